@@ -1,0 +1,58 @@
+# The two commands: `make run ARGS="..."` and `make test`. Each installs the Debian packages
+# that are missing, configures and builds, then runs the program or the tests.
+
+PACKAGES := cmake ninja-build g++ pkg-config ccache \
+	qt6-base-dev qt6-svg-dev libgl-dev \
+	libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev
+
+BUILD      := build
+TEST_BUILD := build/tests
+APP        := $(BUILD)/Brevanto.app/Contents/MacOS/Brevanto
+JOBS       ?= $(shell nproc)
+
+.PHONY: all run test deps build test-build bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" != 0 ]; then \
+	    echo "These Debian packages are missing:$$missing"; \
+	    echo "Run 'make deps' as root (or: sudo apt-get install$$missing)."; \
+	    exit 1; \
+	  fi; \
+	  echo "Installing:$$missing"; \
+	  DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_TESTS=OFF
+
+$(TEST_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANTO_TESTS=ON -DBREVANTO_SANITIZE=ON
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(APP) $(ARGS)
+
+test-build: deps $(TEST_BUILD)/build.ninja
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: test-build
+	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTO_BENCHMARKS=ON
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/Benchmarks/*Benchmarks; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The program's entry: decides from the arguments and the bundle identifier which role this
+// process plays, runs it and gives the exit status.
+namespace Entry {
+
+inline constexpr const char* usageLine =
+    "Modes: --find, --route, --check, --clean, --expand, --origin <arg>, --browsers, --quit, "
+    "--snapshot <dir>, --selftest; add --simulate for made-up data.";
+
+// args[0] is the executable's path; bundleID is the main bundle's identifier, if it has one.
+int run(const QStringList& args, const std::optional<QString>& bundleID);
+
+}

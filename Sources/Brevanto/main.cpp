@@ -1,0 +1,9 @@
+#include "Bundle.h"
+#include "Entry.h"
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return Entry::run(args, Bundle::mainIdentifier());
+}

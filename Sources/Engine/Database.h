@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// One value of a result row or a bound parameter: INTEGER, FLOAT or TEXT.
+using SqlValue = std::variant<qint64, double, QString>;
+
+// One result row; NULL and BLOB columns are absent entries (blobs are never read).
+struct Row {
+    std::vector<std::optional<SqlValue>> values;
+
+    // The entry's text; "" when it is absent or not text (numbers are not converted).
+    QString text(std::size_t column) const;
+    // The entry as an integer: itself, a real truncated toward zero (checked), else 0.
+    qint64 asInt(std::size_t column) const;
+    // The entry as a real: itself, an integer widened, else 0.
+    double asReal(std::size_t column) const;
+};
+
+// A browser database that exists but cannot be copied.
+class ReadError : public std::exception {
+public:
+    enum class Kind { unreadable };
+
+    explicit ReadError(QString location) : location_(std::move(location)) {}
+    Kind kind() const { return Kind::unreadable; }
+    const QString& location() const { return location_; }   // as the caller gave it
+    const char* what() const noexcept override { return "unreadable database"; }
+
+private:
+    QString location_;
+};
+
+// Runs one statement on a private copy of the database at location (with its -wal, -shm and
+// -journal files), never on the browser's own file, and removes the copy before returning.
+// Values computed at run time go in as bound parameters (?1, ?2, ...), never as text.
+// A missing file, a copy that cannot be opened or a statement that cannot be prepared give no
+// rows; an error while stepping ends the rows read so far.
+// Throws ReadError when the file exists but cannot be copied.
+std::vector<Row> query(const QString& location, const QString& sql,
+                       const std::vector<SqlValue>& parameters = {});

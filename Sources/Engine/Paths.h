@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The current user's folders, each computed once on first use.
+namespace Paths {
+
+QString home();        // from the user database, never from HOME
+QString appSupport();  // home + "/Library/Application Support"
+QString cache();       // the user's caches folder + "/Brevanto"; not created here
+
+// Tests give every run its own home and cache folder; nothing restores the real ones.
+void setForTesting(const QString& home, const QString& cache);
+
+}
+
+// A name read from a browser file becomes a path only as one plain component.
+bool isPlainComponent(QStringView name);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The user database (getpwuid), which names the real user's home whatever HOME says.
+namespace UserDatabase {
+
+// The home directory of the real user id's entry; empty when there is no entry or it names none.
+QString homeOfRealUser();
+
+}

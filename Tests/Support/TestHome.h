@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary home for one test: Paths, the cache folder and the folder of private database
+// copies all point inside it, and nothing of the real user's is touched.
+class TestHome {
+public:
+    TestHome();
+    ~TestHome();
+
+    QString path() const { return dir_.path(); }
+    QString cache() const { return dir_.path() + QStringLiteral("/.cache/Brevanto"); }
+    // Where query makes its private copies; empty again after every read.
+    QString privateCopies() const { return dir_.path() + QStringLiteral("/private"); }
+
+    // Writes bytes to a file under the home, making its folders.
+    QString write(const QString& relative, const QByteArray& bytes) const;
+    QString makeFolder(const QString& relative) const;
+
+private:
+    QTemporaryDir dir_;
+};
