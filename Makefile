@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache \
 	qt6-base-dev qt6-svg-dev libgl-dev \
-	libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev \
+	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev
 
 BUILD      := build

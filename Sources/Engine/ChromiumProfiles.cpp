@@ -3,6 +3,7 @@
 #include "JsonFile.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "Text.h"
 
 #include <QFileInfo>
 
@@ -52,7 +53,8 @@ std::vector<Browser::ProfileFields> chromiumProfiles(const Browser& browser) {
     }
 
     QStringList names = cache.keys();
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
 
     std::vector<Browser::ProfileFields> profiles;
     for (const QString& folder : names) {

@@ -1,10 +1,13 @@
 #include "Text.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace Text {
 namespace {
@@ -15,6 +18,40 @@ bool isLineBreak(char16_t c) {
 
 bool isHorizontalSpace(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// Full case folding ("ß" → "ss"); Qt's own folding is the simple one.
+QString fullCaseFold(const QString& text) {
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    QString out(text.size() * 3 + 4, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                         source, int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    out.truncate(length);
+    return out;
+}
+
+struct CollatorClose {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// Case-insensitive, numeric collation in the user's locale (the root order under C/POSIX).
+std::unique_ptr<UCollator, CollatorClose> makeStandardCollator() {
+    const QLocale system = QLocale::system();
+    const QByteArray name = system.language() == QLocale::C ? QByteArray() : system.name().toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, CollatorClose> collator(ucol_open(name.constData(), &status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(ucol_open("", &status));
+    }
+    if (collator) {
+        ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    }
+    return collator;
 }
 
 }
@@ -101,18 +138,18 @@ QString folded(QStringView text) {
         else
             out += one;
     }
-    return out.toCaseFolded().normalized(QString::NormalizationForm_C);
+    return fullCaseFold(out).normalized(QString::NormalizationForm_C);
 }
 
 int localizedStandardCompare(QStringView a, QStringView b) {
-    // QCollator is not safe to share between threads; one per thread keeps it cheap.
-    thread_local QCollator collator = [] {
-        QCollator made(QLocale::system());
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return collator.compare(a, b);
+    // A collator is not to be shared between threads; one per thread keeps it cheap.
+    thread_local const auto collator = makeStandardCollator();
+    if (!collator)
+        return a.compare(b, Qt::CaseInsensitive);
+    const UCollationResult result = ucol_strcoll(
+        collator.get(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+        reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 int plainCompare(QStringView a, QStringView b) {

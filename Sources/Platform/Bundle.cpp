@@ -9,17 +9,15 @@
 namespace Bundle {
 
 std::optional<QString> containing(const QString& executablePath) {
-    const QString executable = QFileInfo(executablePath).absoluteFilePath();
-    QDir macOS = QFileInfo(executable).dir();
-    if (macOS.dirName() != u"MacOS")
+    // Worked out on the text alone: the bundle need not exist to be named.
+    const QStringList parts = QDir::cleanPath(QFileInfo(executablePath).absoluteFilePath()).split(u'/');
+    const qsizetype count = parts.size();
+    if (count < 4 || parts[count - 2] != u"MacOS" || parts[count - 3] != u"Contents")
         return std::nullopt;
-    QDir contents = macOS;
-    if (!contents.cdUp() || contents.dirName() != u"Contents")
+    const QString& bundle = parts[count - 4];
+    if (!bundle.endsWith(u".app") || bundle == u".app")
         return std::nullopt;
-    QDir bundle = contents;
-    if (!bundle.cdUp() || !bundle.dirName().endsWith(u".app") || bundle.dirName() == u".app")
-        return std::nullopt;
-    return bundle.absolutePath();
+    return parts.mid(0, count - 3).join(u'/');
 }
 
 std::optional<QVariantMap> infoDictionary(const QString& bundlePath) {
