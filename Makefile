@@ -11,7 +11,7 @@ TEST_BUILD := build/tests
 APP        := $(BUILD)/Brevanto.app/Contents/MacOS/Brevanto
 JOBS       ?= $(shell nproc)
 
-.PHONY: all run test deps build test-build bench clean
+.PHONY: all run test deps build test-build bench clean seed
 
 all: build
 
@@ -40,7 +40,18 @@ $(TEST_BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program's cache folder, as Qt names it; an offline first run starts from the seed copies
+# of the published lists, dated now so they count as freshly downloaded.
+CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/Brevanto
+SEEDS := $(wildcard Resources/Seeds/*)
+
+seed:
+	@mkdir -p "$(CACHE)"
+	@for f in $(SEEDS); do \
+	  [ -e "$(CACHE)/$$(basename $$f)" ] || cp "$$f" "$(CACHE)/"; \
+	done
+
+run: build seed
 	$(APP) $(ARGS)
 
 test-build: deps $(TEST_BUILD)/build.ninja
