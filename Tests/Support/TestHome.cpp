@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "Paths.h"
+#include "Sites.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,23 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The published list, read once: every test sees real sites and none ever downloads.
+std::shared_ptr<Suffixes> seedSuffixes() {
+    static const std::shared_ptr<Suffixes> list = [] {
+        QFile file(QStringLiteral(BREVANTO_SEEDS "/public_suffix_list.dat"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return std::make_shared<Suffixes>(Suffixes::fromBytes(file.readAll()));
+    }();
+    return list;
+}
+
+}
+
 TestHome::TestHome() {
     EXPECT_TRUE(dir_.isValid());
+    Suffixes::setSharedForTesting(seedSuffixes());
     QDir().mkpath(privateCopies());
     Paths::setForTesting(dir_.path(), cache());
     Files::setPrivateBaseForTesting(privateCopies());

@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 
 // A temporary home for one test: Paths, the cache folder and the folder of private database
-// copies all point inside it, and nothing of the real user's is touched.
+// copies all point inside it, and nothing of the real user's is touched. The shared public
+// suffix list is the seed copy of the published list.
 class TestHome {
 public:
     TestHome();
