@@ -57,6 +57,15 @@ FirefoxPlaces& FirefoxPlaces::input(qint64 placeId, const QString& text, double 
     return *this;
 }
 
+FirefoxPlaces& FirefoxPlaces::bookmark(qint64 placeId, const QString& title, qint64 dateAdded) {
+    // Ids below 10 belong to the root and the built-in folders of a real file.
+    db_->exec("INSERT INTO moz_bookmarks (id, type, fk, parent, position, title, dateAdded, lastModified, guid)"
+              " VALUES (?1, 1, ?2, 3, ?1, ?3, ?4, ?4, ?5)",
+              {nextBookmark_, placeId, title, dateAdded, QString("guid") + QString::number(nextBookmark_)});
+    ++nextBookmark_;
+    return *this;
+}
+
 FirefoxCookies::FirefoxCookies(const QString& profileFolder) : db_(open(profileFolder + "/cookies.sqlite")) {
     db_->exec("CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT NOT NULL DEFAULT '',"
               " name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER,"

@@ -15,10 +15,13 @@ public:
     // date in microseconds since 1970
     FirefoxPlaces& visit(qint64 id, qint64 placeId, qint64 fromVisit, qint64 date, qint64 type, qint64 source = 0);
     FirefoxPlaces& input(qint64 placeId, const QString& text, double useCount);
+    // A bookmark (type 1) of a place; dateAdded in microseconds since 1970.
+    FirefoxPlaces& bookmark(qint64 placeId, const QString& title, qint64 dateAdded);
 
 private:
     std::unique_ptr<SqliteFixture> db_;
     bool source_;
+    qint64 nextBookmark_ = 10;
 };
 
 class FirefoxCookies {
