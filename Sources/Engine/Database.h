@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -7,8 +8,9 @@
 #include <variant>
 #include <vector>
 
-// One value of a result row or a bound parameter: INTEGER, FLOAT or TEXT.
-using SqlValue = std::variant<qint64, double, QString>;
+// One value of a result row or a bound parameter: INTEGER, FLOAT, TEXT, or a BLOB (bound only:
+// rows never carry blobs).
+using SqlValue = std::variant<qint64, double, QString, QByteArray>;
 
 // One result row; NULL and BLOB columns are absent entries (blobs are never read).
 struct Row {

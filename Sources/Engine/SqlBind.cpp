@@ -10,6 +10,8 @@ bool bindValues(sqlite3_stmt* statement, const std::vector<SqlValue>& values) {
             result = sqlite3_bind_int64(statement, index, *integer);
         } else if (const auto* real = std::get_if<double>(&values[i])) {
             result = sqlite3_bind_double(statement, index, *real);
+        } else if (const auto* blob = std::get_if<QByteArray>(&values[i])) {
+            result = sqlite3_bind_blob(statement, index, blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
         } else {
             const QByteArray text = std::get<QString>(values[i]).toUtf8();
             result = sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
