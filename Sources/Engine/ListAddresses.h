@@ -8,4 +8,7 @@ inline constexpr const char* cleanRules = "https://rules2.clearurls.xyz/data.min
 inline constexpr const char* shortLinks =
     "https://raw.githubusercontent.com/PeterDaveHello/url-shorteners/master/list";
 
+inline constexpr const char* knownBrowsers =
+    "https://raw.githubusercontent.com/johnste/finicky/main/packages/config-api/src/data/browsers.json";
+
 }

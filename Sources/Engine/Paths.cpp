@@ -49,3 +49,13 @@ bool isPlainComponent(QStringView name) {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
         && !name.contains(QChar(0));
 }
+
+bool isSafeRelativePath(QStringView path) {
+    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QChar(0)))
+        return false;
+    for (QStringView part : path.split(u'/')) {
+        if (part == u"..")
+            return false;
+    }
+    return true;
+}

@@ -19,3 +19,7 @@ void setForTesting(const QString& home, const QString& cache);
 
 // A name read from a browser file becomes a path only as one plain component.
 bool isPlainComponent(QStringView name);
+
+// A path read from a list or a browser's file, used below one of our folders only when it is
+// relative and never climbs out ("..").
+bool isSafeRelativePath(QStringView path);

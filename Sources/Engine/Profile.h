@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 enum class Family { chromium, firefox, safari };
@@ -89,3 +90,7 @@ private:
     const Browser* browser_;
     Browser::ProfileFields fields_;
 };
+
+// Which profiles are open: 0 for a Chromium browser's last-used profile, 1 for other open
+// profiles; a profile that is absent is not open.
+using OpenMap = std::unordered_map<ProfilePtr, int>;

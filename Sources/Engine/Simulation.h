@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Profile.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,5 +17,13 @@ bool active();
 
 // Sets or clears the root; the start of the simulated world and tests call it.
 void setRoot(std::optional<QString> folder);
+
+// While set in the simulated world, the open profiles are computed once and then kept.
+bool keepOpenProfiles();
+void setKeepOpenProfiles(bool keep);
+
+// The open map kept while keepOpenProfiles is set; a new simulated world clears it.
+std::optional<OpenMap> openAtStart();
+void setOpenAtStart(std::optional<OpenMap> map);
 
 }

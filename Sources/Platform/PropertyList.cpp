@@ -134,6 +134,7 @@ plist_t build(const QVariant& value) {
         const double seconds = std::floor(since2001);
         return plist_new_date(int32_t(seconds), int32_t((since2001 - seconds) * 1e6));
     }
+    case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         plist_t array = plist_new_array();
         for (const QVariant& item : value.toList()) {

@@ -1,5 +1,6 @@
 #include "TestHome.h"
 
+#include "AppRegistry.h"
 #include "Files.h"
 #include "Paths.h"
 #include "Sites.h"
@@ -27,6 +28,8 @@ std::shared_ptr<Suffixes> seedSuffixes() {
 TestHome::TestHome() {
     EXPECT_TRUE(dir_.isValid());
     Suffixes::setSharedForTesting(seedSuffixes());
+    // No test sees the machine's own applications unless it registers folders of its own.
+    AppRegistry::setFoldersForTesting(QStringList());
     QDir().mkpath(privateCopies());
     Paths::setForTesting(dir_.path(), cache());
     Files::setPrivateBaseForTesting(privateCopies());
