@@ -23,15 +23,6 @@ bool isSubframe(qint64 core) {
 constexpr qint64 chainStartBit = 0x10000000;
 constexpr qint64 chainEndBit = 0x20000000;
 
-// The host of parsed components: the encoded host as written, else the decoded one, lower-cased.
-std::optional<QString> componentsHost(const Url& url) {
-    if (const auto encoded = url.percentEncodedHost())
-        return Text::lower(*encoded);
-    if (const auto host = url.host())
-        return Text::lower(*host);
-    return std::nullopt;
-}
-
 QJsonObject member(const QJsonObject& object, const char* name) {
     return object.value(QLatin1String(name)).toObject();
 }
@@ -88,8 +79,7 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
         member(root, "protocol_handler").value(QLatin1String("allowed_origin_protocol_pairs")));
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
         const auto origin = originOf(it.key());
-        const auto url = origin ? Url::parse(*origin) : std::nullopt;
-        const auto host = url ? componentsHost(*url) : std::nullopt;
+        const auto host = origin ? hostOf(*origin) : std::nullopt;
         if (!host)
             continue;
         const QJsonObject schemes = it.value().toObject();
@@ -101,8 +91,7 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
 
     const QJsonObject oauth = member(member(root, "login_detection"), "oauth_signed_in_origins");
     for (auto it = oauth.begin(); it != oauth.end(); ++it) {
-        const auto url = Url::parse(it.key());
-        const auto host = url ? componentsHost(*url) : std::nullopt;
+        const auto host = hostOf(it.key());
         if (host)
             signins[siteOf(*host)].insert(QStringLiteral("oauth"));
     }
@@ -118,8 +107,7 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
             }
         }
         const auto origin = originOf(it.key());
-        const auto url = origin ? Url::parse(*origin) : std::nullopt;
-        const auto host = url ? componentsHost(*url) : std::nullopt;
+        const auto host = origin ? hostOf(*origin) : std::nullopt;
         if (!host)
             continue;
         const bool signedIn = std::any_of(objects.begin(), objects.end(), [](const QJsonValue& object) {
@@ -210,8 +198,7 @@ void readLogins(const QString& folder, Facts& facts) {
             const QString realm = row.text(0);
             if (!realm.startsWith(u"http"))
                 continue;   // an app's realm, not a site
-            const auto url = Url::parse(realm);
-            const auto host = url ? componentsHost(*url) : std::nullopt;
+            const auto host = hostOf(realm);
             if (host)
                 facts.savedLogins.append(SavedLogin{*host, ChromiumFormat::time(row.asInt(1))});
         }
@@ -235,7 +222,7 @@ std::optional<QString> originOf(QStringView pattern) {
     const QString scheme = *url->scheme();
     if (scheme != u"http" && scheme != u"https")
         return std::nullopt;
-    const auto host = componentsHost(*url);
+    const auto host = hostOf(*url);
     if (!host || host->isEmpty())
         return std::nullopt;
     QString origin = scheme + QStringLiteral("://") + *host;

@@ -20,14 +20,6 @@ bool isRedirect(qint64 type) { return type == 5 || type == 6; }
 // A damaged or cyclic chain of from_visit links must not loop.
 constexpr int maxRedirectSteps = 20;
 
-std::optional<QString> componentsHost(const Url& url) {
-    if (const auto encoded = url.percentEncodedHost())
-        return Text::lower(*encoded);
-    if (const auto host = url.host())
-        return Text::lower(*host);
-    return std::nullopt;
-}
-
 void loadFirefoxHistory(Facts& facts, const QString& places) {
     const QString sql = QStringLiteral("SELECT v.id, v.from_visit, v.visit_date, v.visit_type, p.url, p.title "
                                        "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE ")
@@ -48,8 +40,7 @@ void loadFirefoxHistory(Facts& facts, const QString& places) {
         const qint64 type = row.asInt(3);
         const QString address = row.text(4);
         facts.historyStart = std::min(facts.historyStart, time);
-        const auto url = Url::parse(address);
-        const auto host = url ? componentsHost(*url) : std::nullopt;
+        const auto host = hostOf(address);
         if (!host)
             continue;
         facts.hops.append(Visit{time, address, *host, VisitKind::other});
@@ -155,8 +146,7 @@ void readLogins(const QString& folder, Facts& facts) {
     // Only where and when: user names and passwords stay unread.
     for (const QJsonValue& item : logins) {
         const QJsonObject login = item.toObject();
-        const auto url = Url::parse(login.value(QLatin1String("hostname")).toString());
-        const auto host = url ? componentsHost(*url) : std::nullopt;
+        const auto host = hostOf(login.value(QLatin1String("hostname")).toString());
         if (!host)
             continue;
         const double time = std::max(number(login, "timeLastUsed"), number(login, "timeCreated")) / 1000;

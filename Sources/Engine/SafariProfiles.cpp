@@ -100,10 +100,10 @@ FactsPtr loadSafari(const Profile& profile) {
         const double time = row.asReal(1) + PropertyList::referenceDate;
         const QString address = row.text(2);
         facts->historyStart = std::min(facts->historyStart, time);
-        const auto url = Url::parse(address);
-        if (!url || (!url->percentEncodedHost() && !url->host()))
+        const auto parsed = hostOf(address);
+        if (!parsed)
             continue;
-        const QString host = Text::lower(url->percentEncodedHost().value_or(url->host().value_or(QString())));
+        const QString host = *parsed;
         facts->hops.append(Visit{time, address, host, VisitKind::other});
         if (present(row, 5) || row.asInt(6) == 0)
             continue;   // the load went on to another page, or failed

@@ -11,11 +11,13 @@
 
 std::optional<QString> hostOf(QStringView link) {
     const auto url = Url::parse(link);
-    if (!url)
-        return std::nullopt;
-    if (const auto encoded = url->percentEncodedHost())
+    return url ? hostOf(*url) : std::nullopt;
+}
+
+std::optional<QString> hostOf(const Url& url) {
+    if (const auto encoded = url.percentEncodedHost())
         return Text::lower(*encoded);
-    if (const auto host = url->host())
+    if (const auto host = url.host())
         return Text::lower(*host);
     return std::nullopt;
 }

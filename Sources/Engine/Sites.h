@@ -10,9 +10,13 @@
 #include <mutex>
 #include <optional>
 
+class Url;
+
 // A link's host, lower-cased: the encoded host as written, else the decoded one. Nothing when
 // the text is no URL or has no host; an empty host gives "".
 std::optional<QString> hostOf(QStringView link);
+// The same for a link already parsed.
+std::optional<QString> hostOf(const Url& url);
 
 // A link the system handles: http or https with a non-empty host, or any file link.
 bool isWebLink(QStringView link);
