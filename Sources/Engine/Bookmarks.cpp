@@ -2,7 +2,7 @@
 
 #include "ChromiumFormat.h"
 #include "Database.h"
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "PropertyList.h"
 #include "Text.h"
 #include "Url.h"

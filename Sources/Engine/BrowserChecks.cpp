@@ -2,7 +2,7 @@
 
 #include "AppRegistry.h"
 #include "Discovery.h"
-#include "JsonFile.h"
+#include "ReadFile.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "ChromiumProfiles.h"
 
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "Text.h"

@@ -2,7 +2,7 @@
 
 #include "ChromiumFormat.h"
 #include "Clock.h"
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "Numbers.h"
 #include "Sites.h"
 #include "Text.h"

@@ -1,6 +1,7 @@
 #include "ChromiumSessions.h"
 
 #include "ChromiumFormat.h"
+#include "ReadFile.h"
 #include "Sites.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 
 namespace {
 
-// Session files stay small; anything larger is not one worth holding in memory.
-constexpr qint64 maxFileBytes = 256 * 1024 * 1024;
 
 QString fromUtf8(QByteArrayView raw) {
     // Stateless: a sequence cut at the end reads as U+FFFD instead of vanishing. A leading
@@ -49,20 +48,6 @@ QString fromUtf16LE(QByteArrayView raw) {
 bool skipString(Pickle& pickle) {
     const auto length = pickle.int32();
     return length && pickle.bytes(*length);
-}
-
-std::optional<QByteArray> readFile(const QString& path) {
-    // Only plain files: a folder has nothing to read and opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size > maxFileBytes)
-        return std::nullopt;
-    // Never more than the size seen, should the file grow while it is read.
-    return file.read(size);
 }
 
 }

@@ -5,7 +5,7 @@
 #include "ChromiumProfiles.h"
 #include "Download.h"
 #include "FirefoxProfiles.h"
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "ListAddresses.h"
 #include "Paths.h"
 #include "SafariProfiles.h"

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "ReadFile.h"
 #include "Url.h"
 
 #include <QDir>
@@ -73,16 +74,6 @@ void setModificationTime(const QString& path, double time) {
     times[1].tv_sec = time_t(seconds);
     times[1].tv_nsec = long(nanoseconds);
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-}
-
-std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 bool isDownloadable(const QString& address) {

@@ -1,7 +1,7 @@
 #include "FirefoxProfiles.h"
 
 #include "Database.h"
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "Numbers.h"
 #include "Text.h"
 
@@ -58,11 +58,11 @@ QHash<QString, GroupEntry> groupEntries(const QString& data) {
 }
 
 QList<IniSection> readINI(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
+    const auto bytes = readFile(path, 16ll << 20);
+    if (!bytes)
         return {};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(file.readAll());
+    const QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return {};
     QList<IniSection> sections;

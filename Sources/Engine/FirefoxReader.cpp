@@ -1,6 +1,6 @@
 #include "FirefoxReader.h"
 
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "Numbers.h"
 #include "Sites.h"
 #include "Text.h"

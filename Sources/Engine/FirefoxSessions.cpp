@@ -1,6 +1,7 @@
 #include "FirefoxSessions.h"
 
 #include "Numbers.h"
+#include "ReadFile.h"
 #include "Sites.h"
 
 #include <QDateTime>
@@ -19,30 +20,12 @@
 
 namespace {
 
-constexpr qint64 maxFileBytes = 256 * 1024 * 1024;
 constexpr qsizetype headerBytes = 12;
 
 // LZ4 cannot expand a block by more than about 255 times; a size field beyond that is damage,
 // and must be refused before it is allocated.
 constexpr qint64 maxRatio = 255;
 constexpr qint64 ratioSlack = 64;
-
-std::optional<QByteArray> readFile(const QString& path) {
-    // Only plain files: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size > maxFileBytes)
-        return std::nullopt;
-    // Never more than the size seen, should the file grow while it is read.
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
-        return std::nullopt;
-    return bytes;
-}
 
 // A file whose status cannot be read counts as written in the distant past.
 qint64 modified(const QString& path) {

@@ -1,6 +1,6 @@
 #include "OpenProfiles.h"
 
-#include "JsonFile.h"
+#include "ReadFile.h"
 #include "RunningApps.h"
 #include "Simulation.h"
 

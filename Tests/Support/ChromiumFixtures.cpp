@@ -9,17 +9,8 @@ qint64 chromeTime(double secondsSince1970) {
     return qint64(std::llround((secondsSince1970 + 11644473600.0) * 1e6));
 }
 
-namespace {
-
-std::unique_ptr<SqliteFixture> open(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    return std::make_unique<SqliteFixture>(path);
-}
-
-}
-
 ChromiumHistory::ChromiumHistory(const QString& profileFolder, bool withSyncColumn)
-    : db_(open(profileFolder + "/History")), sync_(withSyncColumn) {
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/History")), sync_(withSyncColumn) {
     db_->exec("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)");
     db_->exec("INSERT INTO meta VALUES ('version', '69')");
     db_->exec("CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT, url LONGVARCHAR, title LONGVARCHAR,"
@@ -57,7 +48,7 @@ ChromiumHistory& ChromiumHistory::visit(qint64 urlId, qint64 visitTime, qint64 t
 }
 
 ChromiumCookies::ChromiumCookies(const QString& profileFolder, const QString& relative, qint64 metaVersion)
-    : db_(open(profileFolder + "/" + relative)) {
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/" + relative)) {
     db_->exec("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)");
     db_->exec("INSERT INTO meta VALUES ('version', ?1)", {QString::number(metaVersion)});
     db_->exec("CREATE TABLE cookies(creation_utc INTEGER NOT NULL, host_key TEXT NOT NULL,"
@@ -81,7 +72,7 @@ ChromiumCookies& ChromiumCookies::cookie(const QString& hostKey, const QString& 
 }
 
 ChromiumLogins::ChromiumLogins(const QString& profileFolder, const QString& relative)
-    : db_(open(profileFolder + "/" + relative)) {
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/" + relative)) {
     db_->exec("CREATE TABLE logins(origin_url VARCHAR NOT NULL, action_url VARCHAR, username_element VARCHAR,"
               " username_value VARCHAR, password_element VARCHAR, password_value BLOB, submit_element VARCHAR,"
               " signon_realm VARCHAR NOT NULL, date_created INTEGER NOT NULL,"
@@ -106,7 +97,7 @@ ChromiumLogins& ChromiumLogins::login(const QString& signonRealm, qint64 created
     return *this;
 }
 
-ChromiumShortcuts::ChromiumShortcuts(const QString& profileFolder) : db_(open(profileFolder + "/Shortcuts")) {
+ChromiumShortcuts::ChromiumShortcuts(const QString& profileFolder) : db_(std::make_unique<SqliteFixture>(profileFolder + "/Shortcuts")) {
     db_->exec("CREATE TABLE omni_box_shortcuts(id VARCHAR PRIMARY KEY, text VARCHAR, fill_into_edit VARCHAR,"
               " url VARCHAR, contents VARCHAR, contents_class VARCHAR, description VARCHAR,"
               " description_class VARCHAR, transition INTEGER, type INTEGER, keyword VARCHAR,"
@@ -120,7 +111,7 @@ ChromiumShortcuts& ChromiumShortcuts::shortcut(const QString& text, const QStrin
     return *this;
 }
 
-ChromiumDips::ChromiumDips(const QString& profileFolder) : db_(open(profileFolder + "/DIPS")) {
+ChromiumDips::ChromiumDips(const QString& profileFolder) : db_(std::make_unique<SqliteFixture>(profileFolder + "/DIPS")) {
     db_->exec("CREATE TABLE bounces(site TEXT PRIMARY KEY NOT NULL, first_site_storage_time INTEGER DEFAULT NULL,"
               " last_site_storage_time INTEGER DEFAULT NULL, first_user_activation_time INTEGER DEFAULT NULL,"
               " last_user_activation_time INTEGER DEFAULT NULL, first_stateful_bounce_time INTEGER DEFAULT NULL,"
@@ -135,7 +126,7 @@ ChromiumDips& ChromiumDips::bounce(const QString& site, qint64 lastWebAuthnAsser
 }
 
 ChromiumBoundSessions::ChromiumBoundSessions(const QString& profileFolder)
-    : db_(open(profileFolder + "/Device Bound Sessions")) {
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/Device Bound Sessions")) {
     db_->exec("CREATE TABLE dbsc_session_tbl(key TEXT NOT NULL, proto BLOB NOT NULL, PRIMARY KEY(key))");
 }
 

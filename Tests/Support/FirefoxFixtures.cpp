@@ -3,17 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-std::unique_ptr<SqliteFixture> open(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    return std::make_unique<SqliteFixture>(path);
-}
-
-}
-
 FirefoxPlaces::FirefoxPlaces(const QString& profileFolder, bool withSourceColumn)
-    : db_(open(profileFolder + "/places.sqlite")), source_(withSourceColumn) {
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/places.sqlite")), source_(withSourceColumn) {
     db_->exec("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
               " rev_host LONGVARCHAR, visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL,"
               " typed INTEGER DEFAULT 0 NOT NULL, frecency INTEGER DEFAULT -1 NOT NULL, last_visit_date INTEGER,"
@@ -66,7 +57,7 @@ FirefoxPlaces& FirefoxPlaces::bookmark(qint64 placeId, const QString& title, qin
     return *this;
 }
 
-FirefoxCookies::FirefoxCookies(const QString& profileFolder) : db_(open(profileFolder + "/cookies.sqlite")) {
+FirefoxCookies::FirefoxCookies(const QString& profileFolder) : db_(std::make_unique<SqliteFixture>(profileFolder + "/cookies.sqlite")) {
     db_->exec("CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT NOT NULL DEFAULT '',"
               " name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER,"
               " creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER, inBrowserElement INTEGER DEFAULT 0,"
@@ -83,7 +74,7 @@ FirefoxCookies& FirefoxCookies::cookie(const QString& host, const QString& name,
     return *this;
 }
 
-FirefoxProfileGroups::FirefoxProfileGroups(const QString& path) : db_(open(path)) {
+FirefoxProfileGroups::FirefoxProfileGroups(const QString& path) : db_(std::make_unique<SqliteFixture>(path)) {
     db_->exec("CREATE TABLE Profiles (id INTEGER NOT NULL, path TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
               " avatar TEXT NOT NULL, themeId TEXT NOT NULL, themeFg TEXT NOT NULL, themeBg TEXT NOT NULL,"
               " PRIMARY KEY(id))");

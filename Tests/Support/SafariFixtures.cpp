@@ -10,17 +10,8 @@ double safariTime(double secondsSince1970) {
     return secondsSince1970 - PropertyList::referenceDate;
 }
 
-namespace {
-
-std::unique_ptr<SqliteFixture> open(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    return std::make_unique<SqliteFixture>(path);
-}
-
-}
-
 SafariHistory::SafariHistory(const QString& path, bool withOriginColumn)
-    : db_(open(path)), origin_(withOriginColumn) {
+    : db_(std::make_unique<SqliteFixture>(path)), origin_(withOriginColumn) {
     db_->exec("CREATE TABLE history_items (id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT NOT NULL UNIQUE,"
               " domain_expansion TEXT NULL, visit_count INTEGER NOT NULL, daily_visit_counts BLOB NOT NULL,"
               " weekly_visit_counts BLOB NULL, autocomplete_triggers BLOB NULL,"
@@ -57,7 +48,7 @@ SafariHistory& SafariHistory::visit(qint64 id, qint64 item, double visitTime, co
     return *this;
 }
 
-SafariTabsDatabase::SafariTabsDatabase(const QString& path) : db_(open(path)) {
+SafariTabsDatabase::SafariTabsDatabase(const QString& path) : db_(std::make_unique<SqliteFixture>(path)) {
     db_->exec("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY AUTOINCREMENT, special_id INTEGER DEFAULT 0,"
               " parent INTEGER, type INTEGER, title TEXT, url TEXT, num_children INTEGER DEFAULT 0,"
               " editable INTEGER DEFAULT 1, deletable INTEGER DEFAULT 1, hidden INTEGER DEFAULT 0,"

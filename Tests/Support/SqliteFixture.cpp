@@ -2,12 +2,15 @@
 
 #include "SqlBind.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 SqliteFixture::SqliteFixture(const QString& path, bool wal) : path_(path) {
+    QDir().mkpath(QFileInfo(path).path());
     EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db_), SQLITE_OK);
     if (wal) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -11,7 +11,7 @@ struct sqlite3;
 // Writes a real SQLite database for a test: statements with bound values, nothing more.
 class SqliteFixture {
 public:
-    // Creates (or opens) the database; wal keeps it in write-ahead-log mode.
+    // Creates (or opens) the database, making its folder; wal keeps it in write-ahead-log mode.
     explicit SqliteFixture(const QString& path, bool wal = false);
     ~SqliteFixture();
 
