@@ -61,9 +61,9 @@ test: test-build
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTO_BENCHMARKS=ON
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTO_TESTS=OFF -DBREVANTO_BENCHMARKS=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/Benchmarks/*Benchmarks; do [ -x "$$b" ] && "$$b"; done
+	@for b in build/bench/Benchmarks/*Benchmarks; do "$$b"; done
 
 clean:
 	rm -rf $(BUILD)
