@@ -1,5 +1,6 @@
 #include "ChromiumFixtures.h"
 #include "Files.h"
+#include "Index.h"
 #include "LoadFacts.h"
 #include "Paths.h"
 #include "Sites.h"
@@ -62,9 +63,13 @@ struct World {
     }
 };
 
+World& world() {
+    static World built;
+    return built;
+}
+
 void LoadAllFacts(benchmark::State& state) {
-    static World world;
-    const auto profiles = world.browser->profiles();
+    const auto profiles = world().browser->profiles();
     std::size_t visits = 0;
     for (auto _ : state) {
         const auto facts = loadAllFacts(profiles, false);
@@ -77,5 +82,16 @@ void LoadAllFacts(benchmark::State& state) {
     state.counters["peak_MiB"] = peakMiB();
 }
 BENCHMARK(LoadAllFacts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The index over the same facts, loaded once: the tables, the sign-in evidence, the usage.
+void BuildIndex(benchmark::State& state) {
+    static const auto facts = loadAllFacts(world().browser->profiles(), false);
+    for (auto _ : state) {
+        const Index index({world().browser}, facts, now, false, false, {});
+        benchmark::DoNotOptimize(index.arrivals().size());
+    }
+    state.counters["peak_MiB"] = peakMiB();
+}
+BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }
