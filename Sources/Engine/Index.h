@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Facts.h"
+#include "Logins.h"
+#include "Profile.h"
+#include "TakenBack.h"
+#include "Usage.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class PageIndex;
+
+template <typename T>
+using PerProfile = std::unordered_map<ProfilePtr, T>;
+
+// The ranking index: every profile's facts at one moment with the tables computed from them
+// once, so that ranking is a matter of look-ups. Never changed after construction; each
+// refresh builds a new one. Safe to read from any thread.
+class Index {
+public:
+    // Loads every profile's facts (bookmarks too when pages is true) and builds the index.
+    Index(std::vector<BrowserPtr> browsers, bool pages, const QList<TakenBack>& takenBack);
+
+    // Builds the index from facts already loaded, one entry per profile of the browsers, weighing
+    // visits and judging sign-ins against now (seconds since 1970).
+    Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers,
+          bool pages, const QList<TakenBack>& takenBack);
+
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    const std::vector<BrowserPtr>& browsers() const { return browsers_; }
+    const std::vector<ProfilePtr>& profiles() const { return profiles_; }
+    double builtAt() const { return builtAt_; }
+    const PerProfile<FactsPtr>& facts() const { return facts_; }
+    const Logins& logins() const { return *logins_; }
+    const PerProfile<QStringList>& unreadable() const { return unreadable_; }
+    const PerProfile<double>& historyStopped() const { return historyStopped_; }
+    const PerProfile<qint64>& fromTabs() const { return fromTabs_; }
+    const PerProfile<Usage>& usage() const { return usage_; }
+    const std::shared_ptr<const PageIndex>& pageIndex() const { return pageIndex_; }
+    const QHash<QString, QSet<QString>>& appsAllowed() const { return appsAllowed_; }
+    bool ownsBrowsers() const { return ownsBrowsers_; }
+
+    // The ranking tables.
+    const QHash<QString, QHash<QString, qint64>>& landing() const { return landing_; }   // start → end host → chains
+    const QHash<QString, qint64>& arrivals() const { return arrivals_; }                  // host → counted visits
+    const PerProfile<QHash<QString, double>>& visits() const { return visits_; }          // host → decayed weight
+    const PerProfile<QHash<QString, qint64>>& ever() const { return ever_; }              // host → counted visits
+    const PerProfile<QHash<QString, qint64>>& paths() const { return paths_; }            // path key → visits
+    const PerProfile<QHash<QString, double>>& recentPaths() const { return recentPaths_; } // path key → weight
+    const PerProfile<QHash<QString, double>>& recentHosts() const { return recentHosts_; } // host → weight
+    const PerProfile<QSet<QString>>& pathHosts() const { return pathHosts_; }
+    const QHash<QString, QSet<QString>>& hostsOf() const { return hostsOf_; }              // site → hosts
+    const QHash<QString, QSet<QString>>& titleNames() const { return titleNames_; }       // host → name pieces
+
+    // A visit's weight at build time now: halved every 14 days of age, 1 at or after now.
+    static double decayedWeight(double time, double now);
+
+private:
+    std::vector<BrowserPtr> browsers_;
+    std::vector<ProfilePtr> profiles_;
+    double builtAt_ = 0;
+    PerProfile<FactsPtr> facts_;
+    std::shared_ptr<const Logins> logins_;
+    PerProfile<QStringList> unreadable_;
+    PerProfile<double> historyStopped_;
+    PerProfile<qint64> fromTabs_;
+    PerProfile<Usage> usage_;
+    std::shared_ptr<const PageIndex> pageIndex_;
+    QHash<QString, QSet<QString>> appsAllowed_;
+    QHash<QString, QHash<QString, qint64>> landing_;
+    QHash<QString, qint64> arrivals_;
+    PerProfile<QHash<QString, double>> visits_;
+    PerProfile<QHash<QString, qint64>> ever_;
+    PerProfile<QHash<QString, qint64>> paths_;
+    PerProfile<QHash<QString, double>> recentPaths_;
+    PerProfile<QHash<QString, double>> recentHosts_;
+    PerProfile<QSet<QString>> pathHosts_;
+    QHash<QString, QSet<QString>> hostsOf_;
+    QHash<QString, QSet<QString>> titleNames_;
+    bool ownsBrowsers_ = false;
+};
