@@ -62,6 +62,11 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
     // The page index comes with page search; until then only its switch is taken.
     Q_UNUSED(pages);
     facts_ = std::move(facts);
+    // Ranking reads the facts of every profile; one the caller left out simply has none.
+    for (const ProfilePtr& profile : profiles_) {
+        if (!facts_.count(profile) || !facts_.at(profile))
+            facts_[profile] = std::make_shared<Facts>();
+    }
 
     for (const auto& [profile, each] : facts_) {
         if (!each->unreadable.isEmpty())

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Candidate.h"
 #include "Facts.h"
 #include "Logins.h"
 #include "Profile.h"
+#include "Service.h"
 #include "TakenBack.h"
 #include "Usage.h"
 
@@ -66,7 +68,46 @@ public:
     // A visit's weight at build time now: halved every 14 days of age, 1 at or after now.
     static double decayedWeight(double time, double now);
 
+    // Ranking.
+
+    struct UsageScore {
+        double score = 0;
+        QStringList reasons;
+    };
+    // A profile's use of a set of hosts: recent visits, engagement, typed entries, media, all visits.
+    UsageScore usageScore(const ProfilePtr& profile, const QSet<QString>& hosts) const;
+
+    // The reason for a saved password on the site, with when it was last used; none without one.
+    std::optional<QString> savedLogin(const ProfilePtr& profile, const QString& site) const;
+
+    // Every profile with something to do with the site, scored and in their final order. With a
+    // link (url) the path leader is lifted; with a typed query each gets its best address.
+    QList<Candidate> candidates(const QString& site, const QSet<QString>& hosts, const QString& query,
+                                const std::optional<QString>& url, const OpenMap& open) const;
+
+    struct PathLead {
+        ProfilePtr profile;
+        QString prefix;    // "docs.site/team/alpha"
+        qint64 visits = 0;
+        qint64 total = 0;
+        bool clear = false;
+    };
+    // The profile that dominates the deepest path prefix of the link, if one does.
+    std::optional<PathLead> pathLeader(const QString& address, const QSet<QString>& hosts,
+                                       const QList<Candidate>& among) const;
+
+    // The address to offer in a profile for a site: what it typed, its main origin, or the host
+    // that all profiles visited most.
+    QString bestURL(const ProfilePtr& profile, const QSet<QString>& hosts, const QString& query) const;
+
+    // Which profile should open a link, and how clear that is.
+    Service forURL(const QString& link, const OpenMap& open) const;
+
 private:
+    // Where typing this host really leads: the host most of its redirects end on, when they
+    // outnumber its own visits.
+    QString landingHost(const QString& host) const;
+
     std::vector<BrowserPtr> browsers_;
     std::vector<ProfilePtr> profiles_;
     double builtAt_ = 0;
