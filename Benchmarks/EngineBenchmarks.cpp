@@ -94,4 +94,16 @@ void BuildIndex(benchmark::State& state) {
 }
 BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Ranking one link on the index of the same facts, warm: the question every incoming link asks.
+void RankLink(benchmark::State& state) {
+    static const auto facts = loadAllFacts(world().browser->profiles(), false);
+    static const Index index({world().browser}, facts, now, false, false, {});
+    int i = 0;
+    for (auto _ : state) {
+        const QString link = "https://site" + QString::number(i++ % 400) + ".example/page/" + QString::number(i % 5000);
+        benchmark::DoNotOptimize(index.forURL(link, {}).candidates.size());
+    }
+}
+BENCHMARK(RankLink)->Unit(benchmark::kMicrosecond);
+
 }
