@@ -166,11 +166,7 @@ void readCookies(const QString& folder, Facts& facts) {
     const qint64 version = found.front().text(8).toLongLong(&parsed);
     const qint64 correction = parsed && version >= 24 ? -36 : -4;
     for (const Row& row : found) {
-        QString host = row.text(0);
-        while (host.startsWith(u'.'))
-            host.remove(0, 1);
-        while (host.endsWith(u'.'))
-            host.chop(1);
+        const QString host = cookieHost(row.text(0));
         const QString top = row.text(7);
         if (!top.isEmpty() && siteOf(hostOf(top).value_or(QString())) != siteOf(host))
             continue;   // kept for another top-level site

@@ -1,5 +1,13 @@
 #include "Facts.h"
 
+QString cookieHost(QString domain) {
+    while (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    while (domain.endsWith(u'.'))
+        domain.chop(1);
+    return domain;
+}
+
 std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
                       const std::vector<SqlValue>& parameters) {
     try {

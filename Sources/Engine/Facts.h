@@ -77,6 +77,9 @@ struct Facts {
 };
 using FactsPtr = std::shared_ptr<Facts>;
 
+// A cookie's domain as browsers store it (".example.com") without its leading and trailing dots.
+QString cookieHost(QString domain);
+
 // Runs one reader statement; a database that cannot be copied is noted in facts.unreadable
 // (once per failed read) and gives no rows.
 std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,

@@ -99,11 +99,7 @@ void readCookies(const QString& folder, std::optional<qint64> container, Facts& 
         QStringLiteral("SELECT host, name, creationTime, expiry, isHttpOnly, length(value), originAttributes "
                        "FROM moz_cookies"));
     for (const Row& row : found) {
-        QString host = row.text(0);
-        while (host.startsWith(u'.'))
-            host.remove(0, 1);
-        while (host.endsWith(u'.'))
-            host.chop(1);
+        const QString host = cookieHost(row.text(0));
         const QString attributes = row.text(6);
 
         std::optional<qint64> number;

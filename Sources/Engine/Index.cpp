@@ -5,6 +5,8 @@
 #include "LoadFacts.h"
 #include "Sites.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 
 namespace {
@@ -59,8 +61,13 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
              bool pages, const QList<TakenBack>& takenBack)
     : browsers_(std::move(browsers)), builtAt_(Clock::now()), ownsBrowsers_(ownsBrowsers) {
     profiles_ = profilesOf(browsers_);
-    // The page index comes with page search; until then only its switch is taken.
-    Q_UNUSED(pages);
+    if (pages) {
+        QElapsedTimer timer;
+        timer.start();
+        auto built = std::make_shared<PageIndex>(profiles_, facts);
+        built->setBuildTime(double(timer.nsecsElapsed()) / 1e9);
+        pageIndex_ = std::move(built);
+    }
     facts_ = std::move(facts);
     // Ranking reads the facts of every profile; one the caller left out simply has none.
     for (const ProfilePtr& profile : profiles_) {

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-class PageIndex;
+#include "PageIndex.h"
 
 template <typename T>
 using PerProfile = std::unordered_map<ProfilePtr, T>;
@@ -103,6 +103,42 @@ public:
     // Which profile should open a link, and how clear that is.
     Service forURL(const QString& link, const OpenMap& open) const;
 
+    // Queries.
+
+    struct Match {
+        QSet<QString> hosts;   // the site's hosts the match concerns
+        double strength = 0;   // above 0, at most 1
+        QString how;           // "you type “…”", "domain", "host name", "page titles"
+    };
+    // The sites a typed query may mean, each with its strongest match.
+    QHash<QString, Match> matches(const QString& query) const;
+
+    // Sites for typed text, each with its ranked profiles, best first.
+    QList<Service> search(const QString& query, const OpenMap& open) const;
+
+    // Page search, passed through to the page index (nothing without one).
+    PageResults pages(const QString& query, int limit, const std::optional<QString>& except) const;
+    bool hasPages() const { return pageIndex_ != nullptr; }
+    struct PageStats {
+        qint64 pages = 0;
+        qint64 words = 0;
+        double seconds = 0;
+    };
+    std::optional<PageStats> pageStats() const;
+
+    QSet<QString> visitedSites() const;
+    QSet<QString> hosts(const QString& site) const;
+
+    // The newest distinct https pages visited on these hosts, in any profile.
+    QStringList recentPages(const QSet<QString>& hosts, int limit) const;
+
+    struct TopSite {
+        QString site;
+        QString url;
+        qint64 visits = 0;   // decayed: a visit 14 days old counts one half
+    };
+    QList<TopSite> topSites(const ProfilePtr& profile, int limit) const;
+
 private:
     // Where typing this host really leads: the host most of its redirects end on, when they
     // outnumber its own visits.
@@ -131,3 +167,14 @@ private:
     QHash<QString, QSet<QString>> titleNames_;
     bool ownsBrowsers_ = false;
 };
+
+// The path key a pick is learned under: up to six lower-cased path segments, "" without a path.
+QString learnedPath(const QString& link);
+
+// How well a learned path fits a link's path: shared leading segments, and a weight from them.
+struct PathRelevance {
+    double weight = 1;
+    int shared = 0;
+    bool operator==(const PathRelevance&) const = default;
+};
+PathRelevance pathRelevance(const std::optional<QString>& learned, const QString& link);

@@ -11,6 +11,7 @@ std::mutex lock;
 std::optional<QString> rootFolder;
 std::atomic<bool> keepOpen{false};
 std::optional<OpenMap> openMap;
+OpenOutcome outcomeHook;
 
 }
 
@@ -44,6 +45,16 @@ std::optional<OpenMap> openAtStart() {
 void setOpenAtStart(std::optional<OpenMap> map) {
     std::lock_guard guard(lock);
     openMap = std::move(map);
+}
+
+OpenOutcome openOutcome() {
+    std::lock_guard guard(lock);
+    return outcomeHook;
+}
+
+void setOpenOutcome(OpenOutcome hook) {
+    std::lock_guard guard(lock);
+    outcomeHook = std::move(hook);
 }
 
 }

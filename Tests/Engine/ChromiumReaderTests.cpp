@@ -201,18 +201,8 @@ TEST_F(ChromiumReader, DamagedFilesNeverCrashTheReader) {
     ChromiumCookies(folder(), "Network/Cookies").cookie("a.example", "x", 0, 0, false, false, 40);
     ChromiumLogins(folder(), "Login Data").login("https://a.example/", 1, 2, 3);
     preferences(R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://a.example:443,*":{"setting":{"rawScore":3,"lastEngagementTime":1}}}}}}})");
-    for (const char* name : {"History", "Network/Cookies", "Login Data", "Preferences"}) {
-        const QString path = folder() + "/" + name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray original = file.readAll();
-        file.close();
-        for (const QByteArray& damaged : damagedCopies(original)) {
-            home_.write("Chrome/Default/" + QString(name), damaged);
-            load();   // must neither crash nor hang
-        }
-        home_.write("Chrome/Default/" + QString(name), original);
-    }
+    for (const char* name : {"History", "Network/Cookies", "Login Data", "Preferences"})
+        readDamagedCopies(folder() + "/" + name, [&] { load(); });
 }
 
 TEST(OriginOf, ContentSettingKeys) {

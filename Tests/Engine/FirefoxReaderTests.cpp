@@ -145,15 +145,9 @@ TEST_F(FirefoxReader, DamagedFilesNeverCrashTheReader) {
     write("logins.json", R"({"logins":[{"hostname":"https://a.example","timeCreated":1000}]})");
     write("handlers.json", R"({"schemes":{"x":{"action":2,"ask":false}}})");
     for (const char* name : {"places.sqlite", "cookies.sqlite", "logins.json", "handlers.json"}) {
-        QFile file(folder() + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray original = file.readAll();
-        file.close();
-        for (const QByteArray& damaged : damagedCopies(original)) {
-            write(name, damaged);
+        readDamagedCopies(folder() + "/" + name, [&] {
             load(0);
             load(1);
-        }
-        write(name, original);
+        });
     }
 }

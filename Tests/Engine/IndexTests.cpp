@@ -1,45 +1,22 @@
 #include "ChromiumFixtures.h"
 #include "Clock.h"
+#include "HandFacts.h"
 #include "Index.h"
-#include "TestHome.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr double now = 1.8e9;
+constexpr double now = HandFacts::now;
 constexpr double day = 86400;
 
-// Two profiles of one browser with facts written by hand.
-struct Built {
-    TestHome home;
-    BrowserPtr browser = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/nowhere");
-    std::vector<ProfilePtr> profiles;
-    PerProfile<FactsPtr> facts;
-
-    Built() {
-        browser->setProfiles({{"Default", "A", "", "", "/nowhere/Default", std::nullopt, std::nullopt},
-                              {"Profile 1", "B", "", "", "/nowhere/Profile 1", std::nullopt, std::nullopt}});
-        profiles = browser->profiles();
-        for (const auto& profile : profiles)
-            facts.emplace(profile, std::make_shared<Facts>());
-    }
-    Facts& of(int which) { return *facts.at(profiles[std::size_t(which)]); }
-    void visit(int which, const QString& url, double time) {
-        const QString host = url.section(u'/', 2, 2).section(u'@', -1);
-        of(which).visits.append(Visit{time, url, host.toLower(), VisitKind::link});
-    }
-    std::unique_ptr<Index> build(const QList<TakenBack>& takenBack = {}) {
-        return std::make_unique<Index>(std::vector<BrowserPtr>{browser}, facts, now, false, false, takenBack);
-    }
-};
 
 }
 
 TEST(Index, EveryProfileHasItsTablesEvenWithoutVisits) {
-    Built built;
+    HandFacts built;
     const auto index = built.build();
-    const ProfilePtr& p = built.profiles[0];
+    const ProfilePtr& p = built.p[0];
     EXPECT_TRUE(index->visits().at(p).isEmpty() && index->ever().at(p).isEmpty() && index->paths().at(p).isEmpty());
     EXPECT_TRUE(index->recentPaths().at(p).isEmpty() && index->recentHosts().at(p).isEmpty());
     EXPECT_TRUE(index->pathHosts().at(p).isEmpty());
@@ -51,7 +28,7 @@ TEST(Index, EveryProfileHasItsTablesEvenWithoutVisits) {
             EXPECT_EQ(cell, 0);
     EXPECT_FALSE(index->pageIndex());
     EXPECT_TRUE(index->unreadable().empty() && index->fromTabs().empty() && index->historyStopped().empty());
-    EXPECT_EQ(index->profiles(), built.profiles);
+    EXPECT_EQ(index->profiles(), built.p);
 }
 
 TEST(Index, WeightsHalveEveryFourteenDays) {
@@ -59,11 +36,11 @@ TEST(Index, WeightsHalveEveryFourteenDays) {
     EXPECT_EQ(Index::decayedWeight(now - 1209600, now), 0.5);
     EXPECT_EQ(Index::decayedWeight(now - 2 * 1209600, now), 0.25);
 
-    Built built;
+    HandFacts built;
     built.visit(0, "https://docs.example.com/Guide/Start?x=1", now - 1209600);
     built.visit(0, "https://docs.example.com/guide", now + 5);
     const auto index = built.build();
-    const ProfilePtr& p = built.profiles[0];
+    const ProfilePtr& p = built.p[0];
     EXPECT_EQ(index->visits().at(p).value("docs.example.com"), 1.5);
     EXPECT_EQ(index->visits().at(p), index->recentHosts().at(p));
     EXPECT_EQ(index->ever().at(p).value("docs.example.com"), 2);
@@ -75,13 +52,13 @@ TEST(Index, WeightsHalveEveryFourteenDays) {
 }
 
 TEST(Index, HostsThatAreNoPublicNameCountForUsageOnly) {
-    Built built;
+    HandFacts built;
     for (const char* url : {"http://192.168.1.4/admin", "http://intranet/x", "http://a.example:8080/x"})
         built.visit(0, url, now);
     built.visit(0, "file:///Users/a/x.html", now);
     built.of(0).visits.append(Visit{std::numeric_limits<double>::quiet_NaN(), "https://nan.example/", "nan.example", VisitKind::link});
     const auto index = built.build();
-    const ProfilePtr& p = built.profiles[0];
+    const ProfilePtr& p = built.p[0];
     EXPECT_EQ(index->usage().at(p).total, 3);   // the address, the single label, the port; no file, no NaN
     EXPECT_TRUE(index->ever().at(p).isEmpty());
     EXPECT_TRUE(index->arrivals().isEmpty());
@@ -89,7 +66,7 @@ TEST(Index, HostsThatAreNoPublicNameCountForUsageOnly) {
 }
 
 TEST(Index, TwoProfilesOnOneHost) {
-    Built built;
+    HandFacts built;
     built.visit(0, "https://mail.example.com/", now);
     built.visit(1, "https://mail.example.com/inbox", now);
     built.visit(1, "https://www.example.com/", now);
@@ -107,9 +84,9 @@ TEST(Index, TwoProfilesOnOneHost) {
     EXPECT_EQ(index->landing(), (QHash<QString, QHash<QString, qint64>>{{"short.example", {{"www.example.com", 3}}}}));
     EXPECT_EQ(index->appsAllowed().value("zoommtg"), QSet<QString>({"a.example", "b.example"}));
     EXPECT_EQ(index->unreadable().size(), 1u);
-    EXPECT_EQ(index->unreadable().at(built.profiles[1]), QStringList({"/x/Cookies"}));
-    EXPECT_EQ(index->fromTabs().at(built.profiles[1]), 3);
-    EXPECT_EQ(index->historyStopped().at(built.profiles[1]), now - day);
+    EXPECT_EQ(index->unreadable().at(built.p[1]), QStringList({"/x/Cookies"}));
+    EXPECT_EQ(index->fromTabs().at(built.p[1]), 3);
+    EXPECT_EQ(index->historyStopped().at(built.p[1]), now - day);
 }
 
 TEST(Index, TakenBackLinksLeaveTheirVisitOut) {
@@ -123,10 +100,10 @@ TEST(Index, TakenBackLinksLeaveTheirVisitOut) {
         {takenAt, "https://a.example/y", 0, true},
     };
     for (const auto& c : cases) {
-        Built built;
+        HandFacts built;
         built.visit(c.profile, c.url, c.visitAt);
-        const auto index = built.build({TakenBack{built.profiles[0]->key(), "https://a.example/x#frag", takenAt}});
-        const ProfilePtr& p = built.profiles[std::size_t(c.profile)];
+        const auto index = built.build({TakenBack{built.p[0]->key(), "https://a.example/x#frag", takenAt}});
+        const ProfilePtr& p = built.p[std::size_t(c.profile)];
         EXPECT_EQ(index->ever().at(p).value("a.example"), c.counted ? 1 : 0) << c.visitAt - takenAt << " " << c.url;
         EXPECT_EQ(index->usage().at(p).total > 0, c.counted);
     }
@@ -143,7 +120,7 @@ TEST(Index, TitleNamesRecurAcrossAHostsPages) {
         {12, 2, false},
     };
     for (const auto& c : cases) {
-        Built built;
+        HandFacts built;
         for (int i = 0; i < c.pages; ++i) {
             const QString title = i < c.withName ? QString("Page %1 - Acme Mail").arg(i) : QString("Page %1").arg(i);
             built.of(0).titles.insert(QString("https://mail.example/%1").arg(i), title);
@@ -151,7 +128,7 @@ TEST(Index, TitleNamesRecurAcrossAHostsPages) {
         const auto index = built.build();
         EXPECT_EQ(index->titleNames().value("mail.example").contains("acmemail"), c.named) << c.pages << " " << c.withName;
     }
-    Built search;
+    HandFacts search;
     search.of(0).titles.insert("https://s.example/?q=acme+mail", "acme mail - Search");
     search.of(0).titles.insert("http://10.0.0.1/", "Router");
     const auto index = search.build();

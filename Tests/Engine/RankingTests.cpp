@@ -1,6 +1,4 @@
-#include "Clock.h"
-#include "Index.h"
-#include "TestHome.h"
+#include "HandFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,38 +6,15 @@
 
 namespace {
 
-constexpr double now = 1.8e9;
+constexpr double now = HandFacts::now;
 constexpr double day = 86400;
 constexpr double ancient = now - 3650 * day;   // weighs next to nothing, still counts as a visit
 
-// Two profiles with facts written by hand, ranked at a fixed now.
-struct Ranked {
-    TestHome home;
-    BrowserPtr browser = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x");
-    std::vector<ProfilePtr> p;
-    PerProfile<FactsPtr> facts;
-
-    Ranked() {
-        Clock::setForTesting([] { return now; }, [](double) { return 0.0; });
-        browser->setProfiles({{"A", "Alpha", "", "", "/x/A", std::nullopt, std::nullopt},
-                              {"B", "Beta", "", "", "/x/B", std::nullopt, std::nullopt}});
-        p = browser->profiles();
-        for (const auto& profile : p)
-            facts.emplace(profile, std::make_shared<Facts>());
-    }
-    ~Ranked() { Clock::setForTesting(); }
-    Facts& of(int which) { return *facts.at(p[std::size_t(which)]); }
-    void visit(int which, const QString& url, double time, int times = 1) {
-        for (int i = 0; i < times; ++i)
-            of(which).visits.append(Visit{time, url, url.section(u'/', 2, 2), VisitKind::link});
-    }
-    Index index() const { return Index({browser}, facts, now, false, false, {}); }
-};
 
 }
 
 TEST(UsageScore, TheWorkedNumbersAndTheirReasons) {
-    Ranked r;
+    HandFacts r;
     r.visit(0, "https://a.example/", now - 1209600);
     r.visit(0, "https://a.example/", ancient, 8);
     r.of(0).engagement.insert("https://a.example", 20);
@@ -56,7 +31,7 @@ TEST(UsageScore, RecentWeightDecidesTheReasonAndUsageTheStatus) {
         {0.49, "3 visits, none recent", "used", 0.49 + 0.1 * std::log(4.0)},
     };
     for (const auto& c : cases) {
-        Ranked r;
+        HandFacts r;
         r.visit(0, "https://a.example/", now - 1209600 * std::log2(1 / c.weight));
         r.visit(0, "https://a.example/", ancient, 2);
         const Index index = r.index();
@@ -71,7 +46,7 @@ TEST(UsageScore, RecentWeightDecidesTheReasonAndUsageTheStatus) {
 TEST(UsageScore, TypedEntriesFollowRedirectsAndSkipSearches) {
     const struct { int ownVisits; const char* credited; } cases[] = {{2, "land.example"}, {5, "short.example"}};
     for (const auto& c : cases) {
-        Ranked r;
+        HandFacts r;
         r.of(1).redirects["short.example"]["land.example"] = 5;
         r.visit(1, "https://short.example/", now, c.ownVisits);
         r.of(0).typed.append(Typed{"short", "https://short.example/", 4});
@@ -96,12 +71,12 @@ TEST(SavedLogin, AgeTexts) {
         {365, "password saved, last used 12 months ago"},
     };
     for (const auto& c : cases) {
-        Ranked r;
+        HandFacts r;
         r.of(0).savedLogins.append(SavedLogin{"mail.example.com", now - c.daysAgo * day});
         r.of(0).savedLogins.append(SavedLogin{"www.example.com", now - 400 * day});   // the later one decides
         EXPECT_EQ(r.index().savedLogin(r.p[0], "example.com"), QString(c.text)) << c.daysAgo;
     }
-    Ranked r;
+    HandFacts r;
     r.of(0).savedLogins.append(SavedLogin{"example.com", 0});
     const Index index = r.index();
     EXPECT_EQ(index.savedLogin(r.p[0], "example.com"), QString("password saved"));
@@ -109,7 +84,7 @@ TEST(SavedLogin, AgeTexts) {
 }
 
 TEST(Candidates, StatusScoresWithAndWithoutASavedLogin) {
-    Ranked r;
+    HandFacts r;
     r.of(0).savedLogins.append(SavedLogin{"example.com", 0});
     r.of(1).browserSignins["example.com"] = {"device-bound"};
     r.of(1).savedLogins.append(SavedLogin{"example.com", 0});
@@ -122,7 +97,7 @@ TEST(Candidates, StatusScoresWithAndWithoutASavedLogin) {
     EXPECT_EQ(list[1].score, 1.25);
     EXPECT_EQ(list[1].status, "password saved");
 
-    Ranked before;
+    HandFacts before;
     before.of(0).browserSignins["example.com"] = {"login-status"};
     list = before.index().candidates("example.com", {"example.com"}, {}, QString("https://example.com/"), {});
     ASSERT_EQ(list.size(), 1);   // the other profile has no standing at all
@@ -132,7 +107,7 @@ TEST(Candidates, StatusScoresWithAndWithoutASavedLogin) {
 
 TEST(PathLeader, ClearSoleAndRefusedLeads) {
     {
-        Ranked r;
+        HandFacts r;
         r.visit(0, "https://docs.example.com/team/alpha/page", now, 5);
         r.visit(1, "https://docs.example.com/other", now, 5);
         const auto service = r.index().forURL("https://docs.example.com/team/alpha/x", {});
@@ -144,7 +119,7 @@ TEST(PathLeader, ClearSoleAndRefusedLeads) {
         EXPECT_FALSE(service.unsure());
     }
     {
-        Ranked r;   // too little weight to dominate, but the only visitor of the path
+        HandFacts r;   // too little weight to dominate, but the only visitor of the path
         r.visit(0, "https://www.example.com/deep/path", now - 1209600 * std::log2(1 / 0.725), 4);
         r.visit(1, "https://www.example.com/home", now, 3);
         const auto service = r.index().forURL("https://www.example.com/deep/path", {});
@@ -156,7 +131,7 @@ TEST(PathLeader, ClearSoleAndRefusedLeads) {
         EXPECT_NEAR(leader->score, 2 * (1 + leader->usage), 1e-9);   // doubled, not lifted
     }
     {
-        Ranked r;   // a clear lead by a profile that is merely used, against one signed in before
+        HandFacts r;   // a clear lead by a profile that is merely used, against one signed in before
         r.visit(0, "https://docs.example.com/team/alpha", now, 5);
         r.visit(1, "https://docs.example.com/other", now, 5);
         r.of(1).browserSignins["example.com"] = {"login-status"};
@@ -167,7 +142,7 @@ TEST(PathLeader, ClearSoleAndRefusedLeads) {
 }
 
 TEST(BestURL, TypedThenOriginsThenTheMostVisitedHost) {
-    Ranked r;
+    HandFacts r;
     r.of(0).typed.append(Typed{"Mailbox", "https://mail.example.com/inbox", 3});
     r.of(0).typed.append(Typed{"Webmail", "https://mail.example.com/web", 9});
     r.of(0).typed.append(Typed{"mail stuff", "https://mail.example.com/?q=mail+stuff", 20});
@@ -186,7 +161,7 @@ TEST(BestURL, TypedThenOriginsThenTheMostVisitedHost) {
 }
 
 TEST(ForURL, SitesHostsAndTheOpenFallback) {
-    Ranked r;
+    HandFacts r;
     r.visit(0, "https://mail.example.co.uk/", now);
     r.visit(1, "https://docs.example.co.uk/", now);
     const Index index = r.index();

@@ -133,14 +133,7 @@ TEST(SafariProfiles, DamagedHistoryNeverCrashes) {
     const QString folder = safari.profileFolder(uuidA, false);
     SafariHistory(folder + "/History.db").item(1, "https://a.example/").visit(1, 1, 10, "A").visit(2, 1, 11, "", 1, 0);
     safari.browser->setProfiles(safariProfiles(*safari.browser));
-    QFile file(folder + "/History.db");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray original = file.readAll();
-    file.close();
-    for (const QByteArray& damaged : damagedCopies(original)) {
-        safari.home.write(QString(folder).remove(safari.home.path() + "/") + "/History.db", damaged);
-        loadSafari(*safari.browser->profiles()[1]);
-    }
+    readDamagedCopies(folder + "/History.db", [&] { loadSafari(*safari.browser->profiles()[1]); });
 }
 
 TEST(UuidText, Form) {

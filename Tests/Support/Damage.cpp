@@ -1,5 +1,9 @@
 #include "Damage.h"
 
+#include <QFile>
+
+#include <gtest/gtest.h>
+
 #include <random>
 
 QList<QByteArray> damagedCopies(const QByteArray& bytes) {
@@ -25,4 +29,21 @@ QList<QByteArray> damagedCopies(const QByteArray& bytes) {
         copies.append(saturated);
     }
     return copies;
+}
+
+void readDamagedCopies(const QString& path, const std::function<void()>& read) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray original = file.readAll();
+    file.close();
+    const auto put = [&](const QByteArray& bytes) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    for (const QByteArray& damaged : damagedCopies(original)) {
+        put(damaged);
+        read();
+    }
+    put(original);
 }

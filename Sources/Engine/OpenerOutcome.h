@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <variant>
+
+// What opening a link in a profile reports. Reasons are short clauses without a full stop
+// ("it isn't a web link"), embedded unchanged in the callers' sentences.
+namespace Opener {
+
+struct Opened {
+    bool operator==(const Opened&) const = default;
+};
+struct OpenedInstead {   // something opened, but not as asked
+    QString reason;
+    bool operator==(const OpenedInstead&) const = default;
+};
+struct Failed {          // nothing was opened
+    QString reason;
+    bool operator==(const Failed&) const = default;
+};
+using Outcome = std::variant<Opened, OpenedInstead, Failed>;
+
+}

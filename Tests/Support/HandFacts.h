@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Index.h"
+#include "TestHome.h"
+
+#include <memory>
+
+// Two profiles of one browser, "A" and "B", whose facts a test writes by hand, with the clock
+// fixed at now; an index built from exactly those facts.
+struct HandFacts {
+    static constexpr double now = 1.8e9;
+
+    TestHome home;
+    BrowserPtr browser;
+    std::vector<ProfilePtr> p;
+    PerProfile<FactsPtr> facts;
+
+    HandFacts();
+    ~HandFacts();
+
+    Facts& of(int which);
+    // A visit (times over) at time; the host is the address's, as a reader would store it.
+    void visit(int which, const QString& url, double time = now, int times = 1);
+    Index index(bool pages = false, const QList<TakenBack>& takenBack = {}) const;
+    std::unique_ptr<Index> build(const QList<TakenBack>& takenBack = {}) const;
+};
