@@ -219,14 +219,3 @@ void PageSearch(benchmark::State& state) {
 BENCHMARK(PageSearch)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 }
-namespace {
-void PageTmpGroups(benchmark::State& state) {
-    const auto profiles = pageWorld().browser->profiles();
-    const Facts& one = *pageWorld().facts.at(profiles[0]);
-    for (auto _ : state) {
-        auto g = pageGroups(one);
-        benchmark::DoNotOptimize(g.size());
-    }
-}
-BENCHMARK(PageTmpGroups)->Unit(benchmark::kMillisecond)->MinTime(4);
-}

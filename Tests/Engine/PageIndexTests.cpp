@@ -101,7 +101,8 @@ TEST(PageGroups, BookmarksJoinOrFormPages) {
     Pages pages;
     pages.visit("https://docs.example.com/a", "Guide", {50, 60})
         .bookmark("https://docs.example.com/a", "Handbook", 5)           // joins by address
-        .bookmark("https://shop.example.com/k", "Kettle", 7)             // no visits: its own page
+        .bookmark("https://shop.example.com/k", "Kettle", 7)             // joins the page of its address
+        .bookmark("https://shop.example.com/k", "Flask", 2)              // no visits: its own page, first by title
         .bookmark("https://blog.example.com/untitled", " ", 8)           // named after its host
         .bookmark("https://docs.example.com/other", "Guide", 9)          // joins by host and title
         .bookmark("https://docs.example.com/other", "Manual", 3)         // its address belongs now
@@ -121,10 +122,11 @@ TEST(PageGroups, BookmarksJoinOrFormPages) {
 
     // Bookmarks go in address order: the blog's comes before the shop's.
     EXPECT_EQ(groups[1].title, "blog.example.com");
-    EXPECT_EQ(groups[2].title, "Kettle");
+    EXPECT_EQ(groups[2].title, "Flask");
     EXPECT_EQ(groups[2].visits, 0);
-    EXPECT_EQ(groups[2].last, 7);
+    EXPECT_EQ(groups[2].last, 2);
     EXPECT_TRUE(groups[2].bookmarked);
+    EXPECT_TRUE(std::find(groups[2].otherWords.begin(), groups[2].otherWords.end(), "kettle") != groups[2].otherWords.end());
 }
 
 TEST(PageGroups, ABookmarkOfAnUntitledVisitKeepsItsVisits) {
