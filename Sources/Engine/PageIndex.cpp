@@ -177,7 +177,7 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
             PageGroup& group = groups[*found];
             // Addresses come in ascending order, so on equal times the smaller one stays.
-            if (visited->time > group.last) {
+            if (visited->time >= group.last) {
                 group.url = address;
                 group.last = visited->time;
             }
