@@ -43,13 +43,16 @@ build: deps $(BUILD)/build.ninja
 # The program's cache folder, as Qt names it; an offline first run starts from the seed copies
 # of the published lists, dated now so they count as freshly downloaded.
 CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/Brevanto
-SEEDS := $(wildcard Resources/Seeds/*)
+SEEDS := $(filter-out %.py %/crux-us-seed.csv.gz,$(wildcard Resources/Seeds/*))
 
 seed:
 	@mkdir -p "$(CACHE)"
 	@for f in $(SEEDS); do \
 	  [ -e "$(CACHE)/$$(basename $$f)" ] || cp "$$f" "$(CACHE)/"; \
 	done
+	@month=$$(date -u -d "$$(date -u +%Y-%m-01) -1 month" +%Y%m); \
+	  [ -e "$(CACHE)/crux-us-$$month.csv.gz" ] || \
+	    cp Resources/Seeds/crux-us-seed.csv.gz "$(CACHE)/crux-us-$$month.csv.gz"
 
 run: build seed
 	$(APP) $(ARGS)

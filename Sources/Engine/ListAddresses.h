@@ -11,4 +11,12 @@ inline constexpr const char* shortLinks =
 inline constexpr const char* knownBrowsers =
     "https://raw.githubusercontent.com/johnste/finicky/main/packages/config-api/src/data/browsers.json";
 
+// The lists the simulated world samples popular sites from.
+inline constexpr const char* trancoLatest = "https://tranco-list.eu/api/lists/date/latest";
+inline constexpr const char* trancoDownload = "https://tranco-list.eu/download/";   // + id + "/1000"
+inline constexpr const char* cruxUnitedStates =
+    "https://raw.githubusercontent.com/zakird/crux-top-lists/main/data/country/us/";  // + YYYYMM.csv.gz
+inline constexpr const char* adultHosts =
+    "https://raw.githubusercontent.com/StevenBlack/hosts/master/alternates/gambling-porn/hosts";
+
 }

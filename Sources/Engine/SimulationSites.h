@@ -3,6 +3,7 @@
 #include "SimulationWorld.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 #include <vector>
@@ -15,5 +16,9 @@ std::vector<PopularSite> popularSites();
 
 // The bytes of a gzip stream, or nothing.
 std::optional<QByteArray> gunzip(const QByteArray& data);
+
+// Copies the offline seed copies of those lists from seedFolder into the cache folder, under the
+// names popularSites() asks for today, dated now; a file already there is kept.
+void installSeedLists(const QString& seedFolder);
 
 }
