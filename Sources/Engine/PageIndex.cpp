@@ -177,7 +177,7 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
             PageGroup& group = groups[*found];
             // Addresses come in ascending order, so on equal times the smaller one stays.
-            if (visited->time >= group.last) {
+            if (visited->time > group.last) {
                 group.url = address;
                 group.last = visited->time;
             }
@@ -285,8 +285,9 @@ ProfilePages numbered(std::vector<PageGroup> groups) {
             if (!std::binary_search(title.begin(), title.end(), word))
                 out.entries.push_back(word * 2);
         }
-        group.titleWords = {};
-        group.otherWords = {};
+        // Released here, on the thread that made them, not one by one on the numbering thread.
+        std::vector<QByteArray>().swap(group.titleWords);
+        std::vector<QByteArray>().swap(group.otherWords);
 
         auto site = siteOfHost.constFind(group.host);
         if (site == siteOfHost.constEnd()) {
@@ -343,7 +344,11 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
 
     // Numbering runs on this thread in profile order, so page numbers never depend on timing.
     // Each profile's words and sites are first given their numbers across all profiles.
+    std::size_t mostWords = 0;
+    for (const auto& one : prepared)
+        mostWords += one.words.size();
     QHash<QByteArray, std::uint32_t> wordPositions;
+    wordPositions.reserve(qsizetype(mostWords));
     std::vector<QByteArray> words;
     std::vector<std::size_t> counts;
     std::vector<std::vector<std::uint32_t>> globalWords(profiles.size()), globalSites(profiles.size());

@@ -64,7 +64,8 @@ public:
 
     // The pages that carry, for every word of the query (its first 16), a word beginning with it:
     // those with all of them in the title first, then the most recently visited. A one-word query
-    // leaves out the pages of the site except. Queries of fewer than 3 letters find nothing.
+    // leaves out the pages of the site except. Query words of fewer than 3 bytes in all find
+    // nothing; a negative limit counts as 0.
     PageResults search(const QString& query, int limit, const std::optional<QString>& except) const;
 
     // The first position in words() whose word is not below the given one, bytewise.

@@ -100,7 +100,9 @@ TEST(PageGroups, LeavesOutWhatIsNoPage) {
 TEST(PageGroups, BookmarksJoinOrFormPages) {
     Pages pages;
     pages.visit("https://docs.example.com/a", "Guide", {50, 60})
+        .visit("https://docs.example.com/b", "Guide", {55})
         .bookmark("https://docs.example.com/a", "Handbook", 5)           // joins by address
+        .bookmark("https://docs.example.com/b", "Reference", 4)          // by a merged address too
         .bookmark("https://shop.example.com/k", "Kettle", 7)             // joins the page of its address
         .bookmark("https://shop.example.com/k", "Flask", 2)              // no visits: its own page, first by title
         .bookmark("https://blog.example.com/untitled", " ", 8)           // named after its host
@@ -113,11 +115,11 @@ TEST(PageGroups, BookmarksJoinOrFormPages) {
 
     const PageGroup& guide = groups[0];
     EXPECT_TRUE(guide.bookmarked);
-    EXPECT_EQ(guide.addresses, 1);
-    EXPECT_EQ(guide.visits, 2);
+    EXPECT_EQ(guide.addresses, 2);
+    EXPECT_EQ(guide.visits, 3);
     EXPECT_EQ(guide.last, 60);
     EXPECT_EQ(guide.url, "https://docs.example.com/a");
-    for (const char* word : {"handbook", "manual"})
+    for (const char* word : {"handbook", "reference", "manual"})
         EXPECT_TRUE(std::find(guide.otherWords.begin(), guide.otherWords.end(), word) != guide.otherWords.end()) << word;
 
     // Bookmarks go in address order: the blog's comes before the shop's.
