@@ -100,7 +100,8 @@ void RankLink(benchmark::State& state) {
     static const Index index({world().browser}, facts, now, false, false, {});
     int i = 0;
     for (auto _ : state) {
-        const QString link = "https://site" + QString::number(i++ % 400) + ".example/page/" + QString::number(i % 5000);
+        const QString link = "https://site" + QString::number(i % 400) + ".example/page/" + QString::number(i % 5000);
+        ++i;
         benchmark::DoNotOptimize(index.forURL(link, {}).candidates.size());
     }
 }

@@ -12,13 +12,17 @@ namespace {
 struct Finished {
     int status;
     QString out;
+    QString err;
 };
 
-Finished run(const QString& program, const QStringList& arguments = {}) {
+Finished run(const QString& program, const QStringList& arguments = {},
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 }
@@ -50,4 +54,17 @@ TEST(Entry, InsideTheBundleNothingElseIsBuiltYet) {
     const Finished result = run(BREVANTO_EXECUTABLE);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, QString(Entry::usageLine) + "\n");
+}
+
+TEST(Entry, SimulateWithoutListsFailsWithStatusOne) {
+    // An empty cache on a machine without a network: the first list cannot be had.
+    TestHome home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+    environment.insert("TMPDIR", home.path());
+    const Finished result = run(BREVANTO_EXECUTABLE, {"--simulate", "--find", "x"}, environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n");
+    EXPECT_TRUE(result.out.isEmpty());
 }

@@ -28,6 +28,10 @@ std::shared_ptr<Suffixes> seedSuffixes() {
 TestHome::TestHome() {
     EXPECT_TRUE(dir_.isValid());
     Suffixes::setSharedForTesting(seedSuffixes());
+    // No test reaches the network: every download but the loopback server's goes to a closed port.
+    qputenv("http_proxy", "http://127.0.0.1:9");
+    qputenv("https_proxy", "http://127.0.0.1:9");
+    qputenv("no_proxy", "127.0.0.1,localhost");
     // No test sees the machine's own applications unless it registers folders of its own.
     AppRegistry::setFoldersForTesting(QStringList());
     QDir().mkpath(privateCopies());
