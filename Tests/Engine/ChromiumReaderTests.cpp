@@ -36,14 +36,6 @@ protected:
     BrowserPtr browser_;
 };
 
-QStringList describe(const QList<Visit>& visits) {
-    static const char* kinds[] = {"typed", "link", "form", "outside", "other"};
-    QStringList out;
-    for (const Visit& visit : visits)
-        out << visit.host + " " + kinds[int(visit.kind)];
-    return out;
-}
-
 }
 
 TEST_F(ChromiumReader, TransitionsMakeHopsVisitsAndRedirects) {

@@ -58,3 +58,11 @@ QString TestHome::makeFolder(const QString& relative) const {
     QDir().mkpath(folder);
     return folder;
 }
+
+QStringList describe(const QList<Visit>& visits) {
+    static const char* kinds[] = {"typed", "link", "form", "outside", "other"};
+    QStringList out;
+    for (const Visit& visit : visits)
+        out << visit.host + " " + kinds[int(visit.kind)];
+    return out;
+}

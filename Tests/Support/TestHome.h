@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Facts.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A temporary home for one test: Paths, the cache folder and the folder of private database
@@ -23,3 +26,6 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Visits as "host kind" lines ("a.example link"), for comparing what a reader found.
+QStringList describe(const QList<Visit>& visits);
