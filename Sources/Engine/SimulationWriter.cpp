@@ -262,9 +262,6 @@ void writeContainerCookies(const QString& profileFolder, double now, Rng& rng) {
     db.commit();
 }
 
-void writeChrome(const Life&, const QString&, Rng&) {}   // comes with Chrome's profile files
-void writeFirefox(const Life&, const QString&, Rng&) {}  // comes with Firefox's profile files
-void writeSafari(const World&, const QString&, double, Rng&) {}   // comes with Safari's files
 
 void removeWorldFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);

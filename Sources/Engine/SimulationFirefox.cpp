@@ -1,0 +1,7 @@
+#include "SimulationWriter.h"
+
+namespace Simulation {
+
+void writeFirefox(const Life&, const QString&, Rng&) {}
+
+}

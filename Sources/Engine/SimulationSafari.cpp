@@ -1,0 +1,7 @@
+#include "SimulationWriter.h"
+
+namespace Simulation {
+
+void writeSafari(const World&, const QString&, double, Rng&) {}
+
+}
