@@ -1,3 +1,5 @@
+#include "Discovery.h"
+#include "SimulationSites.h"
 #include "SimulationStart.h"
 
 #include "Clock.h"
@@ -91,4 +93,23 @@ TEST(SimulationStart, RefusesAFolderItDidNotMake) {
     EXPECT_THROW(Simulation::start(), WriteError);
     EXPECT_FALSE(active());
     EXPECT_TRUE(QFileInfo(start.folder() + "/theirs").isFile());
+}
+
+TEST(SimulationStart, DiscoveryFindsTheSimulatedBrowsersFromTheSeedLists) {
+    TestHome home;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", home.path().toUtf8());
+    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+    const QString root = Simulation::start();
+    QStringList found;
+    for (const BrowserPtr& browser : discoverBrowsers()) {
+        for (const ProfilePtr& profile : browser->profiles())
+            found << profile->label();
+    }
+    Simulation::setRoot(std::nullopt);
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_TRUE(root.startsWith(home.path()));
+    EXPECT_EQ(found, QStringList({"Google Chrome \u00B7 Personal", "Google Chrome \u00B7 Work (Acme)",
+                                  "Google Chrome \u00B7 Client (Northwind)", "Firefox \u00B7 default-release",
+                                  "Firefox \u00B7 Work container", "Safari \u00B7 Personal", "Safari \u00B7 Family"}));
 }
