@@ -16,8 +16,6 @@ namespace Simulation {
 namespace {
 
 const QString workPersona = QStringLiteral("Work (Acme)");
-// The same page in all three simulated browsers, visited only from a phone.
-const QString phoneOnlyPage = QStringLiteral("https://phone-only.example/");
 const QString accountFullName = QStringLiteral("Maya Lindqvist");
 
 // Chrome counts microseconds since 1601-01-01 UTC.

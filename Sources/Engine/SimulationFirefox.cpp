@@ -20,8 +20,6 @@ namespace {
 const QString tokenAlphabet =
     QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
-// The same page in all three simulated browsers: a site only ever opened on a phone.
-const QString phoneOnlyPage = QStringLiteral("https://phone-only.example/");
 // A bookmarked page that no load ever visits.
 const QString unvisitedPage = QStringLiteral("https://baking.example/sourdough-starter");
 

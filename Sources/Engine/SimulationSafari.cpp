@@ -18,8 +18,6 @@ namespace {
 
 const QString familyProfile = QStringLiteral("5B1F2C8E-3D4A-4E6B-9C7D-8E9F0A1B2C3D");
 const QString extensionKey = QStringLiteral("com.quorvel.brevanto.safari (K8TQ2ZX5WM)");
-// The Chrome and Firefox worlds store visits of the same phone-only page.
-const QString phoneOnlyPage = QStringLiteral("https://phone-only.example/");
 
 // Visits land between one hour and thirty days before now.
 constexpr std::uint64_t visitSpread = 2588401;

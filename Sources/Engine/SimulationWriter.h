@@ -76,6 +76,9 @@ void write(const World& world, const QString& root);
 void writeContainerCookies(const QString& profileFolder, double now, Rng& rng);
 
 // The browsers' own profile files; they come with the browsers' writers.
+// The same page in all three simulated browsers, visited only from a phone (synced visits).
+inline const QString phoneOnlyPage = QStringLiteral("https://phone-only.example/");
+
 void writeChrome(const Life& life, const QString& folder, Rng& rng);
 void writeFirefox(const Life& life, const QString& folder, Rng& rng);
 void writeSafari(const World& world, const QString& folder, double now, Rng& rng);
