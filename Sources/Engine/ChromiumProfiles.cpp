@@ -42,15 +42,8 @@ QString googleAccountEmail(const QJsonObject& entry) {
 std::vector<Browser::ProfileFields> chromiumProfiles(const Browser& browser) {
     const QJsonObject state = readJsonObject(browser.data() + QStringLiteral("/Local State"))
                                   .value_or(QJsonObject());
-    const QJsonValue profile = state.value(QLatin1String("profile"));
-    const QJsonValue cacheValue = profile.toObject().value(QLatin1String("info_cache"));
-    if (!profile.isObject() || !cacheValue.isObject())
-        return {};
-    const QJsonObject cache = cacheValue.toObject();
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (!it.value().isObject())
-            return {};
-    }
+    const QJsonObject cache =
+        objectOfObjects(state.value(QLatin1String("profile")).toObject().value(QLatin1String("info_cache")));
 
     QStringList names = cache.keys();
     std::sort(names.begin(), names.end(),

@@ -27,18 +27,6 @@ QJsonObject member(const QJsonObject& object, const char* name) {
     return object.value(QLatin1String(name)).toObject();
 }
 
-// A map whose every value is an object; anything else counts as empty.
-QJsonObject objectOfObjects(const QJsonValue& value) {
-    if (!value.isObject())
-        return {};
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isObject())
-            return {};
-    }
-    return object;
-}
-
 using Signins = QHash<QString, QSet<QString>>;
 
 void readPreferences(const QString& folder, double now, Facts& facts, Signins& signins) {
@@ -99,13 +87,7 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
     const QJsonObject idps = objectOfObjects(exceptions.value(QLatin1String("fedcm_idp_signin")));
     for (auto it = idps.begin(); it != idps.end(); ++it) {
         const QJsonValue chosen = member(it.value().toObject(), "setting").value(QLatin1String("chosen-objects"));
-        QJsonArray objects = chosen.toArray();
-        for (const QJsonValue& object : objects) {
-            if (!object.isObject()) {
-                objects = {};
-                break;
-            }
-        }
+        const QJsonArray objects = listOfObjects(chosen);
         const auto origin = originOf(it.key());
         const auto host = origin ? hostOf(*origin) : std::nullopt;
         if (!host)

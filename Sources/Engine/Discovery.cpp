@@ -74,11 +74,7 @@ QHash<QString, QJsonObject> knownBrowserList() {
     const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isArray())
         return {};
-    const QJsonArray list = document.array();
-    for (const QJsonValue& entry : list) {
-        if (!entry.isObject())
-            return {};
-    }
+    const QJsonArray list = listOfObjects(document.array());
     QHash<QString, QJsonObject> known;
     for (const QJsonValue& entry : list) {
         const QJsonValue id = entry.toObject().value(QLatin1String("id"));

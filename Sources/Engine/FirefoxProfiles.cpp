@@ -18,16 +18,6 @@ struct GroupEntry {
     std::optional<qint64> color;
 };
 
-// A JSON member that must be a list of objects; one element of another kind empties it.
-QJsonArray listOfObjects(const QJsonObject& object, const char* name) {
-    const QJsonArray list = object.value(QLatin1String(name)).toArray();
-    for (const QJsonValue& item : list) {
-        if (!item.isObject())
-            return {};
-    }
-    return list;
-}
-
 QHash<QString, GroupEntry> groupEntries(const QString& data) {
     QHash<QString, GroupEntry> entries;
     const QDir groups(data + QStringLiteral("/Profile Groups"));
@@ -83,7 +73,7 @@ QList<IniSection> readINI(const QString& path) {
 std::vector<Browser::ProfileFields> containers(const Browser::ProfileFields& profile) {
     const QJsonObject extensions =
         readJsonObject(profile.path + QStringLiteral("/extensions.json")).value_or(QJsonObject());
-    const QJsonArray addons = listOfObjects(extensions, "addons");
+    const QJsonArray addons = listOfObjects(extensions.value(QLatin1String("addons")));
     const bool active = std::any_of(addons.begin(), addons.end(), [](const QJsonValue& addon) {
         const QJsonObject object = addon.toObject();
         return object.value(QLatin1String("id")) == QJsonValue(QLatin1String(containerAddonID))
@@ -95,7 +85,7 @@ std::vector<Browser::ProfileFields> containers(const Browser::ProfileFields& pro
     const QJsonObject file =
         readJsonObject(profile.path + QStringLiteral("/containers.json")).value_or(QJsonObject());
     std::vector<Browser::ProfileFields> list;
-    for (const QJsonValue& value : listOfObjects(file, "identities")) {
+    for (const QJsonValue& value : listOfObjects(file.value(QLatin1String("identities")))) {
         const QJsonObject identity = value.toObject();
         const QJsonValue number = identity.value(QLatin1String("userContextId"));
         if (identity.value(QLatin1String("public")) != QJsonValue(true) || !number.isDouble())

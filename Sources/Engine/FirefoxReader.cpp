@@ -74,12 +74,7 @@ void loadFirefoxHistory(Facts& facts, const QString& places) {
 
 void readHandlers(const QString& folder, Facts& facts) {
     const QJsonObject root = readJsonObject(folder + QStringLiteral("/handlers.json")).value_or(QJsonObject());
-    const QJsonValue schemesValue = root.value(QLatin1String("schemes"));
-    const QJsonObject schemes = schemesValue.toObject();
-    for (auto it = schemes.begin(); it != schemes.end(); ++it) {
-        if (!it.value().isObject())
-            return;
-    }
+    const QJsonObject schemes = objectOfObjects(root.value(QLatin1String("schemes")));
     for (auto it = schemes.begin(); it != schemes.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
         if (entry.isEmpty() || entry.value(QLatin1String("ask")) != QJsonValue(false))
@@ -130,11 +125,7 @@ void readCookies(const QString& folder, std::optional<qint64> container, Facts& 
 
 void readLogins(const QString& folder, Facts& facts) {
     const QJsonObject root = readJsonObject(folder + QStringLiteral("/logins.json")).value_or(QJsonObject());
-    const QJsonArray logins = root.value(QLatin1String("logins")).toArray();
-    for (const QJsonValue& item : logins) {
-        if (!item.isObject())
-            return;
-    }
+    const QJsonArray logins = listOfObjects(root.value(QLatin1String("logins")));
     const auto number = [](const QJsonObject& object, const char* name) {
         const QJsonValue value = object.value(QLatin1String(name));
         return value.isDouble() ? value.toDouble() : 0.0;

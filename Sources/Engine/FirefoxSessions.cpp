@@ -36,18 +36,6 @@ qint64 modified(const QString& path) {
     return time.isValid() ? time.toMSecsSinceEpoch() : LLONG_MIN;
 }
 
-// A list whose elements are all objects; anything else counts as no list at all.
-QJsonArray objects(const QJsonValue& value) {
-    if (!value.isArray())
-        return {};
-    const QJsonArray list = value.toArray();
-    for (const QJsonValue& element : list) {
-        if (!element.isObject())
-            return {};
-    }
-    return list;
-}
-
 std::optional<double> number(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
@@ -70,7 +58,7 @@ void appendPages(const QJsonObject& tab, std::optional<double> closedAt, std::op
     const std::optional<double> when = lastAccessed ? lastAccessed : closedAt;
     if (!when || !std::isfinite(*when) || !(*when > 0))
         return;
-    const QJsonArray entries = objects(tab.value(u"entries"));
+    const QJsonArray entries = listOfObjects(tab.value(u"entries"));
     const double time = *when / 1000;   // milliseconds since 1970
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -126,14 +114,14 @@ QList<TabPage> firefoxTabs(const QString& profileFolder, std::optional<qint64> c
         return pages;
     const QJsonObject session = document.object();
 
-    QJsonArray windows = objects(session.value(u"windows"));
-    for (const QJsonValue& closed : objects(session.value(u"_closedWindows")))
+    QJsonArray windows = listOfObjects(session.value(u"windows"));
+    for (const QJsonValue& closed : listOfObjects(session.value(u"_closedWindows")))
         windows.append(closed);
     for (const QJsonValue& value : std::as_const(windows)) {
         const QJsonObject window = value.toObject();
-        for (const QJsonValue& tab : objects(window.value(u"tabs")))
+        for (const QJsonValue& tab : listOfObjects(window.value(u"tabs")))
             appendPages(tab.toObject(), std::nullopt, container, pages);
-        for (const QJsonValue& closedValue : objects(window.value(u"_closedTabs"))) {
+        for (const QJsonValue& closedValue : listOfObjects(window.value(u"_closedTabs"))) {
             const QJsonObject closed = closedValue.toObject();
             const QJsonValue state = closed.value(u"state");
             if (state.isObject())

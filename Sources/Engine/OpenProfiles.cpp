@@ -30,15 +30,6 @@ QStringList stringList(const QJsonValue& value) {
     return list;
 }
 
-QJsonObject objectOfObjects(const QJsonValue& value) {
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isObject())
-            return {};
-    }
-    return object;
-}
-
 }
 
 std::optional<QString> chromiumLastUsed(const QJsonObject& profile) {

@@ -30,3 +30,21 @@ std::optional<QJsonObject> readJsonObject(const QString& path, qint64 maxBytes) 
         return std::nullopt;
     return document.object();
 }
+
+QJsonObject objectOfObjects(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isObject())
+            return {};
+    }
+    return object;
+}
+
+QJsonArray listOfObjects(const QJsonValue& value) {
+    const QJsonArray list = value.toArray();
+    for (const QJsonValue& item : list) {
+        if (!item.isObject())
+            return {};
+    }
+    return list;
+}

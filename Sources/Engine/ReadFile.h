@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -17,3 +18,8 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = defaul
 // A JSON file whose top level is an object; nothing when it is missing, larger than maxBytes,
 // malformed or not an object.
 std::optional<QJsonObject> readJsonObject(const QString& path, qint64 maxBytes = 64ll << 20);
+
+// Browser files are taken whole or not at all: a map whose every value is an object, or a list
+// whose every element is an object; one element of another kind (or another shape) counts as empty.
+QJsonObject objectOfObjects(const QJsonValue& value);
+QJsonArray listOfObjects(const QJsonValue& value);

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -25,13 +24,6 @@ qint64 chromeTime(double seconds) {
 
 QString chromeTimeText(double seconds) {
     return QString::number(chromeTime(seconds));
-}
-
-void writeJson(const QString& path, const QJsonObject& object) {
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + file.errorString());
 }
 
 // Content-settings keys carry the port and a wildcard secondary pattern.

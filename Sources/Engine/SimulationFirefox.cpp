@@ -2,20 +2,23 @@
 
 #include "Clock.h"
 #include "Numbers.h"
-#include "Text.h"
-#include "Url.h"
+#include "Sites.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
 
 namespace Simulation {
 namespace {
+
+QString hostOfLink(const QString& address) {
+    return hostOf(address).value_or(QString());
+}
+
 
 const QString tokenAlphabet =
     QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
@@ -57,17 +60,6 @@ constexpr const char* cookiesSchema =
     "CONSTRAINT moz_uniqueid UNIQUE (name, host, path, originAttributes));\n";
 
 // Lower-cased, as written in the URL (percent-encoded form first); empty when there is none.
-QString hostOfUrl(const QString& address) {
-    const auto url = Url::parse(address);
-    if (!url)
-        return {};
-    if (const auto encoded = url->percentEncodedHost())
-        return Text::lower(*encoded);
-    if (const auto plain = url->host())
-        return Text::lower(*plain);
-    return {};
-}
-
 // The reversed host with a trailing dot, as places are indexed by site.
 QString revHost(const QString& host) {
     QString reversed = host;
@@ -100,7 +92,7 @@ void writePlaces(const Life& life, const QString& folder, Rng& rng) {
         qint64 previousVisit = 0;
         for (std::size_t j = 0; j < load.size(); ++j) {
             const Hop& hop = load[j];
-            const QString host = hostOfUrl(hop.url);
+            const QString host = hostOfLink(hop.url);
             auto origin = origins.find(host);
             if (origin == origins.end()) {
                 const qint64 id = db.run(QStringLiteral("INSERT INTO moz_origins(prefix, host, frecency) "
@@ -136,7 +128,7 @@ void writePlaces(const Life& life, const QString& folder, Rng& rng) {
     const qint64 phone = db.run(QStringLiteral("INSERT INTO moz_places(url, title, rev_host, visit_count, frecency, "
                                                "guid) VALUES(?,?,?,40,4000,?)"),
                                 {text(phoneOnlyPage), text(QStringLiteral("Phone Only")),
-                                 text(revHost(hostOfUrl(phoneOnlyPage))), text(newGuid(rng))});
+                                 text(revHost(hostOfLink(phoneOnlyPage))), text(newGuid(rng))});
     for (int i = 0; i < 40; ++i) {
         const std::uint64_t x = rng.next();
         const double at = p - double(3600 + x % 2588401);   // one hour to thirty days before
@@ -157,7 +149,7 @@ void writePlaces(const Life& life, const QString& folder, Rng& rng) {
     db.script(bookmarksSchema);
     const qint64 unvisited = db.run(QStringLiteral("INSERT INTO moz_places(url, title, rev_host, visit_count, "
                                                    "frecency, guid) VALUES(?,?,?,0,0,?)"),
-                                    {text(unvisitedPage), DB::Value(), text(revHost(hostOfUrl(unvisitedPage))),
+                                    {text(unvisitedPage), DB::Value(), text(revHost(hostOfLink(unvisitedPage))),
                                      text(newGuid(rng))});
     // The menu folder is the table's first row, id 1, the bookmark's parent.
     db.run(QStringLiteral("INSERT INTO moz_bookmarks(type, parent, title, dateAdded) VALUES(2,0,'menu',?)"),
@@ -234,10 +226,7 @@ void writeLogins(const Life& life, const QString& folder, Rng& rng) {
         {"version", 3},
     };
     const QString path = folder + QStringLiteral("/logins.json");
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + file.errorString());
+    writeJson(path, root);
 }
 
 }

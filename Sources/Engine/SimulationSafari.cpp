@@ -3,12 +3,10 @@
 #include "Numbers.h"
 #include "PropertyList.h"
 #include "Simulation.h"
-#include "Text.h"
-#include "Url.h"
+#include "Sites.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QUuid>
 #include <QVariantList>
 #include <QVariantMap>
@@ -47,27 +45,15 @@ const QString bareItemInsert = QStringLiteral(
     "INSERT INTO history_items(url, domain_expansion, visit_count, daily_visit_counts, "
     "should_recompute_derived_visit_counts, visit_count_score) VALUES(?,?,?,?,0,0)");
 
-void makeFolder(const QString& path) {
-    if (!QDir().mkpath(path))
-        throw WriteError(QStringLiteral("Couldn't create the folder ") + path);
-}
-
 void writePropertyList(const QString& path, const QVariant& value, PropertyList::Format format) {
     const auto bytes = PropertyList::serialize(value, format);
     if (!bytes)
         throw WriteError(QStringLiteral("Couldn't serialize ") + path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + file.errorString());
+    writeFile(path, *bytes);
 }
 
 QString hostFor(const QString& url) {
-    const auto parsed = Url::parse(url);
-    if (!parsed)
-        return QString();
-    if (const auto encoded = parsed->percentEncodedHost())
-        return Text::lower(*encoded);
-    return Text::lower(parsed->host().value_or(QString()));
+    return hostOf(url).value_or(QString());
 }
 
 double safariTime(double moment) {

@@ -46,21 +46,6 @@ bool isStorageFailure(int code) {
     }
 }
 
-void makeFolder(const QString& path) {
-    if (!QDir().mkpath(path))
-        throw WriteError(QStringLiteral("Couldn't create the folder ") + path);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + file.errorString());
-}
-
-void writeJson(const QString& path, const QJsonObject& object) {
-    writeFile(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 QJsonObject profileEntry(const Persona& persona, const Life& life, qint64 account, qint64 avatar) {
     return {
         {"name", persona.name},
@@ -299,6 +284,22 @@ void makeWorldFolder(const QString& folder) {
     close(directory);
     if (marker < 0)
         throw WriteError(QStringLiteral("Couldn't mark the folder ") + folder + QStringLiteral(": ") + systemReason(error));
+}
+
+
+void makeFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw WriteError(QStringLiteral("Couldn't create the folder ") + path);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + file.errorString());
+}
+
+void writeJson(const QString& path, const QJsonObject& object) {
+    writeFile(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 }

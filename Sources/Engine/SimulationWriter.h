@@ -6,6 +6,7 @@
 #include "SimulationWorld.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <exception>
@@ -76,6 +77,12 @@ void write(const World& world, const QString& root);
 void writeContainerCookies(const QString& profileFolder, double now, Rng& rng);
 
 // The browsers' own profile files; they come with the browsers' writers.
+// The world's folders and files; a failure throws WriteError naming the path. Files are written
+// atomically, so a reader never sees half of one.
+void makeFolder(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+void writeJson(const QString& path, const QJsonObject& object);
+
 // The same page in all three simulated browsers, visited only from a phone (synced visits).
 inline const QString phoneOnlyPage = QStringLiteral("https://phone-only.example/");
 
