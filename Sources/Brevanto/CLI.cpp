@@ -1,1 +1,191 @@
-// placeholder
+#include "CLI.h"
+
+#include "BrowserChecks.h"
+#include "Bundle.h"
+#include "Clock.h"
+#include "Discovery.h"
+#include "OpenProfiles.h"
+#include "Paths.h"
+#include "RunningApps.h"
+#include "Text.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace CLI {
+namespace {
+
+// The identifier of a copy run from outside its bundle; its standard user defaults are kept
+// under the same name.
+const QString applicationIdentifier = QStringLiteral("com.quorvel.brevanto");
+
+QString ownIdentifier() {
+    return Bundle::mainIdentifier().value_or(applicationIdentifier);
+}
+
+// Runs the event loop, when there is one, for so many seconds; sleeps otherwise.
+void wait(int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(std::uint64_t(milliseconds));
+        return;
+    }
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::max<qint64>(1, deadline.remainingTime())));
+}
+
+// The id as "--browsers" shows it: a folder path by its last component.
+QString shownID(const Profile& profile) {
+    if (!profile.id().contains(u'/'))
+        return profile.id();
+    return QFileInfo(profile.id()).fileName();
+}
+
+// "id=version" pairs, as an earlier "--check" printed them; malformed parts are skipped.
+QHash<QString, QString> seenVersions(const QString& argument) {
+    QHash<QString, QString> seen;
+    for (const QString& part : argument.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype equals = part.indexOf(u'=');
+        if (equals <= 0 || equals == part.size() - 1)
+            continue;
+        seen.insert(part.left(equals), part.mid(equals + 1));
+    }
+    return seen;
+}
+
+}
+
+void standardOutput(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool followPathSetting() {
+    const UserDefaults defaults(ownIdentifier(), Paths::preferences());
+    const auto value = defaults.value(QStringLiteral("browserLinksFollowPath"));
+    if (value && value->typeId() == QMetaType::Bool)
+        return value->toBool();
+    return true;
+}
+
+void run(const QString& mode, const QString& argument, const Print& print) {
+    const Moment start = std::chrono::steady_clock::now();
+    const std::vector<BrowserPtr> browsers = discoverBrowsers();
+    if (mode == QStringLiteral("--check")) {
+        checkReport(browsers, argument, print);
+        return;
+    }
+    const Index index(browsers, mode == QStringLiteral("--find"), {});
+    const Moment indexTime = std::chrono::steady_clock::now();
+    const OpenMap open = openProfiles(browsers);
+    const Ranking ranking{browsers, index, open, start, indexTime};
+    if (mode == QStringLiteral("--order")) {
+        const double now = Clock::now();
+        orderReport(ranking, argument, now, Clock::zoneOffset(now), print);
+        return;
+    }
+    linkReport(ranking, mode, argument, mode == QStringLiteral("--route") && followPathSetting(), print);
+}
+
+int run(const QString& mode, const Print& print) {
+    if (mode == QStringLiteral("--browsers")) {
+        browsersReport(discoverBrowsers(), print);
+        return 0;
+    }
+    if (mode == QStringLiteral("--profiles")) {
+        profilesReport(discoverBrowsers(), print);
+        return 0;
+    }
+    if (mode == QStringLiteral("--quit"))
+        return quit(print);
+    return 2;
+}
+
+void browsersReport(const std::vector<BrowserPtr>& browsers, const Print& print) {
+    std::size_t profiles = 0;
+    for (const BrowserPtr& browser : browsers) {
+        print(browser->name() + QStringLiteral("  ") + browser->bundleID() + QStringLiteral("  (")
+              + rawValue(browser->family()) + u')');
+        print(QStringLiteral("  app:  ") + browser->app());
+        print(QStringLiteral("  data: ") + browser->data());
+        for (const ProfilePtr& profile : browser->profiles()) {
+            QString line = QStringLiteral("  - ") + fitted(shownID(*profile), 22) + u' ' + profile->name();
+            if (!profile->email().isEmpty())
+                line += QStringLiteral("  <") + profile->email() + u'>';
+            if (const auto container = profile->container())
+                line += QStringLiteral("  container ") + QString::number(*container);
+            print(line);
+            ++profiles;
+        }
+    }
+    print(QString::number(browsers.size()) + QStringLiteral(" browsers, ") + QString::number(profiles)
+          + QStringLiteral(" profiles"));
+}
+
+void profilesReport(const std::vector<BrowserPtr>& browsers, const Print& print) {
+    QJsonArray list;
+    for (const BrowserPtr& browser : browsers) {
+        for (const ProfilePtr& profile : browser->profiles()) {
+            // QJsonObject keeps its members sorted by name, as scripts may expect.
+            list.append(QJsonObject{{QStringLiteral("app"), browser->app()},
+                                    {QStringLiteral("browser"), browser->name()},
+                                    {QStringLiteral("email"), profile->email()},
+                                    {QStringLiteral("key"), profile->key()},
+                                    {QStringLiteral("label"), profile->label()},
+                                    {QStringLiteral("name"), profile->name()}});
+        }
+    }
+    QByteArray json = QJsonDocument(list).toJson(QJsonDocument::Indented);
+    if (json.endsWith('\n'))
+        json.chop(1);
+    print(json.isEmpty() ? QStringLiteral("[]") : QString::fromUtf8(json));
+}
+
+void checkReport(const std::vector<BrowserPtr>& browsers, const QString& argument, const Print& print) {
+    const BrowserCheck check = checkBrowsers(browsers, seenVersions(argument));
+    QStringList identifiers = check.versions.keys();
+    std::stable_sort(identifiers.begin(), identifiers.end(),
+                     [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
+    for (const QString& identifier : identifiers)
+        print(identifier + u' ' + check.versions.value(identifier));
+    if (check.problems.isEmpty())
+        print(QStringLiteral("Every browser's profiles are where they were read."));
+    else
+        print(check.problems.join(u'\n'));
+}
+
+int quit(const Print& print) {
+    const qint64 self = QCoreApplication::applicationPid();
+    QList<qint64> others = RunningApps::applications(ownIdentifier());
+    others.removeAll(self);
+    if (others.isEmpty()) {
+        print(QStringLiteral("Brevanto isn't running."));
+        return 0;
+    }
+    for (const qint64 pid : others)
+        RunningApps::terminate(pid);
+    const auto anyRunning = [&] {
+        return std::any_of(others.begin(), others.end(), [](qint64 pid) { return !RunningApps::isTerminated(pid); });
+    };
+    // At most 50 steps of a tenth of a second; a copy that has quit ends the wait at once.
+    for (int pass = 0; pass < 50 && anyRunning(); ++pass)
+        wait(100);
+    if (anyRunning()) {
+        print(QStringLiteral("Brevanto didn't quit within 5 s."));
+        return 1;
+    }
+    print(QStringLiteral("✓ Brevanto quit."));
+    return 0;
+}
+
+}

@@ -1,28 +1,66 @@
 #include "Entry.h"
 
+#include "BrowserExtension.h"
+#include "CLI.h"
 #include "Simulation.h"
 #include "SimulationStart.h"
 #include "SimulationWriter.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace Entry {
 namespace {
 
+std::atomic<bool> isUpdateTest = false;
+
+const QStringList argumentModes = {"--find", "--route", "--check", "--clean", "--expand", "--origin", "--order"};
+const QStringList optionalArgumentModes = {"--check", "--order"};
+const QStringList bareModes = {"--browsers", "--profiles", "--quit"};
+// Modes whose work is not part of this build yet: they say so and fail.
+const QStringList linkCheckModes = {"--clean", "--expand", "--origin"};
+
 void printLine(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 
+int notInThisBuild(const QString& what) {
+    printLine(stderr, what + QStringLiteral(" is not in this build."));
+    return 2;
+}
+
+// How browsers start a native-messaging host: Chromium names the calling extension's origin,
+// Firefox the host manifest's path and then the calling add-on.
+bool isHostStart(const QStringList& args) {
+    if (args.size() >= 2 && args[1].startsWith(QStringLiteral("chrome-extension://")))
+        return true;
+    return args.size() >= 3 && args[1].endsWith(u'/' + BrowserExtension::hostName + QStringLiteral(".json"))
+        && args[2] == BrowserExtension::firefoxID;
+}
+
+}
+
+bool updateTest() {
+    return isUpdateTest;
 }
 
 int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     QStringList args = arguments;
-    Q_UNUSED(bundleID);
+
+    if (isHostStart(args))
+        return notInThisBuild(QStringLiteral("The native-messaging host"));
+
+    const QString simulate = QStringLiteral("--simulate");
+    if (args.contains(QStringLiteral("--selftest")) && !args.contains(simulate))
+        args.append(simulate);
+    isUpdateTest = bundleID && *bundleID == updateTestIdentifier;
+    if (isUpdateTest && !args.contains(simulate))
+        args.append(simulate);
 
     // The simulated world comes first, so that every mode can run against it.
-    if (const qsizetype at = args.indexOf(QStringLiteral("--simulate")); at >= 0) {
+    if (const qsizetype at = args.indexOf(simulate); at >= 0) {
         args.removeAt(at);
         try {
             const QString root = Simulation::start();
@@ -36,8 +74,35 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         }
     }
 
-    // No mode and no application is in this build yet: with or without a bundle the process
-    // shows what it can be asked for.
+    if (args.size() >= 2) {
+        const QString& mode = args[1];
+        if (argumentModes.contains(mode)) {
+            if (args.size() == 2 && !optionalArgumentModes.contains(mode)) {
+                printLine(stderr, mode + QStringLiteral(" needs an argument; see the list at the top of main."));
+                return 2;
+            }
+            if (linkCheckModes.contains(mode))
+                return notInThisBuild(mode);
+            CLI::run(mode, args.mid(2).join(u' '));
+            return 0;
+        }
+        // A bare mode followed by anything else is no mode.
+        if (args.size() == 2 && bareModes.contains(mode))
+            return CLI::run(mode);
+    }
+
+    if (args.contains(QStringLiteral("--crash-test")))
+        return notInThisBuild(QStringLiteral("--crash-test"));
+    if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
+        return notInThisBuild(QStringLiteral("--snapshot"));
+    if (args.contains(QStringLiteral("--selftest")))
+        return notInThisBuild(QStringLiteral("--selftest"));
+    // Without the simulated world the harness has nothing to serve; the argument is ignored.
+    if (args.contains(QStringLiteral("--bridge")) && Simulation::active())
+        return notInThisBuild(QStringLiteral("--bridge"));
+    if (bundleID)
+        return notInThisBuild(QStringLiteral("The menu-bar application"));
+
     printLine(stdout, QString::fromLatin1(usageLine));
     return 2;
 }

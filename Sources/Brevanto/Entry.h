@@ -13,7 +13,13 @@ inline constexpr const char* usageLine =
     "Modes: --find, --route, --check, --clean, --expand, --origin <arg>, --browsers, --quit, "
     "--snapshot <dir>, --selftest; add --simulate for made-up data.";
 
+// The bundle that runs against the simulated world and still starts software updates.
+inline const QString updateTestIdentifier = QStringLiteral("com.quorvel.brevanto.updatetest");
+
 // args[0] is the executable's path; bundleID is the main bundle's identifier, if it has one.
 int run(const QStringList& args, const std::optional<QString>& bundleID);
+
+// Whether this process is the update-test bundle; set by run.
+bool updateTest();
 
 }

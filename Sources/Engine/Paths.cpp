@@ -37,6 +37,7 @@ Folders current() {
 QString home() { return current().home; }
 QString appSupport() { return current().home + QStringLiteral("/Library/Application Support"); }
 QString cache() { return current().cache; }
+QString preferences() { return current().home + QStringLiteral("/Library/Preferences"); }
 
 void setForTesting(const QString& home, const QString& cache) {
     std::lock_guard guard(lock);

@@ -11,6 +11,7 @@ namespace Paths {
 QString home();        // from the user database, never from HOME
 QString appSupport();  // home + "/Library/Application Support"
 QString cache();       // the user's caches folder + "/Brevanto"; not created here
+QString preferences(); // home + "/Library/Preferences", where each user-defaults suite is kept
 
 // Tests give every run its own home and cache folder; nothing restores the real ones.
 void setForTesting(const QString& home, const QString& cache);

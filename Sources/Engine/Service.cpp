@@ -1,5 +1,7 @@
 #include "Service.h"
 
+#include <algorithm>
+
 bool Service::unsure() const {
     if (candidates.size() < 2)
         return false;
@@ -41,4 +43,36 @@ Service Service::boosted(const LearnedFor& learned, const OpenMap& open, const s
         }
     }
     return Service{site, hosts, match, how, breakTies(list, open)};
+}
+
+Service::Decision Service::decide(const ProfilePtr& from, bool followPath) const {
+    if (candidates.isEmpty() || !(candidates.front().score > 0))
+        return Stay{QStringLiteral("no profile has used ") + site, std::nullopt};
+    const Candidate& top = candidates.front();
+    if (top.profile == from)
+        return Stay{from->name() + QStringLiteral(" is where you use ") + site + QStringLiteral(" most"), std::nullopt};
+    // Asking is the picker's job; a link already in some profile is better left there.
+    if (unsure())
+        return Stay{QStringLiteral("not sure: ") + site + QStringLiteral(" fits more than one profile"), top};
+    const auto here = std::find_if(candidates.begin(), candidates.end(),
+                                   [&](const Candidate& candidate) { return candidate.profile == from; });
+    if (here == candidates.end())
+        return Move{top};
+    // The order matters: being signed in outweighs a path leader, which outweighs a close second.
+    if (here->status == QStringLiteral("signed in"))
+        return Stay{from->name() + QStringLiteral(" is signed in to ") + site + QStringLiteral(" too"), top};
+    if (followPath && top.pathLead)
+        return Move{top};
+    if (here->score > 0.5 * top.score)
+        return Stay{from->name() + QStringLiteral(" uses ") + site + QStringLiteral(" almost as much as ")
+                        + top.profile->name(),
+                    top};
+    return Move{top};
+}
+
+std::optional<Candidate> Service::moveTarget(const ProfilePtr& from, bool followPath) const {
+    const Decision decision = decide(from, followPath);
+    if (const Move* move = std::get_if<Move>(&decision))
+        return move->candidate;
+    return std::nullopt;
 }

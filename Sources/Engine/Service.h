@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 // The ranking result for one site.
 struct Service {
@@ -28,4 +29,20 @@ struct Service {
 
     // The candidates re-ranked with the learned factors and the profile of a learned path rule.
     Service boosted(const LearnedFor& learned, const OpenMap& open, const std::optional<ProfilePtr>& pathPick) const;
+
+    // For a link clicked inside a profile: move it to the top candidate, or let it stay, with a
+    // reason for the extension and, when moving was a near thing, the candidate it came close to.
+    struct Move {
+        Candidate candidate;
+    };
+    struct Stay {
+        QString reason;
+        std::optional<Candidate> instead;
+    };
+    using Decision = std::variant<Move, Stay>;
+
+    // Whether another profile is clearly better for the link than from, the one it is in.
+    // With followPath a clear leader of the link's path wins over a close second.
+    Decision decide(const ProfilePtr& from, bool followPath) const;
+    std::optional<Candidate> moveTarget(const ProfilePtr& from, bool followPath) const;
 };

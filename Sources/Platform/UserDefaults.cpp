@@ -1,1 +1,232 @@
-// placeholder
+#include "UserDefaults.h"
+
+#include "PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Preferences are small; a file past this is not one we wrote.
+constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
+// Binary keeps what XML rounds away (sub-second dates), and is what the platform writes too.
+constexpr auto fileFormat = PropertyList::Format::binary;
+
+bool isPlainComponent(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(u'\0'));
+}
+
+struct Contents {
+    // damaged: something is there but it is not a readable dictionary; it must be kept aside.
+    enum class Kind { missing, dictionary, damaged } kind = Kind::missing;
+    QVariantMap values;
+    std::optional<struct stat> info;  // of the file read, when it could be opened
+};
+
+std::optional<QByteArray> readAll(int fd) {
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        // The size can grow after fstat; the cap holds whatever the file does.
+        if (bytes.size() + got > maxFileBytes)
+            return std::nullopt;
+        bytes.append(buffer, got);
+    }
+}
+
+Contents readContents(const QByteArray& path) {
+    Contents contents;
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the reader.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        contents.kind = errno == ENOENT ? Contents::Kind::missing : Contents::Kind::damaged;
+        return contents;
+    }
+    contents.kind = Contents::Kind::damaged;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        contents.info = info;
+        if (S_ISREG(info.st_mode) && info.st_size <= maxFileBytes) {
+            if (const auto bytes = readAll(fd)) {
+                const auto root = PropertyList::parse(*bytes);
+                if (root && root->typeId() == QMetaType::QVariantMap) {
+                    contents.kind = Contents::Kind::dictionary;
+                    contents.values = root->toMap();
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
+// Makes the folder and whichever of its parents are missing, each new one private.
+bool makeFolders(const QString& folder) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    for (qsizetype end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        if (::mkdir(path.left(end).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// An exclusive flock on a file beside the preferences. flock, not fcntl: its lock belongs to the
+// open file, so two objects or threads of one process exclude each other too, and closing some
+// other descriptor of the file does not drop it.
+class FileLock {
+public:
+    explicit FileLock(const QString& path) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A new file would get the umask's mode, an old one its own; preferences are the user's alone.
+    if (::fchmod(file.handle(), 0600) != 0 || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}
+
+UserDefaults::UserDefaults(QString suite, QString folder)
+    : suite_(std::move(suite)), folder_(std::move(folder)) {}
+
+const QString& UserDefaults::suite() const {
+    return suite_;
+}
+
+bool UserDefaults::valid() const {
+    return isPlainComponent(suite_);
+}
+
+QString UserDefaults::path() const {
+    return valid() ? folder_ + u'/' + suite_ + QStringLiteral(".plist") : QString();
+}
+
+UserDefaults::Stamp UserDefaults::stampOf(const struct stat* info) {
+    if (!info)
+        return {};
+    return Stamp{true, info->st_dev, info->st_ino, info->st_size,
+                 qint64(info->st_mtim.tv_sec) * 1000000000 + info->st_mtim.tv_nsec,
+                 qint64(info->st_ctim.tv_sec) * 1000000000 + info->st_ctim.tv_nsec};
+}
+
+void UserDefaults::refresh() const {
+    if (!valid())
+        return;
+    const QByteArray file = QFile::encodeName(path());
+    struct stat info {};
+    const Stamp now = stampOf(::stat(file.constData(), &info) == 0 ? &info : nullptr);
+    if (stamp_ == now)
+        return;
+    // Writers replace the file whole, so no lock is needed to read one complete version.
+    const Contents contents = readContents(file);
+    cache_ = contents.values;
+    stamp_ = contents.info ? stampOf(&*contents.info) : now;
+}
+
+std::optional<QVariant> UserDefaults::value(const QString& key) const {
+    std::lock_guard guard(mutex_);
+    refresh();
+    const auto found = cache_.constFind(key);
+    if (found == cache_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QVariantMap UserDefaults::all() const {
+    std::lock_guard guard(mutex_);
+    refresh();
+    return cache_;
+}
+
+bool UserDefaults::set(const QString& key, const QVariant& value) {
+    return change(key, value);
+}
+
+bool UserDefaults::remove(const QString& key) {
+    return change(key, std::nullopt);
+}
+
+bool UserDefaults::change(const QString& key, const std::optional<QVariant>& value) {
+    if (!valid() || (value && !PropertyList::serialize(*value, fileFormat)))
+        return false;
+    std::lock_guard guard(mutex_);
+    if (!makeFolders(folder_))
+        return false;
+    const QString target = path();
+    const QByteArray file = QFile::encodeName(target);
+    FileLock lock(target + QStringLiteral(".lock"));
+    if (!lock.held())
+        return false;
+
+    // Another process may have written since our last read: start from what is there now.
+    const Contents contents = readContents(file);
+    QVariantMap values = contents.values;
+    if (value) {
+        values.insert(key, *value);
+    } else if (values.contains(key)) {
+        values.remove(key);
+    } else {
+        return true;
+    }
+    const auto bytes = PropertyList::serialize(values, fileFormat);
+    if (!bytes)
+        return false;
+    // Replacing a file we cannot read would lose every other setting in it.
+    if (contents.kind == Contents::Kind::damaged
+        && ::rename(file.constData(), QFile::encodeName(target + QStringLiteral(".damaged")).constData()) != 0)
+        return false;
+    if (!writeFile(target, *bytes))
+        return false;
+    // The next read takes the file as it is then; a stamp taken here could belong to a writer
+    // that ignores the lock.
+    stamp_.reset();
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Dates as the user reads them: the user's locale and time zone, an abbreviated date and a
+// short time ("Dec 16, 2026, 8:42 AM" in American English).
+namespace Dates {
+
+// A time in seconds since 1970; empty for a time that is not finite.
+QString abbreviated(double seconds);
+
+// Fixes the locale ("en_GB") and the zone ("UTC") for tests; nothing restores the user's.
+void setForTesting(std::optional<QString> locale, std::optional<QString> zone);
+
+}

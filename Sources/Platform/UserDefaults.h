@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <mutex>
+#include <optional>
+#include <sys/types.h>
+
+struct stat;
+
+// User defaults: the typed values of one suite ("com.quorvel.brevanto"), kept in a binary
+// property list named after it. Values are the property-list types as PropertyList maps them,
+// so a Boolean reads back as a Boolean and an integer as a qint64. Reads see what other processes
+// wrote; writes hold a lock across read-modify-write, so two processes changing different keys
+// keep both, and a file that cannot be read is kept aside as "<suite>.plist.damaged", never
+// overwritten. Thread-safe.
+class UserDefaults {
+public:
+    // The values of one suite, kept in folder/suite.plist. A suite that is not one plain file
+    // name (empty, ".", "..", holding "/" or NUL) holds nothing and refuses every change.
+    UserDefaults(QString suite, QString folder);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    const QString& suite() const;
+    // folder + "/" + suite + ".plist"; empty for a suite that is no plain file name.
+    QString path() const;
+
+    // Nothing when the key is absent.
+    std::optional<QVariant> value(const QString& key) const;
+
+    // Stores a value made of the property-list types; false (and nothing changed) when the value
+    // has another type or the file cannot be written.
+    bool set(const QString& key, const QVariant& value);
+
+    // True when the key is gone afterwards and the file is written (nothing is written when the
+    // key was absent already).
+    bool remove(const QString& key);
+
+    QVariantMap all() const;
+
+private:
+    // What identifies one version of the file: an atomic replace changes the inode, an edit in
+    // place the time or the size.
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        qint64 modified = 0;  // nanoseconds
+        qint64 changed = 0;   // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+
+    static Stamp stampOf(const struct stat* info);  // nullptr: no file
+
+    bool valid() const;
+    void refresh() const;  // mutex_ held
+    bool change(const QString& key, const std::optional<QVariant>& value);
+
+    QString suite_;
+    QString folder_;
+    mutable std::mutex mutex_;
+    mutable QVariantMap cache_;
+    mutable std::optional<Stamp> stamp_;  // nothing until the first read
+};
