@@ -1,5 +1,6 @@
 #include "CLI.h"
 
+#include "ChromiumFixtures.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "RunningApps.h"
@@ -182,6 +183,19 @@ TEST(CLIRoute, UnsureMarkerSignInLineAndNothingOpen) {
 
     // A plain link has no sign-in line.
     EXPECT_EQ(r.linkReport("--route", "https://accounts.example/").value(1), "accounts.example — link  (unsure: would ask)");
+}
+
+TEST(CLIRoute, SignInLineNamesRecentVisitors) {
+    Reports r;
+    const BrowserPtr browser = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, r.home.path());
+    browser->setProfiles({{"Work", "Work", "", "", r.home.path() + "/Work", std::nullopt, std::nullopt},
+                          {"Home", "Home", "", "", r.home.path() + "/Home", std::nullopt, std::nullopt}});
+    ChromiumHistory(r.home.path() + "/Work").url(1, "https://login.accounts.example/").visit(1, chromeTime(now - 330), 0);
+    ChromiumHistory(r.home.path() + "/Home").url(1, "https://accounts.example/").visit(1, chromeTime(now - 59), 0);
+    r.browsers = {browser};
+    r.facts.clear();
+    const QStringList lines = r.linkReport("--route", "https://accounts.example/login?token=abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(lines.value(1), "sign-in link; on accounts.example in the last 15 min: Chrome · Home 0 min ago, Chrome · Work 5 min ago");
 }
 
 TEST(CLIRoute, FollowPathDecidesTheClickLines) {
