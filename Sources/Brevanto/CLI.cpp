@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +48,8 @@ void wait(int milliseconds) {
 QString shownID(const Profile& profile) {
     if (!profile.id().contains(u'/'))
         return profile.id();
-    return QFileInfo(profile.id()).fileName();
+    // Cleaned first, so that a trailing "/" does not leave an empty name.
+    return QFileInfo(QDir::cleanPath(profile.id())).fileName();
 }
 
 // "id=version" pairs, as an earlier "--check" printed them; malformed parts are skipped.

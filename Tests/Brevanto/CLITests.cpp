@@ -47,7 +47,7 @@ struct Reports {
                               "/x/Chrome/Profile 2", std::nullopt, std::nullopt}});
         firefox->setProfiles({{"/x/Firefox/Profiles/abcd.default-release", "default-release", "", "",
                                "/x/Firefox/Profiles/abcd.default-release", std::nullopt, std::nullopt},
-                              {"/x/Firefox/Profiles/abcd.default-release", "Shopping container", "", "",
+                              {"/x/Firefox/Profiles/abcd.default-release/", "Shopping container", "", "",
                                "/x/Firefox/Profiles/abcd.default-release", std::nullopt, 3}});
         for (const BrowserPtr& browser : browsers)
             for (const ProfilePtr& profile : browser->profiles())
@@ -107,12 +107,12 @@ TEST(CLIOrder, PositionsUsageFiguresAndOpenProfiles) {
     Reports r;
     r.visit(r.work(), "https://mail.example/", now - hour, 4);
     r.visit(r.fox(), "https://shop.example/", now - 3 * day);
-    r.open = {{r.fox(), 1}};
+    r.open = {{r.fox(), 1}, {r.longName(), 1}};
     const QStringList expected = {
         " 1. Chrome · Work  fit now 2.08 · total 4.0 · last 15 Jan 2027, 07:00",
         " 2. Firefox · default-release  fit now 0.88 · total 0.9 · last 12 Jan 2027, 08:00 · open",
         " 3. Chrome · Home  fit now 0.00 · total 0.0 · last never",
-        " 4. Chrome · A profile whose name runs far past the column  fit now 0.00 · total 0.0 · last never",
+        " 4. Chrome · A profile whose name runs far past the column  fit now 0.00 · total 0.0 · last never · open",
         " 5. Firefox · Shopping container  fit now 0.00 · total 0.0 · last never",
     };
     // An unknown order, or none, is the smart one.
@@ -153,9 +153,9 @@ TEST(CLIRoute, CandidatesClicksAndClosingLines) {
         "warm route: # ms per link (background open-profile check: # ms), index build #s",
         "github.com — link",
         "  1. Chrome · Work                      used             https://github.com/team/repo/issues",
-        lines.value(3),
+        "     30 recent visits, uses github.com/team/repo most (30 of 30 visits)",
         "  2. Chrome · A profile whose name runs used             https://github.com/team/repo/issues",
-        lines.value(5),
+        "     6 recent visits",
         "  clicked in Chrome · A profile whose name runs far past the column: moves to Chrome · Work",
         "  clicked in Chrome · Work: stays, Work is where you use github.com most",
         "  clicked in Firefox · default-release: moves to Chrome · Work",
@@ -166,7 +166,6 @@ TEST(CLIRoute, CandidatesClicksAndClosingLines) {
         "5 profiles in #s",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_TRUE(lines.value(3).startsWith("     ")) << lines.value(3).toStdString();
 }
 
 TEST(CLIRoute, UnsureMarkerSignInLineAndNothingOpen) {
@@ -181,8 +180,9 @@ TEST(CLIRoute, UnsureMarkerSignInLineAndNothingOpen) {
     EXPECT_FALSE(lines.join("\n").contains("clicked in"));
     EXPECT_EQ(lines.value(lines.size() - 2), "Open: ");
 
-    // A plain link has no sign-in line.
+    // A plain link has no sign-in line, nor has a link without a host.
     EXPECT_EQ(r.linkReport("--route", "https://accounts.example/").value(1), "accounts.example — link  (unsure: would ask)");
+    EXPECT_FALSE(r.linkReport("--route", "login?token=abcdefghijklmnopqrstuvwxyz").join("\n").contains("sign-in link"));
 }
 
 TEST(CLIRoute, SignInLineNamesRecentVisitors) {
@@ -226,11 +226,14 @@ TEST(CLIFind, PagesNotesAndTheMoreLine) {
     const QStringList lines = r.linkReport("--find", "budget");
     const qsizetype pages = lines.indexOf("Pages with “budget”:");
     ASSERT_GE(pages, 0) << lines.join("\n").toStdString();
+    // One service at most, though the search finds several sites.
     EXPECT_EQ(lines[0], "budget.example — domain");
+    EXPECT_EQ(lines.filter(" — ").size(), 1) << lines.join("\n").toStdString();
     const QStringList shown = lines.mid(pages + 1, 11);
     EXPECT_EQ(shown.filter(QRegularExpression("^  \\d\\. ")).size(), 5);
     EXPECT_EQ(shown.last(), "  and 7 more");
     EXPECT_TRUE(lines.contains("  1. Budget plan  (3 pages)")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("  2. Budget sheet")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("     Chrome · Home · bookmark · https://bank.example/budget")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("     Chrome · Home · 13 Jan 2027, 08:00 · bookmarked · https://sheets.example/budget"))
         << lines.join("\n").toStdString();

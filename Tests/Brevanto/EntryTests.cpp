@@ -1,4 +1,5 @@
 #include "Bundle.h"
+#include "Bundles.h"
 #include "Entry.h"
 #include "SimulationSites.h"
 #include "TestHome.h"
@@ -150,4 +151,17 @@ TEST(Entry, ModesRunOnTheSimulatedWorld) {
     EXPECT_EQ(bare.status, 2);
     EXPECT_TRUE(bare.err.startsWith("Simulated browser data in ")) << bare.err.toStdString();
     EXPECT_EQ(bare.out, QString(Entry::usageLine) + "\n");
+}
+
+TEST(Entry, TheUpdateTestBundleAlwaysRunsOnTheSimulatedWorld) {
+    TestHome home;
+    const QString bundle = writeBundle(home.path(), "Brevanto", "com.quorvel.brevanto.updatetest");
+    const QString executable = bundle + "/Contents/MacOS/Brevanto";
+    QFile::remove(executable);
+    ASSERT_TRUE(QFile::copy(BREVANTO_EXECUTABLE, executable));
+    QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner);
+    // No lists can be had here, so asking for the world is what fails.
+    const Finished result = run(executable, {"--browsers"}, inside(home));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n");
 }
