@@ -11,7 +11,6 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,17 +30,6 @@ const QString applicationIdentifier = QStringLiteral("com.quorvel.brevanto");
 
 QString ownIdentifier() {
     return Bundle::mainIdentifier().value_or(applicationIdentifier);
-}
-
-// Runs the event loop, when there is one, for so many seconds; sleeps otherwise.
-void wait(int milliseconds) {
-    const QDeadlineTimer deadline(milliseconds);
-    if (!QCoreApplication::instance()) {
-        QThread::msleep(std::uint64_t(milliseconds));
-        return;
-    }
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::max<qint64>(1, deadline.remainingTime())));
 }
 
 // The id as "--browsers" shows it: a folder path by its last component.
@@ -66,10 +54,14 @@ QHash<QString, QString> seenVersions(const QString& argument) {
 
 }
 
-void standardOutput(const QString& line) {
+void writeLine(std::FILE* stream, const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void standardOutput(const QString& line) {
+    writeLine(stdout, line);
 }
 
 bool followPathSetting() {
@@ -156,8 +148,7 @@ void profilesReport(const std::vector<BrowserPtr>& browsers, const Print& print)
 void checkReport(const std::vector<BrowserPtr>& browsers, const QString& argument, const Print& print) {
     const BrowserCheck check = checkBrowsers(browsers, seenVersions(argument));
     QStringList identifiers = check.versions.keys();
-    std::stable_sort(identifiers.begin(), identifiers.end(),
-                     [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
+    std::stable_sort(identifiers.begin(), identifiers.end(), Text::plainLess);
     for (const QString& identifier : identifiers)
         print(identifier + u' ' + check.versions.value(identifier));
     if (check.problems.isEmpty())
@@ -181,7 +172,7 @@ int quit(const Print& print) {
     };
     // At most 50 steps of a tenth of a second; a copy that has quit ends the wait at once.
     for (int pass = 0; pass < 50 && anyRunning(); ++pass)
-        wait(100);
+        QThread::msleep(100);
     if (anyRunning()) {
         print(QStringLiteral("Brevanto didn't quit within 5 s."));
         return 1;

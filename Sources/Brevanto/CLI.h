@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace CLI {
 
 // Writes one line; the line feed is added.
 using Print = std::function<void(const QString& line)>;
+// One line in UTF-8 (the texts hold "·", "“" and "✓" whatever the locale), flushed at once.
+void writeLine(std::FILE* stream, const QString& line);
 void standardOutput(const QString& line);
 
 // "--find", "--route", "--check" and "--order" (the caller ends the process with status 0).

@@ -27,14 +27,19 @@ QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
+std::vector<ProfilePtr> sortedByLabel(std::vector<ProfilePtr> profiles) {
+    std::stable_sort(profiles.begin(), profiles.end(),
+                     [](const ProfilePtr& a, const ProfilePtr& b) { return Text::plainLess(a->label(), b->label()); });
+    return profiles;
+}
+
+// The profiles a per-profile map has entries for.
 template <typename Map>
 std::vector<ProfilePtr> byLabel(const Map& map) {
     std::vector<ProfilePtr> profiles;
     for (const auto& [profile, value] : map)
         profiles.push_back(profile);
-    std::stable_sort(profiles.begin(), profiles.end(),
-                     [](const ProfilePtr& a, const ProfilePtr& b) { return Text::plainLess(a->label(), b->label()); });
-    return profiles;
+    return sortedByLabel(std::move(profiles));
 }
 
 void signInLine(const Ranking& ranking, const QString& link, const Print& print) {
@@ -64,10 +69,7 @@ void serviceLines(const Service& service, const Print& print) {
 
 // What a click on the link inside each open profile would do.
 void clickLines(const Ranking& ranking, const Service& service, bool followPath, const Print& print) {
-    std::vector<ProfilePtr> profiles = ranking.index.profiles();
-    std::stable_sort(profiles.begin(), profiles.end(),
-                     [](const ProfilePtr& a, const ProfilePtr& b) { return Text::plainLess(a->label(), b->label()); });
-    for (const ProfilePtr& profile : profiles) {
+    for (const ProfilePtr& profile : sortedByLabel(ranking.index.profiles())) {
         if (!ranking.open.count(profile))
             continue;
         const Service::Decision decision = service.decide(profile, followPath);
@@ -125,9 +127,8 @@ void closingLines(const Ranking& ranking, const Print& print) {
               + QStringLiteral(" from its saved tabs, not in its history"));
 
     QStringList open;
-    for (const auto& [profile, windows] : ranking.open)
+    for (const ProfilePtr& profile : byLabel(ranking.open))
         open << profile->label();
-    std::stable_sort(open.begin(), open.end(), [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
     print(QStringLiteral("Open: ") + open.join(QStringLiteral(", ")));
     print(QString::number(index.profiles().size()) + QStringLiteral(" profiles in ")
           + fixed(seconds(Clock::now() - ranking.start), 2) + u's');

@@ -7,7 +7,6 @@
 #include "SimulationWriter.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace Entry {
 namespace {
@@ -20,14 +19,8 @@ const QStringList bareModes = {"--browsers", "--profiles", "--quit"};
 // Modes whose work is not part of this build yet: they say so and fail.
 const QStringList linkCheckModes = {"--clean", "--expand", "--origin"};
 
-void printLine(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 int notInThisBuild(const QString& what) {
-    printLine(stderr, what + QStringLiteral(" is not in this build."));
+    CLI::writeLine(stderr, what + QStringLiteral(" is not in this build."));
     return 2;
 }
 
@@ -64,12 +57,12 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         args.removeAt(at);
         try {
             const QString root = Simulation::start();
-            printLine(stderr, QStringLiteral("Simulated browser data in ") + root);
+            CLI::writeLine(stderr, QStringLiteral("Simulated browser data in ") + root);
         } catch (const Simulation::Failure& failure) {
-            printLine(stderr, failure.description());
+            CLI::writeLine(stderr, failure.description());
             return 1;
         } catch (const Simulation::WriteError& error) {
-            printLine(stderr, error.description());
+            CLI::writeLine(stderr, error.description());
             return 1;
         }
     }
@@ -78,7 +71,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         const QString& mode = args[1];
         if (argumentModes.contains(mode)) {
             if (args.size() == 2 && !optionalArgumentModes.contains(mode)) {
-                printLine(stderr, mode + QStringLiteral(" needs an argument; see the list at the top of main."));
+                CLI::writeLine(stderr, mode + QStringLiteral(" needs an argument; see the list at the top of main."));
                 return 2;
             }
             if (linkCheckModes.contains(mode))
@@ -103,7 +96,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     if (bundleID)
         return notInThisBuild(QStringLiteral("The menu-bar application"));
 
-    printLine(stdout, QString::fromLatin1(usageLine));
+    CLI::writeLine(stdout, QString::fromLatin1(usageLine));
     return 2;
 }
 
