@@ -1,9 +1,9 @@
-#include "ChromiumFixtures.h"
-#include "Files.h"
-#include "Index.h"
-#include "LoadFacts.h"
-#include "Paths.h"
-#include "Sites.h"
+#include "Support/ChromiumFixtures.h"
+#include "Platform/Files.h"
+#include "Ranking/Index.h"
+#include "BrowserData/LoadFacts.h"
+#include "Base/Paths.h"
+#include "Base/Sites.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,7 +109,7 @@ BENCHMARK(RankLink)->Unit(benchmark::kMicrosecond);
 
 }
 
-#include "PageIndex.h"
+#include "Ranking/PageIndex.h"
 
 #include <random>
 

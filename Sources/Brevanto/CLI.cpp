@@ -1,14 +1,14 @@
-#include "CLI.h"
+#include "Brevanto/CLI.h"
 
-#include "BrowserChecks.h"
-#include "Bundle.h"
-#include "Clock.h"
-#include "Discovery.h"
-#include "OpenProfiles.h"
-#include "Paths.h"
-#include "RunningApps.h"
-#include "Text.h"
-#include "UserDefaults.h"
+#include "BrowserData/BrowserChecks.h"
+#include "Platform/Bundle.h"
+#include "Platform/Clock.h"
+#include "BrowserData/Discovery.h"
+#include "BrowserData/OpenProfiles.h"
+#include "Base/Paths.h"
+#include "Platform/RunningApps.h"
+#include "Base/Text.h"
+#include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Index.h"
-#include "Profile.h"
+#include "Ranking/Index.h"
+#include "BrowserData/Profile.h"
 
 #include <QString>
 #include <QStringView>

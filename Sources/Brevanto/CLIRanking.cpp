@@ -1,11 +1,11 @@
-#include "CLI.h"
+#include "Brevanto/CLI.h"
 
-#include "Dates.h"
-#include "OpenProfiles.h"
-#include "ProfileOrder.h"
-#include "SignInLinks.h"
-#include "Sites.h"
-#include "Text.h"
+#include "Base/Dates.h"
+#include "BrowserData/OpenProfiles.h"
+#include "Ranking/ProfileOrder.h"
+#include "Ranking/SignInLinks.h"
+#include "Base/Sites.h"
+#include "Base/Text.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "Entry.h"
+#include "Brevanto/Entry.h"
 
-#include "BrowserExtension.h"
-#include "CLI.h"
-#include "Simulation.h"
-#include "SimulationStart.h"
-#include "SimulationWriter.h"
+#include "Bridge/BrowserExtension.h"
+#include "Brevanto/CLI.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Simulation/Start.h"
+#include "Simulation/Writer.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
-#include "Bundle.h"
-#include "Entry.h"
+#include "Platform/Bundle.h"
+#include "Brevanto/Entry.h"
 
 int main(int argc, char** argv) {
     QStringList args;

@@ -1,7 +1,7 @@
-#include "AppRegistry.h"
+#include "Platform/AppRegistry.h"
 
-#include "Bundle.h"
-#include "UserDatabase.h"
+#include "Platform/Bundle.h"
+#include "Platform/UserDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>

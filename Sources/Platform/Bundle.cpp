@@ -1,6 +1,6 @@
-#include "Bundle.h"
+#include "Platform/Bundle.h"
 
-#include "PropertyList.h"
+#include "Platform/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "Platform/Files.h"
 
 #include <QDir>
 #include <QFile>

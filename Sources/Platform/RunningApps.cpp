@@ -1,6 +1,6 @@
-#include "RunningApps.h"
+#include "Platform/RunningApps.h"
 
-#include "Bundle.h"
+#include "Platform/Bundle.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "UserDatabase.h"
+#include "Platform/UserDatabase.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "UserDefaults.h"
+#include "Platform/UserDefaults.h"
 
-#include "PropertyList.h"
+#include "Platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

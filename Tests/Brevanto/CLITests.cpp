@@ -1,10 +1,10 @@
-#include "CLI.h"
+#include "Brevanto/CLI.h"
 
-#include "ChromiumFixtures.h"
-#include "Clock.h"
-#include "Dates.h"
-#include "RunningApps.h"
-#include "TestHome.h"
+#include "Support/ChromiumFixtures.h"
+#include "Platform/Clock.h"
+#include "Base/Dates.h"
+#include "Platform/RunningApps.h"
+#include "Support/TestHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "Bundle.h"
-#include "Bundles.h"
-#include "Entry.h"
-#include "SimulationSites.h"
-#include "TestHome.h"
+#include "Platform/Bundle.h"
+#include "Support/Bundles.h"
+#include "Brevanto/Entry.h"
+#include "Simulation/PopularSites.h"
+#include "Support/TestHome.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "AppRegistry.h"
-#include "PropertyList.h"
-#include "TestHome.h"
-#include "UserDatabase.h"
+#include "Platform/AppRegistry.h"
+#include "Platform/PropertyList.h"
+#include "Support/TestHome.h"
+#include "Platform/UserDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Bundle.h"
-#include "PropertyList.h"
-#include "TestHome.h"
+#include "Platform/Bundle.h"
+#include "Platform/PropertyList.h"
+#include "Support/TestHome.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "Clock.h"
-#include "Files.h"
-#include "TestHome.h"
-#include "UserDatabase.h"
+#include "Platform/Clock.h"
+#include "Platform/Files.h"
+#include "Support/TestHome.h"
+#include "Platform/UserDatabase.h"
 
 #include <QDir>
 #include <QFile>

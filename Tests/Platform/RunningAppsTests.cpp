@@ -1,6 +1,6 @@
-#include "PropertyList.h"
-#include "RunningApps.h"
-#include "TestHome.h"
+#include "Platform/PropertyList.h"
+#include "Platform/RunningApps.h"
+#include "Support/TestHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "PropertyList.h"
-#include "UserDefaults.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "Bundles.h"
+#include "Support/Bundles.h"
 
-#include "PropertyList.h"
+#include "Platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

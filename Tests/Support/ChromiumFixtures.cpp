@@ -1,4 +1,4 @@
-#include "ChromiumFixtures.h"
+#include "Support/ChromiumFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Damage.h"
+#include "Support/Damage.h"
 
 #include <QFile>
 

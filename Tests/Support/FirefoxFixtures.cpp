@@ -1,4 +1,4 @@
-#include "FirefoxFixtures.h"
+#include "Support/FirefoxFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqliteFixture.h"
+#include "Support/SqliteFixture.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "HandFacts.h"
+#include "Support/HandFacts.h"
 
-#include "Clock.h"
+#include "Platform/Clock.h"
 
 HandFacts::HandFacts() : browser(Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x")) {
     Clock::setForTesting([] { return now; }, [](double) { return 0.0; });

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Index.h"
-#include "TestHome.h"
+#include "Ranking/Index.h"
+#include "Support/TestHome.h"
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 class LoopbackServer {
 public:
     struct Response {
-        Response(int status = 200, QByteArray body = {}) : status(status), body(std::move(body)) {}
+        Response(int code = 200, QByteArray content = {}) : status(code), body(std::move(content)) {}
         Response& delayed(std::chrono::milliseconds by) { delay = by; return *this; }
         Response& dropped() { dropConnection = true; return *this; }
         Response& redirecting(const QString& to) { location = to; return *this; }

@@ -1,6 +1,6 @@
-#include "SafariFixtures.h"
+#include "Support/SafariFixtures.h"
 
-#include "PropertyList.h"
+#include "Platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "SessionStoreWriter.h"
+#include "Support/SessionStoreWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SnssWriter.h"
+#include "Support/SnssWriter.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "SqliteFixture.h"
+#include "Support/SqliteFixture.h"
 
-#include "SqlBind.h"
+#include "Base/SqlBind.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "Base/Database.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "TestHome.h"
+#include "Support/TestHome.h"
 
-#include "AppRegistry.h"
-#include "Files.h"
-#include "Paths.h"
-#include "Sites.h"
+#include "Platform/AppRegistry.h"
+#include "Platform/Files.h"
+#include "Base/Paths.h"
+#include "Base/Sites.h"
 
 #include <QDir>
 #include <QFile>

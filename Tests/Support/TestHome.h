@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Facts.h"
+#include "BrowserData/Facts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,52 @@
+#include "BrowserData/Facts.h"
+
+QString cookieHost(QString domain) {
+    while (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    while (domain.endsWith(u'.'))
+        domain.chop(1);
+    return domain;
+}
+
+std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
+                      const std::vector<SqlValue>& parameters) {
+    try {
+        return query(location, sql, parameters);
+    } catch (const ReadError&) {
+        facts.unreadable.append(location);
+        return {};
+    }
+}
+
+QString thisMacOnly(const QString& location, Family family) {
+    struct Check {
+        const char* table;
+        const char* column;
+        const char* condition;
+    };
+    // Synced visits carry the sending device's id, the source 4 or an origin other than 0.
+    const Check check = [family]() -> Check {
+        switch (family) {
+        case Family::chromium:
+            return {"visits", "originator_cache_guid", "IFNULL(v.originator_cache_guid, '') = ''"};
+        case Family::firefox:
+            return {"moz_historyvisits", "source", "v.source != 4"};
+        case Family::safari:
+            return {"history_visits", "origin", "v.origin = 0"};
+        }
+        return {"", "", "1"};
+    }();
+
+    std::vector<Row> columns;
+    try {
+        columns = query(location, QStringLiteral("SELECT name FROM pragma_table_info(?1)"),
+                        {QString::fromLatin1(check.table)});
+    } catch (const ReadError&) {
+        return QStringLiteral("1");
+    }
+    for (const Row& row : columns) {
+        if (row.text(0) == QLatin1String(check.column))
+            return QString::fromLatin1(check.condition);
+    }
+    return QStringLiteral("1");
+}

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "Facts.h"
-#include "Profile.h"
-
-// Everything one Firefox profile's files tell, or, for a container pseudo-profile, what its
-// container owns (its cookies) and what the whole profile shares (link schemes). Never fails.
-FactsPtr loadFirefox(const Profile& profile);

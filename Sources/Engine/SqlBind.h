@@ -1,8 +1,0 @@
-#pragma once
-
-#include "Database.h"
-
-struct sqlite3_stmt;
-
-// Binds values to ?1, ?2, ... of a prepared statement; false when SQLite refuses one.
-bool bindValues(sqlite3_stmt* statement, const std::vector<SqlValue>& values);

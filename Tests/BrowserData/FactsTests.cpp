@@ -1,0 +1,59 @@
+#include "BrowserData/Facts.h"
+#include "Platform/Files.h"
+#include "Support/SqliteFixture.h"
+#include "Support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(Facts, StartsEmpty) {
+    const Facts facts;
+    EXPECT_TRUE(facts.visits.isEmpty() && facts.hops.isEmpty() && facts.cookies.isEmpty());
+    EXPECT_TRUE(facts.engagement.isEmpty() && facts.redirects.isEmpty() && facts.unreadable.isEmpty());
+    EXPECT_TRUE(std::isinf(facts.historyStart) && facts.historyStart > 0);
+    EXPECT_EQ(facts.fromTabs, 0);
+    EXPECT_FALSE(facts.historyStopped);
+}
+
+TEST(Facts, RowsNotesEveryRefusedReadAndNothingElse) {
+    TestHome home;
+    const QString cookies = home.path() + "/Cookies";
+    SqliteFixture(cookies).exec("CREATE TABLE cookies (name TEXT)").exec("INSERT INTO cookies VALUES ('sid')");
+    Facts facts;
+    EXPECT_EQ(rows(facts, cookies, "SELECT name FROM cookies").size(), 1u);
+    EXPECT_TRUE(rows(facts, home.path() + "/Missing", "SELECT 1").empty());
+    EXPECT_TRUE(rows(facts, cookies, "SELECT nope FROM cookies").empty());
+    EXPECT_TRUE(facts.unreadable.isEmpty());
+
+    Files::setCopyRefusalForTesting([](const QString&) { return true; });
+    EXPECT_TRUE(rows(facts, cookies, "SELECT name FROM cookies").empty());
+    EXPECT_TRUE(rows(facts, cookies, "SELECT name FROM cookies").empty());
+    EXPECT_EQ(facts.unreadable, QStringList({cookies, cookies}));
+}
+
+TEST(Facts, ThisMacOnlyLooksForTheSyncColumn) {
+    TestHome home;
+    const QString chromeNew = home.path() + "/ChromeNew";
+    SqliteFixture(chromeNew).exec("CREATE TABLE visits (id INTEGER, url INTEGER, originator_cache_guid TEXT)");
+    const QString chromeOld = home.path() + "/ChromeOld";
+    SqliteFixture(chromeOld).exec("CREATE TABLE visits (id INTEGER, url INTEGER)");
+    const QString firefox = home.path() + "/places.sqlite";
+    SqliteFixture(firefox).exec("CREATE TABLE moz_historyvisits (id INTEGER, source INTEGER)");
+    const QString safari = home.path() + "/History.db";
+    SqliteFixture(safari).exec("CREATE TABLE history_visits (id INTEGER, origin INTEGER)");
+
+    const struct { QString location; Family family; const char* condition; } cases[] = {
+        {chromeNew, Family::chromium, "IFNULL(v.originator_cache_guid, '') = ''"},
+        {chromeOld, Family::chromium, "1"},
+        {home.path() + "/Missing", Family::chromium, "1"},
+        {firefox, Family::firefox, "v.source != 4"},
+        {safari, Family::safari, "v.origin = 0"},
+        {chromeNew, Family::safari, "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thisMacOnly(c.location, c.family), c.condition) << c.location.toStdString();
+
+    Files::setCopyRefusalForTesting([](const QString&) { return true; });
+    EXPECT_EQ(thisMacOnly(chromeNew, Family::chromium), "1");
+}

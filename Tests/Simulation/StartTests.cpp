@@ -1,0 +1,115 @@
+#include "BrowserData/Discovery.h"
+#include "Simulation/PopularSites.h"
+#include "Simulation/Start.h"
+
+#include "Platform/Clock.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Simulation/Writer.h"
+#include "Support/TestHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Simulation;
+
+namespace {
+
+constexpr double fixedNow = 1709510400;   // 2024-03-04: the Chrome UX Report file is 202402's
+
+// The temporary directory, the clock and the switch, set for one test and restored after it.
+struct StartHome {
+    TestHome home;
+    QByteArray oldTemp = qgetenv("TMPDIR");
+
+    StartHome() {
+        Clock::setForTesting([] { return fixedNow; }, [](double) { return 0.0; });
+        qputenv("TMPDIR", QFile::encodeName(home.makeFolder("tmp")));
+    }
+    ~StartHome() {
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        Clock::setForTesting();
+        setRoot(std::nullopt);
+    }
+    QString folder() const { return home.path() + "/tmp/Brevanto-simulation"; }
+
+    void cache(const QString& name, const QByteArray& bytes) const {
+        const QString path = home.write(".cache/Brevanto/" + name, bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(fixedNow)), QFileDevice::FileModificationTime);
+    }
+
+    // Lists fresh in the cache, so nothing is downloaded: forty plain sites, all in the top bucket.
+    void installLists() const {
+        QByteArray tranco, crux = "origin,rank\n";
+        for (int i = 1; i <= 40; ++i) {
+            const QByteArray site = "s" + QByteArray::number(i).rightJustified(2, '0') + ".com";
+            tranco += QByteArray::number(i) + "," + site + "\n";
+            crux += "https://www." + site + ",1000\n";
+        }
+        QProcess gzip;
+        gzip.start("gzip", {"-c"});
+        ASSERT_TRUE(gzip.waitForStarted());
+        gzip.write(crux);
+        gzip.closeWriteChannel();
+        ASSERT_TRUE(gzip.waitForFinished());
+        cache("tranco-latest.json", R"({"list_id":"TEST1"})");
+        cache("tranco-top1k.csv", tranco);
+        cache("crux-us-202402.csv.gz", gzip.readAllStandardOutput());
+        cache("adult-hosts.txt", "# blocked\n0.0.0.0 blocked.example\n");
+    }
+};
+
+}
+
+TEST(SimulationStart, BuildsTheWorldAndReplacesTheLastOne) {
+    StartHome start;
+    start.installLists();
+    setOpenAtStart(OpenMap());
+
+    EXPECT_EQ(Simulation::start(), start.folder());
+    EXPECT_EQ(root(), start.folder());
+    EXPECT_FALSE(openAtStart().has_value());
+    for (const char* file : {"/Google/Chrome/Local State", "/Firefox/profiles.ini", "/Firefox/installs.ini"})
+        EXPECT_TRUE(QFileInfo(start.folder() + file).isFile()) << file;
+    EXPECT_EQ(QFileInfo(start.folder()).permissions() & QFileDevice::ReadOther, 0);
+
+    start.home.write("tmp/Brevanto-simulation/stale", "x");
+    EXPECT_EQ(Simulation::start(), start.folder());
+    EXPECT_FALSE(QFileInfo::exists(start.folder() + "/stale"));
+}
+
+TEST(SimulationStart, RefusesAFolderItDidNotMake) {
+    StartHome start;
+    start.home.write("tmp/Brevanto-simulation/theirs", "x");
+    EXPECT_THROW(Simulation::start(), WriteError);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(QFileInfo(start.folder() + "/theirs").isFile());
+}
+
+TEST(SimulationStart, DiscoveryFindsTheSimulatedBrowsersFromTheSeedLists) {
+    TestHome home;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", home.path().toUtf8());
+    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+    const QString root = Simulation::start();
+    QStringList found;
+    for (const BrowserPtr& browser : discoverBrowsers()) {
+        for (const ProfilePtr& profile : browser->profiles())
+            found << profile->label();
+    }
+    Simulation::setRoot(std::nullopt);
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_TRUE(root.startsWith(home.path()));
+    EXPECT_EQ(found, QStringList({"Google Chrome \u00B7 Personal", "Google Chrome \u00B7 Work (Acme)",
+                                  "Google Chrome \u00B7 Client (Northwind)", "Firefox \u00B7 default-release",
+                                  "Firefox \u00B7 Work container", "Safari \u00B7 Personal", "Safari \u00B7 Family"}));
+}
