@@ -1,7 +1,7 @@
 # The two commands: `make run ARGS="..."` and `make test`. Each installs the Debian packages
 # that are missing, configures and builds, then runs the program or the tests.
 
-PACKAGES := cmake ninja-build g++ pkg-config ccache \
+PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qt6-base-dev qt6-svg-dev libgl-dev \
 	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev
@@ -11,7 +11,10 @@ TEST_BUILD := build/tests
 APP        := $(BUILD)/Brevanto.app/Contents/MacOS/Brevanto
 JOBS       ?= $(shell nproc)
 
-.PHONY: all run test deps build test-build bench clean seed
+.PHONY: all run test deps build test-build bench clean seed format format-check
+
+# `make run` keeps standard output for the program alone: every recipe line is silent and sends
+# what it prints to standard error.
 
 all: build
 
@@ -22,23 +25,23 @@ deps:
 	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" != 0 ]; then \
-	    echo "These Debian packages are missing:$$missing"; \
-	    echo "Run 'make deps' as root (or: sudo apt-get install$$missing)."; \
+	    echo "These Debian packages are missing:$$missing" >&2; \
+	    echo "Run 'make deps' as root (or: sudo apt-get install$$missing)." >&2; \
 	    exit 1; \
 	  fi; \
-	  echo "Installing:$$missing"; \
-	  DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	  echo "Installing:$$missing" >&2; \
+	  { DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; } >&2; \
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_TESTS=OFF
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_TESTS=OFF >&2
 
 $(TEST_BUILD)/build.ninja: | deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANTO_TESTS=ON -DBREVANTO_SANITIZE=ON -DBREVANTO_WERROR=ON
 
 build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) >&2
 
 # The program's cache folder, as Qt names it; an offline first run starts from the seed copies
 # of the published lists, dated now so they count as freshly downloaded.
@@ -55,7 +58,7 @@ seed:
 	    cp Resources/Seeds/crux-us-seed.csv.gz "$(CACHE)/crux-us-$$month.csv.gz"
 
 run: build seed
-	$(APP) $(ARGS)
+	@$(APP) $(ARGS)
 
 test-build: deps $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)
@@ -67,6 +70,15 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTO_TESTS=OFF -DBREVANTO_BENCHMARKS=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/Benchmarks/*Benchmarks; do "$$b"; done
+
+# The house format (.clang-format) over every C++ file of the tree.
+FORMATTED = $(shell git ls-files '*.h' '*.cpp' 2>/dev/null || find Sources Tests Benchmarks -name '*.h' -o -name '*.cpp')
+
+format: deps
+	clang-format -i $(FORMATTED)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMATTED) && echo "Every C++ file is formatted."
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/SqlBind.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,9 +10,6 @@
 #include <variant>
 #include <vector>
 
-// One value of a result row or a bound parameter: INTEGER, FLOAT, TEXT, or a BLOB (bound only:
-// rows never carry blobs).
-using SqlValue = std::variant<qint64, double, QString, QByteArray>;
 
 // One result row; NULL and BLOB columns are absent entries (blobs are never read).
 struct Row {
