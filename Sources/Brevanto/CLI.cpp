@@ -1,6 +1,7 @@
 #include "Brevanto/CLI.h"
 
 #include "BrowserData/BrowserChecks.h"
+#include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
 #include "BrowserData/Discovery.h"
@@ -24,12 +25,10 @@
 namespace CLI {
 namespace {
 
-// The identifier of a copy run from outside its bundle; its standard user defaults are kept
-// under the same name.
-const QString applicationIdentifier = QStringLiteral("com.quorvel.brevanto");
-
+// A copy run from outside its bundle goes by the application's identifier; its standard user
+// defaults are kept under the same name.
 QString ownIdentifier() {
-    return Bundle::mainIdentifier().value_or(applicationIdentifier);
+    return Bundle::mainIdentifier().value_or(BuildInfo::bundleIdentifier);
 }
 
 // The id as "--browsers" shows it: a folder path by its last component.
@@ -72,37 +71,108 @@ bool followPathSetting() {
     return true;
 }
 
-void run(const QString& mode, const QString& argument, const Print& print) {
-    const Moment start = std::chrono::steady_clock::now();
-    const std::vector<BrowserPtr> browsers = discoverBrowsers();
-    if (mode == QStringLiteral("--check")) {
-        checkReport(browsers, argument, print);
-        return;
-    }
-    const Index index(browsers, mode == QStringLiteral("--find"), {});
+int notInThisBuild(const QString& what) {
+    writeLine(stderr, what + QStringLiteral(" is not in this build."));
+    return 2;
+}
+
+namespace {
+
+// The ranking modes report on an index of the browsers' data (with page words for "--find")
+// and on the profiles open now.
+void withRanking(const Call& call, bool pages, const std::function<void(const Ranking&)>& report) {
+    const Index index(call.browsers, pages, {});
     const Moment indexTime = std::chrono::steady_clock::now();
-    const OpenMap open = openProfiles(browsers);
-    const Ranking ranking{browsers, index, open, start, indexTime};
-    if (mode == QStringLiteral("--order")) {
+    const OpenMap open = openProfiles(call.browsers);
+    report({call.browsers, index, open, call.start, indexTime});
+}
+
+int runFind(const Call& call) {
+    withRanking(call, true,
+                [&](const Ranking& ranking) { linkReport(ranking, call.mode, call.argument, false, call.print); });
+    return 0;
+}
+
+int runRoute(const Call& call) {
+    withRanking(call, false, [&](const Ranking& ranking) {
+        linkReport(ranking, call.mode, call.argument, followPathSetting(), call.print);
+    });
+    return 0;
+}
+
+int runOrder(const Call& call) {
+    withRanking(call, false, [&](const Ranking& ranking) {
         const double now = Clock::now();
-        orderReport(ranking, argument, now, Clock::zoneOffset(now), print);
-        return;
-    }
-    linkReport(ranking, mode, argument, mode == QStringLiteral("--route") && followPathSetting(), print);
+        orderReport(ranking, call.argument, now, Clock::zoneOffset(now), call.print);
+    });
+    return 0;
+}
+
+int runCheck(const Call& call) {
+    checkReport(call.browsers, call.argument, call.print);
+    return 0;
+}
+
+int runBrowsers(const Call& call) {
+    browsersReport(call.browsers, call.print);
+    return 0;
+}
+
+int runProfiles(const Call& call) {
+    profilesReport(call.browsers, call.print);
+    return 0;
+}
+
+int runQuit(const Call& call) {
+    return quit(call.print);
+}
+
+// The link checks are not part of this build yet: they say so and fail.
+int runLinkCheck(const Call& call) {
+    return notInThisBuild(call.mode);
+}
+
+// Every mode: those with an argument, then the bare ones.
+constexpr Mode table[] = {
+    {.name = u"--find", .argument = Argument::required, .handler = runFind},
+    {.name = u"--route", .argument = Argument::required, .handler = runRoute},
+    {.name = u"--check", .argument = Argument::optional, .handler = runCheck},
+    {.name = u"--clean", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
+    {.name = u"--expand", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
+    {.name = u"--origin", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
+    {.name = u"--order", .argument = Argument::optional, .handler = runOrder},
+    {.name = u"--browsers", .handler = runBrowsers},
+    {.name = u"--profiles", .handler = runProfiles},
+    // Looks only for running copies of itself.
+    {.name = u"--quit", .beforeDiscovery = true, .handler = runQuit},
+};
+
+int runMode(const Mode& mode, const QString& argument, const Print& print) {
+    const Moment start = std::chrono::steady_clock::now();
+    const std::vector<BrowserPtr> browsers = mode.beforeDiscovery ? std::vector<BrowserPtr>() : discoverBrowsers();
+    return mode.handler({mode.name.toString(), argument, browsers, start, print});
+}
+
+}
+
+const Mode* modeNamed(QStringView name) {
+    const auto found =
+        std::find_if(std::begin(table), std::end(table), [&](const Mode& mode) { return mode.name == name; });
+    return found == std::end(table) ? nullptr : found;
+}
+
+int run(const QString& mode, const QString& argument, const Print& print) {
+    const Mode* found = modeNamed(mode);
+    if (!found || found->argument == Argument::none)
+        return 2;
+    return runMode(*found, argument, print);
 }
 
 int run(const QString& mode, const Print& print) {
-    if (mode == QStringLiteral("--browsers")) {
-        browsersReport(discoverBrowsers(), print);
-        return 0;
-    }
-    if (mode == QStringLiteral("--profiles")) {
-        profilesReport(discoverBrowsers(), print);
-        return 0;
-    }
-    if (mode == QStringLiteral("--quit"))
-        return quit(print);
-    return 2;
+    const Mode* found = modeNamed(mode);
+    if (!found || found->argument != Argument::none)
+        return 2;
+    return runMode(*found, {}, print);
 }
 
 void browsersReport(const std::vector<BrowserPtr>& browsers, const Print& print) {

@@ -21,15 +21,45 @@ using Print = std::function<void(const QString& line)>;
 void writeLine(std::FILE* stream, const QString& line);
 void standardOutput(const QString& line);
 
-// "--find", "--route", "--check" and "--order" (the caller ends the process with status 0).
-void run(const QString& mode, const QString& argument, const Print& print = standardOutput);
+// Says on standard error that what (a mode, a role) is not part of this build; gives 2, the
+// status it ends with.
+int notInThisBuild(const QString& what);
 
-// "--browsers", "--profiles" and "--quit"; gives the exit status, 2 for any other name.
+using Moment = std::chrono::steady_clock::time_point;
+
+// What a mode's handler is given.
+struct Call {
+    QString mode;                              // its name, "--find"
+    QString argument;                          // empty for a bare mode, or when left out
+    const std::vector<BrowserPtr>& browsers;   // none for a mode that runs before discovery
+    Moment start;                              // when the mode began, before discovery
+    const Print& print;
+};
+
+enum class Argument { none, required, optional };
+
+// One row of the table of modes, the one place that says how the entry reads a mode's
+// arguments and what runs it. Modes that run before discovery are given no browsers, so that
+// they never wait for it.
+struct Mode {
+    QStringView name;
+    Argument argument = Argument::none;
+    bool beforeDiscovery = false;
+    int (*handler)(const Call& call) = nullptr;   // gives the exit status
+};
+
+// Nothing for a name that is no mode.
+const Mode* modeNamed(QStringView name);
+
+// A mode that takes an argument; gives its exit status (0, or 2 for one not in this build),
+// and 2 for a name that is no such mode.
+int run(const QString& mode, const QString& argument, const Print& print = standardOutput);
+
+// A bare mode ("--browsers", "--profiles", "--quit"); gives its exit status, 2 for a name that
+// is no such mode.
 int run(const QString& mode, const Print& print = standardOutput);
 
 // The reports on given browsers and a given index, as run prints them.
-
-using Moment = std::chrono::steady_clock::time_point;
 
 struct Ranking {
     const std::vector<BrowserPtr>& browsers;

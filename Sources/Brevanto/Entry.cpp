@@ -13,17 +13,6 @@ namespace {
 
 std::atomic<bool> isUpdateTest = false;
 
-const QStringList argumentModes = {"--find", "--route", "--check", "--clean", "--expand", "--origin", "--order"};
-const QStringList optionalArgumentModes = {"--check", "--order"};
-const QStringList bareModes = {"--browsers", "--profiles", "--quit"};
-// Modes whose work is not part of this build yet: they say so and fail.
-const QStringList linkCheckModes = {"--clean", "--expand", "--origin"};
-
-int notInThisBuild(const QString& what) {
-    CLI::writeLine(stderr, what + QStringLiteral(" is not in this build."));
-    return 2;
-}
-
 // How browsers start a native-messaging host: Chromium names the calling extension's origin,
 // Firefox the host manifest's path and then the calling add-on.
 bool isHostStart(const QStringList& args) {
@@ -43,7 +32,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     QStringList args = arguments;
 
     if (isHostStart(args))
-        return notInThisBuild(QStringLiteral("The native-messaging host"));
+        return CLI::notInThisBuild(QStringLiteral("The native-messaging host"));
 
     const QString simulate = QStringLiteral("--simulate");
     if (args.contains(QStringLiteral("--selftest")) && !args.contains(simulate))
@@ -68,33 +57,33 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     }
 
     if (args.size() >= 2) {
-        const QString& mode = args[1];
-        if (argumentModes.contains(mode)) {
-            if (args.size() == 2 && !optionalArgumentModes.contains(mode)) {
-                CLI::writeLine(stderr, mode + QStringLiteral(" needs an argument; see the list at the top of main."));
-                return 2;
+        if (const CLI::Mode* mode = CLI::modeNamed(args[1])) {
+            if (mode->argument != CLI::Argument::none) {
+                if (args.size() == 2 && mode->argument == CLI::Argument::required) {
+                    CLI::writeLine(stderr,
+                                   args[1] + QStringLiteral(" needs an argument; see the list at the top of main."));
+                    return 2;
+                }
+                // The words after the mode are its one argument.
+                return CLI::run(args[1], args.mid(2).join(u' '));
             }
-            if (linkCheckModes.contains(mode))
-                return notInThisBuild(mode);
-            CLI::run(mode, args.mid(2).join(u' '));
-            return 0;
+            // A bare mode followed by anything else is no mode.
+            if (args.size() == 2)
+                return CLI::run(args[1]);
         }
-        // A bare mode followed by anything else is no mode.
-        if (args.size() == 2 && bareModes.contains(mode))
-            return CLI::run(mode);
     }
 
     if (args.contains(QStringLiteral("--crash-test")))
-        return notInThisBuild(QStringLiteral("--crash-test"));
+        return CLI::notInThisBuild(QStringLiteral("--crash-test"));
     if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
-        return notInThisBuild(QStringLiteral("--snapshot"));
+        return CLI::notInThisBuild(QStringLiteral("--snapshot"));
     if (args.contains(QStringLiteral("--selftest")))
-        return notInThisBuild(QStringLiteral("--selftest"));
+        return CLI::notInThisBuild(QStringLiteral("--selftest"));
     // Without the simulated world the harness has nothing to serve; the argument is ignored.
     if (args.contains(QStringLiteral("--bridge")) && Simulation::active())
-        return notInThisBuild(QStringLiteral("--bridge"));
+        return CLI::notInThisBuild(QStringLiteral("--bridge"));
     if (bundleID)
-        return notInThisBuild(QStringLiteral("The menu-bar application"));
+        return CLI::notInThisBuild(QStringLiteral("The menu-bar application"));
 
     CLI::writeLine(stdout, QString::fromLatin1(usageLine));
     return 2;

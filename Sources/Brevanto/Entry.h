@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/BuildInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +16,7 @@ inline constexpr const char* usageLine =
     "--snapshot <dir>, --selftest; add --simulate for made-up data.";
 
 // The bundle that runs against the simulated world and still starts software updates.
-inline const QString updateTestIdentifier = QStringLiteral("com.quorvel.brevanto.updatetest");
+inline const QString updateTestIdentifier = BuildInfo::bundleIdentifier + QStringLiteral(".updatetest");
 
 // args[0] is the executable's path; bundleID is the main bundle's identifier, if it has one.
 int run(const QStringList& args, const std::optional<QString>& bundleID);

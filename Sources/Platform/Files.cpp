@@ -1,5 +1,7 @@
 #include "Platform/Files.h"
 
+#include "Platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -18,13 +20,6 @@ std::mutex lock;
 std::optional<QString> baseOverride;
 std::function<bool(const QString&)> refusal;
 
-// The runtime folder counts only when it is ours alone.
-bool isPrivateFolder(const QByteArray& path) {
-    struct stat info {};
-    return !path.isEmpty() && ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
 bool writeAll(int fd, const char* bytes, ssize_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, size_t(count));
@@ -41,16 +36,13 @@ bool writeAll(int fd, const char* bytes, ssize_t count) {
 
 }
 
-QString privateBase() {
+std::optional<QString> privateBase() {
     {
         std::lock_guard guard(lock);
         if (baseOverride)
             return *baseOverride;
     }
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (isPrivateFolder(runtime))
-        return QString::fromLocal8Bit(runtime);
-    return QDir::tempPath();
+    return PrivateFiles::runtimeFolder();
 }
 
 void setPrivateBaseForTesting(std::optional<QString> base) {
@@ -59,7 +51,10 @@ void setPrivateBaseForTesting(std::optional<QString> base) {
 }
 
 std::optional<QString> makePrivateFolder() {
-    const QString path = privateBase() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto base = privateBase();
+    if (!base)
+        return std::nullopt;
+    const QString path = *base + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
     // mkdir fails when anything, a link included, already has the name: the folder is new and ours.
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
         return std::nullopt;

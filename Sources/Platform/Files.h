@@ -9,8 +9,8 @@
 // shared by every user, so copies go into a fresh folder only its owner can enter.
 namespace Files {
 
-// Makes a new folder (mode 0700) named by a fresh UUID under the user's runtime folder when it
-// has a private one, else under the temporary folder. Nothing when it cannot be made.
+// Makes a new folder (mode 0700) named by a fresh UUID in the private base. Nothing when there is
+// no private base or the folder cannot be made: copies never go to a shared place instead.
 std::optional<QString> makePrivateFolder();
 
 // Copies source to target, a file that must not exist yet, made with mode 0600.
@@ -20,8 +20,9 @@ bool copyPrivately(const QString& source, const QString& target);
 // Removes a folder and everything in it; failures are ignored.
 void removeFolder(const QString& path);
 
-// Where private folders are made; tests point it at a folder they watch.
-QString privateBase();
+// Where private folders are made: the user's runtime folder (PrivateFiles::runtimeFolder), or
+// the folder a test points it at, which it watches.
+std::optional<QString> privateBase();
 void setPrivateBaseForTesting(std::optional<QString> base);
 
 // Tests run as root, where no file mode stops a read: this makes copyPrivately refuse the

@@ -1,13 +1,13 @@
 #include "Platform/RunningApps.h"
 
 #include "Platform/Bundle.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -180,21 +180,8 @@ bool isSingleProcess(qint64 pid) {
     return pid > 0 && pid <= INT_MAX;
 }
 
-// The registry holds what decides who gets asked to quit, so it counts only as a real folder
-// (not a link) that is this user's alone.
-bool isPrivateFolder(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
-bool makePrivateFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return isPrivateFolder(path);
-}
-
-// The registry folder; made when create is set, checked either way. Nothing when it is unsafe.
+// The registry holds what decides who gets asked to quit, so every level of it must be this
+// user's alone. Made when create is set, checked either way; nothing when it is unsafe.
 std::optional<QString> registry(bool create) {
     std::optional<QString> given;
     {
@@ -205,16 +192,14 @@ std::optional<QString> registry(bool create) {
     if (given) {
         levels = {*given};
     } else {
-        // The runtime folder goes at logout or restart, and the marks with it. Without one (a
-        // shell outside a desktop session) a folder of this user's own in the temporary folder
-        // stands in; Qt would warn on standard error, which the command-line modes keep clean.
-        QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty() || !runtime.startsWith(u'/'))
-            runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(::getuid());
-        levels = {runtime, runtime + QStringLiteral("/Brevanto"), runtime + QStringLiteral("/Brevanto/applications")};
+        // The runtime folder goes at logout or restart, and the marks with it.
+        const auto runtime = PrivateFiles::runtimeFolder();
+        if (!runtime)
+            return std::nullopt;
+        levels = {*runtime + QStringLiteral("/Brevanto"), *runtime + QStringLiteral("/Brevanto/applications")};
     }
     for (const QString& level : levels) {
-        if (!(create ? makePrivateFolder(level) : isPrivateFolder(level)))
+        if (!(create ? PrivateFiles::ensurePrivateFolder(level) : PrivateFiles::isPrivateFolder(level)))
             return std::nullopt;
     }
     return levels.last();
@@ -265,7 +250,7 @@ std::optional<Entry> readEntry(const QByteArray& path) {
         return std::nullopt;
     struct stat info {};
     std::optional<Entry> entry;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
         entry = Entry{parseRecord(readUpTo(fd, maxRegistrationBytes + 1)), info.st_dev, info.st_ino};
     ::close(fd);
     return entry;
@@ -334,16 +319,8 @@ bool registerApplication(const QString& bundleID) {
     const auto status = statusOf(self);
     if (!folder || !status)
         return false;
-    const QByteArray record = recordOf({bundleID, status->startTime});
     // Written whole and renamed into place: a lister never sees half a file and takes it for stale.
-    QSaveFile file(entryPath(*folder, self));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (::fchmod(file.handle(), 0600) != 0 || file.write(record) != record.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return PrivateFiles::writeFile(entryPath(*folder, self), recordOf({bundleID, status->startTime}));
 }
 
 void unregisterApplication() {

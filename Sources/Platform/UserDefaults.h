@@ -10,7 +10,7 @@
 
 struct stat;
 
-// User defaults: the typed values of one suite ("com.quorvel.brevanto"), kept in a binary
+// User defaults: the typed values of one suite (BuildInfo::bundleIdentifier), kept in a binary
 // property list named after it. Values are the property-list types as PropertyList maps them,
 // so a Boolean reads back as a Boolean and an integer as a qint64. Reads see what other processes
 // wrote; writes hold a lock across read-modify-write, so two processes changing different keys

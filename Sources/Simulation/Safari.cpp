@@ -1,6 +1,7 @@
 #include "Simulation/Writer.h"
 
 #include "Base/Numbers.h"
+#include "Platform/BuildInfo.h"
 #include "Platform/PropertyList.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Base/Sites.h"
@@ -15,7 +16,8 @@ namespace Simulation {
 namespace {
 
 const QString familyProfile = QStringLiteral("5B1F2C8E-3D4A-4E6B-9C7D-8E9F0A1B2C3D");
-const QString extensionKey = QStringLiteral("com.quorvel.brevanto.safari (K8TQ2ZX5WM)");
+// The application's Safari extension, as Safari keys it: identifier and team.
+const QString extensionKey = BuildInfo::bundleIdentifier + QStringLiteral(".safari (K8TQ2ZX5WM)");
 
 // Visits land between one hour and thirty days before now.
 constexpr std::uint64_t visitSpread = 2588401;

@@ -1,5 +1,5 @@
-#include "Platform/Clock.h"
 #include "Base/Download.h"
+#include "Support/FixedClock.h"
 #include "Support/LoopbackServer.h"
 #include "Support/TestHome.h"
 
@@ -42,12 +42,6 @@ void setModificationTime(const QString& path, double time) {
     times[1].tv_nsec = long(std::llround((time - std::floor(time)) * 1e9));
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
-
-class FixedClock {
-public:
-    explicit FixedClock(double now) { Clock::setForTesting([now] { return now; }); }
-    ~FixedClock() { Clock::setForTesting(); }
-};
 
 // Plain http reaches the loopback server, and a stalled body fails within seconds.
 class TestSettings {

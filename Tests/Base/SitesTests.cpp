@@ -1,6 +1,6 @@
 #include "Base/Sites.h"
 
-#include <QFile>
+#include "Support/Seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +84,7 @@ TEST(SiteOf, WithoutAListKeepsTheLastTwoLabels) {
 }
 
 TEST(SiteOf, AgreesWithThePublishedList) {
-    QFile file(QStringLiteral(BREVANTO_SEEDS "/public_suffix_list.dat"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const Suffixes list = Suffixes::fromBytes(file.readAll());
+    const Suffixes& list = *seedSuffixes();
     const struct { const char* host; const char* site; } cases[] = {
         {"www.bbc.co.uk", "bbc.co.uk"},
         {"a.b.example.com.au", "example.com.au"},

@@ -4,6 +4,7 @@
 #include "Platform/Clock.h"
 #include "Base/Dates.h"
 #include "Platform/RunningApps.h"
+#include "Support/FixedClock.h"
 #include "Support/TestHome.h"
 
 #include <QJsonArray>
@@ -28,6 +29,7 @@ constexpr double day = 86400;
 // Browsers and facts written by hand, dates in British English at UTC so the lines are fixed.
 struct Reports {
     TestHome home;
+    FixedClock clock{now};
     BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", "/Applications/Google Chrome.app",
                                       Family::chromium, "/x/Chrome");
     BrowserPtr firefox = Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app",
@@ -39,7 +41,6 @@ struct Reports {
     CLI::Print print = [this](const QString& line) { out << line; };
 
     Reports() {
-        Clock::setForTesting([] { return now; }, [](double) { return 0.0; });
         Dates::setForTesting("en_GB", "UTC");
         chrome->setProfiles({{"Default", "Work", "me@work.example", "", "/x/Chrome/Default", std::nullopt, std::nullopt},
                              {"Profile 1", "Home", "", "", "/x/Chrome/Profile 1", std::nullopt, std::nullopt},
@@ -54,7 +55,6 @@ struct Reports {
                 facts.emplace(profile, std::make_shared<Facts>());
     }
     ~Reports() {
-        Clock::setForTesting();
         Dates::setForTesting(std::nullopt, std::nullopt);
     }
 
@@ -387,5 +387,52 @@ TEST(CLIQuit, NoCopyOneThatQuitsAndOneThatDoesNot) {
     EXPECT_EQ(out, QStringList{"Brevanto didn't quit within 5 s."});
     ::kill(stubborn, SIGKILL);
     ::waitpid(stubborn, nullptr, 0);
+    RunningApps::setRegistryForTesting(std::nullopt);
+}
+
+TEST(CLIRun, ModesByNameAndKind) {
+    // Nothing to discover and no running copy: each mode's first line tells which one ran.
+    TestHome home;
+    QTemporaryDir registry;
+    RunningApps::setRegistryForTesting(registry.path());
+    const std::optional<QString> bare;
+    const struct {
+        const char* mode;
+        std::optional<QString> argument;   // nothing: run as a bare mode
+        int status;
+        const char* first;   // how the first printed line begins; nothing printed when null
+    } cases[] = {
+        {"--find", "budget", 0, "page search: "},
+        {"--route", "https://a.example/", 0, "warm route: "},
+        {"--check", "", 0, "Every browser's profiles are where they were read."},
+        {"--order", "", 0, nullptr},
+        {"--browsers", bare, 0, "0 browsers, 0 profiles"},
+        {"--profiles", bare, 0, "["},
+        {"--quit", bare, 0, "Brevanto isn't running."},
+        // Not in this build: said on standard error.
+        {"--clean", "https://a.example/", 2, nullptr},
+        {"--expand", "https://a.example/", 2, nullptr},
+        {"--origin", "https://a.example/", 2, nullptr},
+        // Each overload runs its own kind of mode only.
+        {"--browsers", "", 2, nullptr},
+        {"--quit", "", 2, nullptr},
+        {"--find", bare, 2, nullptr},
+        {"--check", bare, 2, nullptr},
+        {"--nothing", "x", 2, nullptr},
+        {"--nothing", bare, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        QStringList out;
+        const CLI::Print print = [&](const QString& line) { out << line; };
+        const int status = c.argument ? CLI::run(c.mode, *c.argument, print) : CLI::run(c.mode, print);
+        const std::string label =
+            (QString(c.mode) + (c.argument ? " \"" + *c.argument + "\"" : QString())).toStdString();
+        EXPECT_EQ(status, c.status) << label;
+        if (c.first)
+            EXPECT_TRUE(!out.isEmpty() && out.front().startsWith(c.first))
+                << label << ": " << out.join('\n').toStdString();
+        else
+            EXPECT_EQ(out, QStringList()) << label;
+    }
     RunningApps::setRegistryForTesting(std::nullopt);
 }

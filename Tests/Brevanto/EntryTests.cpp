@@ -83,10 +83,19 @@ TEST(Entry, ArgumentRules) {
     } cases[] = {
         {{"--find"}, 2, "--find needs an argument; see the list at the top of main.\n"},
         {{"--route"}, 2, "--route needs an argument; see the list at the top of main.\n"},
+        // The link checks keep the argument rules although they are not in this build.
+        {{"--clean"}, 2, "--clean needs an argument; see the list at the top of main.\n"},
+        {{"--expand"}, 2, "--expand needs an argument; see the list at the top of main.\n"},
+        {{"--origin"}, 2, "--origin needs an argument; see the list at the top of main.\n"},
         {{"--clean", "https://a.example/"}, 2, "--clean is not in this build.\n"},
+        {{"--expand", "https://a.example/", "more"}, 2, "--expand is not in this build.\n"},
+        {{"--origin", "https://a.example/"}, 2, "--origin is not in this build.\n"},
         // Inside its bundle, a process that asks for no mode is the application.
         {{}, 2, app},
         {{"--browsers", "extra"}, 2, app},
+        {{"--profiles", "extra"}, 2, app},
+        // A mode counts only in first place.
+        {{"--bridge", "--browsers"}, 2, app},
         {{"--bridge"}, 2, app},
         {{"--snapshot"}, 2, app},
         {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},

@@ -1,7 +1,6 @@
 #include "Links/CleanRules.h"
 #include "Links/ShortLinks.h"
-
-#include <QFile>
+#include "Support/Seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +11,6 @@ QStringList patterns(const QList<Provider>& list) {
     for (const Provider& provider : list)
         out << provider.pattern.pattern();
     return out;
-}
-
-QByteArray seed(const char* name) {
-    QFile file(QStringLiteral(BREVANTO_SEEDS "/") + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
 }
 
 }
@@ -75,7 +68,7 @@ TEST(CleanRules, TheBuiltInListIsThePublishedOne) {
 }
 
 TEST(ShortLinks, ParsesThePublishedList) {
-    const auto hosts = ShortLinks::parse(seed("url-shorteners.txt"));
+    const auto hosts = ShortLinks::parse(seedFile("url-shorteners.txt"));
     ASSERT_TRUE(hosts);
     EXPECT_GT(hosts->size(), 1000);
     EXPECT_TRUE(hosts->contains("bit.ly"));

@@ -1,10 +1,13 @@
 #include "Platform/Clock.h"
 #include "Platform/Files.h"
+#include "Platform/PrivateFiles.h"
 #include "Support/TestHome.h"
 #include "Platform/UserDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,27 @@ TEST(Files, RefusalSeamStopsTheNamedSourcesOnly) {
     const auto folder = Files::makePrivateFolder();
     EXPECT_FALSE(Files::copyPrivately(a, *folder + "/a"));
     EXPECT_TRUE(Files::copyPrivately(b, *folder + "/b"));
+}
+
+TEST(Files, WithoutATestBaseCopiesGoIntoTheRuntimeFolderOrNowhere) {
+    TestHome home;
+    QTemporaryDir runtime;
+    Files::setPrivateBaseForTesting(std::nullopt);
+    PrivateFiles::setRuntimeFolderForTesting(runtime.path());
+    struct Restore {
+        ~Restore() { PrivateFiles::setRuntimeFolderForTesting(std::nullopt); }
+    } restore;
+
+    const auto folder = Files::makePrivateFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(QFileInfo(*folder).path(), runtime.path());
+    EXPECT_EQ(modeOf(*folder), 0700);
+
+    // A runtime folder others may enter is no place for copies, and no shared place stands in.
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0755);
+    EXPECT_EQ(Files::privateBase(), std::nullopt);
+    EXPECT_EQ(Files::makePrivateFolder(), std::nullopt);
+    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(*folder).fileName()});
 }
 
 TEST(UserDatabase, HomeComesFromTheUserDatabaseNotTheEnvironment) {

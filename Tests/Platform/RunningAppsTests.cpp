@@ -1,3 +1,4 @@
+#include "Platform/PrivateFiles.h"
 #include "Platform/PropertyList.h"
 #include "Platform/RunningApps.h"
 #include "Support/TestHome.h"
@@ -373,5 +374,55 @@ TEST(RunningApps, ARegistryThatIsNotPrivateIsNotUsed) {
         EXPECT_TRUE(RunningApps::applications("com.example.private").isEmpty());
         EXPECT_FALSE(RunningApps::terminate(::getpid()));
         RunningApps::setRegistryForTesting(std::nullopt);
+    }
+}
+
+TEST(RunningApps, TheRegistryIsMadeOfPrivateLevelsOfTheRuntimeFolder) {
+    const QString id = "com.example.runtime";
+    const QString self = QString::number(::getpid());
+    const struct { const char* what; std::function<void(const QString& runtime)> plant; bool registers; } cases[] = {
+        {"nothing there yet", [](const QString&) {}, true},
+        {"the levels already there", [](const QString& r) {
+             QDir().mkpath(r + "/Brevanto/applications");
+             ::chmod(QFile::encodeName(r + "/Brevanto").constData(), 0700);
+             ::chmod(QFile::encodeName(r + "/Brevanto/applications").constData(), 0700);
+         }, true},
+        {"a level others may enter", [](const QString& r) {
+             QDir().mkdir(r + "/Brevanto");
+             ::chmod(QFile::encodeName(r + "/Brevanto").constData(), 0711);
+         }, false},
+        {"a link to a private folder", [](const QString& r) {
+             QDir().mkdir(r + "/elsewhere");
+             QFile::link(r + "/elsewhere", r + "/Brevanto");
+         }, false},
+        {"a file", [](const QString& r) {
+             QDir().mkdir(r + "/Brevanto");
+             QFile(r + "/Brevanto/applications").open(QIODevice::WriteOnly);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir runtime;
+        c.plant(runtime.path());
+        PrivateFiles::setRuntimeFolderForTesting(runtime.path());
+        RunningApps::setRegistryForTesting(std::nullopt);
+
+        const QString registry = runtime.path() + "/Brevanto/applications";
+        EXPECT_EQ(RunningApps::registerApplication(id), c.registers);
+        EXPECT_EQ(RunningApps::applications(id).contains(::getpid()), c.registers);
+        if (c.registers) {
+            struct stat info {};
+            for (const QString& level : {runtime.path() + "/Brevanto", registry}) {
+                ASSERT_EQ(::lstat(QFile::encodeName(level).constData(), &info), 0);
+                EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 0777) == 0700) << qPrintable(level);
+            }
+            ASSERT_EQ(::lstat(QFile::encodeName(registry + "/" + self).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            RunningApps::unregisterApplication();
+            EXPECT_EQ(QDir(registry).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/elsewhere/applications"));
+        }
+        PrivateFiles::setRuntimeFolderForTesting(std::nullopt);
     }
 }

@@ -1,5 +1,5 @@
-#include "Platform/Clock.h"
 #include "Ranking/ProfileOrder.h"
+#include "Support/FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,6 @@ QStringList names(const std::vector<ProfilePtr>& profiles) {
         out.append(profile->name());
     return out;
 }
-
-struct FixedClock {
-    FixedClock(double now, double offset) {
-        Clock::setForTesting([now] { return now; }, [offset](double) { return offset; });
-    }
-    ~FixedClock() { Clock::setForTesting(); }
-};
 
 Usage totalled(double total, double last = 0) {
     Usage usage;

@@ -1,7 +1,7 @@
 #include "Support/ChromiumFixtures.h"
-#include "Platform/Clock.h"
 #include "Platform/Files.h"
 #include "Support/FirefoxFixtures.h"
+#include "Support/FixedClock.h"
 #include "Support/SafariFixtures.h"
 #include "Ranking/SignInLinks.h"
 #include "Support/TestHome.h"
@@ -155,9 +155,6 @@ void writeHistory(Family family, const QString& folder, std::initializer_list<Se
 
 class RecentVisitors : public testing::TestWithParam<Family> {
 protected:
-    RecentVisitors() { Clock::setForTesting([] { return now; }, [](double) { return 0.0; }); }
-    ~RecentVisitors() override { Clock::setForTesting(); }
-
     // One browser of the family under test with a profile per name, each in a folder of its own.
     std::vector<ProfilePtr> profiles(std::initializer_list<const char*> names) {
         browser_ = Browser::make("Browser", "org.example.browser", "", GetParam(), home_.makeFolder("Data"));
@@ -169,6 +166,7 @@ protected:
         return browser_->profiles();
     }
 
+    FixedClock clock_{now};
     TestHome home_;
     BrowserPtr browser_;
 };

@@ -2,9 +2,10 @@
 
 #include "BrowserData/Bookmarks.h"
 #include "BrowserData/Chromium/ChromiumReader.h"
-#include "Platform/Clock.h"
 #include "Base/Database.h"
 #include "BrowserData/Facts.h"
+#include "Support/FixedClock.h"
+#include "Support/RankedSites.h"
 #include "Support/TestHome.h"
 
 #include <QSet>
@@ -18,13 +19,9 @@ namespace {
 
 constexpr double now = 1.8e9;
 
+// Taken sites near the top, then plain sites enough to draw from.
 std::vector<PopularSite> fixtureSites() {
-    std::vector<PopularSite> sites;
-    for (const char* site : {"github.com", "google.com", "amazon.com", "apple.com", "t-mobile.com"})
-        sites.push_back({site, QString("www.") + site});
-    for (int i = 1; i <= 30; ++i)
-        sites.push_back({QString("s%1.com").arg(i, 2, 10, QChar('0')), QString("www.s%1.com").arg(i, 2, 10, QChar('0'))});
-    return sites;
+    return rankedSites({"github.com", "google.com", "amazon.com", "apple.com", "t-mobile.com"}, 30);
 }
 
 QStringList sorted(QStringList list) {
@@ -34,9 +31,6 @@ QStringList sorted(QStringList list) {
 
 class SimulationChrome : public ::testing::Test {
 protected:
-    SimulationChrome() { Clock::setForTesting([] { return now; }, [](double) { return 0.0; }); }
-    ~SimulationChrome() override { Clock::setForTesting(); }
-
     // Writes the persona's life into a fresh folder and reads it back as a Chrome profile.
     ProfilePtr writeAndOpen(const Life& life, Rng& rng) {
         const QString folder = home_.makeFolder("Chrome/" + life.persona.dir);
@@ -47,6 +41,7 @@ protected:
         return browser_->profiles()[0];
     }
 
+    FixedClock clock_{now};
     TestHome home_;
     BrowserPtr browser_;
 };

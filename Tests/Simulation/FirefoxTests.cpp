@@ -1,9 +1,10 @@
 #include "BrowserData/Bookmarks.h"
-#include "Platform/Clock.h"
 #include "Base/Database.h"
 #include "BrowserData/Firefox/FirefoxReader.h"
 #include "BrowserData/Profile.h"
 #include "Simulation/Writer.h"
+#include "Support/FixedClock.h"
+#include "Support/RankedSites.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -18,26 +19,16 @@ namespace {
 constexpr double now = 1709510400;   // 2024-03-04
 constexpr std::uint64_t seed = 0x5A112026;
 
-struct FixedClock {
-    FixedClock() { Clock::setForTesting([] { return now; }, [](double) { return 0.0; }); }
-    ~FixedClock() { Clock::setForTesting(); }
-};
-
 // Taken sites near the top, then plain sites enough to draw from.
 std::vector<PopularSite> fixtureSites() {
-    std::vector<PopularSite> sites;
-    for (const char* site : {"github.com", "google.com", "amazon.com", "apple.com", "t-mobile.com"})
-        sites.push_back({site, QString("www.") + site});
-    for (int i = 1; i <= 28; ++i)
-        sites.push_back({QString("s%1.com").arg(i, 2, 10, QChar('0')), QString("www.s%1.com").arg(i, 2, 10, QChar('0'))});
-    return sites;
+    return rankedSites({"github.com", "google.com", "amazon.com", "apple.com", "t-mobile.com"}, 28);
 }
 
 }
 
 TEST(SimulationFirefox, ReaderFindsTheLifeItWasWrittenFrom) {
     TestHome home;
-    FixedClock clock;
+    const FixedClock clock(now);
     const auto world = World::everyday(fixtureSites());
     ASSERT_TRUE(world);
     Rng rng{seed};
@@ -133,7 +124,7 @@ TEST(SimulationFirefox, ReaderFindsTheLifeItWasWrittenFrom) {
 
 TEST(SimulationFirefox, AMissingFolderFailsAndWritesNothing) {
     TestHome home;
-    FixedClock clock;
+    const FixedClock clock(now);
     const auto world = World::everyday(fixtureSites());
     ASSERT_TRUE(world);
     Rng rng{seed};

@@ -1,7 +1,8 @@
 #include "Simulation/Life.h"
 
-#include "Platform/Clock.h"
 #include "Base/Numbers.h"
+#include "Support/FixedClock.h"
+#include "Support/RankedSites.h"
 #include "Support/TestHome.h"
 
 #include <QStringList>
@@ -19,24 +20,10 @@ constexpr double mondayMorning = 1709510400;    // 2024-03-04 10:00 in that zone
 constexpr std::uint64_t seed = 0x5A112026;
 constexpr std::uint64_t step = 0x9E3779B97F4A7C15ull;
 
-struct FixedClock {
-    explicit FixedClock(double now) {
-        Clock::setForTesting([now] { return now; }, [](double) { return zone; });
-    }
-    ~FixedClock() { Clock::setForTesting(); }
-};
-
 bool onWeekend(double at) {
     const auto days = toInt64(std::floor((at + zone) / 86400));
     const auto weekday = ((days + 4) % 7 + 7) % 7;   // 1970-01-01 was a Thursday; 0 is Sunday
     return weekday == 0 || weekday == 6;
-}
-
-std::vector<PopularSite> fixtureSites() {
-    std::vector<PopularSite> sites;
-    for (int i = 1; i <= 30; ++i)
-        sites.push_back({QString("s%1.com").arg(i), QString("www.s%1.com").arg(i)});
-    return sites;
 }
 
 SimService exampleService(Login login) {
@@ -77,8 +64,8 @@ QStringList fingerprint(const Life& life) {
 
 TEST(Life, VisitsAreAMinuteOldAndWeekdayOnlyOnWeekdays) {
     TestHome home;
-    const FixedClock clock(mondayMorning);
-    const auto world = World::everyday(fixtureSites());
+    const FixedClock clock(mondayMorning, zone);
+    const auto world = World::everyday(rankedSites({}, 30));
     ASSERT_TRUE(world);
     Rng rng{seed};
     auto personas = world->personas;
@@ -98,8 +85,8 @@ TEST(Life, VisitsAreAMinuteOldAndWeekdayOnlyOnWeekdays) {
 
 TEST(Life, SameSeedNowAndZoneGiveTheSameLives) {
     TestHome home;
-    const FixedClock clock(mondayMorning);
-    const auto world = World::everyday(fixtureSites());
+    const FixedClock clock(mondayMorning, zone);
+    const auto world = World::everyday(rankedSites({}, 30));
     ASSERT_TRUE(world);
     QStringList runs[2];
     for (auto& run : runs) {
@@ -112,7 +99,7 @@ TEST(Life, SameSeedNowAndZoneGiveTheSameLives) {
 }
 
 TEST(Life, FormSignInIsALinkThenASubmissionRedirectedHome) {
-    const FixedClock clock(mondayMorning);
+    const FixedClock clock(mondayMorning, zone);
     Rng rng{seed};
     Life life(personaWith({}), rng, mondayMorning);
     const double at = mondayMorning - 86400;
@@ -138,7 +125,7 @@ TEST(Life, FormSignInIsALinkThenASubmissionRedirectedHome) {
 }
 
 TEST(Life, GoogleSignInGoesThroughGoogleWithOneState) {
-    const FixedClock clock(mondayMorning);
+    const FixedClock clock(mondayMorning, zone);
     Rng rng{seed};
     Life life(personaWith({}), rng, mondayMorning);
     const double at = mondayMorning - 86400;
@@ -180,7 +167,7 @@ TEST(Life, GoogleSignInGoesThroughGoogleWithOneState) {
 }
 
 TEST(Life, CookiesLandOnTheirHostsAndMoments) {
-    const FixedClock clock(mondayMorning);
+    const FixedClock clock(mondayMorning, zone);
     Rng rng{seed};
     const Life life(personaWith({useOf(exampleService(LoginForm{"www.example.com", "/signin"}), 3, AccountSignedIn{10})}),
                     rng, mondayMorning);
@@ -223,7 +210,7 @@ TEST(Life, CookiesLandOnTheirHostsAndMoments) {
 }
 
 TEST(Life, SavedPasswordWithoutSignInSpansTheVisits) {
-    const FixedClock clock(mondayMorning);
+    const FixedClock clock(mondayMorning, zone);
     for (const Account account : {Account(AccountNone{}), Account(AccountSignedOut{})}) {
         Rng rng{seed};
         Use use = useOf(hey(), 2, account);
@@ -241,8 +228,8 @@ TEST(Life, SavedPasswordWithoutSignInSpansTheVisits) {
 
 TEST(Life, ClientAskedForANotionSignInLinkThreeMinutesAgo) {
     TestHome home;
-    const FixedClock clock(mondayMorning);
-    const auto world = World::everyday(fixtureSites());
+    const FixedClock clock(mondayMorning, zone);
+    const auto world = World::everyday(rankedSites({}, 30));
     ASSERT_TRUE(world);
     Rng rng{seed};
     const Life life(world->personas[2], rng, mondayMorning);
@@ -258,7 +245,7 @@ TEST(Life, EngagementOnlyForVisitsWithinNinetyDays) {
     // 23:30 local, visits at midnight: an older visit's moment is never later than its date, so
     // every one lies more than 90 days back.
     constexpr double lateEvening = 1709731800;   // 2024-03-06 23:30 in the zone
-    const FixedClock clock(lateEvening);
+    const FixedClock clock(lateEvening, zone);
     const SimService service = exampleService(LoginForm{"www.example.com", "/signin"});
     // Seed 3's first output is 3 mod 5: three older visits for the use without recent ones.
     const struct { double recent; bool engaged; } cases[] = {{0.6, true}, {0, false}};

@@ -1,13 +1,13 @@
 #include "Simulation/PopularSites.h"
 
-#include "Platform/Clock.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Support/FixedClock.h"
+#include "Support/Gzip.h"
 #include "Support/TestHome.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -20,25 +20,9 @@ using Simulation::PopularSite;
 
 namespace {
 
-// 10 March 2024: the month files asked for are 202402, then 202401, then 202312.
+// 10 March 2024: the month files asked for are 202402, then 202401, then 202312. Fixture files
+// are written at the real time, after that date, so they all count as fresh.
 const double march10 = double(QDateTime(QDate(2024, 3, 10), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch());
-
-// Fixture files are written at the real time, after the fixed date, so they all count as fresh.
-class FixedClock {
-public:
-    explicit FixedClock(double at) { Clock::setForTesting([at] { return at; }); }
-    ~FixedClock() { Clock::setForTesting(); }
-};
-
-QByteArray gzipped(const QByteArray& bytes) {
-    QProcess gzip;
-    gzip.start(QStringLiteral("/bin/gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
-    EXPECT_TRUE(gzip.waitForStarted());
-    gzip.write(bytes);
-    gzip.closeWriteChannel();
-    EXPECT_TRUE(gzip.waitForFinished());
-    return gzip.readAllStandardOutput();
-}
 
 struct Lists {
     std::optional<QByteArray> latest = QByteArray(R"({"list_id": "K8Q2X", "available": true})");

@@ -6,7 +6,9 @@
 #include "BrowserData/Safari/SafariProfiles.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Base/Sites.h"
+#include "Support/FixedClock.h"
 #include "Support/QtPrinters.h"
+#include "Support/RankedSites.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -24,21 +26,11 @@ namespace {
 constexpr double fixedNow = 1760000000;
 const QString familyId = QStringLiteral("5B1F2C8E-3D4A-4E6B-9C7D-8E9F0A1B2C3D");
 
-std::vector<PopularSite> fixtureSites() {
-    std::vector<PopularSite> sites;
-    for (int i = 1; i <= 32; ++i) {
-        const QString site = QString("s%1.com").arg(i, 2, 10, QChar('0'));
-        sites.push_back({site, "www." + site});
-    }
-    return sites;
-}
-
 // The written world is found through the root, as the running program finds it.
 class WrittenSafari {
 public:
     explicit WrittenSafari(const TestHome& home) : root_(home.path() + "/world") {
-        Clock::setForTesting([] { return fixedNow; });
-        const auto world = World::everyday(fixtureSites());
+        const auto world = World::everyday(rankedSites({}, 32));
         if (!world)
             throw std::runtime_error("no world from the fixture sites");
         Rng rng{0x5A112026};
@@ -48,14 +40,12 @@ public:
                                  root_ + "/Safari/Container");
         browser_->setProfiles(safariProfiles(*browser_));
     }
-    ~WrittenSafari() {
-        Simulation::setRoot(std::nullopt);
-        Clock::setForTesting();
-    }
+    ~WrittenSafari() { Simulation::setRoot(std::nullopt); }
     const Browser& browser() const { return *browser_; }
     const QString& root() const { return root_; }
 
 private:
+    FixedClock clock_{fixedNow};
     QString root_;
     BrowserPtr browser_;
 };
@@ -114,7 +104,7 @@ TEST(SimulationSafari, AFailedBookmarkFileFailsTheWriteAndKeepsNoHistory) {
     const QString safari = home.path() + "/world/Safari";
     // A folder where the bookmark file belongs cannot be replaced by a file.
     ASSERT_TRUE(QDir().mkpath(safari + "/Home/Bookmarks.plist"));
-    const auto world = World::everyday(fixtureSites());
+    const auto world = World::everyday(rankedSites({}, 32));
     ASSERT_TRUE(world);
     Rng rng{0x5A112026};
     EXPECT_THROW(writeSafari(*world, safari, fixedNow, rng), WriteError);

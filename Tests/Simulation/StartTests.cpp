@@ -2,16 +2,16 @@
 #include "Simulation/PopularSites.h"
 #include "Simulation/Start.h"
 
-#include "Platform/Clock.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Simulation/Writer.h"
+#include "Support/FixedClock.h"
+#include "Support/Gzip.h"
 #include "Support/TestHome.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -23,19 +23,16 @@ constexpr double fixedNow = 1709510400;   // 2024-03-04: the Chrome UX Report fi
 
 // The temporary directory, the clock and the switch, set for one test and restored after it.
 struct StartHome {
+    FixedClock clock{fixedNow};
     TestHome home;
     QByteArray oldTemp = qgetenv("TMPDIR");
 
-    StartHome() {
-        Clock::setForTesting([] { return fixedNow; }, [](double) { return 0.0; });
-        qputenv("TMPDIR", QFile::encodeName(home.makeFolder("tmp")));
-    }
+    StartHome() { qputenv("TMPDIR", QFile::encodeName(home.makeFolder("tmp"))); }
     ~StartHome() {
         if (oldTemp.isNull())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", oldTemp);
-        Clock::setForTesting();
         setRoot(std::nullopt);
     }
     QString folder() const { return home.path() + "/tmp/Brevanto-simulation"; }
@@ -55,15 +52,9 @@ struct StartHome {
             tranco += QByteArray::number(i) + "," + site + "\n";
             crux += "https://www." + site + ",1000\n";
         }
-        QProcess gzip;
-        gzip.start("gzip", {"-c"});
-        ASSERT_TRUE(gzip.waitForStarted());
-        gzip.write(crux);
-        gzip.closeWriteChannel();
-        ASSERT_TRUE(gzip.waitForFinished());
         cache("tranco-latest.json", R"({"list_id":"TEST1"})");
         cache("tranco-top1k.csv", tranco);
-        cache("crux-us-202402.csv.gz", gzip.readAllStandardOutput());
+        cache("crux-us-202402.csv.gz", gzipped(crux));
         cache("adult-hosts.txt", "# blocked\n0.0.0.0 blocked.example\n");
     }
 };

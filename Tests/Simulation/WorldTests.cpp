@@ -1,5 +1,6 @@
 #include "Simulation/World.h"
 
+#include "Support/RankedSites.h"
 #include "Support/TestHome.h"
 
 #include <QStringList>
@@ -13,13 +14,9 @@ namespace {
 // Taken sites and a second domain of a brand near the top, then plain sites enough to draw
 // from: the pool is amazon.com, t-mobile.com and s01.com ... s28.com.
 std::vector<PopularSite> fixtureSites() {
-    std::vector<PopularSite> sites;
-    for (const char* site : {"github.com", "google.com", "amazon.com", "google.de", "apple.com", "t-mobile.com",
-                             "amazon.co.uk", ".", "apple.co.uk"})
-        sites.push_back({site, QString("www.") + site});
-    for (int i = 1; i <= 28; ++i)
-        sites.push_back({QString("s%1.com").arg(i, 2, 10, QChar('0')), QString("www.s%1.com").arg(i, 2, 10, QChar('0'))});
-    return sites;
+    return rankedSites({"github.com", "google.com", "amazon.com", "google.de", "apple.com", "t-mobile.com",
+                        "amazon.co.uk", ".", "apple.co.uk"},
+                       28);
 }
 
 QStringList sitesOf(const std::vector<Use>& uses, std::size_t from, std::size_t count) {

@@ -1,8 +1,8 @@
 #include "Simulation/Writer.h"
 
-#include "Platform/Clock.h"
 #include "Base/Database.h"
 #include "Base/Numbers.h"
+#include "Support/FixedClock.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -22,11 +22,6 @@ using namespace Simulation;
 namespace {
 
 constexpr double fixedNow = 1709510400.25;
-
-struct FixedClock {
-    FixedClock() { Clock::setForTesting([] { return fixedNow; }, [](double) { return 0.0; }); }
-    ~FixedClock() { Clock::setForTesting(); }
-};
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -149,7 +144,7 @@ TEST(SimulationWriter, DatabaseWhoseFileFailsIsAWriteError) {
 
 TEST(SimulationWriter, FirefoxListsAreExactAndChromeListsNoPersonas) {
     TestHome home;
-    FixedClock clock;
+    const FixedClock clock(fixedNow);
     const QString root = home.path() + "/world";
     write(worldOf({}), root);
 
@@ -176,7 +171,7 @@ TEST(SimulationWriter, FirefoxListsAreExactAndChromeListsNoPersonas) {
 
 TEST(SimulationWriter, LocalStateKeepsTheLaterPersonaOfAFolder) {
     TestHome home;
-    FixedClock clock;
+    const FixedClock clock(fixedNow);
     const QString root = home.path() + "/world";
     write(worldOf({persona("Default", "First", 0x112233), persona("Profile 1", "Work", 0xFF8000),
                    persona("Default", "Again", 0x000001)}),
@@ -212,7 +207,7 @@ TEST(SimulationWriter, LocalStateKeepsTheLaterPersonaOfAFolder) {
 
 TEST(SimulationWriter, SameSeedGivesTheSameWorld) {
     TestHome home;
-    FixedClock clock;
+    const FixedClock clock(fixedNow);
     const World world = worldOf({persona("Default", "First", 0x112233), persona("Profile 1", "Work", 0xFF8000)});
     write(world, home.path() + "/a");
     write(world, home.path() + "/b");
@@ -222,7 +217,7 @@ TEST(SimulationWriter, SameSeedGivesTheSameWorld) {
 
 TEST(SimulationWriter, ReleaseProfileListsTheWorkContainer) {
     TestHome home;
-    FixedClock clock;
+    const FixedClock clock(fixedNow);
     const QString root = home.path() + "/world";
     write(worldOf({}), root);
     const QString release = root + "/Firefox/" + firstFirefoxFolders().first;
@@ -288,7 +283,7 @@ TEST(SimulationWriter, ContainerCookiesAreGitHubsInTheWorkContainer) {
 TEST(SimulationWriter, FailedWriteIsAWriteError) {
     for (const char* blocker : {"Google", "Firefox"}) {
         TestHome home;
-        FixedClock clock;
+        const FixedClock clock(fixedNow);
         home.write(QString("world/") + blocker, "not a folder");
         EXPECT_THROW(write(worldOf({}), home.path() + "/world"), WriteError) << blocker;
     }

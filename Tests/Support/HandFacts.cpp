@@ -1,18 +1,11 @@
 #include "Support/HandFacts.h"
 
-#include "Platform/Clock.h"
-
 HandFacts::HandFacts() : browser(Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x")) {
-    Clock::setForTesting([] { return now; }, [](double) { return 0.0; });
     browser->setProfiles({{"A", "Alpha", "", "", "/x/A", std::nullopt, std::nullopt},
                           {"B", "Beta", "", "", "/x/B", std::nullopt, std::nullopt}});
     p = browser->profiles();
     for (const auto& profile : p)
         facts.emplace(profile, std::make_shared<Facts>());
-}
-
-HandFacts::~HandFacts() {
-    Clock::setForTesting();
 }
 
 Facts& HandFacts::of(int which) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ranking/Index.h"
+#include "Support/FixedClock.h"
 #include "Support/TestHome.h"
 
 #include <memory>
@@ -10,13 +11,13 @@
 struct HandFacts {
     static constexpr double now = 1.8e9;
 
+    FixedClock clock{now};
     TestHome home;
     BrowserPtr browser;
     std::vector<ProfilePtr> p;
     PerProfile<FactsPtr> facts;
 
     HandFacts();
-    ~HandFacts();
 
     Facts& of(int which);
     // A visit (times over) at time; the host is the address's, as a reader would store it.

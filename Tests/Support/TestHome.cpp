@@ -4,6 +4,7 @@
 #include "Platform/Files.h"
 #include "Base/Paths.h"
 #include "Base/Sites.h"
+#include "Support/Seeds.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +12,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The published list, read once: every test sees real sites and none ever downloads.
-std::shared_ptr<Suffixes> seedSuffixes() {
-    static const std::shared_ptr<Suffixes> list = [] {
-        QFile file(QStringLiteral(BREVANTO_SEEDS "/public_suffix_list.dat"));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return std::make_shared<Suffixes>(Suffixes::fromBytes(file.readAll()));
-    }();
-    return list;
-}
-
-}
-
 TestHome::TestHome() {
     EXPECT_TRUE(dir_.isValid());
+    // The published list: every test sees real sites and none ever downloads.
     Suffixes::setSharedForTesting(seedSuffixes());
     // No test reaches the network: every download but the loopback server's goes to a closed port.
     qputenv("http_proxy", "http://127.0.0.1:9");

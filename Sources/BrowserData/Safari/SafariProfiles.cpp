@@ -7,6 +7,7 @@
 #include "Base/Sites.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
+#include "Platform/BuildInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,7 +131,6 @@ FactsPtr loadSafari(const Profile& profile) {
 }
 
 QHash<QString, QString> safariExtensionProfiles(const Browser& browser) {
-    static const QString ownPrefix = QStringLiteral("com.quorvel.brevanto");
     QHash<QString, QString> result;
     for (const Row& row : rowsOrNone(browser.data() + QStringLiteral("/SafariTabs.db"),
              QStringLiteral("SELECT external_uuid, server_id FROM bookmarks WHERE parent = 0 AND type = 1 AND subtype = 2"))) {
@@ -145,7 +145,9 @@ QHash<QString, QString> safariExtensionProfiles(const Browser& browser) {
             continue;
         const QVariantMap entries = plist->toMap();
         QStringList keys = entries.keys();
-        std::stable_partition(keys.begin(), keys.end(), [](const QString& key) { return key.startsWith(ownPrefix); });
+        // Our own extension's entries first: its profile identifier is the one it will send.
+        std::stable_partition(keys.begin(), keys.end(),
+                              [](const QString& key) { return key.startsWith(BuildInfo::bundleIdentifier); });
         for (const QString& key : keys) {
             const QVariant value = entries.value(key);
             if (value.typeId() != QMetaType::QVariantMap)

@@ -1,8 +1,8 @@
 #include "Support/ChromiumFixtures.h"
 #include "BrowserData/Chromium/ChromiumReader.h"
-#include "Platform/Clock.h"
 #include "Support/Damage.h"
 #include "Platform/Files.h"
+#include "Support/FixedClock.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -20,18 +20,17 @@ constexpr double now = 1.8e9;
 class ChromiumReader : public ::testing::Test {
 protected:
     ChromiumReader() {
-        Clock::setForTesting([] { return now; }, [](double) { return 0.0; });
         browser_ = Browser::make("Chrome", "com.google.Chrome", "/Applications/Chrome.app", Family::chromium,
                                  home_.makeFolder("Chrome"));
         browser_->setProfiles({{"Default", "Person 1", "", "", home_.makeFolder("Chrome/Default"),
                                 std::nullopt, std::nullopt}});
     }
-    ~ChromiumReader() override { Clock::setForTesting(); }
 
     QString folder() const { return browser_->profiles()[0]->path(); }
     FactsPtr load() const { return loadChromium(*browser_->profiles()[0]); }
     void preferences(const char* json) const { home_.write("Chrome/Default/Preferences", json); }
 
+    FixedClock clock_{now};
     TestHome home_;
     BrowserPtr browser_;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Folders and files that are this user's alone. The temporary folder is shared by every user, so
+// whatever holds copies of browser data, the registry of our running applications or a socket
+// lives in a folder no one else can enter, list or swap for a link.
+namespace PrivateFiles {
+
+// Whether path names a real folder (not a link to one) owned by the effective user, with no
+// permission for group or others. A trailing "/" does not make a link count.
+bool isPrivateFolder(const QString& path);
+
+// The user's runtime folder: $XDG_RUNTIME_DIR when it is absolute and private, otherwise
+// <temporary folder>/runtime-<uid>, made private when missing. The choice is made once per
+// program, so every part of it agrees on one place; each call checks that place again and gives
+// nothing, never another place, when it is not private (or could not be made).
+std::optional<QString> runtimeFolder();
+
+// Makes one private folder (mode 0700) whose parent exists. A folder already there is accepted
+// only when it is private; anything else with the name, a link included, makes it false.
+bool ensurePrivateFolder(const QString& path);
+
+// Replaces the file at path with bytes, mode 0600, atomically: readers see the old file or the
+// new one whole. False when the folder holding it is not private, when something other than a
+// plain file has the name (a link is never written through, nor replaced), or when writing fails;
+// no temporary file is left behind.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Tests point the runtime folder at a folder of their own (checked like any other). Nothing puts
+// it back, and the next call chooses afresh from the environment.
+void setRuntimeFolderForTesting(std::optional<QString> folder);
+
+}
