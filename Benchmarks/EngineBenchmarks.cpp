@@ -1,9 +1,9 @@
-#include "Support/ChromiumFixtures.h"
-#include "Platform/Files.h"
-#include "Ranking/Index.h"
-#include "BrowserData/LoadFacts.h"
 #include "Base/Paths.h"
 #include "Base/Sites.h"
+#include "BrowserData/LoadFacts.h"
+#include "Platform/Files.h"
+#include "Ranking/Index.h"
+#include "Support/ChromiumFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,13 +130,15 @@ struct PageWorld {
         list.open(QIODevice::ReadOnly);
         Suffixes::setSharedForTesting(std::make_shared<Suffixes>(Suffixes::fromBytes(list.readAll())));
 
-        const QStringList common = QString(
-            "the how to guide care garden kettle recipe tips best home news review blue green travel "
-            "city photo music video shop sale book school learn world health food water light house "
-            "summer winter design report today free open data code cloud paper market story great "
-            "small easy quick new old first last top daily weekly energy power sound field river").split(u' ');
+        const QStringList common =
+            QString("the how to guide care garden kettle recipe tips best home news review blue green travel "
+                    "city photo music video shop sale book school learn world health food water light house "
+                    "summer winter design report today free open data code cloud paper market story great "
+                    "small easy quick new old first last top daily weekly energy power sound field river")
+                .split(u' ');
         const QStringList syllables = QString("ka lo ren mi sta vor tel an pe dru sil ba no fer gan "
-                                              "qui ro ma le tin cor sa ve del").split(u' ');
+                                              "qui ro ma le tin cor sa ve del")
+                                          .split(u' ');
         QStringList vocabulary = common;
         std::mt19937 random(7);
         while (vocabulary.size() < 4000) {
@@ -162,16 +164,16 @@ struct PageWorld {
             auto one = std::make_shared<Facts>();
             for (int a = 0; a < addressesPerPageProfile; ++a) {
                 const int site = int(random() % 2000);
-                const QString host = (site % 3 == 0 ? "www." : "") + vocabulary[site % vocabulary.size()] +
-                                     QString::number(site) + suffixes[site % suffixes.size()];
+                const QString host = (site % 3 == 0 ? "www." : "") + vocabulary[site % vocabulary.size()]
+                    + QString::number(site) + suffixes[site % suffixes.size()];
                 QString title;
                 const int words = 3 + int(random() % 6);
                 for (int w = 0; w < words; ++w)
                     title += (w == 0 ? "" : " ") + word();
                 if (a % 4 == 0)
                     title += " - " + vocabulary[site % vocabulary.size()];
-                const QString url = "https://" + host + "/" + word() + "/" + word() + "-" + word() + "/" +
-                                    QString::number(a) + (a % 5 == 0 ? "?ref=" + word() : "");
+                const QString url = "https://" + host + "/" + word() + "/" + word() + "-" + word() + "/"
+                    + QString::number(a) + (a % 5 == 0 ? "?ref=" + word() : "");
                 const int visits = 1 + int(random() % 3);
                 for (int v = 0; v < visits; ++v)
                     one->visits.append(Visit{now - double(random() % 10000000), url, host, VisitKind::link});

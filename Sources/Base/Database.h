@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-
 // One result row; NULL and BLOB columns are absent entries (blobs are never read).
 struct Row {
     std::vector<std::optional<SqlValue>> values;
@@ -43,5 +42,4 @@ private:
 // A missing file, a copy that cannot be opened or a statement that cannot be prepared give no
 // rows; an error while stepping ends the rows read so far.
 // Throws ReadError when the file exists but cannot be copied.
-std::vector<Row> query(const QString& location, const QString& sql,
-                       const std::vector<SqlValue>& parameters = {});
+std::vector<Row> query(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters = {});

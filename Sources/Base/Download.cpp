@@ -1,10 +1,10 @@
 #include "Base/Download.h"
 
-#include "Platform/Clock.h"
 #include "Base/Numbers.h"
 #include "Base/Paths.h"
 #include "Base/ReadFile.h"
 #include "Base/Url.h"
+#include "Platform/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,8 +145,8 @@ std::optional<QByteArray> download(const QString& address) {
 
 }
 
-std::optional<QByteArray> cachedDownload(const QString& fileName, const QString& address,
-                                         double maxAgeDays, const AcceptTest& accept) {
+std::optional<QByteArray> cachedDownload(const QString& fileName, const QString& address, double maxAgeDays,
+                                         const AcceptTest& accept) {
     const QString folder = Paths::cache();
     const QString path = folder + u'/' + fileName;
     const double now = Clock::now();

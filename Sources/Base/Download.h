@@ -13,8 +13,8 @@ using AcceptTest = std::function<bool(const QByteArray&)>;
 // is older than maxAgeDays (or missing). A failed or rejected download keeps the old copy and
 // re-dates it to maxAgeDays − 1 days old, so the next try comes a day later. Blocks the caller
 // while it downloads; never throws. accept may be empty (every body accepted).
-std::optional<QByteArray> cachedDownload(const QString& fileName, const QString& address,
-                                         double maxAgeDays, const AcceptTest& accept = {});
+std::optional<QByteArray> cachedDownload(const QString& fileName, const QString& address, double maxAgeDays,
+                                         const AcceptTest& accept = {});
 
 namespace Download {
 

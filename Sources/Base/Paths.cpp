@@ -34,10 +34,18 @@ Folders current() {
 
 }
 
-QString home() { return current().home; }
-QString appSupport() { return current().home + QStringLiteral("/Library/Application Support"); }
-QString cache() { return current().cache; }
-QString preferences() { return current().home + QStringLiteral("/Library/Preferences"); }
+QString home() {
+    return current().home;
+}
+QString appSupport() {
+    return current().home + QStringLiteral("/Library/Application Support");
+}
+QString cache() {
+    return current().cache;
+}
+QString preferences() {
+    return current().home + QStringLiteral("/Library/Preferences");
+}
 
 void setForTesting(const QString& home, const QString& cache) {
     std::lock_guard guard(lock);
@@ -47,8 +55,7 @@ void setForTesting(const QString& home, const QString& cache) {
 }
 
 bool isPlainComponent(QStringView name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
-        && !name.contains(QChar(0));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
 bool isSafeRelativePath(QStringView path) {

@@ -15,10 +15,9 @@ struct Close {
 
 std::optional<Regex> Regex::compile(const QString& pattern, bool caseInsensitive) {
     UErrorCode status = U_ZERO_ERROR;
-    UParseError where {};
-    URegularExpression* compiled =
-        uregex_open(reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size()),
-                    caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, &where, &status);
+    UParseError where{};
+    URegularExpression* compiled = uregex_open(reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size()),
+                                               caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, &where, &status);
     if (U_FAILURE(status) || !compiled) {
         uregex_close(compiled);
         return std::nullopt;

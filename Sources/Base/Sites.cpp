@@ -58,7 +58,8 @@ std::optional<QString> punycodeRule(const QString& rule) {
     QString name = rule;
     name.remove(QStringLiteral("*.")).remove(u'!');
     std::optional<QString> ascii;
-    if (const auto url = Url::parse(QString(QStringLiteral("http://") + name)); url && url->host() && *url->host() != name)
+    if (const auto url = Url::parse(QString(QStringLiteral("http://") + name));
+        url && url->host() && *url->host() != name)
         ascii = *url->host();
     else if (const auto host = Url::punycode(name); host && *host != name)
         ascii = *host;
@@ -70,8 +71,8 @@ std::optional<QString> punycodeRule(const QString& rule) {
 
 bool isIPAddress(const QString& text) {
     const QByteArray bytes = text.toLatin1();
-    in_addr v4 {};
-    in6_addr v6 {};
+    in_addr v4{};
+    in6_addr v6{};
     return inet_pton(AF_INET, bytes.constData(), &v4) == 1 || inet_pton(AF_INET6, bytes.constData(), &v6) == 1;
 }
 

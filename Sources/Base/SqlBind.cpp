@@ -14,8 +14,7 @@ bool bindValues(sqlite3_stmt* statement, const std::vector<SqlValue>& values) {
             result = sqlite3_bind_blob(statement, index, blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
         } else {
             const QByteArray text = std::get<QString>(values[i]).toUtf8();
-            result = sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
+            result = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         if (result != SQLITE_OK)
             return false;

@@ -25,8 +25,8 @@ QString fullCaseFold(const QString& text) {
     const auto* source = reinterpret_cast<const UChar*>(text.utf16());
     QString out(text.size() * 3 + 4, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                         source, int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), source,
+                                         int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
     if (U_FAILURE(status))
         return text.toCaseFolded();
     out.truncate(length);
@@ -146,9 +146,9 @@ int localizedStandardCompare(QStringView a, QStringView b) {
     thread_local const auto collator = makeStandardCollator();
     if (!collator)
         return a.compare(b, Qt::CaseInsensitive);
-    const UCollationResult result = ucol_strcoll(
-        collator.get(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
-        reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+    const UCollationResult result =
+        ucol_strcoll(collator.get(), reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                     reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 

@@ -34,6 +34,8 @@ int localizedStandardCompare(QStringView a, QStringView b);
 
 // Plain text order: canonically normalised, then by Unicode scalar value; case-sensitive.
 int plainCompare(QStringView a, QStringView b);
-inline bool plainLess(QStringView a, QStringView b) { return plainCompare(a, b) < 0; }
+inline bool plainLess(QStringView a, QStringView b) {
+    return plainCompare(a, b) < 0;
+}
 
 }

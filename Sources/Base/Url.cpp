@@ -7,11 +7,21 @@
 
 namespace {
 
-bool isAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isHex(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-bool isUnreserved(char16_t c) { return isAlpha(c) || isDigit(c) || c == u'-' || c == u'.' || c == u'_' || c == u'~'; }
-bool isSubDelim(char16_t c) { return QStringView(u"!$&'()*+,;=").contains(QChar(c)); }
+bool isAlpha(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isHex(char16_t c) {
+    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+bool isUnreserved(char16_t c) {
+    return isAlpha(c) || isDigit(c) || c == u'-' || c == u'.' || c == u'_' || c == u'~';
+}
+bool isSubDelim(char16_t c) {
+    return QStringView(u"!$&'()*+,;=").contains(QChar(c));
+}
 
 enum class Part { userInfo, path, query, fragment };
 
@@ -19,10 +29,13 @@ bool allowedIn(Part part, char16_t c) {
     if (isUnreserved(c) || isSubDelim(c) || c == u':')
         return true;
     switch (part) {
-    case Part::userInfo: return false;
-    case Part::path: return c == u'@' || c == u'/';
+    case Part::userInfo:
+        return false;
+    case Part::path:
+        return c == u'@' || c == u'/';
     case Part::query:
-    case Part::fragment: return c == u'@' || c == u'/' || c == u'?';
+    case Part::fragment:
+        return c == u'@' || c == u'/' || c == u'?';
     }
     return false;
 }
@@ -43,8 +56,8 @@ QString encodeLeniently(QStringView text, Part part) {
             continue;
         }
         // A whole code point, surrogate pairs included, becomes its UTF-8 escapes.
-        const qsizetype length = (text[i].isHighSurrogate() && i + 1 < text.size()
-                                  && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const qsizetype length =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
         for (const char byte : text.mid(i, length).toUtf8())
             out += u'%' + QString::number(quint8(byte), 16).toUpper().rightJustified(2, u'0');
         i += length - 1;
@@ -64,7 +77,7 @@ bool isValidScheme(QStringView scheme) {
 }
 
 bool isIPv6Literal(QStringView inside) {
-    in6_addr address {};
+    in6_addr address{};
     return inet_pton(AF_INET6, inside.toLatin1().constData(), &address) == 1;
 }
 

@@ -24,22 +24,22 @@ public:
     // The host in its IDNA (punycode) ASCII form, lower-cased; nothing when it has none.
     static std::optional<QString> punycode(QStringView host);
 
-    std::optional<QString> scheme() const { return scheme_; }        // as written
+    std::optional<QString> scheme() const { return scheme_; }   // as written
     bool hasAuthority() const { return authority_; }
-    std::optional<QString> user() const;                              // decoded
-    std::optional<QString> password() const;                          // decoded
+    std::optional<QString> user() const;       // decoded
+    std::optional<QString> password() const;   // decoded
     // The host: present (perhaps empty) whenever the URL has an authority ("//").
     // A non-ASCII name is held in its IDNA form; an IPv6 address keeps its brackets.
-    std::optional<QString> host() const;                              // percent-decoded
-    std::optional<QString> percentEncodedHost() const;                // as written
-    std::optional<int> port() const { return port_; }                 // only when written
-    QString path() const;                                             // percent-decoded
+    std::optional<QString> host() const;                 // percent-decoded
+    std::optional<QString> percentEncodedHost() const;   // as written
+    std::optional<int> port() const { return port_; }    // only when written
+    QString path() const;                                // percent-decoded
     const QString& percentEncodedPath() const { return path_; }
     std::optional<QString> percentEncodedQuery() const { return query_; }
     // Items split at "&", each at its first "="; an empty query has none. "+" stays "+".
-    std::optional<std::vector<QueryItem>> queryItems() const;               // decoded
-    std::optional<std::vector<QueryItem>> percentEncodedQueryItems() const; // as written
-    std::optional<QString> fragment() const;                          // percent-decoded
+    std::optional<std::vector<QueryItem>> queryItems() const;                 // decoded
+    std::optional<std::vector<QueryItem>> percentEncodedQueryItems() const;   // as written
+    std::optional<QString> fragment() const;                                  // percent-decoded
     std::optional<QString> percentEncodedFragment() const { return fragment_; }
 
     // The components put back together; the parsed text itself when it was valid as written.

@@ -1,14 +1,14 @@
 #include "Brevanto/CLI.h"
 
+#include "Base/Paths.h"
+#include "Base/Text.h"
 #include "BrowserData/BrowserChecks.h"
+#include "BrowserData/Discovery.h"
+#include "BrowserData/OpenProfiles.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
-#include "BrowserData/Discovery.h"
-#include "BrowserData/OpenProfiles.h"
-#include "Base/Paths.h"
 #include "Platform/RunningApps.h"
-#include "Base/Text.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ranking/Index.h"
 #include "BrowserData/Profile.h"
+#include "Ranking/Index.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,11 +1,11 @@
 #include "Brevanto/CLI.h"
 
 #include "Base/Dates.h"
+#include "Base/Sites.h"
+#include "Base/Text.h"
 #include "BrowserData/OpenProfiles.h"
 #include "Ranking/ProfileOrder.h"
 #include "Ranking/SignInLinks.h"
-#include "Base/Sites.h"
-#include "Base/Text.h"
 
 #include <algorithm>
 
@@ -51,7 +51,8 @@ void signInLine(const Ranking& ranking, const QString& link, const Print& print)
     const QString site = siteOf(*host);
     QStringList visitors;
     for (const RecentVisitor& visitor : recentVisitors(ranking.index.profiles(), site, signInWindow))
-        visitors << visitor.profile->label() + u' ' + QString::number(qint64(visitor.ago / 60)) + QStringLiteral(" min ago");
+        visitors << visitor.profile->label() + u' ' + QString::number(qint64(visitor.ago / 60))
+                + QStringLiteral(" min ago");
     print(QStringLiteral("sign-in link; on ") + site + QStringLiteral(" in the last 15 min: ")
           + (visitors.isEmpty() ? QStringLiteral("nobody") : visitors.join(QStringLiteral(", "))));
 }
@@ -99,11 +100,15 @@ PageResults pageLines(const Ranking& ranking, const QString& text, const std::op
             ? Dates::abbreviated(page.lastVisit) + (page.bookmarked ? QStringLiteral(" · bookmarked") : QString())
             : QStringLiteral("bookmark");
         print(QStringLiteral("  ") + QString::number(++position) + QStringLiteral(". ") + page.title
-              + (page.addresses >= 2 ? QStringLiteral("  (") + QString::number(page.addresses) + QStringLiteral(" pages)") : QString()));
-        print(QStringLiteral("     ") + page.profile->label() + QStringLiteral(" · ") + note + QStringLiteral(" · ") + page.url);
+              + (page.addresses >= 2
+                     ? QStringLiteral("  (") + QString::number(page.addresses) + QStringLiteral(" pages)")
+                     : QString()));
+        print(QStringLiteral("     ") + page.profile->label() + QStringLiteral(" · ") + note + QStringLiteral(" · ")
+              + page.url);
     }
     if (result.total > qint64(result.pages.size()))
-        print(QStringLiteral("  and ") + QString::number(result.total - qint64(result.pages.size())) + QStringLiteral(" more"));
+        print(QStringLiteral("  and ") + QString::number(result.total - qint64(result.pages.size()))
+              + QStringLiteral(" more"));
     if (const auto stats = ranking.index.pageStats()) {
         print(QStringLiteral("page search: ") + QString::number(stats->pages) + QStringLiteral(" pages, ")
               + QString::number(stats->words) + QStringLiteral(" words, built in ") + fixed(stats->seconds * 1000, 0)

@@ -1,7 +1,7 @@
 #include "Brevanto/Entry.h"
 
-#include "Bridge/BrowserExtension.h"
 #include "Brevanto/CLI.h"
+#include "Bridge/BrowserExtension.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Simulation/Start.h"
 #include "Simulation/Writer.h"

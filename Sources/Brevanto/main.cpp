@@ -1,5 +1,5 @@
-#include "Platform/Bundle.h"
 #include "Brevanto/Entry.h"
+#include "Platform/Bundle.h"
 
 int main(int argc, char** argv) {
     QStringList args;

@@ -1,11 +1,11 @@
 #include "BrowserData/Bookmarks.h"
 
-#include "BrowserData/Chromium/ChromiumFormat.h"
 #include "Base/Database.h"
 #include "Base/ReadFile.h"
-#include "Platform/PropertyList.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
+#include "BrowserData/Chromium/ChromiumFormat.h"
+#include "Platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -107,7 +107,9 @@ QList<Bookmark> firefoxBookmarks(const QString& folder) {
     return out;
 }
 
-bool isDictionary(const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; }
+bool isDictionary(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantMap;
+}
 
 void walkSafari(const QVariantMap& node, int depth, QList<Bookmark>& out) {
     const QVariant url = node.value(QStringLiteral("URLString"));

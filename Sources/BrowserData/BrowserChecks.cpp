@@ -1,8 +1,8 @@
 #include "BrowserData/BrowserChecks.h"
 
-#include "Platform/AppRegistry.h"
-#include "BrowserData/Discovery.h"
 #include "Base/ReadFile.h"
+#include "BrowserData/Discovery.h"
+#include "Platform/AppRegistry.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -22,8 +22,10 @@ BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<
             continue;
         const QJsonObject cache = readJsonObject(browser->data() + QStringLiteral("/Local State"))
                                       .value_or(QJsonObject())
-                                      .value(QLatin1String("profile")).toObject()
-                                      .value(QLatin1String("info_cache")).toObject();
+                                      .value(QLatin1String("profile"))
+                                      .toObject()
+                                      .value(QLatin1String("info_cache"))
+                                      .toObject();
         if (cache.isEmpty()) {
             check.problems.append(browser->name() + QStringLiteral(" no longer lists its profiles where we read them")
                                   + note + u'.');
@@ -44,10 +46,9 @@ BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<
         if (!application || !QFileInfo::exists(*application) || isToolCopy(*application))
             continue;   // gone: forgotten at the next check
         const QString version = applicationVersion(*application);
-        check.problems.append(QStringLiteral("Can't find ") + applicationName(*application)
-                              + QStringLiteral("'s profiles any more")
-                              + (version == it.value() ? QString() : QStringLiteral(" after it updated to ") + version)
-                              + u'.');
+        check.problems.append(
+            QStringLiteral("Can't find ") + applicationName(*application) + QStringLiteral("'s profiles any more")
+            + (version == it.value() ? QString() : QStringLiteral(" after it updated to ") + version) + u'.');
         check.versions.insert(it.key(), version);
     }
     return check;

@@ -1,16 +1,16 @@
 #include "BrowserData/Discovery.h"
 
-#include "Platform/AppRegistry.h"
-#include "Platform/Bundle.h"
-#include "BrowserData/Chromium/ChromiumProfiles.h"
 #include "Base/Download.h"
-#include "BrowserData/Firefox/FirefoxProfiles.h"
-#include "Base/ReadFile.h"
 #include "Base/ListAddresses.h"
 #include "Base/Paths.h"
+#include "Base/ReadFile.h"
+#include "Base/Text.h"
+#include "BrowserData/Chromium/ChromiumProfiles.h"
+#include "BrowserData/Firefox/FirefoxProfiles.h"
 #include "BrowserData/Safari/SafariProfiles.h"
 #include "BrowserData/SimulationSwitch.h"
-#include "Base/Text.h"
+#include "Platform/AppRegistry.h"
+#include "Platform/Bundle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,12 +63,13 @@ QString applicationName(const QString& application) {
 bool isToolCopy(const QString& application) {
     const QString path = QDir::cleanPath(application);
     const QString home = Paths::home();
-    return path.startsWith(home + QStringLiteral("/Library/Caches/")) || path.startsWith(home + QStringLiteral("/.cache/"));
+    return path.startsWith(home + QStringLiteral("/Library/Caches/"))
+        || path.startsWith(home + QStringLiteral("/.cache/"));
 }
 
 QHash<QString, QJsonObject> knownBrowserList() {
-    const auto bytes = cachedDownload(QStringLiteral("known-browsers.json"),
-                                      QString::fromLatin1(ListAddresses::knownBrowsers), 7);
+    const auto bytes =
+        cachedDownload(QStringLiteral("known-browsers.json"), QString::fromLatin1(ListAddresses::knownBrowsers), 7);
     if (!bytes)
         return {};
     const QJsonDocument document = QJsonDocument::fromJson(*bytes);
@@ -175,8 +176,8 @@ std::vector<BrowserPtr> discoverBrowsers() {
         if (id.isEmpty() || (own && id == *own))
             continue;
         // The system's preferred copy stands for the identifier when it is among the copies.
-        if (const auto preferred = AppRegistry::applicationFor(id);
-            preferred && QDir::cleanPath(*preferred) != QDir::cleanPath(application)
+        if (const auto preferred = AppRegistry::applicationFor(id); preferred
+            && QDir::cleanPath(*preferred) != QDir::cleanPath(application)
             && copies.contains(QDir::cleanPath(*preferred)))
             continue;
         if (taken.contains(id))
@@ -184,8 +185,9 @@ std::vector<BrowserPtr> discoverBrowsers() {
         taken.insert(id);
 
         if (id == u"com.apple.Safari") {
-            auto safari = Browser::make(QStringLiteral("Safari"), id, application, Family::safari,
-                                        Paths::home() + QStringLiteral("/Library/Containers/com.apple.Safari/Data/Library/Safari"));
+            auto safari = Browser::make(
+                QStringLiteral("Safari"), id, application, Family::safari,
+                Paths::home() + QStringLiteral("/Library/Containers/com.apple.Safari/Data/Library/Safari"));
             setProfiles(*safari);
             result.push_back(safari);
             continue;

@@ -17,26 +17,26 @@
 enum class VisitKind { typed, link, form, outside, other };
 
 struct Visit {
-    double time = 0;          // seconds since 1970
-    QString url;              // as the browser stored it
-    QString host;             // lower-case host of url
+    double time = 0;   // seconds since 1970
+    QString url;       // as the browser stored it
+    QString host;      // lower-case host of url
     VisitKind kind = VisitKind::other;
 };
 
 struct Typed {
-    QString text;             // what was typed into the address bar
-    QString url;              // where it led
+    QString text;   // what was typed into the address bar
+    QString url;    // where it led
     qint64 hits = 0;
 };
 
 // Names and sizes only: a cookie's value is never read.
 struct Cookie {
-    QString host;             // domain without leading or trailing dots
+    QString host;   // domain without leading or trailing dots
     QString name;
-    double created = 0;       // 0 when the browser keeps no time
+    double created = 0;              // 0 when the browser keeps no time
     std::optional<double> expires;   // none for a cookie that ends with the browser session
     bool httpOnly = false;
-    qint64 chars = 0;         // length of the value, estimated where it is enciphered
+    qint64 chars = 0;   // length of the value, estimated where it is enciphered
 };
 
 struct Passkey {
@@ -46,34 +46,34 @@ struct Passkey {
 
 struct SavedLogin {
     QString host;
-    double time = 0;          // latest of last use, last fill and creation
+    double time = 0;   // latest of last use, last fill and creation
 };
 
 struct Bookmark {
-    QString url;              // exactly as the browser stores it
-    QString title;            // "" when the store has none
-    double added = 0;         // 0 when the store has no time
+    QString url;        // exactly as the browser stores it
+    QString title;      // "" when the store has none
+    double added = 0;   // 0 when the store has no time
 };
 
 // Everything read from one profile's files. Filled by exactly one loader, then only read.
 struct Facts {
-    QHash<QString, double> engagement;                 // origin -> decayed engagement score
-    QHash<QString, qint64> media;                      // origin -> media playbacks (>= 1)
+    QHash<QString, double> engagement;   // origin -> decayed engagement score
+    QHash<QString, qint64> media;        // origin -> media playbacks (>= 1)
     QList<Typed> typed;
-    QList<Visit> visits;                               // page visits, then tab pages
-    QList<Visit> hops;                                 // every row with a host, redirect steps too
-    QHash<QString, QHash<QString, qint64>> redirects;  // start host -> end host -> count
-    QHash<QString, QString> titles;                    // address -> last non-empty title
+    QList<Visit> visits;                                // page visits, then tab pages
+    QList<Visit> hops;                                  // every row with a host, redirect steps too
+    QHash<QString, QHash<QString, qint64>> redirects;   // start host -> end host -> count
+    QHash<QString, QString> titles;                     // address -> last non-empty title
     QList<Cookie> cookies;
-    QHash<QString, QSet<QString>> browserSignins;      // site -> "oauth", "login-status", ...
+    QHash<QString, QSet<QString>> browserSignins;   // site -> "oauth", "login-status", ...
     QList<Passkey> passkeys;
     QList<SavedLogin> savedLogins;
-    QHash<QString, QSet<QString>> appsAllowed;         // scheme -> hosts, "*" for every host
+    QHash<QString, QSet<QString>> appsAllowed;   // scheme -> hosts, "*" for every host
     double historyStart = std::numeric_limits<double>::infinity();
-    qint64 fromTabs = 0;                               // visits the tab merge added
+    qint64 fromTabs = 0;   // visits the tab merge added
     std::optional<double> historyStopped;
-    QList<Bookmark> bookmarks;                         // only when asked for
-    QStringList unreadable;                            // databases that could not be copied
+    QList<Bookmark> bookmarks;   // only when asked for
+    QStringList unreadable;      // databases that could not be copied
 };
 using FactsPtr = std::shared_ptr<Facts>;
 

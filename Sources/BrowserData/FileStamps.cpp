@@ -9,8 +9,8 @@
 
 const QStringList& historyFiles() {
     static const QStringList names = {
-        QStringLiteral("History"), QStringLiteral("Shortcuts"), QStringLiteral("places.sqlite"),
-        QStringLiteral("History.db"), QStringLiteral("Sessions/"), QStringLiteral("Bookmarks"),
+        QStringLiteral("History"),         QStringLiteral("Shortcuts"), QStringLiteral("places.sqlite"),
+        QStringLiteral("History.db"),      QStringLiteral("Sessions/"), QStringLiteral("Bookmarks"),
         QStringLiteral("Bookmarks.plist"),
     };
     return names;
@@ -18,11 +18,18 @@ const QStringList& historyFiles() {
 
 const QStringList& otherFiles() {
     static const QStringList names = {
-        QStringLiteral("Cookies"), QStringLiteral("Network/Cookies"), QStringLiteral("Login Data"),
-        QStringLiteral("Login Data For Account"), QStringLiteral("Web Data"), QStringLiteral("DIPS"),
-        QStringLiteral("Device Bound Sessions"), QStringLiteral("cookies.sqlite"),
-        QStringLiteral("logins.json"), QStringLiteral("containers.json"),
-        QStringLiteral("sessionstore-backups/recovery.jsonlz4"), QStringLiteral("sessionstore.jsonlz4"),
+        QStringLiteral("Cookies"),
+        QStringLiteral("Network/Cookies"),
+        QStringLiteral("Login Data"),
+        QStringLiteral("Login Data For Account"),
+        QStringLiteral("Web Data"),
+        QStringLiteral("DIPS"),
+        QStringLiteral("Device Bound Sessions"),
+        QStringLiteral("cookies.sqlite"),
+        QStringLiteral("logins.json"),
+        QStringLiteral("containers.json"),
+        QStringLiteral("sessionstore-backups/recovery.jsonlz4"),
+        QStringLiteral("sessionstore.jsonlz4"),
         QStringLiteral("SafariTabs.db"),
     };
     return names;
@@ -54,8 +61,9 @@ double filesStamp(const std::vector<BrowserPtr>& browsers, const QStringList& na
             QStringList relative;
             if (name.endsWith(u'/')) {
                 // One level only: a subfolder counts by its own time, not by what it holds.
-                const QStringList entries = QDir(folder + u'/' + name)
-                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+                const QStringList entries =
+                    QDir(folder + u'/' + name)
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
                 for (const QString& entry : entries)
                     relative.append(name + entry);
             } else {

@@ -1,5 +1,6 @@
 #include "BrowserData/LoadFacts.h"
 
+#include "Base/Text.h"
 #include "BrowserData/Bookmarks.h"
 #include "BrowserData/Chromium/ChromiumReader.h"
 #include "BrowserData/Chromium/ChromiumSessions.h"
@@ -7,7 +8,6 @@
 #include "BrowserData/Firefox/FirefoxSessions.h"
 #include "BrowserData/Safari/SafariProfiles.h"
 #include "BrowserData/Tabs.h"
-#include "Base/Text.h"
 
 #include <QSet>
 #include <QThread>

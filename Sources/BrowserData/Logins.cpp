@@ -108,8 +108,8 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
             path.chop(1);
         const QString key = hop.host + path;
         const auto before = shown.constFind(key);
-        const bool repeat = before != shown.constEnd() && hop.time - before->time <= formReturnWindow
-                            && before->run == run;
+        const bool repeat =
+            before != shown.constEnd() && hop.time - before->time <= formReturnWindow && before->run == run;
         shown.insert(key, Shown{hop.time, run});
 
         const auto items = url->queryItems();
@@ -283,7 +283,8 @@ Logins::Evidence Logins::evidence(const ProfilePtr& profile, const QString& site
                 present.insert(cookie.name);
         }
         if (!present.isEmpty())
-            return {LoginStatus::signedIn, {QStringLiteral("login cookie ") + sortedNames(present).join(QStringLiteral(", "))}};
+            return {LoginStatus::signedIn,
+                    {QStringLiteral("login cookie ") + sortedNames(present).join(QStringLiteral(", "))}};
 
         if (!cookies.isEmpty()) {
             // Where the names were never learned, their absence says nothing: this browser may

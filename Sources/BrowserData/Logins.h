@@ -18,13 +18,13 @@
 // Whether a profile is signed in at a site; the raw value is the word the user sees.
 enum class LoginStatus { signedIn, signedOut, signedInBefore };
 
-QString rawValue(LoginStatus status);                          // "signed in", "signed out", "signed in before"
+QString rawValue(LoginStatus status);                              // "signed in", "signed out", "signed in before"
 std::optional<LoginStatus> loginStatusFromRaw(QStringView text);   // exactly those texts
 
 // A moment at which a profile signed in to a site.
 struct SignInMoment {
-    double time = 0;          // seconds since 1970
-    QString site;             // as siteOf gives it
+    double time = 0;   // seconds since 1970
+    QString site;      // as siteOf gives it
     bool operator==(const SignInMoment&) const = default;
 };
 
@@ -55,7 +55,9 @@ public:
     const std::unordered_map<ProfilePtr, QHash<QString, QList<Cookie>>>& jars() const { return jars_; }
     // The session cookie names of each site; sites without any are absent.
     const QHash<QString, QSet<QString>>& sessionNames() const { return sessionNames_; }
-    const std::unordered_map<ProfilePtr, QHash<QString, QSet<QString>>>& browserSignins() const { return browserSignins_; }
+    const std::unordered_map<ProfilePtr, QHash<QString, QSet<QString>>>& browserSignins() const {
+        return browserSignins_;
+    }
     // The sites at which each profile has signed in at least once.
     const std::unordered_map<ProfilePtr, QSet<QString>>& signedInAt() const { return signedInAt_; }
     // Site → name → the profiles in which the name was seen right after a sign-in, whether or

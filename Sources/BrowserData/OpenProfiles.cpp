@@ -1,8 +1,8 @@
 #include "BrowserData/OpenProfiles.h"
 
 #include "Base/ReadFile.h"
-#include "Platform/RunningApps.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Platform/RunningApps.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,9 +2,12 @@
 
 QString rawValue(Family family) {
     switch (family) {
-    case Family::chromium: return QStringLiteral("chromium");
-    case Family::firefox: return QStringLiteral("firefox");
-    case Family::safari: return QStringLiteral("safari");
+    case Family::chromium:
+        return QStringLiteral("chromium");
+    case Family::firefox:
+        return QStringLiteral("firefox");
+    case Family::safari:
+        return QStringLiteral("safari");
     }
     return {};
 }
@@ -18,12 +21,15 @@ std::optional<Family> familyFromRaw(QStringView text) {
 }
 
 Browser::Browser(QString name, QString bundleID, QString app, Family family, QString data)
-    : name_(std::move(name)), bundleID_(std::move(bundleID)), app_(std::move(app)),
-      family_(family), data_(std::move(data)) {}
+    : name_(std::move(name)),
+      bundleID_(std::move(bundleID)),
+      app_(std::move(app)),
+      family_(family),
+      data_(std::move(data)) {
+}
 
 BrowserPtr Browser::make(QString name, QString bundleID, QString app, Family family, QString data) {
-    return BrowserPtr(new Browser(std::move(name), std::move(bundleID), std::move(app), family,
-                                  std::move(data)));
+    return BrowserPtr(new Browser(std::move(name), std::move(bundleID), std::move(app), family, std::move(data)));
 }
 
 std::vector<ProfilePtr> Browser::profiles() const {

@@ -10,8 +10,8 @@
 
 enum class Family { chromium, firefox, safari };
 
-QString rawValue(Family family);                          // "chromium", "firefox", "safari"
-std::optional<Family> familyFromRaw(QStringView text);    // exactly those texts, case-sensitive
+QString rawValue(Family family);                         // "chromium", "firefox", "safari"
+std::optional<Family> familyFromRaw(QStringView text);   // exactly those texts, case-sensitive
 
 class Profile;
 class Browser;
@@ -39,9 +39,9 @@ public:
 
     const QString& name() const { return name_; }
     const QString& bundleID() const { return bundleID_; }
-    const QString& app() const { return app_; }       // the application bundle's folder
+    const QString& app() const { return app_; }   // the application bundle's folder
     Family family() const { return family_; }
-    const QString& data() const { return data_; }     // the browser's data folder
+    const QString& data() const { return data_; }   // the browser's data folder
 
     // The profiles in their family's order; each call gives the same objects.
     std::vector<ProfilePtr> profiles() const;
@@ -73,7 +73,7 @@ public:
     const QString& email() const { return fields_.email; }
     const QString& googleEmail() const { return fields_.googleEmail; }
     const QString& path() const { return fields_.path; }
-    std::optional<qint64> color() const { return fields_.color; }       // low 24 bits are RGB
+    std::optional<qint64> color() const { return fields_.color; }   // low 24 bits are RGB
     std::optional<qint64> container() const { return fields_.container; }
 
     QString label() const;   // "Chrome · Work"
@@ -84,8 +84,7 @@ public:
 
 private:
     friend class Browser;
-    Profile(const Browser* browser, Browser::ProfileFields fields)
-        : browser_(browser), fields_(std::move(fields)) {}
+    Profile(const Browser* browser, Browser::ProfileFields fields) : browser_(browser), fields_(std::move(fields)) {}
 
     const Browser* browser_;
     Browser::ProfileFields fields_;

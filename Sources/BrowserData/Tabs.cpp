@@ -1,9 +1,9 @@
 #include "BrowserData/Tabs.h"
 
 #include "Base/Database.h"
-#include "Platform/PropertyList.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
+#include "Platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -66,13 +66,11 @@ void addTabs(Facts& facts, const QList<TabPage>& pages) {
     }
 
     QList<TabPage> sorted = candidates;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TabPage& a, const TabPage& b) { return a.time < b.time; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TabPage& a, const TabPage& b) { return a.time < b.time; });
     QSet<QString> seen;
     for (const TabPage& page : sorted) {
         const double window = page.exact ? exactWindow : tabWindow;
-        if (const auto found = latest.constFind(page.url);
-            found != latest.constEnd() && *found >= page.time - window)
+        if (const auto found = latest.constFind(page.url); found != latest.constEnd() && *found >= page.time - window)
             continue;
         const auto host = hostOf(page.url);
         // A time that is not a number of seconds cannot form the merge key.
@@ -105,9 +103,12 @@ QHash<QString, QList<TabPage>> safariTabs(const QString& dataFolder) {
     const QString database = dataFolder + QStringLiteral("/SafariTabs.db");
     std::vector<Row> folders, tabs, windows;
     try {
-        folders = query(database, QStringLiteral("SELECT id, parent, subtype, hidden, external_uuid FROM bookmarks WHERE type = 1"));
-        tabs = query(database, QStringLiteral("SELECT parent, url, title, hex(extra_attributes) FROM bookmarks "
-                                              "WHERE type = 0 AND url LIKE 'http%' AND deleted = 0"));
+        folders =
+            query(database,
+                  QStringLiteral("SELECT id, parent, subtype, hidden, external_uuid FROM bookmarks WHERE type = 1"));
+        tabs = query(database,
+                     QStringLiteral("SELECT parent, url, title, hex(extra_attributes) FROM bookmarks "
+                                    "WHERE type = 0 AND url LIKE 'http%' AND deleted = 0"));
     } catch (const ReadError&) {
         return {};
     }

@@ -25,8 +25,8 @@ QList<Regex> expressions(const QJsonValue& member, bool wholeName = false) {
             return {};
     }
     for (const QJsonValue& item : array) {
-        const QString text = wholeName ? QStringLiteral("^(?:") + item.toString() + QStringLiteral(")$")
-                                       : item.toString();
+        const QString text =
+            wholeName ? QStringLiteral("^(?:") + item.toString() + QStringLiteral(")$") : item.toString();
         if (auto compiled = Regex::compile(text, true))
             list.append(std::move(*compiled));
     }
@@ -48,8 +48,7 @@ std::optional<Provider> build(const QJsonObject& object) {
     auto compiled = Regex::compile(pattern.toString(), true);
     if (!compiled)
         return std::nullopt;
-    return Provider{std::move(*compiled),
-                    expressions(object.value(QLatin1String("exceptions"))),
+    return Provider{std::move(*compiled), expressions(object.value(QLatin1String("exceptions"))),
                     expressions(object.value(QLatin1String("redirections"))),
                     expressions(object.value(QLatin1String("rawRules"))),
                     expressions(object.value(QLatin1String("rules")), true)};

@@ -148,7 +148,9 @@ bool ensurePrivateFolder(const QString& path) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QByteArray name = QFile::encodeName(path.mid(slash + 1));
-    const QByteArray folderPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : nativePath(path.left(slash));
+    const QByteArray folderPath = slash < 0 ? QByteArray(".")
+        : slash == 0                        ? QByteArray("/")
+                                            : nativePath(path.left(slash));
     if (!isPlainName(name))
         return false;
     const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

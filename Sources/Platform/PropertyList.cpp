@@ -1,8 +1,8 @@
 #include "Platform/PropertyList.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QFile>
+#include <QTimeZone>
 
 #include <plist/plist.h>
 

@@ -101,7 +101,8 @@ QSet<QString> bundleIdentifiers() {
     QSet<QString> identifiers;
     // Many processes share a bundle; each Info.plist is read once per call.
     QHash<QString, QString> identifierOfBundle;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& entry : entries) {
         if (!isProcessNumber(entry))
             continue;
@@ -140,8 +141,8 @@ std::optional<QString> registryOverride;
 QHash<qint64, quint64> listedStartTimes;
 
 struct Status {
-    char state = 0;        // 'R', 'S', ..., 'Z' for a zombie, 'X' for a dead task
-    quint64 startTime = 0; // clock ticks after boot
+    char state = 0;          // 'R', 'S', ..., 'Z' for a zombie, 'X' for a dead task
+    quint64 startTime = 0;   // clock ticks after boot
 };
 
 bool isZombieOrDead(const Status& status) {
@@ -149,7 +150,8 @@ bool isZombieOrDead(const Status& status) {
 }
 
 std::optional<quint64> decimal(const QByteArray& text) {
-    if (text.isEmpty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.isEmpty() || text.size() > 20
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     bool ok = false;
     const quint64 value = text.toULongLong(&ok);
@@ -334,7 +336,8 @@ QList<qint64> applications(const QString& bundleID) {
         return {};
     QList<qint64> found;
     QHash<qint64, quint64> startTimes;
-    const QStringList names = QDir(*folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList names =
+        QDir(*folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const auto pid = pidNamed(name);
         if (!pid)

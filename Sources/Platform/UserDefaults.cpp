@@ -28,7 +28,7 @@ struct Contents {
     // damaged: something is there but it is not a readable dictionary; it must be kept aside.
     enum class Kind { missing, dictionary, damaged } kind = Kind::missing;
     QVariantMap values;
-    std::optional<struct stat> info;  // of the file read, when it could be opened
+    std::optional<struct stat> info;   // of the file read, when it could be opened
 };
 
 std::optional<QByteArray> readAll(int fd) {
@@ -134,8 +134,8 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 }
 
-UserDefaults::UserDefaults(QString suite, QString folder)
-    : suite_(std::move(suite)), folder_(std::move(folder)) {}
+UserDefaults::UserDefaults(QString suite, QString folder) : suite_(std::move(suite)), folder_(std::move(folder)) {
+}
 
 const QString& UserDefaults::suite() const {
     return suite_;
@@ -152,7 +152,10 @@ QString UserDefaults::path() const {
 UserDefaults::Stamp UserDefaults::stampOf(const struct stat* info) {
     if (!info)
         return {};
-    return Stamp{true, info->st_dev, info->st_ino, info->st_size,
+    return Stamp{true,
+                 info->st_dev,
+                 info->st_ino,
+                 info->st_size,
                  qint64(info->st_mtim.tv_sec) * 1000000000 + info->st_mtim.tv_nsec,
                  qint64(info->st_ctim.tv_sec) * 1000000000 + info->st_ctim.tv_nsec};
 }

@@ -49,20 +49,20 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
-        qint64 modified = 0;  // nanoseconds
-        qint64 changed = 0;   // nanoseconds
+        qint64 modified = 0;   // nanoseconds
+        qint64 changed = 0;    // nanoseconds
         bool operator==(const Stamp&) const = default;
     };
 
-    static Stamp stampOf(const struct stat* info);  // nullptr: no file
+    static Stamp stampOf(const struct stat* info);   // nullptr: no file
 
     bool valid() const;
-    void refresh() const;  // mutex_ held
+    void refresh() const;   // mutex_ held
     bool change(const QString& key, const std::optional<QVariant>& value);
 
     QString suite_;
     QString folder_;
     mutable std::mutex mutex_;
     mutable QVariantMap cache_;
-    mutable std::optional<Stamp> stamp_;  // nothing until the first read
+    mutable std::optional<Stamp> stamp_;   // nothing until the first read
 };

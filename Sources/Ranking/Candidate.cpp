@@ -29,7 +29,8 @@ Candidate Candidate::lifted(const QList<Candidate>& over) const {
 }
 
 QList<Candidate> breakTies(QList<Candidate> list, const OpenMap& open) {
-    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     if (list.isEmpty())
         return list;
     const double top = list.front().score;

@@ -17,11 +17,11 @@ inline const QString openNowReason = QStringLiteral("open now");
 struct Candidate {
     ProfilePtr profile;
     double score = 0;
-    double usage = 0;          // the profile's use of the site, before any other factor
-    QString status;            // "signed in", "used", "open now", ...
-    QString url;               // the address to open in this profile
-    QStringList reasons;       // in the order they are shown
-    bool pathLead = false;     // lifted as the clear leader of the link's path
+    double usage = 0;        // the profile's use of the site, before any other factor
+    QString status;          // "signed in", "used", "open now", ...
+    QString url;             // the address to open in this profile
+    QStringList reasons;     // in the order they are shown
+    bool pathLead = false;   // lifted as the clear leader of the link's path
 
     // This candidate raised just beyond the near-tie band of every other one, as path leader.
     Candidate lifted(const QList<Candidate>& over) const;

@@ -1,9 +1,9 @@
 #include "Ranking/Index.h"
 
-#include "Ranking/AddressKeys.h"
-#include "Platform/Clock.h"
-#include "BrowserData/LoadFacts.h"
 #include "Base/Sites.h"
+#include "BrowserData/LoadFacts.h"
+#include "Platform/Clock.h"
+#include "Ranking/AddressKeys.h"
 
 #include <QElapsedTimer>
 
@@ -40,8 +40,8 @@ QList<Visit> keptVisits(const Profile& profile, const Facts& facts, const QList<
     for (const Visit& visit : facts.visits) {
         const auto times = taken.constFind(TakenBack::address(visit.url));
         const bool left = times != taken.constEnd() && std::any_of(times->begin(), times->end(), [&](double time) {
-            return time - takenBackBefore <= visit.time && visit.time <= time + takenBackAfter;
-        });
+                              return time - takenBackBefore <= visit.time && visit.time <= time + takenBackAfter;
+                          });
         if (!left)
             kept.append(visit);
     }
@@ -55,10 +55,11 @@ double Index::decayedWeight(double time, double now) {
 }
 
 Index::Index(std::vector<BrowserPtr> browsers, bool pages, const QList<TakenBack>& takenBack)
-    : Index(browsers, loadAllFacts(profilesOf(browsers), pages), Clock::now(), true, pages, takenBack) {}
+    : Index(browsers, loadAllFacts(profilesOf(browsers), pages), Clock::now(), true, pages, takenBack) {
+}
 
-Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers,
-             bool pages, const QList<TakenBack>& takenBack)
+Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers, bool pages,
+             const QList<TakenBack>& takenBack)
     : browsers_(std::move(browsers)), builtAt_(Clock::now()), ownsBrowsers_(ownsBrowsers) {
     profiles_ = profilesOf(browsers_);
     if (pages) {
@@ -90,8 +91,8 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
     }
 
     const double offset = Clock::zoneOffset(Clock::now());
-    QHash<QString, qint64> titledPages;                 // host → titled pages
-    QHash<QString, QHash<QString, qint64>> titlePieces; // host → normalised piece → pages
+    QHash<QString, qint64> titledPages;                   // host → titled pages
+    QHash<QString, QHash<QString, qint64>> titlePieces;   // host → normalised piece → pages
 
     for (const auto& [profile, each] : facts_) {
         for (auto from = each->redirects.begin(); from != each->redirects.end(); ++from) {
@@ -147,7 +148,8 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
             QStringList pieces = it.value().split(titleSeparators());
             pieces.append(it.value());
             const QString& address = it.key();
-            if (std::any_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return isSearch(address, piece); }))
+            if (std::any_of(pieces.begin(), pieces.end(),
+                            [&](const QString& piece) { return isSearch(address, piece); }))
                 continue;
             titledPages[*host] += 1;
             QSet<QString> seen;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Ranking/Candidate.h"
 #include "BrowserData/Facts.h"
 #include "BrowserData/Logins.h"
 #include "BrowserData/Profile.h"
+#include "Ranking/Candidate.h"
 #include "Ranking/Service.h"
 #include "Ranking/TakenBack.h"
 #include "Ranking/Usage.h"
@@ -34,8 +34,8 @@ public:
 
     // Builds the index from facts already loaded, one entry per profile of the browsers, weighing
     // visits and judging sign-ins against now (seconds since 1970).
-    Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers,
-          bool pages, const QList<TakenBack>& takenBack);
+    Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers, bool pages,
+          const QList<TakenBack>& takenBack);
 
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
@@ -55,15 +55,15 @@ public:
 
     // The ranking tables.
     const QHash<QString, QHash<QString, qint64>>& landing() const { return landing_; }   // start → end host → chains
-    const QHash<QString, qint64>& arrivals() const { return arrivals_; }                  // host → counted visits
-    const PerProfile<QHash<QString, double>>& visits() const { return visits_; }          // host → decayed weight
-    const PerProfile<QHash<QString, qint64>>& ever() const { return ever_; }              // host → counted visits
-    const PerProfile<QHash<QString, qint64>>& paths() const { return paths_; }            // path key → visits
-    const PerProfile<QHash<QString, double>>& recentPaths() const { return recentPaths_; } // path key → weight
-    const PerProfile<QHash<QString, double>>& recentHosts() const { return recentHosts_; } // host → weight
+    const QHash<QString, qint64>& arrivals() const { return arrivals_; }                 // host → counted visits
+    const PerProfile<QHash<QString, double>>& visits() const { return visits_; }         // host → decayed weight
+    const PerProfile<QHash<QString, qint64>>& ever() const { return ever_; }             // host → counted visits
+    const PerProfile<QHash<QString, qint64>>& paths() const { return paths_; }           // path key → visits
+    const PerProfile<QHash<QString, double>>& recentPaths() const { return recentPaths_; }   // path key → weight
+    const PerProfile<QHash<QString, double>>& recentHosts() const { return recentHosts_; }   // host → weight
     const PerProfile<QSet<QString>>& pathHosts() const { return pathHosts_; }
-    const QHash<QString, QSet<QString>>& hostsOf() const { return hostsOf_; }              // site → hosts
-    const QHash<QString, QSet<QString>>& titleNames() const { return titleNames_; }       // host → name pieces
+    const QHash<QString, QSet<QString>>& hostsOf() const { return hostsOf_; }         // site → hosts
+    const QHash<QString, QSet<QString>>& titleNames() const { return titleNames_; }   // host → name pieces
 
     // A visit's weight at build time now: halved every 14 days of age, 1 at or after now.
     static double decayedWeight(double time, double now);
@@ -87,7 +87,7 @@ public:
 
     struct PathLead {
         ProfilePtr profile;
-        QString prefix;    // "docs.site/team/alpha"
+        QString prefix;   // "docs.site/team/alpha"
         qint64 visits = 0;
         qint64 total = 0;
         bool clear = false;

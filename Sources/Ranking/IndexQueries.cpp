@@ -1,8 +1,8 @@
 #include "Ranking/Index.h"
 
-#include "Ranking/AddressKeys.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
+#include "Ranking/AddressKeys.h"
 
 #include <cmath>
 
@@ -65,7 +65,8 @@ QHash<QString, Index::Match> Index::matches(const QString& query) const {
             const qsizetype nLength = Text::graphemeCount(n);
             if (nLength < 2 || !(n == q || n.startsWith(q) || (q.startsWith(n) && nLength >= 3)))
                 continue;
-            const double strength = n == q ? 1.0 : 0.9 * double(std::min(nLength, qLength)) / double(std::max(nLength, qLength));
+            const double strength =
+                n == q ? 1.0 : 0.9 * double(std::min(nLength, qLength)) / double(std::max(nLength, qLength));
             record({*host}, strength, QStringLiteral("you type \u201C") + entry.text + QStringLiteral("\u201D"));
         }
     }
@@ -110,7 +111,9 @@ QHash<QString, Index::Match> Index::matches(const QString& query) const {
             const QSet<QString> names = titleNames_.value(host);
             if (names.contains(q))
                 record({host}, 0.9, QStringLiteral("page titles"));
-            else if (qLength >= 3 && std::any_of(names.begin(), names.end(), [&](const QString& name) { return name.startsWith(q); }))
+            else if (qLength >= 3 && std::any_of(names.begin(), names.end(), [&](const QString& name) {
+                         return name.startsWith(q);
+                     }))
                 record({host}, 0.6, QStringLiteral("page titles"));
         }
     }

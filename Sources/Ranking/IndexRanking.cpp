@@ -1,9 +1,9 @@
 #include "Ranking/Index.h"
 
-#include "Ranking/AddressKeys.h"
-#include "Platform/Clock.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
+#include "Platform/Clock.h"
+#include "Ranking/AddressKeys.h"
 
 #include <cmath>
 
@@ -11,9 +11,12 @@ namespace {
 
 double boost(LoginStatus status) {
     switch (status) {
-    case LoginStatus::signedIn: return 2.0;
-    case LoginStatus::signedInBefore: return 1.3;
-    case LoginStatus::signedOut: return 0.25;
+    case LoginStatus::signedIn:
+        return 2.0;
+    case LoginStatus::signedInBefore:
+        return 1.3;
+    case LoginStatus::signedOut:
+        return 0.25;
     }
     return 1;
 }
@@ -150,8 +153,8 @@ QList<Candidate> Index::candidates(const QString& site, const QSet<QString>& hos
                 among.append(candidate);
         }
         if (const auto lead = pathLeader(*url, hosts, among)) {
-            const auto found = std::find_if(list.begin(), list.end(),
-                                            [&](const Candidate& c) { return c.profile == lead->profile; });
+            const auto found =
+                std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.profile == lead->profile; });
             if (found != list.end()) {
                 const QString uses = QStringLiteral("uses ") + lead->prefix + QStringLiteral(" most (")
                     + QString::number(lead->visits) + QStringLiteral(" of ") + QString::number(lead->total)
@@ -162,9 +165,8 @@ QList<Candidate> Index::candidates(const QString& site, const QSet<QString>& hos
                 } else {
                     found->score *= 2;
                     found->pathLead = false;
-                    found->reasons.append(lead->visits == lead->total
-                                              ? QStringLiteral("the only one that uses ") + lead->prefix
-                                              : uses);
+                    found->reasons.append(
+                        lead->visits == lead->total ? QStringLiteral("the only one that uses ") + lead->prefix : uses);
                 }
             }
         }
@@ -198,7 +200,8 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
     bool newcomer = false;
     for (const Candidate& candidate : among) {
         const QSet<QString> own = pathHostsOf(candidate.profile);
-        const bool onLink = std::any_of(linkHosts.begin(), linkHosts.end(), [&](const QString& host) { return own.contains(host); });
+        const bool onLink =
+            std::any_of(linkHosts.begin(), linkHosts.end(), [&](const QString& host) { return own.contains(host); });
         (onLink ? pathProfiles : outsiders).append(candidate);
         if (!own.intersects(siteSet))
             newcomer = true;
@@ -246,7 +249,8 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
             total += count;
             sum += weight;
         }
-        std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.weight > b.weight; });
+        std::stable_sort(standings.begin(), standings.end(),
+                         [](const Standing& a, const Standing& b) { return a.weight > b.weight; });
         const Standing& top = standings.front();
         const double w1 = top.weight;
         const double w2 = standings.size() > 1 ? standings[1].weight : 0;
@@ -276,9 +280,11 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
     const auto accepted = [&](const std::optional<PathLead>& lead) {
         if (!lead)
             return false;
-        const auto found = std::find_if(among.begin(), among.end(), [&](const Candidate& c) { return c.profile == lead->profile; });
+        const auto found =
+            std::find_if(among.begin(), among.end(), [&](const Candidate& c) { return c.profile == lead->profile; });
         return found != among.end() && rank(found->status) >= best
-            && std::all_of(outsiders.begin(), outsiders.end(), [&](const Candidate& o) { return found->score > o.score; });
+            && std::all_of(outsiders.begin(), outsiders.end(),
+                           [&](const Candidate& o) { return found->score > o.score; });
     };
     if (accepted(clearLead)) {
         PathLead lead = *clearLead;
@@ -299,7 +305,8 @@ QString Index::bestURL(const ProfilePtr& profile, const QSet<QString>& hosts, co
             continue;
         if (!hosts.contains(landingHost(hostOf(entry.url).value_or(QString()))))
             continue;
-        if (!chosen || entry.hits > chosen->hits || (entry.hits == chosen->hits && Text::plainLess(entry.url, chosen->url)))
+        if (!chosen || entry.hits > chosen->hits
+            || (entry.hits == chosen->hits && Text::plainLess(entry.url, chosen->url)))
             chosen = &entry;
     }
     // Typed three times or more: the user's own way into the site.
@@ -354,8 +361,13 @@ Service Index::forURL(const QString& link, const OpenMap& open) const {
                 || (entry.second == pick->second && Text::plainLess(entry.first->label(), pick->first->label())))
                 pick = &entry;
         }
-        list.append(Candidate{pick->first, 0, 0, QStringLiteral("open now"), link,
-                              {QStringLiteral("no history for this site anywhere")}, false});
+        list.append(Candidate{pick->first,
+                              0,
+                              0,
+                              QStringLiteral("open now"),
+                              link,
+                              {QStringLiteral("no history for this site anywhere")},
+                              false});
     }
     if (site.isEmpty())
         site = link;

@@ -1,9 +1,9 @@
 #include "Ranking/PageIndex.h"
 
-#include "Ranking/PageWords.h"
 #include "Base/Sites.h"
-#include "BrowserData/Tabs.h"
 #include "Base/Text.h"
+#include "BrowserData/Tabs.h"
+#include "Ranking/PageWords.h"
 
 #include <QSet>
 #include <QThread>
@@ -65,7 +65,8 @@ struct Latest {
 
 // Positions in ascending plain text order of the first texts, then of the second ones (when
 // given). Each text is normalised once rather than at every comparison.
-std::vector<std::size_t> plainOrder(const std::vector<const QString*>& firsts, const std::vector<const QString*>& seconds = {}) {
+std::vector<std::size_t> plainOrder(const std::vector<const QString*>& firsts,
+                                    const std::vector<const QString*>& seconds = {}) {
     std::vector<PlainKey> keys, thens;
     keys.reserve(firsts.size());
     for (const QString* text : firsts)
@@ -189,8 +190,9 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
             continue;
         }
         const auto known = knownHost(*host);
-        PageGroup group{trimmed, known.key(), address, visited->time, visited->count, 1, false, pageWords(trimmed),
-                        addressWords(address)};
+        PageGroup group{trimmed,       known.key(),        address,
+                        visited->time, visited->count,     1,
+                        false,         pageWords(trimmed), addressWords(address)};
         append(group.otherWords, known.value());
         byKey.insert(key, groups.size());
         if (bookmarked.contains(address))
@@ -226,8 +228,9 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
         }
         const Latest visited = latest.value(bookmark.url, Latest{bookmark.added, 0});
         const auto known = knownHost(*host);
-        PageGroup group{name, known.key(), bookmark.url, visited.time, visited.count, 1, true, pageWords(name),
-                        addressWords(bookmark.url)};
+        PageGroup group{name,         known.key(),     bookmark.url,
+                        visited.time, visited.count,   1,
+                        true,         pageWords(name), addressWords(bookmark.url)};
         append(group.otherWords, known.value());
         byKey.insert(key, groups.size());
         byAddress.insert(bookmark.url, groups.size());
@@ -241,12 +244,12 @@ namespace {
 // One profile's pages with their words numbered within the profile, so that the numbering of
 // every profile's pages, which must run in order on one thread, only appends numbers.
 struct ProfilePages {
-    std::vector<PageGroup> groups;              // their word lists emptied
-    std::vector<QByteArray> words;              // the profile's distinct words
-    std::vector<std::uint32_t> entries;         // word number × 2, plus 1 for a title word
-    std::vector<std::size_t> starts;            // each group's first entry, and the end
-    std::vector<QString> sites;                 // the profile's distinct sites
-    std::vector<std::uint32_t> groupSites;      // each group's position in sites
+    std::vector<PageGroup> groups;           // their word lists emptied
+    std::vector<QByteArray> words;           // the profile's distinct words
+    std::vector<std::uint32_t> entries;      // word number × 2, plus 1 for a title word
+    std::vector<std::size_t> starts;         // each group's first entry, and the end
+    std::vector<QString> sites;              // the profile's distinct sites
+    std::vector<std::uint32_t> groupSites;   // each group's position in sites
 };
 
 // Each group's distinct title words, then its distinct other words that are not title words.
@@ -398,7 +401,8 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
     std::vector<std::uint32_t> order(words.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = std::uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return bytesLess(words[a], words[b]); });
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return bytesLess(words[a], words[b]); });
     words_.reserve(order.size());
     postings_.reserve(order.size());
     for (const std::uint32_t i : order) {

@@ -17,12 +17,12 @@
 // a title, counted as one page.
 struct Page {
     ProfilePtr profile;
-    QString title;            // trimmed; a bookmark alone gives its title, or the host
-    QString url;              // the merged address visited last, or the bookmark's
-    QString host;             // lower case, shared by all its addresses
-    double lastVisit = 0;     // seconds since 1970; a never-visited bookmark's time added
-    qint64 visits = 0;        // history visits to all its addresses
-    qint64 addresses = 0;     // how many addresses were merged into it
+    QString title;          // trimmed; a bookmark alone gives its title, or the host
+    QString url;            // the merged address visited last, or the bookmark's
+    QString host;           // lower case, shared by all its addresses
+    double lastVisit = 0;   // seconds since 1970; a never-visited bookmark's time added
+    qint64 visits = 0;      // history visits to all its addresses
+    qint64 addresses = 0;   // how many addresses were merged into it
     bool bookmarked = false;
 };
 

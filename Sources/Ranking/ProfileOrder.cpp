@@ -1,7 +1,7 @@
 #include "Ranking/ProfileOrder.h"
 
-#include "Platform/Clock.h"
 #include "Base/Text.h"
+#include "Platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,16 @@
 
 QString rawValue(ProfileOrder order) {
     switch (order) {
-    case ProfileOrder::smart: return QStringLiteral("smart");
-    case ProfileOrder::mostUsed: return QStringLiteral("mostUsed");
-    case ProfileOrder::lastUsed: return QStringLiteral("lastUsed");
-    case ProfileOrder::openFirst: return QStringLiteral("openFirst");
-    case ProfileOrder::alphabetical: return QStringLiteral("alphabetical");
+    case ProfileOrder::smart:
+        return QStringLiteral("smart");
+    case ProfileOrder::mostUsed:
+        return QStringLiteral("mostUsed");
+    case ProfileOrder::lastUsed:
+        return QStringLiteral("lastUsed");
+    case ProfileOrder::openFirst:
+        return QStringLiteral("openFirst");
+    case ProfileOrder::alphabetical:
+        return QStringLiteral("alphabetical");
     }
     return {};
 }
@@ -28,11 +33,16 @@ std::optional<ProfileOrder> profileOrderFromRaw(QStringView text) {
 
 QString label(ProfileOrder order) {
     switch (order) {
-    case ProfileOrder::smart: return QStringLiteral("Smart: By Time of Day");
-    case ProfileOrder::mostUsed: return QStringLiteral("Most Used");
-    case ProfileOrder::lastUsed: return QStringLiteral("Last Used");
-    case ProfileOrder::openFirst: return QStringLiteral("Open Profiles First");
-    case ProfileOrder::alphabetical: return QStringLiteral("Alphabetical");
+    case ProfileOrder::smart:
+        return QStringLiteral("Smart: By Time of Day");
+    case ProfileOrder::mostUsed:
+        return QStringLiteral("Most Used");
+    case ProfileOrder::lastUsed:
+        return QStringLiteral("Last Used");
+    case ProfileOrder::openFirst:
+        return QStringLiteral("Open Profiles First");
+    case ProfileOrder::alphabetical:
+        return QStringLiteral("Alphabetical");
     }
     return {};
 }
@@ -63,11 +73,20 @@ std::vector<ProfilePtr> ordered(const std::vector<ProfilePtr>& profiles, Profile
         const Usage& use = found == usage.end() ? unused : found->second;
         double value = 0;
         switch (by) {
-        case ProfileOrder::smart: value = use.fit(at, zone); break;
-        case ProfileOrder::mostUsed: value = use.total; break;
-        case ProfileOrder::lastUsed: value = use.last; break;
-        case ProfileOrder::openFirst: value = use.total + (open.count(profile) ? openBonus : 0); break;
-        case ProfileOrder::alphabetical: break;
+        case ProfileOrder::smart:
+            value = use.fit(at, zone);
+            break;
+        case ProfileOrder::mostUsed:
+            value = use.total;
+            break;
+        case ProfileOrder::lastUsed:
+            value = use.last;
+            break;
+        case ProfileOrder::openFirst:
+            value = use.total + (open.count(profile) ? openBonus : 0);
+            break;
+        case ProfileOrder::alphabetical:
+            break;
         }
         // A NaN would break the sort's ordering; such a profile goes last.
         return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
@@ -77,8 +96,7 @@ std::vector<ProfilePtr> ordered(const std::vector<ProfilePtr>& profiles, Profile
     keyed.reserve(result.size());
     for (const ProfilePtr& profile : result)
         keyed.emplace_back(key(profile), profile);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         result[i] = std::move(keyed[i].second);
     return result;

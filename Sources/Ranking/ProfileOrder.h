@@ -16,13 +16,13 @@
 enum class ProfileOrder { smart, mostUsed, lastUsed, openFirst, alphabetical };
 
 // Every order, as the pickers list them.
-inline constexpr std::array<ProfileOrder, 5> allProfileOrders = {
-    ProfileOrder::smart, ProfileOrder::mostUsed, ProfileOrder::lastUsed, ProfileOrder::openFirst,
-    ProfileOrder::alphabetical};
+inline constexpr std::array<ProfileOrder, 5> allProfileOrders = {ProfileOrder::smart, ProfileOrder::mostUsed,
+                                                                 ProfileOrder::lastUsed, ProfileOrder::openFirst,
+                                                                 ProfileOrder::alphabetical};
 
-QString rawValue(ProfileOrder order);                              // "smart", "mostUsed", ...
-std::optional<ProfileOrder> profileOrderFromRaw(QStringView text); // exactly the five, case-sensitive
-QString label(ProfileOrder order);                                 // "Smart: By Time of Day", ...
+QString rawValue(ProfileOrder order);                                // "smart", "mostUsed", ...
+std::optional<ProfileOrder> profileOrderFromRaw(QStringView text);   // exactly the five, case-sensitive
+QString label(ProfileOrder order);                                   // "Smart: By Time of Day", ...
 
 // The same profiles, sorted by the order; ties keep their input order. A profile missing from
 // usage counts as never used; only whether a profile is a key of open matters. now defaults to

@@ -18,7 +18,8 @@ bool Service::unsure() const {
     return near >= 2 && !open;
 }
 
-Service Service::boosted(const LearnedFor& learned, const OpenMap& open, const std::optional<ProfilePtr>& pathPick) const {
+Service Service::boosted(const LearnedFor& learned, const OpenMap& open,
+                         const std::optional<ProfilePtr>& pathPick) const {
     // A learned factor below this takes the path lead away.
     constexpr double keepsLead = 0.75;
     QList<Candidate> list;
@@ -32,7 +33,9 @@ Service Service::boosted(const LearnedFor& learned, const OpenMap& open, const s
         next.pathLead = candidate.pathLead && taught.factor >= keepsLead;
         list.append(next);
     }
-    if (pathPick && std::any_of(list.begin(), list.end(), [&](const Candidate& c) { return c.pathLead && c.profile != *pathPick; })) {
+    if (pathPick && std::any_of(list.begin(), list.end(), [&](const Candidate& c) {
+            return c.pathLead && c.profile != *pathPick;
+        })) {
         for (Candidate& candidate : list)
             candidate.pathLead = false;
     }

@@ -20,8 +20,8 @@ struct Service {
 
     QString site;
     QSet<QString> hosts;
-    double match = 1.0;        // 1 for a link; the match strength for a typed query
-    QString how;               // "link", or how a typed query matched
+    double match = 1.0;            // 1 for a link; the match strength for a typed query
+    QString how;                   // "link", or how a typed query matched
     QList<Candidate> candidates;   // best first
 
     // Whether the top of the list is too close to call, so that the user should be asked.

@@ -1,15 +1,15 @@
 #include "Ranking/SignInLinks.h"
 
-#include "BrowserData/Chromium/ChromiumFormat.h"
-#include "Platform/Clock.h"
 #include "Base/Database.h"
-#include "BrowserData/Facts.h"
 #include "Base/Numbers.h"
-#include "Platform/PropertyList.h"
 #include "Base/Regex.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
+#include "BrowserData/Chromium/ChromiumFormat.h"
+#include "BrowserData/Facts.h"
+#include "Platform/Clock.h"
+#include "Platform/PropertyList.h"
 
 #include <algorithm>
 
@@ -20,10 +20,10 @@ constexpr qsizetype tokenLength = 20;
 
 // Words that name a sign-in step, matched anywhere in the path and query item names.
 const std::optional<Regex>& signInWords() {
-    static const std::optional<Regex> words = Regex::compile(
-        QStringLiteral("magic|verif|confirm|sign-?_?in|log-?_?in|auth|callback|token|otp|passwordless"
-                       "|email-?_?link"),
-        true);
+    static const std::optional<Regex> words =
+        Regex::compile(QStringLiteral("magic|verif|confirm|sign-?_?in|log-?_?in|auth|callback|token|otp|passwordless"
+                                      "|email-?_?link"),
+                       true);
     return words;
 }
 
@@ -105,8 +105,7 @@ HistoryRead historyRead(const Profile& profile, double cutoff) {
                 QStringLiteral("SELECT p.url, v.visit_date FROM moz_historyvisits v JOIN moz_places p "
                                "ON p.id = v.place_id WHERE ")
                     + thisMacOnly(location, family) + QStringLiteral(" AND v.visit_date > ?1"),
-                SqlValue(toInt64(cutoff * 1e6)),
-                [](const Row& row) { return double(row.asInt(1)) / 1e6; }};
+                SqlValue(toInt64(cutoff * 1e6)), [](const Row& row) { return double(row.asInt(1)) / 1e6; }};
     }
     case Family::safari: {
         const QString location = profile.path() + QStringLiteral("/History.db");
@@ -123,8 +122,7 @@ HistoryRead historyRead(const Profile& profile, double cutoff) {
 
 }
 
-std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profiles, const QString& site,
-                                          double within) {
+std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profiles, const QString& site, double within) {
     const double now = Clock::now();
     const double cutoff = now - within;
     std::vector<RecentVisitor> visitors;

@@ -28,5 +28,4 @@ struct RecentVisitor {
 // The profiles that visited site (a registrable domain, as siteOf gives it) in the last within
 // seconds, most recent first, read now from the browsers' own history databases. A database
 // that is missing or cannot be read leaves its profile out.
-std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profiles, const QString& site,
-                                          double within);
+std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profiles, const QString& site, double within);

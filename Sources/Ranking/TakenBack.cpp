@@ -21,9 +21,8 @@ QString TakenBack::address(QStringView text) {
 }
 
 QJsonObject TakenBack::encode() const {
-    return QJsonObject{{QStringLiteral("profile"), profile},
-                       {QStringLiteral("url"), url},
-                       {QStringLiteral("time"), time}};
+    return QJsonObject{
+        {QStringLiteral("profile"), profile}, {QStringLiteral("url"), url}, {QStringLiteral("time"), time}};
 }
 
 TakenBack TakenBack::decode(const QJsonValue& value) {

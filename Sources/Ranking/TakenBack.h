@@ -19,7 +19,7 @@ struct TakenBack {
     // first "#" (leading "#"s skipped), without trailing "/"s. Nothing else changes.
     static QString address(QStringView text);
 
-    QJsonObject encode() const;                  // {"profile", "url", "time"}
+    QJsonObject encode() const;                         // {"profile", "url", "time"}
     static TakenBack decode(const QJsonValue& value);   // throws DecodeError
 
     // The stored list: a JSON array of records. A list that does not decode whole reads as empty.

@@ -1,7 +1,7 @@
 #include "Simulation/Writer.h"
 
-#include "Platform/Clock.h"
 #include "Base/Numbers.h"
+#include "Platform/Clock.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -185,9 +185,15 @@ constexpr qint64 fromAddressBar = 0x02000000;
 qint64 transitionOf(const Hop& hop, bool first, bool last) {
     qint64 value = 0;
     switch (hop.kind) {
-    case Hop::Kind::typed: value = 1; break;
-    case Hop::Kind::link: value = 0; break;
-    case Hop::Kind::form: value = 7; break;
+    case Hop::Kind::typed:
+        value = 1;
+        break;
+    case Hop::Kind::link:
+        value = 0;
+        break;
+    case Hop::Kind::form:
+        value = 7;
+        break;
     }
     if (first)
         value += chainStart;
@@ -295,8 +301,8 @@ void fillLogins(DB& db, const Life& life, Rng& rng) {
                               "date_password_modified, date_last_filled) "
                               "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                {site + QStringLiteral("/login"), site + QStringLiteral("/session"), QStringLiteral("login"),
-                life.persona.email, QStringLiteral("password"), secret, QString(""), site + u'/', created,
-                qint64(0), qint64(0), qint64(0), timesUsed, used, created, used});
+                life.persona.email, QStringLiteral("password"), secret, QString(""), site + u'/', created, qint64(0),
+                qint64(0), qint64(0), timesUsed, used, created, used});
     }
 }
 

@@ -13,7 +13,8 @@ public:
     explicit Failure(QString what) : what_(std::move(what)), text_(description().toUtf8()) {}
     const QString& list() const { return what_; }
     QString description() const {
-        return QStringLiteral("Couldn't fetch ") + what_ + QStringLiteral("; the simulator needs the internet once a week.");
+        return QStringLiteral("Couldn't fetch ") + what_
+            + QStringLiteral("; the simulator needs the internet once a week.");
     }
     const char* what() const noexcept override { return text_.constData(); }
 

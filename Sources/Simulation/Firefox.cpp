@@ -1,8 +1,8 @@
 #include "Simulation/Writer.h"
 
-#include "Platform/Clock.h"
 #include "Base/Numbers.h"
 #include "Base/Sites.h"
+#include "Platform/Clock.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -19,9 +19,7 @@ QString hostOfLink(const QString& address) {
     return hostOf(address).value_or(QString());
 }
 
-
-const QString tokenAlphabet =
-    QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+const QString tokenAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
 // A bookmarked page that no load ever visits.
 const QString unvisitedPage = QStringLiteral("https://baking.example/sourdough-starter");
@@ -67,9 +65,13 @@ QString revHost(const QString& host) {
     return reversed + u'.';
 }
 
-QString newGuid(Rng& rng) { return rng.token(12, tokenAlphabet); }
+QString newGuid(Rng& rng) {
+    return rng.token(12, tokenAlphabet);
+}
 
-qint64 micros(double seconds) { return toInt64(seconds * 1000000); }
+qint64 micros(double seconds) {
+    return toInt64(seconds * 1000000);
+}
 
 // 6: a temporary redirect; 2: typed; 1: a link (form submissions count as links).
 qint64 visitType(const Hop& hop) {
@@ -78,9 +80,15 @@ qint64 visitType(const Hop& hop) {
     return hop.kind == Hop::Kind::typed ? 2 : 1;
 }
 
-DB::Value text(const QString& value) { return SqlValue(value); }
-DB::Value integer(qint64 value) { return SqlValue(value); }
-DB::Value textOrNull(const QString& value) { return value.isEmpty() ? DB::Value() : text(value); }
+DB::Value text(const QString& value) {
+    return SqlValue(value);
+}
+DB::Value integer(qint64 value) {
+    return SqlValue(value);
+}
+DB::Value textOrNull(const QString& value) {
+    return value.isEmpty() ? DB::Value() : text(value);
+}
 
 void writePlaces(const Life& life, const QString& folder, Rng& rng) {
     DB db(folder + QStringLiteral("/places.sqlite"));
@@ -147,10 +155,10 @@ void writePlaces(const Life& life, const QString& folder, Rng& rng) {
     }
 
     db.script(bookmarksSchema);
-    const qint64 unvisited = db.run(QStringLiteral("INSERT INTO moz_places(url, title, rev_host, visit_count, "
-                                                   "frecency, guid) VALUES(?,?,?,0,0,?)"),
-                                    {text(unvisitedPage), DB::Value(), text(revHost(hostOfLink(unvisitedPage))),
-                                     text(newGuid(rng))});
+    const qint64 unvisited =
+        db.run(QStringLiteral("INSERT INTO moz_places(url, title, rev_host, visit_count, "
+                              "frecency, guid) VALUES(?,?,?,0,0,?)"),
+               {text(unvisitedPage), DB::Value(), text(revHost(hostOfLink(unvisitedPage))), text(newGuid(rng))});
     // The menu folder is the table's first row, id 1, the bookmark's parent.
     db.run(QStringLiteral("INSERT INTO moz_bookmarks(type, parent, title, dateAdded) VALUES(2,0,'menu',?)"),
            {integer(micros(p - 34560000))});
@@ -167,8 +175,7 @@ void writeCookies(const Life& life, const QString& folder, Rng& rng) {
     baked.reserve(life.cookies.size());
     for (const auto& [key, cookie] : life.cookies)
         baked.push_back(cookie);
-    std::stable_sort(baked.begin(), baked.end(),
-                     [](const Baked& a, const Baked& b) { return a.created < b.created; });
+    std::stable_sort(baked.begin(), baked.end(), [](const Baked& a, const Baked& b) { return a.created < b.created; });
 
     const qint64 lastAccessed = micros(life.last);
     for (const Baked& cookie : baked) {
@@ -190,8 +197,8 @@ void writeCookies(const Life& life, const QString& folder, Rng& rng) {
 // Placeholders shaped like the browser's base64 DER blobs; nothing decrypts them.
 QJsonObject loginEntry(qsizetype index, const Life::Password& password, Rng& rng) {
     const QString site = QStringLiteral("https://") + password.host;
-    const QString user = QStringLiteral("MEIEEPgAAAAAAAAAAAAAAAAAAAEwFAYIKoZIhvcNAwcECA")
-        + rng.token(40, tokenAlphabet) + QStringLiteral("==");
+    const QString user = QStringLiteral("MEIEEPgAAAAAAAAAAAAAAAAAAAEwFAYIKoZIhvcNAwcECA") + rng.token(40, tokenAlphabet)
+        + QStringLiteral("==");
     const QString secret = QStringLiteral("MDoEEPgAAAAAAAAAAAAAAAAAAAEwFAYIKoZIhvcNAwcECA")
         + rng.token(32, tokenAlphabet) + QStringLiteral("==");
     const qint64 timesUsed = qint64(rng.next() % 11) + 2;

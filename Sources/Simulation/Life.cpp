@@ -1,7 +1,7 @@
 #include "Simulation/Life.h"
 
-#include "Platform/Clock.h"
 #include "Base/Numbers.h"
+#include "Platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +113,8 @@ Life::Life(const Persona& persona_, Rng& rng, double now) : persona(persona_) {
         std::sort(times.begin(), times.end());
 
         for (const double time : times) {
-            const SimPage& page = rng.fraction() < 0.45 ? use.pages.front()
-                                                        : use.pages[std::size_t(rng.next() % use.pages.size())];
+            const SimPage& page =
+                rng.fraction() < 0.45 ? use.pages.front() : use.pages[std::size_t(rng.next() % use.pages.size())];
             Hop::Kind kind = Hop::Kind::link;
             if (use.typed && rng.fraction() < 0.35)
                 kind = Hop::Kind::typed;
@@ -133,9 +133,9 @@ Life::Life(const Persona& persona_, Rng& rng, double now) : persona(persona_) {
             const std::uint64_t z = rng.next();
             const qint64 length = cookie.httpOnly ? qint64(z % 149 + 32) : qint64(z % 33 + 8);
             const QString host = cookieHost(service, cookie.name);
-            cookies.insert_or_assign(host + "|" + cookie.name,
-                                     Baked{host, cookie.name, cookie.days == 1 ? lastVisit : first, cookie.days,
-                                           cookie.httpOnly, length});
+            cookies.insert_or_assign(
+                host + "|" + cookie.name,
+                Baked{host, cookie.name, cookie.days == 1 ? lastVisit : first, cookie.days, cookie.httpOnly, length});
         }
 
         const QString passwordHost = service.passwordHost.value_or(service.host);
@@ -154,7 +154,8 @@ Life::Life(const Persona& persona_, Rng& rng, double now) : persona(persona_) {
 
         if (std::any_of(times.begin(), times.end(), [&](double t) { return t > now - 7776000; })) {
             const double base = use.engagement.value_or(use.recent * 0.6);
-            engagement.push_back({origin, std::min(100.0, base / std::pow(0.984, (now - lastVisit) / 7200)), lastVisit});
+            engagement.push_back(
+                {origin, std::min(100.0, base / std::pow(0.984, (now - lastVisit) / 7200)), lastVisit});
         }
 
         if (use.askedForLinkMinutesAgo)
@@ -163,8 +164,8 @@ Life::Life(const Persona& persona_, Rng& rng, double now) : persona(persona_) {
         if (use.media)
             media.push_back({origin, *use.media, lastVisit});
         if (use.typed)
-            typed.push_back({use.typed->text, origin + use.pages.front().path, use.pages.front().title,
-                             use.typed->hits, lastVisit});
+            typed.push_back({use.typed->text, origin + use.pages.front().path, use.pages.front().title, use.typed->hits,
+                             lastVisit});
     }
 
     std::stable_sort(loads.begin(), loads.end(),
@@ -184,17 +185,17 @@ void Life::signIn(const SimService& service, double at, Rng& rng) {
     const QString state = rng.token(24, letters);
     const QString returnAddress = escapedAllButAlphanumerics(origin + google.callback);
     loads.push_back({{at - 40, origin + "/login", "Log in – " + service.name, Hop::Kind::link, false}});
-    const QString client = QString::number(rng.next() % 900000000000ull + 100000000000ull) + "-"
-                           + rng.token(32, lowerLetters);
+    const QString client =
+        QString::number(rng.next() % 900000000000ull + 100000000000ull) + "-" + rng.token(32, lowerLetters);
     loads.push_back({{at - 25,
                       "https://accounts.google.com/o/oauth2/v2/auth?client_id=" + client
                           + ".apps.googleusercontent.com&redirect_uri=" + returnAddress
                           + "&response_type=code&scope=openid%20email%20profile&state=" + state,
                       "Sign in - Google Accounts", Hop::Kind::link, false}});
     const QString code = rng.token(60, letters);
-    loads.push_back({{at, origin + google.callback + "?code=4%2F0A" + code + "&state=" + state, QString(),
-                      Hop::Kind::link, false},
-                     {at + 0.5, origin + "/", service.name, Hop::Kind::link, true}});
+    loads.push_back(
+        {{at, origin + google.callback + "?code=4%2F0A" + code + "&state=" + state, QString(), Hop::Kind::link, false},
+         {at + 0.5, origin + "/", service.name, Hop::Kind::link, true}});
     oauthOrigins.push_back(origin);
 }
 

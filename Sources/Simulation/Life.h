@@ -14,19 +14,19 @@ namespace Simulation {
 struct Hop {
     enum class Kind { typed, link, form };
 
-    double time = 0;          // seconds since 1970
+    double time = 0;   // seconds since 1970
     QString url;
-    QString title;            // empty for steps that show no page
+    QString title;   // empty for steps that show no page
     Kind kind = Kind::link;
-    bool redirect = false;    // reached by a redirect from the previous hop
+    bool redirect = false;   // reached by a redirect from the previous hop
 };
 
 // A cookie to be written; the writer draws a value of the given length.
 struct Baked {
-    QString host;             // a leading dot for a cookie of the whole site
+    QString host;   // a leading dot for a cookie of the whole site
     QString name;
     double created = 0;
-    double days = 0;          // 0: lasts for the browsing session
+    double days = 0;   // 0: lasts for the browsing session
     bool httpOnly = false;
     qint64 length = 0;
 };
@@ -57,14 +57,14 @@ struct Life {
     };
 
     Persona persona;
-    std::vector<std::vector<Hop>> loads;      // by the time of each load's first hop
-    std::map<QString, Baked> cookies;         // host + "|" + name
+    std::vector<std::vector<Hop>> loads;   // by the time of each load's first hop
+    std::map<QString, Baked> cookies;      // host + "|" + name
     std::vector<Engagement> engagement;
     std::vector<Media> media;
     std::vector<TypedEntry> typed;
-    std::vector<QString> oauthOrigins;        // signed in to with a Google account
+    std::vector<QString> oauthOrigins;   // signed in to with a Google account
     std::vector<Password> passwords;
-    double last = 0;                          // the latest visit over all uses
+    double last = 0;   // the latest visit over all uses
 
     // The life of a persona up to now, drawn from the world's generator. Days and weekends are
     // those of the clock's zone (Clock::zoneOffset).

@@ -1,11 +1,11 @@
 #include "Simulation/PopularSites.h"
 
-#include "Platform/Clock.h"
 #include "Base/Download.h"
 #include "Base/ListAddresses.h"
 #include "Base/Numbers.h"
 #include "Base/Paths.h"
 #include "Base/Sites.h"
+#include "Platform/Clock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -116,8 +116,7 @@ QSet<QString> blockedHosts(const QString& list) {
 // Drops every other month's file, so that the cache keeps one.
 void removeOtherMonths(const QString& kept) {
     const QDir folder(Paths::cache());
-    const QStringList names =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names)
         if (name.startsWith(cruxPrefix) && name != kept)
             QFile::remove(folder.filePath(name));
@@ -126,13 +125,11 @@ void removeOtherMonths(const QString& kept) {
 }
 
 std::vector<PopularSite> popularSites() {
-    const auto latest =
-        cachedDownload(latestFile, QString::fromLatin1(ListAddresses::trancoLatest), weekDays);
+    const auto latest = cachedDownload(latestFile, QString::fromLatin1(ListAddresses::trancoLatest), weekDays);
     const auto id = latest ? trancoIdentifier(*latest) : std::nullopt;
     if (!id)
         throw Failure(trancoName);
-    const QString topAddress =
-        QString::fromLatin1(ListAddresses::trancoDownload) + *id + QStringLiteral("/1000");
+    const QString topAddress = QString::fromLatin1(ListAddresses::trancoDownload) + *id + QStringLiteral("/1000");
     const auto top = cachedDownload(topFile, topAddress, weekDays);
     if (!top)
         throw Failure(trancoName);
@@ -141,8 +138,8 @@ std::vector<PopularSite> popularSites() {
     QString monthFile;
     for (int monthsBack = 1; monthsBack <= cruxMonthsTried && !packed; ++monthsBack) {
         monthFile = cruxFile(monthsBack);
-        const QString address = QString::fromLatin1(ListAddresses::cruxUnitedStates) +
-                                monthStamp(monthsBack) + QStringLiteral(".csv.gz");
+        const QString address =
+            QString::fromLatin1(ListAddresses::cruxUnitedStates) + monthStamp(monthsBack) + QStringLiteral(".csv.gz");
         packed = cachedDownload(monthFile, address, monthFileDays);
     }
     if (!packed)
@@ -195,22 +192,24 @@ std::optional<QByteArray> gunzip(const QByteArray& data) {
     while (process.state() != QProcess::NotRunning) {
         if (deadline.hasExpired())
             return giveUp();
-        if (!process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000))) &&
-            process.state() != QProcess::NotRunning)
+        if (!process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)))
+            && process.state() != QProcess::NotRunning)
             process.waitForFinished(10);   // no output yet: let it run instead of spinning
         output += process.readAllStandardOutput();
         if (output.size() > maxUnpackedBytes)
             return giveUp();
     }
     output += process.readAllStandardOutput();
-    if (output.size() > maxUnpackedBytes || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
+    if (output.size() > maxUnpackedBytes || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return output;
 }
 
 void installSeedLists(const QString& seedFolder) {
-    const struct { QString seed; QString cached; } lists[] = {
+    const struct {
+        QString seed;
+        QString cached;
+    } lists[] = {
         {latestFile, latestFile},
         {topFile, topFile},
         {cruxSeedFile, cruxFile(1)},

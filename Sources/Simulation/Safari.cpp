@@ -1,10 +1,10 @@
 #include "Simulation/Writer.h"
 
 #include "Base/Numbers.h"
+#include "Base/Sites.h"
+#include "BrowserData/SimulationSwitch.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/PropertyList.h"
-#include "BrowserData/SimulationSwitch.h"
-#include "Base/Sites.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,12 +40,12 @@ const char* const historySchema =
     "origin INTEGER NOT NULL DEFAULT 0, generation INTEGER NOT NULL DEFAULT 0, "
     "attributes INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0);";
 
-const QString itemInsert = QStringLiteral(
-    "INSERT INTO history_items(url, domain_expansion, visit_count, daily_visit_counts, "
-    "should_recompute_derived_visit_counts, visit_count_score) VALUES(?,?,?,?,0,?)");
-const QString bareItemInsert = QStringLiteral(
-    "INSERT INTO history_items(url, domain_expansion, visit_count, daily_visit_counts, "
-    "should_recompute_derived_visit_counts, visit_count_score) VALUES(?,?,?,?,0,0)");
+const QString itemInsert =
+    QStringLiteral("INSERT INTO history_items(url, domain_expansion, visit_count, daily_visit_counts, "
+                   "should_recompute_derived_visit_counts, visit_count_score) VALUES(?,?,?,?,0,?)");
+const QString bareItemInsert =
+    QStringLiteral("INSERT INTO history_items(url, domain_expansion, visit_count, daily_visit_counts, "
+                   "should_recompute_derived_visit_counts, visit_count_score) VALUES(?,?,?,?,0,0)");
 
 void writePropertyList(const QString& path, const QVariant& value, PropertyList::Format format) {
     const auto bytes = PropertyList::serialize(value, format);
@@ -87,12 +87,13 @@ QVariantMap list(const QString& title, const QVariantList& children) {
 }
 
 QVariantMap bookmarks(double now) {
-    QVariantMap reading = leaf(QStringLiteral("Slow cooker chili"),
-                               QStringLiteral("https://www.stewpot.example/slow-cooker-chili"));
+    QVariantMap reading =
+        leaf(QStringLiteral("Slow cooker chili"), QStringLiteral("https://www.stewpot.example/slow-cooker-chili"));
     const QDateTime added = QDateTime::fromMSecsSinceEpoch(toInt64((now - nineDays) * 1000), Qt::UTC);
     reading.insert(QStringLiteral("ReadingList"), QVariantMap{{QStringLiteral("DateAdded"), added}});
-    const QVariantMap bar = list(QStringLiteral("BookmarksBar"),
-                                 {leaf(QStringLiteral("Warranty check"), QStringLiteral("https://checkcoverage.apple.com/"))});
+    const QVariantMap bar =
+        list(QStringLiteral("BookmarksBar"),
+             {leaf(QStringLiteral("Warranty check"), QStringLiteral("https://checkcoverage.apple.com/"))});
     const QVariantMap readingList = list(QStringLiteral("com.apple.ReadingList"), {reading});
     return list(QString(), {bar, readingList});
 }
@@ -109,17 +110,20 @@ void writeSite(DB& db, const SafariSite& site, double now, Rng& rng) {
         const double at = safariTime(visitMoment(now, rng));
         const qint64 source = db.run(
             QStringLiteral("INSERT INTO history_visits(history_item, visit_time, title) VALUES(?,?,NULL)"), {bare, at});
-        const qint64 destination = db.run(
-            QStringLiteral("INSERT INTO history_visits(history_item, visit_time, title, redirect_source) VALUES(?,?,?,?)"),
-            {page, at + 0.2, site.title, source});
-        db.run(QStringLiteral("UPDATE history_visits SET redirect_destination = ? WHERE id = ?"), {destination, source});
+        const qint64 destination =
+            db.run(QStringLiteral(
+                       "INSERT INTO history_visits(history_item, visit_time, title, redirect_source) VALUES(?,?,?,?)"),
+                   {page, at + 0.2, site.title, source});
+        db.run(QStringLiteral("UPDATE history_visits SET redirect_destination = ? WHERE id = ?"),
+               {destination, source});
     }
 }
 
 // Visits synced from another device (origin 1), which the reader must leave out.
 void writePhoneOnly(DB& db, double now, Rng& rng) {
-    const qint64 item = db.run(itemInsert, {phoneOnlyPage, hostFor(phoneOnlyPage), qint64(phoneVisits), QByteArray(),
-                                            qint64(phoneVisits) * 100});
+    const qint64 item =
+        db.run(itemInsert,
+               {phoneOnlyPage, hostFor(phoneOnlyPage), qint64(phoneVisits), QByteArray(), qint64(phoneVisits) * 100});
     for (int i = 0; i < phoneVisits; ++i)
         db.run(QStringLiteral("INSERT INTO history_visits(history_item, visit_time, title, origin) VALUES(?,?,?,1)"),
                {item, safariTime(visitMoment(now, rng)), QStringLiteral("Phone Only")});
@@ -160,7 +164,8 @@ void writeTabGroups(const QString& container) {
                       PropertyList::Format::xml);
 
     // A tab group (subtype 0) is no profile.
-    db.run(QStringLiteral("INSERT INTO bookmarks(parent, type, subtype, title, external_uuid) VALUES(0,1,0,'Tab group',?)"),
+    db.run(QStringLiteral(
+               "INSERT INTO bookmarks(parent, type, subtype, title, external_uuid) VALUES(0,1,0,'Tab group',?)"),
            {newUuid()});
     db.commit();
 }
@@ -170,8 +175,8 @@ void writeTabGroups(const QString& container) {
 void writeSafari(const World&, const QString& folder, double now, Rng& rng) {
     const QString container = folder + QStringLiteral("/Container");
     for (const SafariHome& home : safariHomes()) {
-        const QString place = home.family ? container + QStringLiteral("/Profiles/") + familyProfile
-                                          : folder + QStringLiteral("/Home");
+        const QString place =
+            home.family ? container + QStringLiteral("/Profiles/") + familyProfile : folder + QStringLiteral("/Home");
         writeHome(home, place, now, rng);
     }
     writeTabGroups(container);

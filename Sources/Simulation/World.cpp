@@ -15,33 +15,64 @@ const QString fullName = QStringLiteral("Maya Lindqvist");
 const QString user = QStringLiteral("mayalindqvist");
 
 SimService githubService() {
-    return {"github.com", "github.com", "GitHub", LoginForm{"github.com", "/session"}, "user_session", 14,
-            {{"_gh_sess", true, 0}, {"logged_in", false, 365}, {"_octo", false, 365}}, std::nullopt};
+    return {"github.com",
+            "github.com",
+            "GitHub",
+            LoginForm{"github.com", "/session"},
+            "user_session",
+            14,
+            {{"_gh_sess", true, 0}, {"logged_in", false, 365}, {"_octo", false, 365}},
+            std::nullopt};
 }
 
 SimService linearService() {
-    return {"linear.app", "linear.app", "Linear", LoginGoogle{"/auth/google/callback"}, "lnr_session", 60,
-            {{"lnr_client", false, 365}}, std::nullopt};
+    return {"linear.app",
+            "linear.app",
+            "Linear",
+            LoginGoogle{"/auth/google/callback"},
+            "lnr_session",
+            60,
+            {{"lnr_client", false, 365}},
+            std::nullopt};
 }
 
 SimService figmaService() {
-    return {"figma.com", "www.figma.com", "Figma", LoginForm{"www.figma.com", "/api/session/login"},
-            "__Host-figma.authn", 30, {{"figma.did", false, 365}}, std::nullopt};
+    return {"figma.com",
+            "www.figma.com",
+            "Figma",
+            LoginForm{"www.figma.com", "/api/session/login"},
+            "__Host-figma.authn",
+            30,
+            {{"figma.did", false, 365}},
+            std::nullopt};
 }
 
 SimService notionService() {
-    return {"notion.so", "www.notion.so", "Notion", LoginGoogle{"/loginwithgoogle"}, "token_v2", 60,
-            {{"notion_browser_id", false, 365}, {"device_id", false, 365}}, std::nullopt};
+    return {"notion.so",
+            "www.notion.so",
+            "Notion",
+            LoginGoogle{"/loginwithgoogle"},
+            "token_v2",
+            60,
+            {{"notion_browser_id", false, 365}, {"device_id", false, 365}},
+            std::nullopt};
 }
 
 SimService spotifyService() {
-    return {"spotify.com", "open.spotify.com", "Spotify", LoginForm{"accounts.spotify.com", "/login/password"},
-            "sp_dc", 60, {{"sp_t", false, 365}, {"sp_landing", false, 1}}, QString("accounts.spotify.com")};
+    return {"spotify.com",
+            "open.spotify.com",
+            "Spotify",
+            LoginForm{"accounts.spotify.com", "/login/password"},
+            "sp_dc",
+            60,
+            {{"sp_t", false, 365}, {"sp_landing", false, 1}},
+            QString("accounts.spotify.com")};
 }
 
 SimService docsService() {
-    return {"google.com", "docs.google.com", "Google Docs",
-            LoginForm{"accounts.google.com", "/v3/signin/challenge/pwd"}, "__Secure-3PSID", 400,
+    return {"google.com",         "docs.google.com",
+            "Google Docs",        LoginForm{"accounts.google.com", "/v3/signin/challenge/pwd"},
+            "__Secure-3PSID",     400,
             {{"NID", true, 180}}, std::nullopt};
 }
 
@@ -130,15 +161,17 @@ void append(Persona& persona, std::vector<Use> uses) {
 }
 
 const SimService& hey() {
-    static const SimService service{"hey.com", "app.hey.com", "HEY", LoginForm{"app.hey.com", "/sign_in"},
-                                    "session_token", 30, {}, QString("app.hey.com")};
+    static const SimService service{
+        "hey.com", "app.hey.com",         "HEY", LoginForm{"app.hey.com", "/sign_in"}, "session_token", 30,
+        {},        QString("app.hey.com")};
     return service;
 }
 
 const std::vector<SafariHome>& safariHomes() {
     static const std::vector<SafariHome> homes{
         {false, {{"https://www.apple.com/", "Apple", 12}, {"https://www.icloud.com/", "iCloud", 18}}},
-        {true, {{"https://www.pinterest.com/", "Pinterest", 22}, {"https://www.etsy.com/", "Etsy - Shop for handmade", 9}}},
+        {true,
+         {{"https://www.pinterest.com/", "Pinterest", 22}, {"https://www.etsy.com/", "Etsy - Shop for handmade", 9}}},
     };
     return homes;
 }
@@ -202,18 +235,18 @@ std::optional<World> World::everyday(const std::vector<PopularSite>& sites) {
     add(personal, github, 4, AccountSignedIn{9},
         {{"/" + user + "/dotfiles", user + "/dotfiles: My macOS setup · GitHub"},
          {"/" + user, user + " (" + fullName + ") · GitHub"}});
-    add(personal, hey(), 3, AccountSignedIn{25}, {{"/imbox", "Imbox – HEY"}, {"/feedbox", "The Feed – HEY"}})
-        .password = true;
+    add(personal, hey(), 3, AccountSignedIn{25}, {{"/imbox", "Imbox – HEY"}, {"/feedbox", "The Feed – HEY"}}).password =
+        true;
     append(personal, fillers(pool, rng, 14, 9, 3, 2));
 
     Persona work{"Profile 1", "Work (Acme)", "maya@acme.com", 0xE0662F, {{9, 12}, {13, 17}}, true, {}};
     {
-        Use& use = add(work, github, 42, AccountSignedIn{5},
-                       {{"/acme/api/pulls", "Pull requests · acme/api · GitHub"},
-                        {"/acme/api/pull/1843",
-                         "Retry webhooks with backoff by " + user + " · Pull Request #1843 · acme/api"},
-                        {"/notifications", "Notifications · GitHub"},
-                        {"/acme/web/actions", "Actions · acme/web · GitHub"}});
+        Use& use =
+            add(work, github, 42, AccountSignedIn{5},
+                {{"/acme/api/pulls", "Pull requests · acme/api · GitHub"},
+                 {"/acme/api/pull/1843", "Retry webhooks with backoff by " + user + " · Pull Request #1843 · acme/api"},
+                 {"/notifications", "Notifications · GitHub"},
+                 {"/acme/web/actions", "Actions · acme/web · GitHub"}});
         use.typed = Use::Typed{"gith", 23};
         use.engagement = 38;
         use.password = true;
@@ -251,8 +284,7 @@ std::optional<World> World::everyday(const std::vector<PopularSite>& sites) {
     }
     add(client, docs, 9, AccountSignedIn{60},
         {doc("1Vb8Qe5n", "Northwind – SOW v2"), doc("1Gd2Ks9u", "Weekly status")});
-    add(client, notion, 6, AccountSignedOut{},
-        {{"/northwind/Project-brief-0f9e7d6c5b4a4c3d", "Project brief"}})
+    add(client, notion, 6, AccountSignedOut{}, {{"/northwind/Project-brief-0f9e7d6c5b4a4c3d", "Project brief"}})
         .askedForLinkMinutesAgo = 3;
     append(client, fillers(pool, rng, 3, 3, 0, 0));
 

@@ -31,11 +31,11 @@ struct SimCookie {
 };
 
 // How signing in to a service works.
-struct LoginForm {           // a form posted to this host and path
+struct LoginForm {   // a form posted to this host and path
     QString host;
     QString path;
 };
-struct LoginGoogle {         // a Google account, returning to this path on the service's host
+struct LoginGoogle {   // a Google account, returning to this path on the service's host
     QString callback;
 };
 using Login = std::variant<LoginForm, LoginGoogle>;
@@ -49,14 +49,14 @@ struct AccountSignedOut {};
 using Account = std::variant<AccountNone, AccountSignedIn, AccountSignedOut>;
 
 struct SimService {
-    QString site;                        // the registrable domain
-    QString host;                        // the host the persona uses
-    QString name;                        // shown in page titles
+    QString site;   // the registrable domain
+    QString host;   // the host the persona uses
+    QString name;   // shown in page titles
     Login login;
-    QString session;                     // the cookie set at sign-in
+    QString session;   // the cookie set at sign-in
     double sessionDays = 0;
     std::vector<SimCookie> cookies;
-    std::optional<QString> passwordHost; // none: the saved password belongs to host
+    std::optional<QString> passwordHost;   // none: the saved password belongs to host
 };
 
 // One service as one persona uses it.
@@ -67,10 +67,10 @@ struct Use {
     };
 
     SimService service;
-    std::vector<SimPage> pages;          // the first is the usual entry page; never empty
-    double recent = 0;                   // weight of recent visits: today 1, halving every 14 days
+    std::vector<SimPage> pages;   // the first is the usual entry page; never empty
+    double recent = 0;            // weight of recent visits: today 1, halving every 14 days
     std::optional<Typed> typed;
-    std::optional<double> engagement;    // none: derived from recent
+    std::optional<double> engagement;   // none: derived from recent
     std::optional<qint64> media;
     Account account;
     bool password = false;
@@ -84,17 +84,17 @@ struct HourRange {
 };
 
 struct Persona {
-    QString dir;                         // the profile's folder in its browser
+    QString dir;   // the profile's folder in its browser
     QString name;
-    QString email;                       // empty when not signed in to the browser
-    std::uint32_t color = 0;             // 0xRRGGBB
-    std::vector<HourRange> hours;        // never empty
+    QString email;                  // empty when not signed in to the browser
+    std::uint32_t color = 0;        // 0xRRGGBB
+    std::vector<HourRange> hours;   // never empty
     bool weekdaysOnly = false;
     std::vector<Use> uses;
 };
 
 struct World {
-    std::vector<Persona> personas;       // Personal, Work (Acme), Client (Northwind)
+    std::vector<Persona> personas;   // Personal, Work (Acme), Client (Northwind)
     Persona firefox;
 
     // The sites the fillers draw from a list, in all.
@@ -115,7 +115,7 @@ struct SafariSite {
     qint64 count = 0;
 };
 struct SafariHome {
-    bool family = false;                 // the "Family" profile, else the default one
+    bool family = false;   // the "Family" profile, else the default one
     std::vector<SafariSite> sites;
 };
 // The pages the Safari profiles have visited.

@@ -1,8 +1,8 @@
 #include "Simulation/Writer.h"
 
+#include "Base/Numbers.h"
 #include "Platform/Clock.h"
 #include "Platform/Files.h"
-#include "Base/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +25,7 @@ namespace {
 constexpr std::uint64_t worldSeed = 0x5a112026;
 const QString installHash = QStringLiteral("2656FF1E876E9973");
 const QString folderAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-const QString tokenAlphabet =
-    QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+const QString tokenAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 const QString containerAddon = QStringLiteral("{c607c8df-14a7-4f28-894f-29e8722976af}");
 
 QString systemReason(int error) {
@@ -37,9 +36,18 @@ QString systemReason(int error) {
 // reported as ready while it is missing rows.
 bool isStorageFailure(int code) {
     switch (code & 0xff) {
-    case SQLITE_IOERR: case SQLITE_FULL: case SQLITE_READONLY: case SQLITE_CANTOPEN:
-    case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_NOMEM: case SQLITE_BUSY:
-    case SQLITE_LOCKED: case SQLITE_PERM: case SQLITE_NOLFS: case SQLITE_PROTOCOL:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
         return true;
     default:
         return false;
@@ -88,19 +96,29 @@ void writeChromeProfiles(const World& world, const QString& root, double now, Rn
 
 QJsonObject containersFile() {
     const QJsonObject work{
-        {"userContextId", 2}, {"public", true}, {"icon", "briefcase"},
-        {"color", "orange"}, {"l10nId", "userContextWork.label"},
+        {"userContextId", 2},
+        {"public", true},
+        {"icon", "briefcase"},
+        {"color", "orange"},
+        {"l10nId", "userContextWork.label"},
     };
     const QJsonObject hidden{
-        {"userContextId", 5}, {"public", false}, {"icon", ""}, {"color", ""},
-        {"name", "userContextIdInternal.thumbnail"}, {"accessKey", ""},
+        {"userContextId", 5},
+        {"public", false},
+        {"icon", ""},
+        {"color", ""},
+        {"name", "userContextIdInternal.thumbnail"},
+        {"accessKey", ""},
     };
     return {{"version", 5}, {"lastUserContextId", 2}, {"identities", QJsonArray{work, hidden}}};
 }
 
 QJsonObject extensionsFile() {
     const QJsonObject addon{
-        {"id", containerAddon}, {"type", "extension"}, {"active", true}, {"version", "1.0.3"},
+        {"id", containerAddon},
+        {"type", "extension"},
+        {"active", true},
+        {"version", "1.0.3"},
         {"defaultLocale", QJsonObject{{"name", "Open external links in a container"}}},
     };
     return {{"schemaVersion", 36}, {"addons", QJsonArray{addon}}};
@@ -108,7 +126,8 @@ QJsonObject extensionsFile() {
 
 void writeFirefoxProfiles(const World& world, const QString& root, double now, Rng& rng) {
     const QString firefox = root + QStringLiteral("/Firefox");
-    const QString release = QStringLiteral("Profiles/") + rng.token(8, folderAlphabet) + QStringLiteral(".default-release");
+    const QString release =
+        QStringLiteral("Profiles/") + rng.token(8, folderAlphabet) + QStringLiteral(".default-release");
     const QString old = QStringLiteral("Profiles/") + rng.token(8, folderAlphabet) + QStringLiteral(".default");
     makeFolder(firefox + u'/' + release);
     makeFolder(firefox + u'/' + old);
@@ -122,7 +141,8 @@ void writeFirefoxProfiles(const World& world, const QString& root, double now, R
         + QStringLiteral("\n\n[Profile0]\nName=default-release\nIsRelative=1\nPath=") + release
         + QStringLiteral("\nDefault=1\n\n[General]\nStartWithLastProfile=1\nVersion=2\n");
     writeFile(firefox + QStringLiteral("/profiles.ini"), profiles.toUtf8());
-    const QString installs = u'[' + installHash + QStringLiteral("]\nDefault=") + release + QStringLiteral("\nLocked=1\n\n");
+    const QString installs =
+        u'[' + installHash + QStringLiteral("]\nDefault=") + release + QStringLiteral("\nLocked=1\n\n");
     writeFile(firefox + QStringLiteral("/installs.ini"), installs.toUtf8());
 
     const QString releaseFolder = firefox + u'/' + release;
@@ -161,8 +181,8 @@ DB::~DB() {
 
 void DB::failIfStorage(int code, const char* doing) {
     if (isStorageFailure(code))
-        throw WriteError(QStringLiteral("Couldn't ") + QLatin1String(doing) + QStringLiteral(" the database ")
-                         + path_ + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(handle_)));
+        throw WriteError(QStringLiteral("Couldn't ") + QLatin1String(doing) + QStringLiteral(" the database ") + path_
+                         + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(handle_)));
 }
 
 qint64 DB::run(const QString& sql, const std::vector<Value>& values) {
@@ -184,8 +204,8 @@ qint64 DB::run(const QString& sql, const std::vector<Value>& values) {
             sqlite3_bind_double(statement, index, *real);
         } else if (const auto* string = std::get_if<QString>(&*values[i])) {
             const QByteArray utf8 = string->toUtf8();
-            sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                SQLITE_TRANSIENT, SQLITE_UTF8);
+            sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                SQLITE_UTF8);
         } else {
             // QByteArray's data is never null, so an empty buffer binds a zero-length blob.
             const QByteArray& blob = std::get<QByteArray>(*values[i]);
@@ -240,13 +260,11 @@ void writeContainerCookies(const QString& profileFolder, double now, Rng& rng) {
                               "lastAccessed, creationTime, isSecure, isHttpOnly, sameSite, schemeMap, updateTime) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {QStringLiteral("^userContextId=2"), QString::fromLatin1(cookie.name), value,
-                QStringLiteral(".github.com"), QStringLiteral("/"),
-                toInt64((cookie.days * 86400 + created) * 1000), lastAccessed, creationTime,
-                qint64(1), cookie.httpOnly, qint64(0), qint64(2), creationTime});
+                QStringLiteral(".github.com"), QStringLiteral("/"), toInt64((cookie.days * 86400 + created) * 1000),
+                lastAccessed, creationTime, qint64(1), cookie.httpOnly, qint64(0), qint64(2), creationTime});
     }
     db.commit();
 }
-
 
 void removeWorldFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
@@ -273,19 +291,21 @@ void makeWorldFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     // mkdir never follows a link at the path: anything there makes it fail.
     if (mkdir(path.constData(), 0700) != 0)
-        throw WriteError(QStringLiteral("Couldn't create the folder ") + folder + QStringLiteral(": ") + systemReason(errno));
+        throw WriteError(QStringLiteral("Couldn't create the folder ") + folder + QStringLiteral(": ")
+                         + systemReason(errno));
     const int directory = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (directory < 0)
-        throw WriteError(QStringLiteral("Couldn't open the folder ") + folder + QStringLiteral(": ") + systemReason(errno));
+        throw WriteError(QStringLiteral("Couldn't open the folder ") + folder + QStringLiteral(": ")
+                         + systemReason(errno));
     const int marker = openat(directory, worldMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const int error = errno;
     if (marker >= 0)
         close(marker);
     close(directory);
     if (marker < 0)
-        throw WriteError(QStringLiteral("Couldn't mark the folder ") + folder + QStringLiteral(": ") + systemReason(error));
+        throw WriteError(QStringLiteral("Couldn't mark the folder ") + folder + QStringLiteral(": ")
+                         + systemReason(error));
 }
-
 
 void makeFolder(const QString& path) {
     if (!QDir().mkpath(path))

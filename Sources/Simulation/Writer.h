@@ -21,8 +21,7 @@ namespace Simulation {
 // names the path and, where the system gave one, the reason.
 class WriteError : public std::exception {
 public:
-    explicit WriteError(QString description)
-        : description_(std::move(description)), text_(description_.toUtf8()) {}
+    explicit WriteError(QString description) : description_(std::move(description)), text_(description_.toUtf8()) {}
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return text_.constData(); }
 

@@ -103,9 +103,7 @@ TEST(Query, BadStatementsAndDamagedFilesGiveNoRows) {
 TEST(Query, ValuesGoInAsBoundParameters) {
     TestHome home;
     const QString location = home.path() + "/History";
-    SqliteFixture(location)
-        .exec("CREATE TABLE urls (url TEXT)")
-        .exec("INSERT INTO urls VALUES ('https://a.example/')");
+    SqliteFixture(location).exec("CREATE TABLE urls (url TEXT)").exec("INSERT INTO urls VALUES ('https://a.example/')");
     const QString hostile = "x' OR 1=1 --";
     EXPECT_TRUE(query(location, "SELECT url FROM urls WHERE url = ?1", {hostile}).empty());
     EXPECT_EQ(query(location, "SELECT ?1, ?2", {hostile, qint64(5)})[0].text(0), hostile);
@@ -119,7 +117,11 @@ TEST(Row, ConversionsByStorageClass) {
         .exec("INSERT INTO v VALUES (NULL), (x'0102'), (7), (2.9), (-2.9), ('12'), (1e300), (-1e300)");
     const auto rows = query(location, "SELECT x FROM v");
     ASSERT_EQ(rows.size(), 8u);
-    const struct { const char* what; QString text; qint64 integer; } expected[] = {
+    const struct {
+        const char* what;
+        QString text;
+        qint64 integer;
+    } expected[] = {
         {"NULL", "", 0},
         {"blob", "", 0},
         {"integer 7", "", 7},

@@ -171,7 +171,10 @@ TEST_F(CachedDownload, AnAcceptedBodyReplacesTheCopy) {
         if (c.old)
             cache(name, *c.old, 30 * day);
         QByteArray seen;
-        const auto accept = [&seen](const QByteArray& body) { seen = body; return true; };
+        const auto accept = [&seen](const QByteArray& body) {
+            seen = body;
+            return true;
+        };
 
         // The file system stamps with a coarse clock that may lag the fine one a little.
         const double before = std::floor(realNow()) - 1;
@@ -195,8 +198,7 @@ TEST_F(CachedDownload, AnInvalidAddressServesTheCopyAsItIs) {
     const QString port = hostAndPath.section(u':', 1).section(u'/', 0, 0);
     // A lenient client would still fetch the one without a scheme and the one with one slash.
     const QString addresses[] = {
-        "not a url", "::", "", hostAndPath, "//" + hostAndPath, "http:/" + hostAndPath,
-        "http://:" + port + "/list",
+        "not a url", "::", "", hostAndPath, "//" + hostAndPath, "http:/" + hostAndPath, "http://:" + port + "/list",
     };
     for (const double age : {day, 30 * day}) {
         for (const QString& address : addresses) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 TEST(HostOf, LowerCaseHostAsWritten) {
-    const struct { const char16_t* link; const char* host; } cases[] = {
+    const struct {
+        const char16_t* link;
+        const char* host;
+    } cases[] = {
         {u"https://GitHub.COM/x", "github.com"},
         {u"https://B%C3%BCcher.de/", "b%c3%bccher.de"},
         {u"https://bücher.de/", "xn--bcher-kva.de"},
@@ -17,12 +20,16 @@ TEST(HostOf, LowerCaseHostAsWritten) {
     };
     for (const auto& c : cases) {
         const auto host = hostOf(c.link);
-        EXPECT_EQ(host.value_or("<none>"), c.host ? QString(c.host) : "<none>") << QString::fromUtf16(c.link).toStdString();
+        EXPECT_EQ(host.value_or("<none>"), c.host ? QString(c.host) : "<none>")
+            << QString::fromUtf16(c.link).toStdString();
     }
 }
 
 TEST(IsWebLink, HttpWithAHostOrAnyFileLink) {
-    const struct { const char* link; bool web; } cases[] = {
+    const struct {
+        const char* link;
+        bool web;
+    } cases[] = {
         {"https://a.com/", true},
         {"HTTP://a.com", true},
         {"https://", false},
@@ -39,15 +46,13 @@ TEST(IsWebLink, HttpWithAHostOrAnyFileLink) {
 }
 
 TEST(IsPublic, DottedNamesOnly) {
-    const struct { const char16_t* host; bool isPublic; } cases[] = {
-        {u"github.com", true},
-        {u"localhost", false},
-        {u"192.168.0.1", false},
-        {u"...", false},
-        {u"١٢.٣", false},              // Arabic-Indic digits are numbers too
-        {u"a.com:8080", false},
-        {u"[::1]", false},
-        {u"1.2.3.a", true},
+    const struct {
+        const char16_t* host;
+        bool isPublic;
+    } cases[] = {
+        {u"github.com", true},  {u"localhost", false}, {u"192.168.0.1", false},
+        {u"...", false},        {u"١٢.٣", false},   // Arabic-Indic digits are numbers too
+        {u"a.com:8080", false}, {u"[::1]", false},     {u"1.2.3.a", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isPublic(c.host), c.isPublic) << QString::fromUtf16(c.host).toStdString();
@@ -55,7 +60,10 @@ TEST(IsPublic, DottedNamesOnly) {
 
 TEST(SiteOf, FollowsThePublicSuffixRules) {
     const Suffixes list = Suffixes::parse(u"// comment\nuk\n co.uk \r\n*.kawasaki.jp\n!city.kawasaki.jp\njp\nελ\n");
-    const struct { const char* host; const char* site; } cases[] = {
+    const struct {
+        const char* host;
+        const char* site;
+    } cases[] = {
         {"w.x.co.uk", "x.co.uk"},
         {"co.uk", "co.uk"},
         {"uk", "uk"},
@@ -64,7 +72,7 @@ TEST(SiteOf, FollowsThePublicSuffixRules) {
         {"a.city.kawasaki.jp", "city.kawasaki.jp"},
         {"W.X.CO.UK", "x.co.uk"},
         {"..w.x.co.uk", "x.co.uk"},
-        {"a.b.xn--qxam", "b.xn--qxam"},       // the rule ελ in its punycode form
+        {"a.b.xn--qxam", "b.xn--qxam"},   // the rule ελ in its punycode form
         {"10.0.0.1", "10.0.0.1"},
         {"[::1]", "[::1]"},
         {"[2001:db8::1]", "[2001:db8::1]"},
@@ -85,7 +93,10 @@ TEST(SiteOf, WithoutAListKeepsTheLastTwoLabels) {
 
 TEST(SiteOf, AgreesWithThePublishedList) {
     const Suffixes& list = *seedSuffixes();
-    const struct { const char* host; const char* site; } cases[] = {
+    const struct {
+        const char* host;
+        const char* site;
+    } cases[] = {
         {"www.bbc.co.uk", "bbc.co.uk"},
         {"a.b.example.com.au", "example.com.au"},
         {"news.yahoo.co.jp", "yahoo.co.jp"},
@@ -94,7 +105,7 @@ TEST(SiteOf, AgreesWithThePublishedList) {
         {"www.city.kawasaki.jp", "city.kawasaki.jp"},   // exception rule
         {"a.b.ck", "a.b.ck"},
         {"www.ck", "www.ck"},
-        {"docs.github.io", "docs.github.io"},           // private section
+        {"docs.github.io", "docs.github.io"},   // private section
         {"a.user.github.io", "user.github.io"},
         {"x.blogspot.com", "x.blogspot.com"},
         {"myapp.herokuapp.com", "myapp.herokuapp.com"},

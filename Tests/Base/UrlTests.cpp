@@ -11,7 +11,10 @@ std::string show(const std::optional<QString>& text) {
 }
 
 TEST(Url, WhatParses) {
-    const struct { const char16_t* text; bool parses; } cases[] = {
+    const struct {
+        const char16_t* text;
+        bool parses;
+    } cases[] = {
         {u"https://github.com/", true},
         {u"HTTPS://GitHub.com:443/a?b=c#d", true},
         {u"mailto:a", true},
@@ -22,15 +25,15 @@ TEST(Url, WhatParses) {
         {u"myapp://", true},
         {u"http://127.0.0.1:9/add-extension-XXXXXXXX", true},
         {u"http://[::1]:8080/", true},
-        {u"https://a.com/a b", true},              // the space is escaped
-        {u"https://bücher.de/ä", true},             // IDNA host, escaped path
-        {u"a.com/x", true},                         // a relative reference
+        {u"https://a.com/a b", true},     // the space is escaped
+        {u"https://bücher.de/ä", true},   // IDNA host, escaped path
+        {u"a.com/x", true},               // a relative reference
         {u"", false},
-        {u"https://javascript:alert(1)", false},    // a port that is no number
+        {u"https://javascript:alert(1)", false},   // a port that is no number
         {u"http://a.com:65536/", false},
-        {u" https://a.com", false},                 // no valid scheme before the ":"
+        {u" https://a.com", false},   // no valid scheme before the ":"
         {u"1http://a.com", false},
-        {u"https://a b.com/", false},               // a space in the host
+        {u"https://a b.com/", false},   // a space in the host
         {u"http://[::g]/", false},
         {u"http://[::1/", false},
         {u"https://a.com/\n", false},
@@ -46,7 +49,7 @@ TEST(Url, ComponentsAsWrittenAndDecoded) {
         const char* scheme;
         const char* host;
         const char* encodedHost;
-        int port;           // -1: none
+        int port;   // -1: none
         const char16_t* path;
         const char* encodedPath;
         const char* fragment;
@@ -80,11 +83,15 @@ TEST(Url, ComponentsAsWrittenAndDecoded) {
 
 TEST(Url, QueryItems) {
     using Item = Url::QueryItem;
-    const struct { const char16_t* text; std::optional<std::vector<Item>> items; } cases[] = {
+    const struct {
+        const char16_t* text;
+        std::optional<std::vector<Item>> items;
+    } cases[] = {
         {u"https://a.com/", std::nullopt},
         {u"https://a.com/?", std::vector<Item>{}},
         {u"https://a.com/?q=Trail+Maps+login", std::vector<Item>{{"q", "Trail+Maps+login"}}},
-        {u"https://a.com/?a=1&flag&b=&c=x=y", std::vector<Item>{{"a", "1"}, {"flag", std::nullopt}, {"b", ""}, {"c", "x=y"}}},
+        {u"https://a.com/?a=1&flag&b=&c=x=y",
+         std::vector<Item>{{"a", "1"}, {"flag", std::nullopt}, {"b", ""}, {"c", "x=y"}}},
         {u"https://a.com/?na%6De=%E2%9C%93%2B", std::vector<Item>{{"name", "✓+"}}},
         {u"https://a.com/?a=1&&b", std::vector<Item>{{"a", "1"}, {"", std::nullopt}, {"b", std::nullopt}}},
         {u"x:?redirect_uri=https%3A%2F%2Fa.com%2F", std::vector<Item>{{"redirect_uri", "https://a.com/"}}},
@@ -96,9 +103,9 @@ TEST(Url, QueryItems) {
 }
 
 TEST(Url, RebuildsTheTextItWasParsedFrom) {
-    for (const char16_t* text : {u"HTTPS://GitHub.com:0443/A%2fb?x=%41&y#Frag%20", u"mailto:a@b.c",
-                                 u"file:///etc/hosts", u"brevanto:", u"http://[::1]:8080/", u"a.com/x?",
-                                 u"https://u:p@a.com:/"})
+    for (const char16_t* text :
+         {u"HTTPS://GitHub.com:0443/A%2fb?x=%41&y#Frag%20", u"mailto:a@b.c", u"file:///etc/hosts", u"brevanto:",
+          u"http://[::1]:8080/", u"a.com/x?", u"https://u:p@a.com:/"})
         EXPECT_EQ(Url::parse(text)->toString(), QString::fromUtf16(text));
     EXPECT_EQ(Url::parse(u"https://a.com/a b?q=ü#100%")->toString(),
               QStringLiteral("https://a.com/a%20b?q=%C3%BC#100%25"));

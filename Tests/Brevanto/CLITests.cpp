@@ -1,9 +1,9 @@
 #include "Brevanto/CLI.h"
 
-#include "Support/ChromiumFixtures.h"
-#include "Platform/Clock.h"
 #include "Base/Dates.h"
+#include "Platform/Clock.h"
 #include "Platform/RunningApps.h"
+#include "Support/ChromiumFixtures.h"
 #include "Support/FixedClock.h"
 #include "Support/TestHome.h"
 
@@ -30,10 +30,10 @@ constexpr double day = 86400;
 struct Reports {
     TestHome home;
     FixedClock clock{now};
-    BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", "/Applications/Google Chrome.app",
-                                      Family::chromium, "/x/Chrome");
-    BrowserPtr firefox = Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app",
-                                       Family::firefox, "/x/Firefox");
+    BrowserPtr chrome =
+        Browser::make("Chrome", "com.google.Chrome", "/Applications/Google Chrome.app", Family::chromium, "/x/Chrome");
+    BrowserPtr firefox =
+        Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app", Family::firefox, "/x/Firefox");
     std::vector<BrowserPtr> browsers{chrome, firefox};
     PerProfile<FactsPtr> facts;
     OpenMap open;
@@ -42,10 +42,11 @@ struct Reports {
 
     Reports() {
         Dates::setForTesting("en_GB", "UTC");
-        chrome->setProfiles({{"Default", "Work", "me@work.example", "", "/x/Chrome/Default", std::nullopt, std::nullopt},
-                             {"Profile 1", "Home", "", "", "/x/Chrome/Profile 1", std::nullopt, std::nullopt},
-                             {"Profile 2", "A profile whose name runs far past the column", "", "",
-                              "/x/Chrome/Profile 2", std::nullopt, std::nullopt}});
+        chrome->setProfiles(
+            {{"Default", "Work", "me@work.example", "", "/x/Chrome/Default", std::nullopt, std::nullopt},
+             {"Profile 1", "Home", "", "", "/x/Chrome/Profile 1", std::nullopt, std::nullopt},
+             {"Profile 2", "A profile whose name runs far past the column", "", "", "/x/Chrome/Profile 2", std::nullopt,
+              std::nullopt}});
         firefox->setProfiles({{"/x/Firefox/Profiles/abcd.default-release", "default-release", "", "",
                                "/x/Firefox/Profiles/abcd.default-release", std::nullopt, std::nullopt},
                               {"/x/Firefox/Profiles/abcd.default-release/", "Shopping container", "", "",
@@ -54,9 +55,7 @@ struct Reports {
             for (const ProfilePtr& profile : browser->profiles())
                 facts.emplace(profile, std::make_shared<Facts>());
     }
-    ~Reports() {
-        Dates::setForTesting(std::nullopt, std::nullopt);
-    }
+    ~Reports() { Dates::setForTesting(std::nullopt, std::nullopt); }
 
     ProfilePtr work() const { return chrome->profiles()[0]; }
     ProfilePtr home_() const { return chrome->profiles()[1]; }
@@ -125,8 +124,10 @@ TEST(CLIOrder, TwoDigitPositionsAndNoProfiles) {
     Reports r;
     std::vector<Browser::ProfileFields> many;
     for (int i = 1; i <= 11; ++i)
-        many.push_back({QString("P%1").arg(i), QString("P%1").arg(i), "", "", "/x/Other/P", std::nullopt, std::nullopt});
-    const BrowserPtr other = Browser::make("Other", "org.other", "/Applications/Other.app", Family::chromium, "/x/Other");
+        many.push_back(
+            {QString("P%1").arg(i), QString("P%1").arg(i), "", "", "/x/Other/P", std::nullopt, std::nullopt});
+    const BrowserPtr other =
+        Browser::make("Other", "org.other", "/Applications/Other.app", Family::chromium, "/x/Other");
     other->setProfiles(many);
     r.browsers = {other};
     r.facts.clear();
@@ -173,7 +174,8 @@ TEST(CLIRoute, UnsureMarkerSignInLineAndNothingOpen) {
     r.visit(r.work(), "https://accounts.example/", now - hour, 5);
     r.visit(r.home_(), "https://accounts.example/", now - hour, 5);
     // Nobody visited in the last quarter hour: no history database can be read here.
-    const QStringList lines = r.linkReport("--route", "https://accounts.example/login?token=abcdefghijklmnopqrstuvwxyz");
+    const QStringList lines =
+        r.linkReport("--route", "https://accounts.example/login?token=abcdefghijklmnopqrstuvwxyz");
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[1], "sign-in link; on accounts.example in the last 15 min: nobody");
     EXPECT_EQ(lines[2], "accounts.example — link  (unsure: would ask)");
@@ -181,7 +183,8 @@ TEST(CLIRoute, UnsureMarkerSignInLineAndNothingOpen) {
     EXPECT_EQ(lines.value(lines.size() - 2), "Open: ");
 
     // A plain link has no sign-in line, nor has a link without a host.
-    EXPECT_EQ(r.linkReport("--route", "https://accounts.example/").value(1), "accounts.example — link  (unsure: would ask)");
+    EXPECT_EQ(r.linkReport("--route", "https://accounts.example/").value(1),
+              "accounts.example — link  (unsure: would ask)");
     EXPECT_FALSE(r.linkReport("--route", "login?token=abcdefghijklmnopqrstuvwxyz").join("\n").contains("sign-in link"));
 }
 
@@ -190,12 +193,16 @@ TEST(CLIRoute, SignInLineNamesRecentVisitors) {
     const BrowserPtr browser = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, r.home.path());
     browser->setProfiles({{"Work", "Work", "", "", r.home.path() + "/Work", std::nullopt, std::nullopt},
                           {"Home", "Home", "", "", r.home.path() + "/Home", std::nullopt, std::nullopt}});
-    ChromiumHistory(r.home.path() + "/Work").url(1, "https://login.accounts.example/").visit(1, chromeTime(now - 330), 0);
+    ChromiumHistory(r.home.path() + "/Work")
+        .url(1, "https://login.accounts.example/")
+        .visit(1, chromeTime(now - 330), 0);
     ChromiumHistory(r.home.path() + "/Home").url(1, "https://accounts.example/").visit(1, chromeTime(now - 59), 0);
     r.browsers = {browser};
     r.facts.clear();
-    const QStringList lines = r.linkReport("--route", "https://accounts.example/login?token=abcdefghijklmnopqrstuvwxyz");
-    EXPECT_EQ(lines.value(1), "sign-in link; on accounts.example in the last 15 min: Chrome · Home 0 min ago, Chrome · Work 5 min ago");
+    const QStringList lines =
+        r.linkReport("--route", "https://accounts.example/login?token=abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(lines.value(1),
+              "sign-in link; on accounts.example in the last 15 min: Chrome · Home 0 min ago, Chrome · Work 5 min ago");
 }
 
 TEST(CLIRoute, FollowPathDecidesTheClickLines) {
@@ -207,7 +214,8 @@ TEST(CLIRoute, FollowPathDecidesTheClickLines) {
         return r.linkReport("--route", "https://docs.example/team/alpha/other", followPath).filter("clicked in");
     };
     EXPECT_EQ(clicks(true), QStringList{"  clicked in Chrome · Home: moves to Chrome · Work"});
-    EXPECT_EQ(clicks(false), QStringList{"  clicked in Chrome · Home: stays, Home uses docs.example almost as much as Work"});
+    EXPECT_EQ(clicks(false),
+              QStringList{"  clicked in Chrome · Home: stays, Home uses docs.example almost as much as Work"});
 }
 
 TEST(CLIFind, PagesNotesAndTheMoreLine) {
@@ -221,7 +229,8 @@ TEST(CLIFind, PagesNotesAndTheMoreLine) {
     r.of(r.home_()).bookmarks = {{"https://sheets.example/budget", "Budget sheet", now - 100 * day},
                                  {"https://bank.example/budget", "Budget at the bank", now - 5 * day}};
     for (int i = 1; i <= 9; ++i)
-        r.visit(r.work(), QString("https://notes.example/%1").arg(i), now - (10 + i) * day, 1, QString("Budget %1").arg(i));
+        r.visit(r.work(), QString("https://notes.example/%1").arg(i), now - (10 + i) * day, 1,
+                QString("Budget %1").arg(i));
 
     const QStringList lines = r.linkReport("--find", "budget");
     const qsizetype pages = lines.indexOf("Pages with “budget”:");
@@ -234,10 +243,12 @@ TEST(CLIFind, PagesNotesAndTheMoreLine) {
     EXPECT_EQ(shown.last(), "  and 7 more");
     EXPECT_TRUE(lines.contains("  1. Budget plan  (3 pages)")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("  2. Budget sheet")) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.contains("     Chrome · Home · bookmark · https://bank.example/budget")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("     Chrome · Home · bookmark · https://bank.example/budget"))
+        << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("     Chrome · Home · 13 Jan 2027, 08:00 · bookmarked · https://sheets.example/budget"))
         << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines.contains(QRegularExpression("^page search: \\d+ pages, \\d+ words, built in # ms; # ms per query$")))
+    EXPECT_TRUE(
+        lines.contains(QRegularExpression("^page search: \\d+ pages, \\d+ words, built in # ms; # ms per query$")))
         << lines.join("\n").toStdString();
     EXPECT_FALSE(lines.join("\n").contains("Nothing matches"));
 }
@@ -289,12 +300,13 @@ TEST(CLIProfiles, SortedRecordsAndAnEmptyList) {
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     const QJsonArray list = document.array();
     ASSERT_EQ(list.size(), 5);
-    EXPECT_EQ(list[0].toObject(), (QJsonObject{{"app", "/Applications/Google Chrome.app"},
-                                               {"browser", "Chrome"},
-                                               {"email", "me@work.example"},
-                                               {"key", "com.google.Chrome|Default"},
-                                               {"label", "Chrome · Work"},
-                                               {"name", "Work"}}));
+    EXPECT_EQ(list[0].toObject(),
+              (QJsonObject{{"app", "/Applications/Google Chrome.app"},
+                           {"browser", "Chrome"},
+                           {"email", "me@work.example"},
+                           {"key", "com.google.Chrome|Default"},
+                           {"label", "Chrome · Work"},
+                           {"name", "Work"}}));
     EXPECT_EQ(list[4].toObject()["label"].toString(), "Firefox · Shopping container");
     // Members in name order, one per line.
     EXPECT_LT(text.indexOf("\"app\""), text.indexOf("\"browser\""));

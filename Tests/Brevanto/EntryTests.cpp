@@ -1,7 +1,7 @@
-#include "Platform/Bundle.h"
-#include "Support/Bundles.h"
 #include "Brevanto/Entry.h"
+#include "Platform/Bundle.h"
 #include "Simulation/PopularSites.h"
+#include "Support/Bundles.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -101,7 +101,9 @@ TEST(Entry, ArgumentRules) {
         {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},
         {{"--crash-test"}, 2, "--crash-test is not in this build.\n"},
         {{"chrome-extension://abcdefgh/"}, 2, "The native-messaging host is not in this build.\n"},
-        {{"/x/com.quorvel.brevanto.json", "brevanto@quorvel.com"}, 2, "The native-messaging host is not in this build.\n"},
+        {{"/x/com.quorvel.brevanto.json", "brevanto@quorvel.com"},
+         2,
+         "The native-messaging host is not in this build.\n"},
         {{"/x/com.quorvel.brevanto.json", "someone@else.example"}, 2, app},
         // The self-test always runs against the simulated world, which cannot be made here.
         {{"--selftest"}, 1, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n"},

@@ -1,7 +1,7 @@
 #include "BrowserData/Bookmarks.h"
-#include "Support/FirefoxFixtures.h"
 #include "Platform/Files.h"
 #include "Platform/PropertyList.h"
+#include "Support/FirefoxFixtures.h"
 #include "Support/TestHome.h"
 
 #include <QDateTime>
@@ -35,8 +35,7 @@ class Bookmarks : public ::testing::Test {
 protected:
     QList<Bookmark> load(Family family, const QString& id = "Default", std::optional<qint64> container = {}) {
         const QString folder = home_.makeFolder("Profile");
-        browser_ = Browser::make("Browser", "com.example.browser", "/Applications/Browser.app", family,
-                                 home_.path());
+        browser_ = Browser::make("Browser", "com.example.browser", "/Applications/Browser.app", family, home_.path());
         browser_->setProfiles({{id, "Person", "", "", folder, std::nullopt, container}});
         return loadBookmarks(*browser_->profiles()[0]);
     }
@@ -69,8 +68,11 @@ TEST_F(Bookmarks, ChromiumRootsInPlainTextOrderAndEachRootInDocumentOrder) {
 }
 
 TEST_F(Bookmarks, ChromiumDateAddedMustBeAStrictNonZeroInteger) {
-    const struct { QJsonValue added; double seconds; } cases[] = {
-        {QJsonValue(QJsonValue::Undefined), 0},  // missing
+    const struct {
+        QJsonValue added;
+        double seconds;
+    } cases[] = {
+        {QJsonValue(QJsonValue::Undefined), 0},   // missing
         {QJsonValue(), 0},
         {"", 0},
         {"0", 0},
@@ -79,8 +81,8 @@ TEST_F(Bookmarks, ChromiumDateAddedMustBeAStrictNonZeroInteger) {
         {"12a", 0},
         {"+", 0},
         {"99999999999999999999", 0},
-        {13300000000000000.0, 0},             // a number, not text
-        {"11644473600000000", 0},             // exactly 1970
+        {13300000000000000.0, 0},   // a number, not text
+        {"11644473600000000", 0},   // exactly 1970
         {"13300000000000000", 13300000000.0 - 11644473600.0},
         {"+13300000000000000", 13300000000.0 - 11644473600.0},
     };
@@ -108,8 +110,7 @@ TEST_F(Bookmarks, ChromiumTreesAreReadDownToLevel64Only) {
 }
 
 TEST_F(Bookmarks, ChromiumChildrenThatAreNotAllObjectsAreNone) {
-    const QJsonObject bar{{"type", "folder"},
-                          {"children", QJsonArray{page("https://a.example/", "a"), "stray"}}};
+    const QJsonObject bar{{"type", "folder"}, {"children", QJsonArray{page("https://a.example/", "a"), "stray"}}};
     const QJsonObject other = folder("Other", {page("https://b.example/", "b")});
     EXPECT_EQ(titles(chromium(QJsonObject{{"bookmark_bar", bar}, {"other", other}})), QStringList({"b"}));
 }
@@ -131,8 +132,10 @@ TEST_F(Bookmarks, OnlyHttpAndHttpsAddressesWithAHostAreKept) {
 
 TEST_F(Bookmarks, FirefoxContainersHaveNoneTheirProfileHasThem) {
     FirefoxPlaces(profileFolder())
-        .place(1, "https://a.example/", "Page A").place(2, "https://b.example/")
-        .bookmark(1, "A", 1700000000500000).bookmark(2, "B", 1700000001000000);
+        .place(1, "https://a.example/", "Page A")
+        .place(2, "https://b.example/")
+        .bookmark(1, "A", 1700000000500000)
+        .bookmark(2, "B", 1700000001000000);
     EXPECT_TRUE(load(Family::firefox, profileFolder() + "#2", 2).isEmpty());
     const auto found = load(Family::firefox, profileFolder());
     ASSERT_EQ(titles(found), QStringList({"A", "B"}));
@@ -151,15 +154,18 @@ TEST_F(Bookmarks, AnUnreadableFirefoxDatabaseGivesNone) {
 
 TEST_F(Bookmarks, SafariReadingListKeepsItsDateOnlyForTheDefaultProfile) {
     const QDateTime added = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    const QVariantMap plain{{"URLString", "https://plain.example/"}, {"WebBookmarkType", "WebBookmarkTypeLeaf"},
+    const QVariantMap plain{{"URLString", "https://plain.example/"},
+                            {"WebBookmarkType", "WebBookmarkTypeLeaf"},
                             {"URIDictionary", QVariantMap{{"title", "Plain"}}}};
-    const QVariantMap later{{"URLString", "https://later.example/"}, {"WebBookmarkType", "WebBookmarkTypeLeaf"},
+    const QVariantMap later{{"URLString", "https://later.example/"},
+                            {"WebBookmarkType", "WebBookmarkTypeLeaf"},
                             {"URIDictionary", QVariantMap{{"title", "Later"}}},
                             {"ReadingList", QVariantMap{{"DateAdded", added}}}};
-    const QVariantMap root{{"WebBookmarkType", "WebBookmarkTypeList"},
-        {"Children", QVariantList{
-            QVariantMap{{"Title", "BookmarksBar"}, {"Children", QVariantList{plain}}},
-            QVariantMap{{"Title", "com.apple.ReadingList"}, {"Children", QVariantList{later}}}}}};
+    const QVariantMap root{
+        {"WebBookmarkType", "WebBookmarkTypeList"},
+        {"Children",
+         QVariantList{QVariantMap{{"Title", "BookmarksBar"}, {"Children", QVariantList{plain}}},
+                      QVariantMap{{"Title", "com.apple.ReadingList"}, {"Children", QVariantList{later}}}}}};
     home_.write("Profile/Bookmarks.plist", *PropertyList::serialize(root, PropertyList::Format::binary));
 
     const auto found = load(Family::safari);

@@ -1,5 +1,5 @@
-#include "Platform/AppRegistry.h"
 #include "BrowserData/BrowserChecks.h"
+#include "Platform/AppRegistry.h"
 #include "Support/Bundles.h"
 #include "Support/TestHome.h"
 
@@ -28,7 +28,12 @@ struct Checked {
 
 TEST(CheckBrowsers, ChromiumProfilesThatMovedOrVanished) {
     const QByteArray two = R"({"Default":{},"Profile 1":{}})";
-    const struct { QString seen; QByteArray cache; QStringList folders; const char* problem; } cases[] = {
+    const struct {
+        QString seen;
+        QByteArray cache;
+        QStringList folders;
+        const char* problem;
+    } cases[] = {
         {"120.0", two, {}, "Chrome's profile folders moved after it updated to 121.0."},
         {"", two, {}, "Chrome's profile folders moved."},
         {"120.0", two, {"Profile 1"}, nullptr},
@@ -37,8 +42,8 @@ TEST(CheckBrowsers, ChromiumProfilesThatMovedOrVanished) {
     };
     for (const auto& c : cases) {
         Checked checked;
-        const QHash<QString, QString> seen = c.seen.isEmpty() ? QHash<QString, QString>()
-                                                              : QHash<QString, QString>{{"com.google.Chrome", c.seen}};
+        const QHash<QString, QString> seen =
+            c.seen.isEmpty() ? QHash<QString, QString>() : QHash<QString, QString>{{"com.google.Chrome", c.seen}};
         const auto result = checkBrowsers({checked.chrome("121.0", c.cache, c.folders)}, seen);
         EXPECT_EQ(result.versions.value("com.google.Chrome"), "121.0");
         EXPECT_EQ(result.problems, c.problem ? QStringList{c.problem} : QStringList()) << c.cache.constData();
@@ -52,17 +57,23 @@ TEST(CheckBrowsers, RememberedBrowsersNoLongerFound) {
     writeBundle(checked.apps, "Arc", "com.example.arc", {"https"}, "2.2");
     writeBundle(checked.apps, "Same", "com.example.same", {"https"}, "2.1");
 
-    const auto result = checkBrowsers({firefox}, {{"org.mozilla.firefox", "129.0"}, {"com.example.arc", "2.1"},
-                                                  {"com.example.same", "2.1"}, {"com.example.gone", "1.0"}});
+    const auto result = checkBrowsers({firefox},
+                                      {{"org.mozilla.firefox", "129.0"},
+                                       {"com.example.arc", "2.1"},
+                                       {"com.example.same", "2.1"},
+                                       {"com.example.gone", "1.0"}});
     QStringList problems = result.problems;
     problems.sort();
-    EXPECT_EQ(problems, QStringList({"Can't find Arc's profiles any more after it updated to 2.2.",
-                                     "Can't find Same's profiles any more."}));
-    EXPECT_EQ(result.versions, (QHash<QString, QString>{{"org.mozilla.firefox", "130.0"}, {"com.example.arc", "2.2"},
-                                                        {"com.example.same", "2.1"}}));
+    EXPECT_EQ(problems,
+              QStringList({"Can't find Arc's profiles any more after it updated to 2.2.",
+                           "Can't find Same's profiles any more."}));
+    EXPECT_EQ(result.versions,
+              (QHash<QString, QString>{
+                  {"org.mozilla.firefox", "130.0"}, {"com.example.arc", "2.2"}, {"com.example.same", "2.1"}}));
 
     // A bundle that cannot be read has the version "?", and "?" staying "?" is no change.
-    const auto lost = Browser::make("Lost", "com.example.lost", checked.apps + "/Lost.app", Family::firefox, "/nowhere");
+    const auto lost =
+        Browser::make("Lost", "com.example.lost", checked.apps + "/Lost.app", Family::firefox, "/nowhere");
     const auto again = checkBrowsers({lost}, {{"com.example.lost", "?"}});
     EXPECT_EQ(again.versions.value("com.example.lost"), "?");
     EXPECT_TRUE(again.problems.isEmpty());

@@ -1,7 +1,7 @@
-#include "Platform/AppRegistry.h"
-#include "Support/Bundles.h"
 #include "BrowserData/Discovery.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Platform/AppRegistry.h"
+#include "Support/Bundles.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -31,10 +31,12 @@ struct Machine {
             cache += (cache.isEmpty() ? "" : ",") + ("\"" + profile + "\":{}").toUtf8();
             home.makeFolder("Library/Application Support/" + relative + "/" + profile);
         }
-        home.write("Library/Application Support/" + relative + "/Local State", R"({"profile":{"info_cache":{)" + cache + "}}}");
+        home.write("Library/Application Support/" + relative + "/Local State",
+                   R"({"profile":{"info_cache":{)" + cache + "}}}");
     }
     void firefoxData(const QString& relative) const {
-        home.write("Library/Application Support/" + relative + "/profiles.ini", "[Profile0]\nName=default\nPath=Profiles/p\n");
+        home.write("Library/Application Support/" + relative + "/profiles.ini",
+                   "[Profile0]\nName=default\nPath=Profiles/p\n");
         home.write("Library/Application Support/" + relative + "/Profiles/p/places.sqlite", "");
     }
 };
@@ -101,7 +103,10 @@ TEST(Discovery, OneCopyPerIdentifierAndNeverATool) {
 }
 
 TEST(Discovery, KnownBrowserListIsTakenWholeOrNotAtAll) {
-    const struct { QByteArray list; int entries; } cases[] = {
+    const struct {
+        QByteArray list;
+        int entries;
+    } cases[] = {
         {R"([{"id":"a","type":"chromium"},{"id":"a","type":"firefox"},{"type":"x"},{"id":3}])", 1},
         {R"([{"id":"a"},"spoiled"])", 0},
         {R"({"id":"a"})", 0},

@@ -43,7 +43,11 @@ TEST(Facts, ThisMacOnlyLooksForTheSyncColumn) {
     const QString safari = home.path() + "/History.db";
     SqliteFixture(safari).exec("CREATE TABLE history_visits (id INTEGER, origin INTEGER)");
 
-    const struct { QString location; Family family; const char* condition; } cases[] = {
+    const struct {
+        QString location;
+        Family family;
+        const char* condition;
+    } cases[] = {
         {chromeNew, Family::chromium, "IFNULL(v.originator_cache_guid, '') = ''"},
         {chromeOld, Family::chromium, "1"},
         {home.path() + "/Missing", Family::chromium, "1"},

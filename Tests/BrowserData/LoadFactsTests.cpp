@@ -1,6 +1,6 @@
+#include "BrowserData/LoadFacts.h"
 #include "Support/ChromiumFixtures.h"
 #include "Support/FirefoxFixtures.h"
-#include "BrowserData/LoadFacts.h"
 #include "Support/SafariFixtures.h"
 #include "Support/TestHome.h"
 
@@ -20,8 +20,9 @@ TEST(LoadAllFacts, EmptyListAndNoBookmarksUnlessAsked) {
     const QString data = home.makeFolder("Chrome");
     const QString folder = home.makeFolder("Chrome/Default");
     ChromiumHistory(folder).url(1, "https://a.example/").visit(1, chromeTime(T), Transition::whole);
-    home.write("Chrome/Default/Bookmarks",
-               R"({"roots":{"bookmark_bar":{"type":"folder","children":[{"type":"url","url":"https://b.example/","name":"B"}]}}})");
+    home.write(
+        "Chrome/Default/Bookmarks",
+        R"({"roots":{"bookmark_bar":{"type":"folder","children":[{"type":"url","url":"https://b.example/","name":"B"}]}}})");
     auto chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, data);
     chrome->setProfiles({{"Default", "Person 1", "", "", folder, std::nullopt, std::nullopt}});
     const auto profiles = chrome->profiles();
@@ -38,7 +39,9 @@ TEST(LoadAllFacts, EveryFamilyInParallelKeyedByProfile) {
     std::vector<Browser::ProfileFields> chromeProfiles;
     for (int i = 0; i < 6; ++i) {
         const QString folder = home.makeFolder("Chrome/Profile " + QString::number(i));
-        ChromiumHistory(folder).url(1, "https://site" + QString::number(i) + ".example/").visit(1, chromeTime(T), Transition::whole);
+        ChromiumHistory(folder)
+            .url(1, "https://site" + QString::number(i) + ".example/")
+            .visit(1, chromeTime(T), Transition::whole);
         chromeProfiles.push_back({"Profile " + QString::number(i), "P", "", "", folder, std::nullopt, std::nullopt});
     }
     chrome->setProfiles(chromeProfiles);
@@ -67,8 +70,11 @@ TEST(LoadFacts, SafariTabsOfProfilesNoLongerListedGoToTheDefault) {
     const QString profileFolder = home.makeFolder("Safari/Profiles/" + uuidP);
     SafariHistory(profileFolder + "/History.db");
     SafariTabsDatabase(data + "/SafariTabs.db")
-        .profile(5, uuidP, "P").profile(6, "BBBBBBBB-0000-4000-8000-00000000000B", "Gone")
-        .group(10, 0).group(11, 5).group(12, 6)
+        .profile(5, uuidP, "P")
+        .profile(6, "BBBBBBBB-0000-4000-8000-00000000000B", "Gone")
+        .group(10, 0)
+        .group(11, 5)
+        .group(12, 6)
         .tab(10, "https://default.example/", "", tabAttributes(T))
         .tab(11, "https://p.example/", "", tabAttributes(T))
         .tab(12, "https://q.example/", "", tabAttributes(T));

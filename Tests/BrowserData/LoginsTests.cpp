@@ -1,5 +1,5 @@
-#include "BrowserData/Logins.h"
 #include "Base/Sites.h"
+#include "BrowserData/Logins.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ Visit hop(const QString& url, double time, VisitKind kind = VisitKind::link) {
     return Visit{time, url, hostOf(QStringView(url)).value_or(QString()), kind};
 }
 
-Cookie cookie(const QString& host, const QString& name, double created,
-              std::optional<double> expires = std::nullopt, bool httpOnly = true, qint64 chars = 32) {
+Cookie cookie(const QString& host, const QString& name, double created, std::optional<double> expires = std::nullopt,
+              bool httpOnly = true, qint64 chars = 32) {
     return Cookie{host, name, created, expires, httpOnly, chars};
 }
 
@@ -61,9 +61,13 @@ TEST(LoginStatus, RawValuesAreTheWordsShown) {
 
 TEST(SignInMoments, CallbacksAndTokensMarkTheSiteTheyLandOn) {
     TestHome home;
-    const struct { QStringList urls; QList<double> moments; } cases[] = {
+    const struct {
+        QStringList urls;
+        QList<double> moments;
+    } cases[] = {
         {{"https://id.example/auth?client_id=1&redirect_uri=https://app.example/cb",
-          "https://app.example/cb?code=x&state=y"}, {T + 1}},
+          "https://app.example/cb?code=x&state=y"},
+         {T + 1}},
         {{"https://app.example/cb?st%61te=y&c%6Fde=x"}, {T}},
         {{"https://app.example/cb#access_token=abc&token_type=bearer"}, {T}},
         {{"https://app.example/cb#state=1&id_token=abc"}, {T}},
@@ -88,7 +92,10 @@ TEST(SignInMoments, CallbacksAndTokensMarkTheSiteTheyLandOn) {
 TEST(SignInMoments, AnAppSignInCreditsTheNextOtherSiteWithinTwoMinutes) {
     TestHome home;
     const QString toApp = "https://id.example/auth?client_id=1&redirect_uri=com.example.app:/cb";
-    const struct { QList<std::pair<QString, double>> hops; QList<SignInMoment> moments; } cases[] = {
+    const struct {
+        QList<std::pair<QString, double>> hops;
+        QList<SignInMoment> moments;
+    } cases[] = {
         {{{toApp, T}, {"https://next.example/", T + 120}}, {{T + 120, "next.example"}}},
         {{{toApp, T}, {"https://next.example/", T + 121}}, {}},
         {{{toApp, T}, {"https://id.example/consent", T + 30}, {"https://www.next.example/", T + 60}},
@@ -98,7 +105,8 @@ TEST(SignInMoments, AnAppSignInCreditsTheNextOtherSiteWithinTwoMinutes) {
          {{T + 10, "next.example"}}},
         {{{"https://id.example/auth?client_id=1&redirect_uri", T}, {"https://next.example/", T + 5}},
          {{T + 5, "next.example"}}},
-        {{{"https://id.example/auth?client_id=1&redirect_uri=https://next.example/", T}, {"https://next.example/", T + 5}},
+        {{{"https://id.example/auth?client_id=1&redirect_uri=https://next.example/", T},
+          {"https://next.example/", T + 5}},
          {}},
         // a later request starts the wait again
         {{{toApp, T}, {toApp, T + 100}, {"https://next.example/", T + 200}}, {{T + 200, "next.example"}}},
@@ -115,7 +123,12 @@ TEST(SignInMoments, AnAppSignInCreditsTheNextOtherSiteWithinTwoMinutes) {
 
 TEST(SignInMoments, AFormThatComesBackToItsPageIsNoSignIn) {
     TestHome home;
-    const struct { QList<std::pair<QString, double>> before; QString form; double at; bool moment; } cases[] = {
+    const struct {
+        QList<std::pair<QString, double>> before;
+        QString form;
+        double at;
+        bool moment;
+    } cases[] = {
         {{{"https://a.example/login", T}}, "https://a.example/login", T + 60, false},
         {{{"https://a.example/login", T}}, "https://a.example/login", T + 61, true},
         {{{"https://a.example/login/", T}}, "https://a.example/login?error=1", T + 30, false},
@@ -123,7 +136,10 @@ TEST(SignInMoments, AFormThatComesBackToItsPageIsNoSignIn) {
         {{{"https://a.example/login", T}}, "https://a.example/session", T + 10, true},
         {{{"https://a.example/login", T}}, "https://www.a.example/login", T + 10, true},
         {{}, "https://a.example/login", T, true},
-        {{{"https://a.example/login", T}, {"https://a.example/login", T + 50}}, "https://a.example/login", T + 100, false},
+        {{{"https://a.example/login", T}, {"https://a.example/login", T + 50}},
+         "https://a.example/login",
+         T + 100,
+         false},
     };
     for (const auto& c : cases) {
         Facts facts;
@@ -151,20 +167,22 @@ TEST(SignInMoments, HistoryFirstThenPasskeysEachAtItsRegistrableSite) {
 TEST(Logins, LearnsHttpOnlyLongCookiesSetJustAfterASignIn) {
     TestHome home;
     const auto profiles = makeProfiles(1);
-    const struct { double offset; bool httpOnly; qint64 chars; bool learned; } cases[] = {
-        {-2, true, 16, true},
-        {30, true, 16, true},
-        {-2.5, true, 32, false},
-        {30.5, true, 32, false},
-        {1, true, 15, false},
-        {1, false, 32, false},
+    const struct {
+        double offset;
+        bool httpOnly;
+        qint64 chars;
+        bool learned;
+    } cases[] = {
+        {-2, true, 16, true},    {30, true, 16, true}, {-2.5, true, 32, false},
+        {30.5, true, 32, false}, {1, true, 15, false}, {1, false, 32, false},
     };
     for (const auto& c : cases) {
         const auto facts = signedInAtA({cookie("a.example", "sid", T + c.offset, std::nullopt, c.httpOnly, c.chars)});
         const Logins logins({{profiles[0], facts}}, T + 60);
         EXPECT_EQ(logins.sessionNames().value("a.example").contains("sid"), c.learned) << c.offset << " " << c.chars;
         EXPECT_EQ(logins.evidence(profiles[0], "a.example").status,
-                  c.learned ? std::optional(LoginStatus::signedIn) : std::nullopt) << c.offset;
+                  c.learned ? std::optional(LoginStatus::signedIn) : std::nullopt)
+            << c.offset;
         EXPECT_EQ(logins.signedInAt().at(profiles[0]), QSet<QString>{"a.example"});
     }
 }
@@ -178,8 +196,8 @@ TEST(Logins, NamesFoundOnFiveSitesAreNeverLearned) {
         for (int i = 1; i < sites; ++i)
             other->cookies.append(cookie("s" + QString::number(i) + ".example", "sid", T - 100, T - 50));
         other->cookies.append(cookie("www.a.example", "sid", T - 100, T - 50));   // same site again
-        const auto names = sessionNamesOfA({{profiles[0], signedInAtA({cookie("a.example", "sid", T + 1)})},
-                                            {profiles[1], other}});
+        const auto names =
+            sessionNamesOfA({{profiles[0], signedInAtA({cookie("a.example", "sid", T + 1)})}, {profiles[1], other}});
         EXPECT_EQ(names.contains("sid"), sites < 5) << sites;
     }
 }
@@ -188,10 +206,14 @@ TEST(Logins, ALearnedNameSetWithoutASignInNearbyIsRejected) {
     TestHome home;
     const auto profiles = makeProfiles(2);
     constexpr double none = std::numeric_limits<double>::infinity();
-    const struct { double historyStart; bool signsInAgain; bool kept; } cases[] = {
+    const struct {
+        double historyStart;
+        bool signsInAgain;
+        bool kept;
+    } cases[] = {
         {T, false, false},
-        {none, false, true},            // no history: nothing to judge by
-        {T + 6000, false, true},        // the cookie is older than the history
+        {none, false, true},       // no history: nothing to judge by
+        {T + 6000, false, true},   // the cookie is older than the history
         {T, true, true},
     };
     for (const auto& c : cases) {
@@ -210,7 +232,11 @@ TEST(Logins, ALearnedNameSetWithoutASignInNearbyIsRejected) {
 TEST(Logins, NamesThatLiveLongerThanNinetyDaysAreNoSessions) {
     TestHome home;
     const auto profiles = makeProfiles(2);
-    const struct { std::optional<double> lifetime; std::optional<double> elsewhere; bool kept; } cases[] = {
+    const struct {
+        std::optional<double> lifetime;
+        std::optional<double> elsewhere;
+        bool kept;
+    } cases[] = {
         {std::nullopt, std::nullopt, true},
         {7776000, std::nullopt, true},
         {7776001, std::nullopt, false},
@@ -221,13 +247,15 @@ TEST(Logins, NamesThatLiveLongerThanNinetyDaysAreNoSessions) {
         std::optional<double> expires;
         if (c.lifetime)
             expires = T + 1 + *c.lifetime;
-        std::unordered_map<ProfilePtr, FactsPtr> facts = {{profiles[0], signedInAtA({cookie("a.example", "sid", T + 1, expires)})}};
+        std::unordered_map<ProfilePtr, FactsPtr> facts = {
+            {profiles[0], signedInAtA({cookie("a.example", "sid", T + 1, expires)})}};
         if (c.elsewhere) {
             auto other = std::make_shared<Facts>();
             other->cookies = {cookie("a.example", "sid", T - 9000, T - 9000 + *c.elsewhere)};
             facts[profiles[1]] = other;
         }
-        EXPECT_EQ(sessionNamesOfA(facts).contains("sid"), c.kept) << c.lifetime.value_or(0) << " " << c.elsewhere.value_or(0);
+        EXPECT_EQ(sessionNamesOfA(facts).contains("sid"), c.kept)
+            << c.lifetime.value_or(0) << " " << c.elsewhere.value_or(0);
     }
 }
 
@@ -235,7 +263,10 @@ TEST(Logins, ACookieExpiringAtTheBuildMomentIsGone) {
     TestHome home;
     const auto profiles = makeProfiles(2);
     const double now = T + 100;
-    const struct { std::optional<double> expires; std::optional<LoginStatus> status; } cases[] = {
+    const struct {
+        std::optional<double> expires;
+        std::optional<LoginStatus> status;
+    } cases[] = {
         {now, LoginStatus::signedOut},
         {now - 1, LoginStatus::signedOut},
         {now + 1, LoginStatus::signedIn},
@@ -244,7 +275,8 @@ TEST(Logins, ACookieExpiringAtTheBuildMomentIsGone) {
     for (const auto& c : cases) {
         auto other = std::make_shared<Facts>();
         other->cookies = {cookie("a.example", "pref", T - 5000), cookie("a.example", "sid", T - 5000, c.expires)};
-        const Logins logins({{profiles[0], signedInAtA({cookie("a.example", "sid", T + 1)})}, {profiles[1], other}}, now);
+        const Logins logins({{profiles[0], signedInAtA({cookie("a.example", "sid", T + 1)})}, {profiles[1], other}},
+                            now);
         EXPECT_EQ(logins.evidence(profiles[1], "a.example").status, c.status) << c.expires.value_or(0) - now;
         EXPECT_EQ(logins.jars().at(profiles[1]).value("a.example").size(), c.status == LoginStatus::signedIn ? 2 : 1);
     }
@@ -256,7 +288,8 @@ TEST(Logins, EvidenceForEachKindOfProfile) {
     const QString shop = "a.example";
     const QString other = "other.example";
     std::unordered_map<ProfilePtr, FactsPtr> facts;
-    facts[p[0]] = signedInAtA({cookie(shop, "sid", T + 1), cookie("www.a.example", "SSO", T + 2), cookie(shop, "pref", T - 9)});
+    facts[p[0]] =
+        signedInAtA({cookie(shop, "sid", T + 1), cookie("www.a.example", "SSO", T + 2), cookie(shop, "pref", T - 9)});
 
     auto neverSignedIn = std::make_shared<Facts>();
     neverSignedIn->cookies = {cookie(shop, "pref", T - 5000, std::nullopt, false)};
@@ -290,10 +323,16 @@ TEST(Logins, EvidenceForEachKindOfProfile) {
 
     const Logins logins(facts, T + 1000);
     ASSERT_EQ(logins.sessionNames().value(shop), (QSet<QString>{"sid", "SSO"}));
-    const struct { ProfilePtr profile; QString site; Logins::Evidence evidence; } cases[] = {
+    const struct {
+        ProfilePtr profile;
+        QString site;
+        Logins::Evidence evidence;
+    } cases[] = {
         {p[0], shop, {LoginStatus::signedIn, {"login cookie SSO, sid"}}},
         {p[1], shop, {LoginStatus::signedOut, {"login cookie SSO, sid is gone"}}},
-        {p[2], shop, {LoginStatus::signedInBefore, {"signed in here before", "site said signed in", "browser saw a sign-in"}}},
+        {p[2],
+         shop,
+         {LoginStatus::signedInBefore, {"signed in here before", "site said signed in", "browser saw a sign-in"}}},
         {p[3], shop, {LoginStatus::signedIn, {"device-bound session"}}},
         {p[4], shop, {LoginStatus::signedInBefore, {"site said signed in"}}},
         {p[4], other, {}},
@@ -303,7 +342,8 @@ TEST(Logins, EvidenceForEachKindOfProfile) {
         {stranger, shop, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(logins.evidence(c.profile, c.site), c.evidence) << c.profile->id().toStdString() << " " << c.site.toStdString();
+        EXPECT_EQ(logins.evidence(c.profile, c.site), c.evidence)
+            << c.profile->id().toStdString() << " " << c.site.toStdString();
 }
 
 TEST(Logins, ASessionCookieOnlyPartlyThereStillCounts) {
@@ -311,7 +351,8 @@ TEST(Logins, ASessionCookieOnlyPartlyThereStillCounts) {
     const auto p = makeProfiles(2);
     auto partial = std::make_shared<Facts>();
     partial->cookies = {cookie("a.example", "SSO", T - 5000)};
-    const Logins logins({{p[0], signedInAtA({cookie("a.example", "sid", T + 1), cookie("a.example", "SSO", T + 1)})},
-                         {p[1], partial}}, T + 10);
+    const Logins logins(
+        {{p[0], signedInAtA({cookie("a.example", "sid", T + 1), cookie("a.example", "SSO", T + 1)})}, {p[1], partial}},
+        T + 10);
     EXPECT_EQ(logins.evidence(p[1], "a.example"), (Logins::Evidence{LoginStatus::signedIn, {"login cookie SSO"}}));
 }

@@ -1,7 +1,7 @@
-#include "Platform/AppRegistry.h"
-#include "Support/Bundles.h"
 #include "BrowserData/OpenProfiles.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Platform/AppRegistry.h"
+#include "Support/Bundles.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -51,24 +51,33 @@ struct SimulatedWorld {
 }
 
 TEST(ChromiumLastUsed, LatestActiveTimeWinsAndLastUsedOnTies) {
-    const struct { const char* profile; const char* last; } cases[] = {
+    const struct {
+        const char* profile;
+        const char* last;
+    } cases[] = {
         {R"({"last_used":"Default","last_active_profiles":["Profile 1"]})", "Default"},
         {R"({"last_active_profiles":["Profile 1","Profile 2"]})", "Profile 1"},
         {R"({"last_used":"Default","last_active_profiles":["Profile 1"],
-             "info_cache":{"Default":{"active_time":5},"Profile 1":{"active_time":9}}})", "Profile 1"},
+             "info_cache":{"Default":{"active_time":5},"Profile 1":{"active_time":9}}})",
+         "Profile 1"},
         {R"({"last_used":"Default","last_active_profiles":["Profile 1"],
-             "info_cache":{"Default":{"active_time":9},"Profile 1":{"active_time":9}}})", "Default"},
+             "info_cache":{"Default":{"active_time":9},"Profile 1":{"active_time":9}}})",
+         "Default"},
         {R"({"last_active_profiles":"Profile 1"})", nullptr},
         {R"({})", nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(chromiumLastUsed(json(c.profile)).value_or("<none>"), c.last ? QString(c.last) : "<none>") << c.profile;
+        EXPECT_EQ(chromiumLastUsed(json(c.profile)).value_or("<none>"), c.last ? QString(c.last) : "<none>")
+            << c.profile;
 }
 
 TEST(OpenProfiles, ChromiumRanksInTheSimulatedWorld) {
     TestHome home;
     SimulatedWorld world(home.path());
-    const struct { QByteArray profile; QMap<QString, int> open; } cases[] = {
+    const struct {
+        QByteArray profile;
+        QMap<QString, int> open;
+    } cases[] = {
         {R"({"last_used":"Profile 1","last_active_profiles":[]})", {{"Profile 1", 0}}},
         {R"({"last_used":"Profile 1","last_active_profiles":["Default","Profile 1","Gone"]})",
          {{"Default", 1}, {"Profile 1", 0}}},
@@ -168,6 +177,7 @@ TEST(ChromiumTitleNames, GivenNameOnlyForDefaultNames) {
         "Profile 1":{"name":"Work","gaia_given_name":"Alex","is_using_default_name":false},
         "Profile 2":{"name":"Person 3","gaia_given_name":"","is_using_default_name":true},
         "Profile 3":{}}})");
-    EXPECT_EQ(chromiumTitleNames(*chrome), (QHash<QString, QString>{{"Default", "Alex"}, {"Profile 1", "Work"},
-                                                                     {"Profile 2", "Person 3"}, {"Profile 3", ""}}));
+    EXPECT_EQ(chromiumTitleNames(*chrome),
+              (QHash<QString, QString>{
+                  {"Default", "Alex"}, {"Profile 1", "Work"}, {"Profile 2", "Person 3"}, {"Profile 3", ""}}));
 }

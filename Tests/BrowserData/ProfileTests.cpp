@@ -15,8 +15,8 @@ TEST(Family, RawValuesAreExactAndCaseSensitive) {
 namespace {
 
 BrowserPtr firefoxWithContainer(const QString& folder) {
-    auto browser = Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app",
-                                 Family::firefox, "/home/u/Library/Application Support/Firefox");
+    auto browser = Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app", Family::firefox,
+                                 "/home/u/Library/Application Support/Firefox");
     browser->setProfiles({
         {folder, "default", "", "", folder, std::nullopt, std::nullopt},
         {folder + "#2", "Work container", "", "", folder, std::nullopt, 2},

@@ -1,5 +1,5 @@
-#include "Support/SafariFixtures.h"
 #include "BrowserData/Tabs.h"
+#include "Support/SafariFixtures.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +21,13 @@ TabPage page(const QString& url, double time, bool exact, const QString& title =
 }
 
 TEST(AddTabs, PagesTheHistoryHoldsAreLeftOut) {
-    const struct { double historyAt; bool exact; bool added; } cases[] = {
-        {T - 30, true, false},
-        {T - 90, true, true},
-        {T - 86000, false, false},
-        {T - 86401, false, true},
-        {T + 500, false, false},   // any later time in the history keeps it out too
+    const struct {
+        double historyAt;
+        bool exact;
+        bool added;
+    } cases[] = {
+        {T - 30, true, false},    {T - 90, true, true},    {T - 86000, false, false},
+        {T - 86401, false, true}, {T + 500, false, false},   // any later time in the history keeps it out too
     };
     for (const auto& c : cases) {
         Facts facts = withHop("https://a.example/x", c.historyAt);
@@ -39,9 +40,10 @@ TEST(AddTabs, PagesTheHistoryHoldsAreLeftOut) {
 
 TEST(AddTabs, OneVisitPerAddressAndSecondWithTheOldestTitle) {
     Facts facts;
-    addTabs(facts, {page("https://b.example/", T + 0.9, true, "Newer"), page("https://b.example/", T + 0.2, true, "Older"),
-                    page("https://b.example/", T + 1.0, true), page("https://b.example/", T + 1.5, true),
-                    page("https://ntp.msn.com/edge/ntp", T, true), page("no host at all", T, true)});
+    addTabs(facts,
+            {page("https://b.example/", T + 0.9, true, "Newer"), page("https://b.example/", T + 0.2, true, "Older"),
+             page("https://b.example/", T + 1.0, true), page("https://b.example/", T + 1.5, true),
+             page("https://ntp.msn.com/edge/ntp", T, true), page("no host at all", T, true)});
     EXPECT_EQ(facts.fromTabs, 2);
     EXPECT_EQ(facts.titles.value("https://b.example/"), "Older");
     EXPECT_EQ(facts.visits[0].kind, VisitKind::typed);
@@ -53,7 +55,12 @@ TEST(AddTabs, OneVisitPerAddressAndSecondWithTheOldestTitle) {
 }
 
 TEST(AddTabs, HistoryStoppedWhenExactTabsAreMuchNewer) {
-    const struct { double pageAt; bool exact; const char* url; bool stopped; } cases[] = {
+    const struct {
+        double pageAt;
+        bool exact;
+        const char* url;
+        bool stopped;
+    } cases[] = {
         {T + 7201, true, "https://a.example/new", true},
         {T + 7200, true, "https://a.example/new", false},
         {T + 99999, false, "https://a.example/new", false},
@@ -74,9 +81,10 @@ TEST(AddTabs, HistoryStoppedWhenExactTabsAreMuchNewer) {
 
 TEST(AddTabs, TimesThatAreNoNumberAreDropped) {
     Facts facts;
-    addTabs(facts, {page("https://a.example/", std::numeric_limits<double>::quiet_NaN(), true),
-                    page("https://a.example/", std::numeric_limits<double>::infinity(), true),
-                    page("https://a.example/", 1e300, false)});
+    addTabs(facts,
+            {page("https://a.example/", std::numeric_limits<double>::quiet_NaN(), true),
+             page("https://a.example/", std::numeric_limits<double>::infinity(), true),
+             page("https://a.example/", 1e300, false)});
     EXPECT_EQ(facts.fromTabs, 0);
 }
 
@@ -94,11 +102,11 @@ TEST(SafariTabs, GroupsDecideWhoseTabsTheyAre) {
     const QString data = home.makeFolder("Safari");
     SafariTabsDatabase(data + "/SafariTabs.db")
         .profile(5, "abcd-uuid", "Work")
-        .group(10, 0)                   // visible top level: the default profile
-        .group(11, 0, /*hidden=*/true)  // hidden, no window uses it
-        .group(12, 0, true)             // hidden but a window's local group
-        .group(13, 5)                   // under the Work profile
-        .group(14, 0)                   // a private window's group
+        .group(10, 0)                    // visible top level: the default profile
+        .group(11, 0, /*hidden=*/true)   // hidden, no window uses it
+        .group(12, 0, true)              // hidden but a window's local group
+        .group(13, 5)                    // under the Work profile
+        .group(14, 0)                    // a private window's group
         .tab(10, "https://a.example/", "A", tabAttributes(T))
         .tab(11, "https://hidden.example/", "", tabAttributes(T))
         .tab(12, "https://local.example/", "", tabAttributes(T))

@@ -106,8 +106,8 @@ TEST(Layout, EveryIncludeNamesItsFolderAndExists) {
                 const bool generated = name == QStringLiteral("Platform/BuildInfo.h");
                 const bool found = std::any_of(searched.begin(), searched.end(),
                                                [&](const QString& base) { return QFile::exists(base + u'/' + name); });
-                EXPECT_TRUE(generated || found) << file.toStdString() << " includes missing \"" << name.toStdString()
-                                                << '"';
+                EXPECT_TRUE(generated || found)
+                    << file.toStdString() << " includes missing \"" << name.toStdString() << '"';
             }
         }
     }
@@ -129,8 +129,8 @@ TEST(Layout, LibrariesIncludeOnlyWhatTheyUse) {
                     continue;
                 const QString used = libraryOfFolder.value(folder);
                 EXPECT_TRUE(it->uses.contains(used))
-                    << file.toStdString() << " includes \"" << name.toStdString() << "\", but " << it.key().toStdString()
-                    << " does not use " << (used.isEmpty() ? folder : used).toStdString();
+                    << file.toStdString() << " includes \"" << name.toStdString() << "\", but "
+                    << it.key().toStdString() << " does not use " << (used.isEmpty() ? folder : used).toStdString();
             }
         }
     }

@@ -29,8 +29,8 @@ TEST(CleanRules, ProvidersComeInDocumentOrder) {
 }
 
 TEST(CleanRules, RefusesDocumentsThatAreNotRuleLists) {
-    for (const char* bytes : {"", "[]", R"({"providers":[]})", R"({"other":{}})",
-                              R"({"providers":{"good":{"urlPattern":"a"},"bad":3}})"})
+    for (const char* bytes :
+         {"", "[]", R"({"providers":[]})", R"({"other":{}})", R"({"providers":{"good":{"urlPattern":"a"},"bad":3}})"})
         EXPECT_FALSE(CleanRules::parse(bytes)) << bytes;
     const auto empty = CleanRules::parse(R"({"providers":{}})");
     ASSERT_TRUE(empty);
@@ -88,7 +88,7 @@ TEST(ShortLinks, RefusesListsTooShortOrTooDirty) {
     ASSERT_TRUE(exact);
     EXPECT_EQ(exact->size(), 1001);
     EXPECT_TRUE(exact->contains("s1.example") && exact->contains("bü.ex"));
-    EXPECT_TRUE(ShortLinks::parse(list(1800, 200)));    // exactly 90 % valid
+    EXPECT_TRUE(ShortLinks::parse(list(1800, 200)));   // exactly 90 % valid
     EXPECT_FALSE(ShortLinks::parse(list(1800, 201)));
     EXPECT_FALSE(ShortLinks::parse(list(1000, 0, "\xff\n")));
 }

@@ -1,7 +1,7 @@
 #include "Platform/AppRegistry.h"
 #include "Platform/PropertyList.h"
-#include "Support/TestHome.h"
 #include "Platform/UserDatabase.h"
+#include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ QVariantMap appInfo(const char* identifier, const QVariant& version, const QStri
         info.insert("CFBundleShortVersionString", version);
     if (!schemes.isEmpty()) {
         const QVariantList names(schemes.begin(), schemes.end());
-        info.insert("CFBundleURLTypes", QVariantList{QVariantMap{{"CFBundleURLName", "Links"}, {"CFBundleURLSchemes", names}}});
+        info.insert("CFBundleURLTypes",
+                    QVariantList{QVariantMap{{"CFBundleURLName", "Links"}, {"CFBundleURLSchemes", names}}});
     }
     return info;
 }
@@ -43,15 +44,18 @@ struct Installed {
         writeBundle(home, "Apps/Mail.app", appInfo("com.example.mail", "3.1", {"mailto"}), Format::binary);
         writeBundle(home, "Apps/Browser.app", appInfo("com.example.browser", "99.9", {"http", "https"}));
         // Found only as the top-level bundle: nothing inside a bundle or two levels down counts.
-        writeBundle(home, "Apps/Browser.app/Contents/Helpers/Helper.app", appInfo("com.example.helper", "1", {"https"}));
+        writeBundle(home, "Apps/Browser.app/Contents/Helpers/Helper.app",
+                    appInfo("com.example.helper", "1", {"https"}));
         writeBundle(home, "Apps/Utilities/More/Deep.app", appInfo("com.example.deep", "1", {"https"}));
         home.makeFolder("Apps/Broken.app/Contents");
         home.write("Apps/Documents/notes.txt", "https");
         // Only ASCII letters fold: a long s is no "s".
         writeBundle(home, "Apps/Lookalike.app", appInfo("com.example.lookalike", "1", {"httpſ"}));
         // Schemes given as text instead of a list of texts name nothing.
-        writeBundle(home, "Apps/Odd.app", QVariantMap{{"CFBundleIdentifier", "com.example.odd"},
-                                                      {"CFBundleURLTypes", QVariantList{QVariantMap{{"CFBundleURLSchemes", "https"}}, "https"}}});
+        writeBundle(
+            home, "Apps/Odd.app",
+            QVariantMap{{"CFBundleIdentifier", "com.example.odd"},
+                        {"CFBundleURLTypes", QVariantList{QVariantMap{{"CFBundleURLSchemes", "https"}}, "https"}}});
 
         writeBundle(home, "More/Nightly.app", appInfo("com.example.nightly", "1", {"https"}));
         writeBundle(home, "More/Beta.app", appInfo("com.example.beta", "1", {"https"}));
@@ -79,9 +83,13 @@ TEST(AppRegistry, ApplicationsOpeningASchemeFolderByFolderInNameOrder) {
     const ScannedFolders scanned({installed.apps, installed.more, installed.home.path() + "/More/../Apps/"});
     const QString& apps = installed.apps;
     const QString& more = installed.more;
-    const struct { const char* scheme; QStringList applications; } cases[] = {
-        {"https", {apps + "/Browser.app", apps + "/Utilities/Viewer.app", apps + "/caps.app",
-                   more + "/Beta.app", more + "/Browser.app", more + "/Nightly.app", more + "/Old.app"}},
+    const struct {
+        const char* scheme;
+        QStringList applications;
+    } cases[] = {
+        {"https",
+         {apps + "/Browser.app", apps + "/Utilities/Viewer.app", apps + "/caps.app", more + "/Beta.app",
+          more + "/Browser.app", more + "/Nightly.app", more + "/Old.app"}},
         {"HTTP", {apps + "/Browser.app"}},
         {"mailto", {apps + "/Mail.app"}},
         {"ftp", {}},
@@ -93,7 +101,10 @@ TEST(AppRegistry, ApplicationsOpeningASchemeFolderByFolderInNameOrder) {
 TEST(AppRegistry, ApplicationForAnIdentifierIsItsHighestVersion) {
     const Installed installed;
     const ScannedFolders scanned({installed.apps, installed.more});
-    const struct { const char* identifier; std::optional<QString> application; } cases[] = {
+    const struct {
+        const char* identifier;
+        std::optional<QString> application;
+    } cases[] = {
         {"com.example.browser", installed.more + "/Browser.app"},
         {"com.example.mail", installed.apps + "/Mail.app"},
         {"com.example.deep", std::nullopt},
@@ -106,19 +117,17 @@ TEST(AppRegistry, ApplicationForAnIdentifierIsItsHighestVersion) {
 
 TEST(AppRegistry, VersionsCompareNumberByNumberAndTiesGoToTheFirst) {
     // A.app is scanned before B.app; an invalid QVariant is a bundle without a version.
-    const struct { QVariant a; QVariant b; const char* winner; } cases[] = {
-        {"99.9", "120.0.1", "B"},
-        {"120.0.1", "120.0", "A"},
-        {"1.9", "1.10", "B"},
-        {"2", "2.0.0", "A"},
-        {"2.0.0", "2", "A"},
-        {"01.2", "1.1", "A"},
-        {"1.x", "1.0.1", "B"},
-        {"", "0.0", "A"},
-        {QVariant(), "0.1", "B"},
-        {qint64(5), "0.1", "B"},
-        {"0.1", qint64(5), "A"},
-        {"99999999999999999999999", "99999999999999999999998.9", "A"},
+    const struct {
+        QVariant a;
+        QVariant b;
+        const char* winner;
+    } cases[] = {
+        {"99.9", "120.0.1", "B"}, {"120.0.1", "120.0", "A"},
+        {"1.9", "1.10", "B"},     {"2", "2.0.0", "A"},
+        {"2.0.0", "2", "A"},      {"01.2", "1.1", "A"},
+        {"1.x", "1.0.1", "B"},    {"", "0.0", "A"},
+        {QVariant(), "0.1", "B"}, {qint64(5), "0.1", "B"},
+        {"0.1", qint64(5), "A"},  {"99999999999999999999999", "99999999999999999999998.9", "A"},
     };
     for (const auto& c : cases) {
         TestHome home;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 TEST(Bundle, AnExecutableBelongsToTheAppFolderAroundContentsMacOS) {
-    const struct { const char* executable; const char* bundle; } cases[] = {
+    const struct {
+        const char* executable;
+        const char* bundle;
+    } cases[] = {
         {"/Applications/Brevanto.app/Contents/MacOS/Brevanto", "/Applications/Brevanto.app"},
         {"/x/My Browser.app/Contents/MacOS/run", "/x/My Browser.app"},
         {"/usr/bin/Brevanto", nullptr},

@@ -1,8 +1,8 @@
 #include "Platform/Clock.h"
 #include "Platform/Files.h"
 #include "Platform/PrivateFiles.h"
-#include "Support/TestHome.h"
 #include "Platform/UserDatabase.h"
+#include "Support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +81,8 @@ TEST(Files, WithoutATestBaseCopiesGoIntoTheRuntimeFolderOrNowhere) {
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0755);
     EXPECT_EQ(Files::privateBase(), std::nullopt);
     EXPECT_EQ(Files::makePrivateFolder(), std::nullopt);
-    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(*folder).fileName()});
+    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(*folder).fileName()});
 }
 
 TEST(UserDatabase, HomeComesFromTheUserDatabaseNotTheEnvironment) {

@@ -112,7 +112,11 @@ TEST(PrivateFiles, OnlyARealFolderOfTheUsersAloneIsPrivate) {
     QTemporaryDir base;
     const QString b = base.path();
     const QString target = makeFolder(b + "/target", 0700);
-    const struct { const char* what; QString path; bool isPrivate; } cases[] = {
+    const struct {
+        const char* what;
+        QString path;
+        bool isPrivate;
+    } cases[] = {
         {"a folder only its owner may use", target, true},
         {"the same with a trailing slash", target + "/", true},
         {"a folder only its owner may read", makeFolder(b + "/read-only", 0500), true},
@@ -133,17 +137,25 @@ TEST(PrivateFiles, OnlyARealFolderOfTheUsersAloneIsPrivate) {
 }
 
 TEST(PrivateFiles, RuntimeFolderIsTheUsersOnlyWhenItIsPrivate) {
-    const struct { const char* what; std::function<QString(const QString& base)> runtime; bool used; } cases[] = {
+    const struct {
+        const char* what;
+        std::function<QString(const QString& base)> runtime;
+        bool used;
+    } cases[] = {
         {"a private folder", [](const QString& b) { return makeFolder(b + "/run", 0700); }, true},
         {"unset", nullptr, false},
         {"empty", [](const QString&) { return QString(); }, false},
-        {"a relative path to a private folder", [](const QString& b) {
+        {"a relative path to a private folder",
+         [](const QString& b) {
              makeFolder(b + "/run", 0700);
              QDir::setCurrent(b);
              return QString("run");
-         }, false},
-        {"a link to a private folder", [](const QString& b) { return makeLink(makeFolder(b + "/run", 0700), b + "/link"); }, false},
-        {"that link with a trailing slash", [](const QString& b) { return makeLink(makeFolder(b + "/run", 0700), b + "/link") + "/"; }, false},
+         },
+         false},
+        {"a link to a private folder",
+         [](const QString& b) { return makeLink(makeFolder(b + "/run", 0700), b + "/link"); }, false},
+        {"that link with a trailing slash",
+         [](const QString& b) { return makeLink(makeFolder(b + "/run", 0700), b + "/link") + "/"; }, false},
         {"a folder others may read", [](const QString& b) { return makeFolder(b + "/run", 0755); }, false},
         {"someone else's folder", [](const QString& b) { return giveAway(makeFolder(b + "/run", 0700)); }, false},
         {"nothing", [](const QString& b) { return b + "/missing"; }, false},
@@ -169,7 +181,10 @@ TEST(PrivateFiles, RuntimeFolderIsTheUsersOnlyWhenItIsPrivate) {
 }
 
 TEST(PrivateFiles, AStandInThatIsNotPrivateMeansNoRuntimeFolder) {
-    const struct { const char* what; std::function<void(const QString& standIn)> plant; } cases[] = {
+    const struct {
+        const char* what;
+        std::function<void(const QString& standIn)> plant;
+    } cases[] = {
         {"a folder others may read", [](const QString& s) { makeFolder(s, 0755); }},
         {"someone else's folder", [](const QString& s) { giveAway(makeFolder(s, 0700)); }},
         {"a link to a private folder", [](const QString& s) { makeLink(makeFolder(s + "-real", 0700), s); }},
@@ -232,7 +247,12 @@ TEST(PrivateFiles, EnsuringAFolderAcceptsOnlyAPrivateOne) {
     QTemporaryDir base;
     const QString b = base.path();
     const QString target = makeFolder(b + "/target", 0700);
-    const struct { const char* what; QString path; bool ok; int modeAfter; } cases[] = {
+    const struct {
+        const char* what;
+        QString path;
+        bool ok;
+        int modeAfter;
+    } cases[] = {
         {"a new folder", b + "/new", true, 0700},
         {"a new folder with a trailing slash", b + "/new-slash/", true, 0700},
         {"a private folder", target, true, 0700},
@@ -240,7 +260,8 @@ TEST(PrivateFiles, EnsuringAFolderAcceptsOnlyAPrivateOne) {
         {"someone else's folder", giveAway(makeFolder(b + "/theirs", 0700)), false, 0700},
         {"a link to a private folder", makeLink(target, b + "/link"), false, 0777},
         {"a link to nothing", makeLink(b + "/made-through-link", b + "/dangling"), false, 0777},
-        {"a link to nothing, with a trailing slash", makeLink(b + "/made-through-slash", b + "/dangling-slash") + "/", false, 0777},
+        {"a link to nothing, with a trailing slash", makeLink(b + "/made-through-slash", b + "/dangling-slash") + "/",
+         false, 0777},
         {"a file", makeFile(b + "/file", ""), false, -2},
         {"a folder whose parent is missing", b + "/missing/new", false, -1},
     };
@@ -286,13 +307,21 @@ TEST(PrivateFiles, WriteReplacesTheFileWholeWithModeSixHundred) {
 }
 
 TEST(PrivateFiles, WriteRefusesLinksAndFoldersThatAreNotPrivate) {
-    const struct { const char* what; std::function<QString(const QString& folder, const QString& outside)> make; } cases[] = {
-        {"a link planted at the name", [](const QString& f, const QString& o) { return makeLink(makeFile(o + "/file", "outside"), f + "/entry"); }},
-        {"a link to nothing planted at the name", [](const QString& f, const QString& o) { return makeLink(o + "/new", f + "/entry"); }},
+    const struct {
+        const char* what;
+        std::function<QString(const QString& folder, const QString& outside)> make;
+    } cases[] = {
+        {"a link planted at the name",
+         [](const QString& f, const QString& o) { return makeLink(makeFile(o + "/file", "outside"), f + "/entry"); }},
+        {"a link to nothing planted at the name",
+         [](const QString& f, const QString& o) { return makeLink(o + "/new", f + "/entry"); }},
         {"a folder at the name", [](const QString& f, const QString&) { return makeFolder(f + "/entry", 0700); }},
-        {"a folder others may read", [](const QString& f, const QString&) { return makeFolder(f + "/open", 0755) + "/entry"; }},
-        {"someone else's folder", [](const QString& f, const QString&) { return giveAway(makeFolder(f + "/theirs", 0700)) + "/entry"; }},
-        {"a link to a private folder", [](const QString& f, const QString& o) { return makeLink(o, f + "/link") + "/entry"; }},
+        {"a folder others may read",
+         [](const QString& f, const QString&) { return makeFolder(f + "/open", 0755) + "/entry"; }},
+        {"someone else's folder",
+         [](const QString& f, const QString&) { return giveAway(makeFolder(f + "/theirs", 0700)) + "/entry"; }},
+        {"a link to a private folder",
+         [](const QString& f, const QString& o) { return makeLink(o, f + "/link") + "/entry"; }},
         {"a missing folder", [](const QString& f, const QString&) { return f + "/missing/entry"; }},
         {"no name", [](const QString& f, const QString&) { return f + "/"; }},
         {"a name of dots", [](const QString& f, const QString&) { return f + "/.."; }},

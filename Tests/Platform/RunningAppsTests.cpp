@@ -78,18 +78,26 @@ TEST(RunningApps, ProcessesRunFromABundleAreListedUntilTheyEnd) {
     // Named after this test process, so that a run elsewhere on the machine never interferes.
     const QString suffix = QString::number(::getpid());
     // nameByPath: argv[0] is the executable's full path, otherwise only its file name.
-    const struct { const char* launcher; const char* bundle; bool nameByPath; std::function<void(const QString&)> make; } cases[] = {
+    const struct {
+        const char* launcher;
+        const char* bundle;
+        bool nameByPath;
+        std::function<void(const QString&)> make;
+    } cases[] = {
         // The kernel runs the interpreter with the script as argv[1]; the script stays alive.
-        {"script", "Tool.app", true, [](const QString& executable) {
+        {"script", "Tool.app", true,
+         [](const QString& executable) {
              QFile file(executable);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write("#!/bin/sh\nwhile :; do sleep 1; done\n");
              file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
          }},
         // The executable itself lies in the bundle; argv[0] says nothing.
-        {"binary", "Sleeper.app", false, [](const QString& executable) { ASSERT_TRUE(QFile::copy("/bin/sleep", executable)); }},
+        {"binary", "Sleeper.app", false,
+         [](const QString& executable) { ASSERT_TRUE(QFile::copy("/bin/sleep", executable)); }},
         // The executable lies elsewhere; only argv[0] names the bundle.
-        {"link", "Linked.app", true, [](const QString& executable) { ASSERT_TRUE(QFile::link("/bin/sleep", executable)); }},
+        {"link", "Linked.app", true,
+         [](const QString& executable) { ASSERT_TRUE(QFile::link("/bin/sleep", executable)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.launcher);
@@ -235,7 +243,8 @@ TEST(RunningApps, OnlyRegisteredApplicationsOfExactlyTheIdentifierAreListed) {
     EXPECT_GE(started, ownStartTime());
     EXPECT_LE(started, startTimeOfANewProcess());
 
-    for (const char* other : {"com.example.other", "com.example.liste", "com.example.listed.more", "COM.EXAMPLE.LISTED"})
+    for (const char* other :
+         {"com.example.other", "com.example.liste", "com.example.listed.more", "COM.EXAMPLE.LISTED"})
         EXPECT_TRUE(RunningApps::applications(other).isEmpty()) << other;
     // Nothing about this process's executable or bundle counts: only its registration.
     EXPECT_FALSE(RunningApps::applications(id).contains(::getpid()));
@@ -291,7 +300,8 @@ TEST(RunningApps, OnlyRunningRegisteredApplicationsAreAskedToQuit) {
     const quint64 reusedStart = entry.readAll().split('\n').value(1).toULongLong();
     registry.write(QString::number(reused.pid()), record("com.example.reused", reusedStart + 1));
 
-    const qint64 pids[] = {unregistered.pid(), reused.pid(), ::getpid(), 0, -1, -qint64(unregistered.pid()), qint64(INT_MAX) + 1};
+    const qint64 pids[] = {unregistered.pid(),          reused.pid(),       ::getpid(), 0, -1,
+                           -qint64(unregistered.pid()), qint64(INT_MAX) + 1};
     for (const qint64 pid : pids)
         EXPECT_FALSE(RunningApps::terminate(pid)) << pid;
     QThread::msleep(100);
@@ -316,7 +326,13 @@ TEST(RunningApps, StaleAndForeignEntriesAreNeitherListedNorTrusted) {
     const QString self = QString::number(::getpid());
     const quint64 start = ownStartTime();
     const QByteArray valid = record("com.example.entry", start);
-    const struct { const char* what; QString name; QByteArray bytes; bool listed; bool kept; } cases[] = {
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray bytes;
+        bool listed;
+        bool kept;
+    } cases[] = {
         {"this process", self, valid, true, true},
         {"another identifier", self, record("com.example.other", start), false, true},
         {"a later start", self, record("com.example.entry", start + 1), false, false},
@@ -342,8 +358,12 @@ TEST(RunningApps, StaleAndForeignEntriesAreNeitherListedNorTrusted) {
 TEST(RunningApps, ARegistryThatIsNotPrivateIsNotUsed) {
     const QString self = QString::number(::getpid());
     const QByteArray valid = record("com.example.private", ownStartTime());
-    const struct { const char* what; std::function<QString(const QString& base)> make; } cases[] = {
-        {"a link to a private folder", [&](const QString& base) {
+    const struct {
+        const char* what;
+        std::function<QString(const QString& base)> make;
+    } cases[] = {
+        {"a link to a private folder",
+         [&](const QString& base) {
              const QString target = base + "/target";
              EXPECT_TRUE(QDir().mkdir(target));
              ::chmod(QFile::encodeName(target).constData(), 0700);
@@ -352,7 +372,8 @@ TEST(RunningApps, ARegistryThatIsNotPrivateIsNotUsed) {
              EXPECT_TRUE(QFile::link(target, base + "/registry"));
              return base + "/registry";
          }},
-        {"a folder others may read", [&](const QString& base) {
+        {"a folder others may read",
+         [&](const QString& base) {
              const QString folder = base + "/registry";
              EXPECT_TRUE(QDir().mkdir(folder));
              ::chmod(QFile::encodeName(folder).constData(), 0755);
@@ -360,7 +381,8 @@ TEST(RunningApps, ARegistryThatIsNotPrivateIsNotUsed) {
              EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(valid) == valid.size());
              return folder;
          }},
-        {"a file", [&](const QString& base) {
+        {"a file",
+         [&](const QString& base) {
              QFile file(base + "/registry");
              EXPECT_TRUE(file.open(QIODevice::WriteOnly));
              return base + "/registry";
@@ -380,25 +402,37 @@ TEST(RunningApps, ARegistryThatIsNotPrivateIsNotUsed) {
 TEST(RunningApps, TheRegistryIsMadeOfPrivateLevelsOfTheRuntimeFolder) {
     const QString id = "com.example.runtime";
     const QString self = QString::number(::getpid());
-    const struct { const char* what; std::function<void(const QString& runtime)> plant; bool registers; } cases[] = {
+    const struct {
+        const char* what;
+        std::function<void(const QString& runtime)> plant;
+        bool registers;
+    } cases[] = {
         {"nothing there yet", [](const QString&) {}, true},
-        {"the levels already there", [](const QString& r) {
+        {"the levels already there",
+         [](const QString& r) {
              QDir().mkpath(r + "/Brevanto/applications");
              ::chmod(QFile::encodeName(r + "/Brevanto").constData(), 0700);
              ::chmod(QFile::encodeName(r + "/Brevanto/applications").constData(), 0700);
-         }, true},
-        {"a level others may enter", [](const QString& r) {
+         },
+         true},
+        {"a level others may enter",
+         [](const QString& r) {
              QDir().mkdir(r + "/Brevanto");
              ::chmod(QFile::encodeName(r + "/Brevanto").constData(), 0711);
-         }, false},
-        {"a link to a private folder", [](const QString& r) {
+         },
+         false},
+        {"a link to a private folder",
+         [](const QString& r) {
              QDir().mkdir(r + "/elsewhere");
              QFile::link(r + "/elsewhere", r + "/Brevanto");
-         }, false},
-        {"a file", [](const QString& r) {
+         },
+         false},
+        {"a file",
+         [](const QString& r) {
              QDir().mkdir(r + "/Brevanto");
              QFile(r + "/Brevanto/applications").open(QIODevice::WriteOnly);
-         }, false},
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,7 +453,8 @@ TEST(RunningApps, TheRegistryIsMadeOfPrivateLevelsOfTheRuntimeFolder) {
             ASSERT_EQ(::lstat(QFile::encodeName(registry + "/" + self).constData(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0600u);
             RunningApps::unregisterApplication();
-            EXPECT_EQ(QDir(registry).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(QDir(registry).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
         } else {
             EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/elsewhere/applications"));
         }

@@ -43,7 +43,10 @@ TEST(UserDefaults, EveryTypeKeepsItsTypeThroughTheFile) {
     const QString folder = dir.path() + "/Library/Preferences";
     const QVariantList list{true, qint64(2), QStringLiteral("three")};
     const QVariantMap nested{{"flag", false}, {"list", list}, {"inner", QVariantMap{{"n", 1.5}}}};
-    const struct { const char* key; QVariant value; } cases[] = {
+    const struct {
+        const char* key;
+        QVariant value;
+    } cases[] = {
         {"yes", true},
         {"no", false},
         {"one", qint64(1)},
@@ -118,7 +121,7 @@ TEST(UserDefaults, WritersOfDifferentKeysKeepEachOthers) {
     QTemporaryDir dir;
     UserDefaults first(suite, dir.path());
     UserDefaults second(suite, dir.path());
-    EXPECT_TRUE(second.all().isEmpty());  // second's cache now holds the empty file
+    EXPECT_TRUE(second.all().isEmpty());   // second's cache now holds the empty file
     ASSERT_TRUE(first.set("a", 1));
     ASSERT_TRUE(second.set("b", 2));
     EXPECT_EQ(UserDefaults(suite, dir.path()).all(), (QVariantMap{{"a", qint64(1)}, {"b", qint64(2)}}));
@@ -137,12 +140,16 @@ TEST(UserDefaults, WritersOfDifferentKeysKeepEachOthers) {
 }
 
 TEST(UserDefaults, ADamagedFileReadsEmptyAndIsKeptAside) {
-    const struct { const char* name; QByteArray bytes; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
         {"not a property list", "name = value\n"},
         {"empty", ""},
         {"array at the root", *PropertyList::serialize(QVariantList{1, 2}, PropertyList::Format::xml)},
         {"text at the root", *PropertyList::serialize(QString("x"), PropertyList::Format::binary)},
-        {"cut short", PropertyList::serialize(QVariantMap{{"k", QString(200, u'v')}}, PropertyList::Format::binary)->left(60)},
+        {"cut short",
+         PropertyList::serialize(QVariantMap{{"k", QString(200, u'v')}}, PropertyList::Format::binary)->left(60)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +179,8 @@ TEST(UserDefaults, ASuiteThatIsNoPlainFileNameHoldsNothing) {
         EXPECT_FALSE(defaults.remove("k"));
         EXPECT_EQ(defaults.value("k"), std::nullopt);
         EXPECT_TRUE(defaults.all().isEmpty());
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList{"inner"});
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    == QStringList{"inner"});
         EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 }
@@ -182,7 +190,10 @@ TEST(UserDefaults, ValuesOfOtherTypesAreRefusedAndChangeNothing) {
     UserDefaults defaults(suite, dir.path());
     ASSERT_TRUE(defaults.set("kept", QString("value")));
     const QByteArray before = contentsOf(defaults.path());
-    const struct { const char* name; QVariant value; } cases[] = {
+    const struct {
+        const char* name;
+        QVariant value;
+    } cases[] = {
         {"invalid", QVariant()},
         {"link", QUrl("https://example.com/")},
         {"unsigned 64-bit", QVariant::fromValue(quint64(1) << 63)},

@@ -3,24 +3,32 @@
 #include <gtest/gtest.h>
 
 TEST(Norm, KeepsLettersMarksAndDigitsLowerCased) {
-    const struct { const char16_t* text; const char16_t* normal; } cases[] = {
+    const struct {
+        const char16_t* text;
+        const char16_t* normal;
+    } cases[] = {
         {u"Café-Noir 2", u"cafénoir2"},
         {u"Docs.Site", u"docssite"},
         {u"ÉTÉ", u"été"},
-        {u"cafe\u0301", u"cafe\u0301"},      // a combining accent is a mark and stays
+        {u"cafe\u0301", u"cafe\u0301"},   // a combining accent is a mark and stays
         {u"  ", u""},
         {u"", u""},
         {u"--!?·", u""},
-        {u"١٢٣ Ab", u"١٢٣ab"},            // digits of other scripts stay
+        {u"١٢٣ Ab", u"١٢٣ab"},             // digits of other scripts stay
         {u"\U0001F600 smile", u"smile"},   // symbols go
     };
     for (const auto& c : cases)
-        EXPECT_EQ(norm(QString::fromUtf16(c.text)), QString::fromUtf16(c.normal)) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(norm(QString::fromUtf16(c.text)), QString::fromUtf16(c.normal))
+            << QString::fromUtf16(c.text).toStdString();
     EXPECT_EQ(norm("Twice"), norm("Twice"));
 }
 
 TEST(IsSearch, SomeQueryValueBeginsWithTheText) {
-    const struct { const char* address; const char* text; bool search; } cases[] = {
+    const struct {
+        const char* address;
+        const char* text;
+        bool search;
+    } cases[] = {
         {"https://s.example/?a=1&q=trail+maps", "trail", true},
         {"https://s.example/?a=1&q=trail+maps", "TRAIL", true},
         {"https://s.example/?a=1&q=trail+maps", "trail maps", true},
@@ -37,7 +45,10 @@ TEST(IsSearch, SomeQueryValueBeginsWithTheText) {
 }
 
 TEST(OriginString, SchemeHostAndWrittenPort) {
-    const struct { const char* address; const char* origin; } cases[] = {
+    const struct {
+        const char* address;
+        const char* origin;
+    } cases[] = {
         {"Scheme://Shop.NAME:8080/path?x=1", "Scheme://shop.name:8080"},
         {"https://a.example:443/x", "https://a.example:443"},
         {"https://user:pw@a.example/x#f", "https://a.example"},
@@ -50,9 +61,15 @@ TEST(OriginString, SchemeHostAndWrittenPort) {
 }
 
 TEST(PathKeys, HostAndUpToSixLowerCasedPieces) {
-    const struct { const char* address; const char* host; QStringList keys; } cases[] = {
+    const struct {
+        const char* address;
+        const char* host;
+        QStringList keys;
+    } cases[] = {
         {"scheme://Host.Name:8080/Docs//API/Guide/?q=1#top", "h", {"h/docs", "h/docs/api", "h/docs/api/guide"}},
-        {"https://a.example/1/2/3/4/5/6/7/8", "a", {"a/1", "a/1/2", "a/1/2/3", "a/1/2/3/4", "a/1/2/3/4/5", "a/1/2/3/4/5/6"}},
+        {"https://a.example/1/2/3/4/5/6/7/8",
+         "a",
+         {"a/1", "a/1/2", "a/1/2/3", "a/1/2/3/4", "a/1/2/3/4/5", "a/1/2/3/4/5/6"}},
         {"a.example/docs", "a", {}},
         {"https://a.example", "a", {}},
         {"https://a.example/", "a", {}},
@@ -65,12 +82,12 @@ TEST(PathKeys, HostAndUpToSixLowerCasedPieces) {
 }
 
 TEST(TitleSeparators, NeedWhiteSpaceOnBothSides) {
-    const struct { const char16_t* title; int matches; } cases[] = {
-        {u"Inbox - Mail", 1},
-        {u"Inbox-Mail", 0},
-        {u"e-mail · 10:30 | a |b", 2},
-        {u"A — B – C : D • E", 4},
-        {u"A\u00A0|\u00A0B", 1},   // white space of any script
+    const struct {
+        const char16_t* title;
+        int matches;
+    } cases[] = {
+        {u"Inbox - Mail", 1},      {u"Inbox-Mail", 0},      {u"e-mail · 10:30 | a |b", 2},
+        {u"A — B – C : D • E", 4}, {u"A\u00A0|\u00A0B", 1},   // white space of any script
     };
     for (const auto& c : cases) {
         int count = 0;

@@ -46,15 +46,20 @@ TEST(Candidate, LiftedJustBeyondTheBand) {
 
 TEST(BreakTies, OpenProfilesLeadOnlyInsideTheNearGroup) {
     Three t;
-    const struct { double a, b, c; OpenMap open; QStringList order; } cases[] = {
+    const struct {
+        double a, b, c;
+        OpenMap open;
+        QStringList order;
+    } cases[] = {
         {10, 8.6, 8.4, {{t.p[1], 1}}, {"B*", "A", "C"}},
-        {10, 8.6, 8.4, {{t.p[2], 0}}, {"A", "B", "C"}},            // C is outside the band
-        {1.5, 0.6, 0.1, {{t.p[1], 1}}, {"B*", "A", "C"}},           // less than 1 apart
+        {10, 8.6, 8.4, {{t.p[2], 0}}, {"A", "B", "C"}},     // C is outside the band
+        {1.5, 0.6, 0.1, {{t.p[1], 1}}, {"B*", "A", "C"}},   // less than 1 apart
         {10, 9, 9.5, {{t.p[1], 1}, {t.p[2], 0}}, {"C*", "B*", "A"}},
         {10, 2, 1, {}, {"A", "B", "C"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(order(breakTies({t.with(0, c.a), t.with(1, c.b), t.with(2, c.c)}, c.open)), c.order) << c.a << " " << c.b;
+        EXPECT_EQ(order(breakTies({t.with(0, c.a), t.with(1, c.b), t.with(2, c.c)}, c.open)), c.order)
+            << c.a << " " << c.b;
     EXPECT_EQ(order(breakTies({t.with(0, 3)}, {{t.p[0], 0}})), QStringList({"A"}));   // alone: no "open now"
     EXPECT_TRUE(breakTies({}, {}).isEmpty());
     const Candidate lifted = t.with(2, 1).lifted({t.with(0, 10), t.with(1, 9.9), t.with(2, 1)});
@@ -86,12 +91,16 @@ TEST(Service, BoostsKeepOrClearThePathLead) {
     EXPECT_TRUE(kept.candidates.front().pathLead);
     EXPECT_EQ(kept.candidates.front().score, 15);   // already beyond the band of 5
     const Service other = base.boosted(factor(1), {}, t.p[1]);
-    EXPECT_FALSE(std::any_of(other.candidates.begin(), other.candidates.end(), [](const Candidate& c) { return c.pathLead; }));
+    EXPECT_FALSE(
+        std::any_of(other.candidates.begin(), other.candidates.end(), [](const Candidate& c) { return c.pathLead; }));
 
     // "open now" is never carried twice, and a learned reason is appended.
     const Service close{"s", {}, 1, "link", {t.with(0, 10), t.with(1, 9.5)}};
-    const auto taught = [&](const ProfilePtr& p) { return Service::Learned{1.0, p == t.p[1] ? std::optional<QString>("you picked it") : std::nullopt}; };
-    const Service twice = close.boosted(taught, {{t.p[1], 1}}, std::nullopt).boosted(taught, {{t.p[1], 1}}, std::nullopt);
+    const auto taught = [&](const ProfilePtr& p) {
+        return Service::Learned{1.0, p == t.p[1] ? std::optional<QString>("you picked it") : std::nullopt};
+    };
+    const Service twice =
+        close.boosted(taught, {{t.p[1], 1}}, std::nullopt).boosted(taught, {{t.p[1], 1}}, std::nullopt);
     EXPECT_EQ(twice.candidates.front().profile, t.p[1]);
     EXPECT_EQ(twice.candidates.front().reasons.count(openNowReason), 1);
     EXPECT_EQ(twice.candidates.front().reasons.count("you picked it"), 2);
@@ -108,20 +117,35 @@ TEST(ServiceDecide, EveryStepInItsOrder) {
     } cases[] = {
         {"no candidates", {}, 1, true, "stay no profile has used site.example"},
         {"top score not above 0", {t.with(0, 0)}, 1, true, "stay no profile has used site.example"},
-        {"already in the top profile", {t.with(0, 10), t.with(1, 2)}, 0, true,
+        {"already in the top profile",
+         {t.with(0, 10), t.with(1, 2)},
+         0,
+         true,
          "stay Work is where you use site.example most"},
         // A near tie with nothing open: the ranking would ask, so even an unranked profile keeps it.
-        {"unsure keeps an unranked profile", {t.with(0, 10), t.with(1, 9.5)}, 2, true,
+        {"unsure keeps an unranked profile",
+         {t.with(0, 10), t.with(1, 9.5)},
+         2,
+         true,
          "stay not sure: site.example fits more than one profile / instead A"},
         {"not ranked at all", {t.with(0, 10), t.with(1, 2)}, 2, false, "move A"},
-        {"signed in beats the path leader", {t.with(0, 10, "used", true), t.with(1, 2, "signed in")}, 1, true,
+        {"signed in beats the path leader",
+         {t.with(0, 10, "used", true), t.with(1, 2, "signed in")},
+         1,
+         true,
          "stay Home is signed in to site.example too / instead A"},
         {"path leader beats the half-score rule", {t.with(0, 10, "used", true), t.with(1, 6)}, 1, true, "move A"},
-        {"path leader ignored when not followed", {t.with(0, 10, "used", true), t.with(1, 6)}, 1, false,
+        {"path leader ignored when not followed",
+         {t.with(0, 10, "used", true), t.with(1, 6)},
+         1,
+         false,
          "stay Home uses site.example almost as much as Work / instead A"},
         // The test is strictly greater: exactly half moves.
         {"exactly half moves", {t.with(0, 10), t.with(1, 5)}, 1, false, "move A"},
-        {"a little more than half stays", {t.with(0, 10), t.with(1, 5.01)}, 1, false,
+        {"a little more than half stays",
+         {t.with(0, 10), t.with(1, 5.01)},
+         1,
+         false,
          "stay Home uses site.example almost as much as Work / instead A"},
     };
     for (const auto& c : cases) {

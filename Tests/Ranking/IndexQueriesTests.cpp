@@ -8,7 +8,6 @@ namespace {
 
 constexpr double now = HandFacts::now;
 
-
 QString describe(const QHash<QString, Index::Match>& found, const QString& site) {
     const auto match = found.value(site);
     QStringList hosts(match.hosts.begin(), match.hosts.end());
@@ -19,7 +18,11 @@ QString describe(const QHash<QString, Index::Match>& found, const QString& site)
 }
 
 TEST(Matches, TypedEntries) {
-    const struct { const char* typed; const char* query; double strength; } cases[] = {
+    const struct {
+        const char* typed;
+        const char* query;
+        double strength;
+    } cases[] = {
         {"garden", "garden", 1.0},
         {"gar", "garden", 0.45},
         {"ga", "garden", 0},
@@ -120,7 +123,10 @@ TEST(Queries, PageSearchWhenBuiltWithPages) {
 }
 
 TEST(LearnedPath, KeysAndRelevance) {
-    const struct { const char* link; const char* key; } cases[] = {
+    const struct {
+        const char* link;
+        const char* key;
+    } cases[] = {
         {"https://a.example/Projects/Alpha/Board?x=1", "projects/alpha/board"},
         {"https://a.example/1/2/3/4/5/6/7/8", "1/2/3/4/5/6"},
         {"https://a.example/", ""},

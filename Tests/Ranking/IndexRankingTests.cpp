@@ -10,7 +10,6 @@ constexpr double now = HandFacts::now;
 constexpr double day = 86400;
 constexpr double ancient = now - 3650 * day;   // weighs next to nothing, still counts as a visit
 
-
 }
 
 TEST(UsageScore, TheWorkedNumbersAndTheirReasons) {
@@ -26,7 +25,12 @@ TEST(UsageScore, TheWorkedNumbersAndTheirReasons) {
 }
 
 TEST(UsageScore, RecentWeightDecidesTheReasonAndUsageTheStatus) {
-    const struct { double weight; const char* reason; const char* status; double usage; } cases[] = {
+    const struct {
+        double weight;
+        const char* reason;
+        const char* status;
+        double usage;
+    } cases[] = {
         {0.2, "3 visits, none recent", "used before", 0.2 + 0.1 * std::log(4.0)},
         {0.49, "3 visits, none recent", "used", 0.49 + 0.1 * std::log(4.0)},
     };
@@ -44,7 +48,10 @@ TEST(UsageScore, RecentWeightDecidesTheReasonAndUsageTheStatus) {
 }
 
 TEST(UsageScore, TypedEntriesFollowRedirectsAndSkipSearches) {
-    const struct { int ownVisits; const char* credited; } cases[] = {{2, "land.example"}, {5, "short.example"}};
+    const struct {
+        int ownVisits;
+        const char* credited;
+    } cases[] = {{2, "land.example"}, {5, "short.example"}};
     for (const auto& c : cases) {
         HandFacts r;
         r.of(1).redirects["short.example"]["land.example"] = 5;
@@ -61,13 +68,13 @@ TEST(UsageScore, TypedEntriesFollowRedirectsAndSkipSearches) {
 }
 
 TEST(SavedLogin, AgeTexts) {
-    const struct { double daysAgo; const char* text; } cases[] = {
-        {0.5, "password saved, last used today"},
-        {-3, "password saved, last used today"},
-        {1.5, "password saved, last used yesterday"},
-        {59.9, "password saved, last used 59 days ago"},
-        {60, "password saved, last used 2 months ago"},
-        {89, "password saved, last used 2 months ago"},
+    const struct {
+        double daysAgo;
+        const char* text;
+    } cases[] = {
+        {0.5, "password saved, last used today"},         {-3, "password saved, last used today"},
+        {1.5, "password saved, last used yesterday"},     {59.9, "password saved, last used 59 days ago"},
+        {60, "password saved, last used 2 months ago"},   {89, "password saved, last used 2 months ago"},
         {365, "password saved, last used 12 months ago"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
-#include "Support/ChromiumFixtures.h"
 #include "Platform/Clock.h"
-#include "Support/HandFacts.h"
 #include "Ranking/Index.h"
+#include "Support/ChromiumFixtures.h"
+#include "Support/HandFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@ namespace {
 
 constexpr double now = HandFacts::now;
 constexpr double day = 86400;
-
 
 }
 
@@ -44,7 +43,8 @@ TEST(Index, WeightsHalveEveryFourteenDays) {
     EXPECT_EQ(index->visits().at(p).value("docs.example.com"), 1.5);
     EXPECT_EQ(index->visits().at(p), index->recentHosts().at(p));
     EXPECT_EQ(index->ever().at(p).value("docs.example.com"), 2);
-    EXPECT_EQ(index->paths().at(p), (QHash<QString, qint64>{{"docs.example.com/guide", 2}, {"docs.example.com/guide/start", 1}}));
+    EXPECT_EQ(index->paths().at(p),
+              (QHash<QString, qint64>{{"docs.example.com/guide", 2}, {"docs.example.com/guide/start", 1}}));
     EXPECT_EQ(index->recentPaths().at(p).value("docs.example.com/guide/start"), 0.5);
     EXPECT_EQ(index->pathHosts().at(p), QSet<QString>({"docs.example.com"}));
     EXPECT_EQ(index->usage().at(p).total, 1.5);
@@ -56,7 +56,8 @@ TEST(Index, HostsThatAreNoPublicNameCountForUsageOnly) {
     for (const char* url : {"http://192.168.1.4/admin", "http://intranet/x", "http://a.example:8080/x"})
         built.visit(0, url, now);
     built.visit(0, "file:///Users/a/x.html", now);
-    built.of(0).visits.append(Visit{std::numeric_limits<double>::quiet_NaN(), "https://nan.example/", "nan.example", VisitKind::link});
+    built.of(0).visits.append(
+        Visit{std::numeric_limits<double>::quiet_NaN(), "https://nan.example/", "nan.example", VisitKind::link});
     const auto index = built.build();
     const ProfilePtr& p = built.p[0];
     EXPECT_EQ(index->usage().at(p).total, 3);   // the address, the single label, the port; no file, no NaN
@@ -91,12 +92,17 @@ TEST(Index, TwoProfilesOnOneHost) {
 
 TEST(Index, TakenBackLinksLeaveTheirVisitOut) {
     const double takenAt = now - 1000;
-    const struct { double visitAt; const char* url; int profile; bool counted; } cases[] = {
+    const struct {
+        double visitAt;
+        const char* url;
+        int profile;
+        bool counted;
+    } cases[] = {
         {takenAt - 600, "https://a.example/x/#top", 0, false},
         {takenAt - 601, "https://a.example/x", 0, true},
         {takenAt + 60, "https://a.example/x//", 0, false},
         {takenAt + 61, "https://a.example/x", 0, true},
-        {takenAt, "https://a.example/x", 1, true},     // another profile's record
+        {takenAt, "https://a.example/x", 1, true},   // another profile's record
         {takenAt, "https://a.example/y", 0, true},
     };
     for (const auto& c : cases) {
@@ -110,14 +116,12 @@ TEST(Index, TakenBackLinksLeaveTheirVisitOut) {
 }
 
 TEST(Index, TitleNamesRecurAcrossAHostsPages) {
-    const struct { int pages; int withName; bool named; } cases[] = {
-        {2, 1, true},
-        {10, 2, true},
-        {10, 1, false},
-        {20, 4, true},
-        {20, 3, false},
-        {12, 3, true},
-        {12, 2, false},
+    const struct {
+        int pages;
+        int withName;
+        bool named;
+    } cases[] = {
+        {2, 1, true}, {10, 2, true}, {10, 1, false}, {20, 4, true}, {20, 3, false}, {12, 3, true}, {12, 2, false},
     };
     for (const auto& c : cases) {
         HandFacts built;
@@ -126,7 +130,8 @@ TEST(Index, TitleNamesRecurAcrossAHostsPages) {
             built.of(0).titles.insert(QString("https://mail.example/%1").arg(i), title);
         }
         const auto index = built.build();
-        EXPECT_EQ(index->titleNames().value("mail.example").contains("acmemail"), c.named) << c.pages << " " << c.withName;
+        EXPECT_EQ(index->titleNames().value("mail.example").contains("acmemail"), c.named)
+            << c.pages << " " << c.withName;
     }
     HandFacts search;
     search.of(0).titles.insert("https://s.example/?q=acme+mail", "acme mail - Search");
@@ -138,7 +143,9 @@ TEST(Index, TitleNamesRecurAcrossAHostsPages) {
 TEST(Index, LoadsEveryProfileWhenItOwnsItsBrowsers) {
     TestHome home;
     const QString folder = home.makeFolder("Chrome/Default");
-    ChromiumHistory(folder).url(1, "https://a.example/", "A").visit(1, chromeTime(Clock::now() - 60), Transition::whole);
+    ChromiumHistory(folder)
+        .url(1, "https://a.example/", "A")
+        .visit(1, chromeTime(Clock::now() - 60), Transition::whole);
     auto chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, home.path() + "/Chrome");
     chrome->setProfiles({{"Default", "A", "", "", folder, std::nullopt, std::nullopt}});
     const Index index({chrome}, false, {});

@@ -46,7 +46,10 @@ QStringList titles(const PageResults& results) {
 }
 
 TEST(PageGroups, OneTitleOnOneHostIsOnePage) {
-    const struct { double a, b; const char* url; } cases[] = {
+    const struct {
+        double a, b;
+        const char* url;
+    } cases[] = {
         {10, 20, "https://docs.example.com/b"},
         {20, 10, "https://docs.example.com/a"},
         {15, 15, "https://docs.example.com/a"},   // equal times: the smaller address stays
@@ -78,7 +81,10 @@ TEST(PageGroups, HostsTitlesAndProfilesKeepPagesApart) {
 }
 
 TEST(PageGroups, LeavesOutWhatIsNoPage) {
-    const struct { const char* url; const char16_t* title; } cases[] = {
+    const struct {
+        const char* url;
+        const char16_t* title;
+    } cases[] = {
         {"https://example.com/blank", u" \t\n\u2028"},
         {"ftp://example.com/file", u"Files"},
         {"file:///home/a/notes.html", u"Notes"},
@@ -101,13 +107,13 @@ TEST(PageGroups, BookmarksJoinOrFormPages) {
     Pages pages;
     pages.visit("https://docs.example.com/a", "Guide", {50, 60})
         .visit("https://docs.example.com/b", "Guide", {55})
-        .bookmark("https://docs.example.com/a", "Handbook", 5)           // joins by address
-        .bookmark("https://docs.example.com/b", "Reference", 4)          // by a merged address too
-        .bookmark("https://shop.example.com/k", "Kettle", 7)             // joins the page of its address
-        .bookmark("https://shop.example.com/k", "Flask", 2)              // no visits: its own page, first by title
-        .bookmark("https://blog.example.com/untitled", " ", 8)           // named after its host
-        .bookmark("https://docs.example.com/other", "Guide", 9)          // joins by host and title
-        .bookmark("https://docs.example.com/other", "Manual", 3)         // its address belongs now
+        .bookmark("https://docs.example.com/a", "Handbook", 5)     // joins by address
+        .bookmark("https://docs.example.com/b", "Reference", 4)    // by a merged address too
+        .bookmark("https://shop.example.com/k", "Kettle", 7)       // joins the page of its address
+        .bookmark("https://shop.example.com/k", "Flask", 2)        // no visits: its own page, first by title
+        .bookmark("https://blog.example.com/untitled", " ", 8)     // named after its host
+        .bookmark("https://docs.example.com/other", "Guide", 9)    // joins by host and title
+        .bookmark("https://docs.example.com/other", "Manual", 3)   // its address belongs now
         .bookmark("https://ntp.msn.com/", "New tab", 1)
         .bookmark("javascript:alert(1)", "Script", 1);
     const auto groups = pages.groups();
@@ -120,7 +126,8 @@ TEST(PageGroups, BookmarksJoinOrFormPages) {
     EXPECT_EQ(guide.last, 60);
     EXPECT_EQ(guide.url, "https://docs.example.com/a");
     for (const char* word : {"handbook", "reference", "manual"})
-        EXPECT_TRUE(std::find(guide.otherWords.begin(), guide.otherWords.end(), word) != guide.otherWords.end()) << word;
+        EXPECT_TRUE(std::find(guide.otherWords.begin(), guide.otherWords.end(), word) != guide.otherWords.end())
+            << word;
 
     // Bookmarks go in address order: the blog's comes before the shop's.
     EXPECT_EQ(groups[1].title, "blog.example.com");
@@ -128,7 +135,8 @@ TEST(PageGroups, BookmarksJoinOrFormPages) {
     EXPECT_EQ(groups[2].visits, 0);
     EXPECT_EQ(groups[2].last, 2);
     EXPECT_TRUE(groups[2].bookmarked);
-    EXPECT_TRUE(std::find(groups[2].otherWords.begin(), groups[2].otherWords.end(), "kettle") != groups[2].otherWords.end());
+    EXPECT_TRUE(std::find(groups[2].otherWords.begin(), groups[2].otherWords.end(), "kettle")
+                != groups[2].otherWords.end());
 }
 
 TEST(PageGroups, ABookmarkOfAnUntitledVisitKeepsItsVisits) {
@@ -148,13 +156,12 @@ TEST(PageIndex, PrefixesAndFoldingFindPages) {
         .visit("https://a.example/3", "Docs guide", {3})
         .visit("https://a.example/4", "Style Guide", {4});
     const auto index = pages.build();
-    const struct { const char16_t* query; const char* found; } cases[] = {
-        {u"docu", "Documentation"},
-        {u"cafe", "Café Noir"},
-        {u"CAFÉ", "Café Noir"},
-        {u"doc guide", "Docs guide"},
-        {u"guide doc", "Docs guide"},
-        {u"documentations", ""},
+    const struct {
+        const char16_t* query;
+        const char* found;
+    } cases[] = {
+        {u"docu", "Documentation"},   {u"cafe", "Café Noir"},       {u"CAFÉ", "Café Noir"},
+        {u"doc guide", "Docs guide"}, {u"guide doc", "Docs guide"}, {u"documentations", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(titles(index->search(QString::fromUtf16(c.query), 10, std::nullopt)).join(u'|'), c.found)
@@ -165,7 +172,10 @@ TEST(PageIndex, ShortQueriesFindNothing) {
     Pages pages;
     pages.visit("https://a.example/x", "A b C ab abc", {1});
     const auto index = pages.build();
-    const struct { const char* query; qint64 total; } cases[] = {
+    const struct {
+        const char* query;
+        qint64 total;
+    } cases[] = {
         {"a", 0}, {"ab", 0}, {"a b", 0}, {"!?", 0}, {"", 0}, {"a b c", 1}, {"abc", 1},
     };
     for (const auto& c : cases)
@@ -178,7 +188,9 @@ TEST(PageIndex, OnlyTheFirstSixteenWordsCount) {
     const auto index = pages.build();
     const QString sixteen = "w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16";
     EXPECT_EQ(index->search(sixteen + " zzz", 10, std::nullopt).total, 1);
-    EXPECT_EQ(index->search("w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 zzz w16", 10, std::nullopt).total, 0);
+    EXPECT_EQ(
+        index->search("w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 zzz w16", 10, std::nullopt).total,
+        0);
 }
 
 TEST(PageIndex, ExceptLeavesOutASiteForOneWordOnly) {
@@ -187,7 +199,11 @@ TEST(PageIndex, ExceptLeavesOutASiteForOneWordOnly) {
         .visit("https://www.example.com/k", "Kettle shop", {2})
         .visit("https://other.test/k", "Kettle review", {1});
     const auto index = pages.build();
-    const struct { const char* query; qint64 total; const char* titles; } cases[] = {
+    const struct {
+        const char* query;
+        qint64 total;
+        const char* titles;
+    } cases[] = {
         {"kettle", 1, "Kettle review"},
         {"kettle care", 1, "Kettle care"},
         {"kett", 1, "Kettle review"},
@@ -202,11 +218,12 @@ TEST(PageIndex, ExceptLeavesOutASiteForOneWordOnly) {
 
 TEST(PageIndex, TitleMatchesComeFirstThenNewest) {
     Pages pages;
-    pages.visit("https://a.example/blue/kettles", "Kitchen", {900})        // both words, one only in its path
+    pages
+        .visit("https://a.example/blue/kettles", "Kitchen", {900})   // both words, one only in its path
         .visit("https://a.example/k1", "Blue Kettle", {100})
         .visit("https://a.example/k2", "Kettle, blue", {300})
-        .visit("https://a.example/blue", "Kettle", {500})                   // "blue" only in its path
-        .visit("https://b.example/k2", "Kettle, blue", {300}, 1);           // a tie: the lower page number first
+        .visit("https://a.example/blue", "Kettle", {500})           // "blue" only in its path
+        .visit("https://b.example/k2", "Kettle, blue", {300}, 1);   // a tie: the lower page number first
     const auto index = pages.build();
     const PageResults results = index->search("kettle blue", 10, std::nullopt);
     EXPECT_EQ(titles(results).join(u'|'), "Kettle, blue|Kettle, blue|Blue Kettle|Kitchen|Kettle");
@@ -219,8 +236,14 @@ TEST(PageIndex, LimitCutsPagesButNotTheTotal) {
     for (int i = 0; i < 5; ++i)
         pages.visit(QString("https://a.example/%1").arg(i), QString("Recipe %1").arg(i), {double(i)});
     const auto index = pages.build();
-    const struct { int limit; const char* titles; } cases[] = {
-        {2, "Recipe 4|Recipe 3"}, {0, ""}, {-3, ""}, {9, "Recipe 4|Recipe 3|Recipe 2|Recipe 1|Recipe 0"},
+    const struct {
+        int limit;
+        const char* titles;
+    } cases[] = {
+        {2, "Recipe 4|Recipe 3"},
+        {0, ""},
+        {-3, ""},
+        {9, "Recipe 4|Recipe 3|Recipe 2|Recipe 1|Recipe 0"},
     };
     for (const auto& c : cases) {
         const PageResults results = index->search("recipe", c.limit, std::nullopt);
@@ -234,9 +257,12 @@ TEST(PageIndex, WordsOfPathsHostsAndBookmarks) {
     pages.visit("https://www.kettles.example/brewing/abcdefghijklmnopqrstuvwxyz?topic=descaling", "Care", {1})
         .bookmark("https://www.kettles.example/brewing/abcdefghijklmnopqrstuvwxyz?topic=descaling", "Limescale", 1);
     const auto index = pages.build();
-    const struct { const char* query; qint64 total; } cases[] = {
-        {"brewing", 1}, {"kettles", 1}, {"limescale", 1}, {"abcdefghij", 0}, {"descaling", 0}, {"www", 0},
-        {"example", 0},
+    const struct {
+        const char* query;
+        qint64 total;
+    } cases[] = {
+        {"brewing", 1},   {"kettles", 1}, {"limescale", 1}, {"abcdefghij", 0},
+        {"descaling", 0}, {"www", 0},     {"example", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(index->search(c.query, 10, std::nullopt).total, c.total) << c.query;
@@ -256,8 +282,8 @@ TEST(PageIndex, WordsAreSortedBytewiseWithOneEntryPerPage) {
         const std::size_t at = index->lowerBound(word);
         return at < words.size() && words[at] == word ? index->postings()[at] : std::vector<std::uint32_t>{};
     };
-    EXPECT_EQ(postingsOf("kettle"), (std::vector<std::uint32_t>{1}));        // title and path: once, as a title word
-    EXPECT_EQ(postingsOf("zebra"), (std::vector<std::uint32_t>{0, 3}));      // a path word of page 0, a title word of 1
+    EXPECT_EQ(postingsOf("kettle"), (std::vector<std::uint32_t>{1}));     // title and path: once, as a title word
+    EXPECT_EQ(postingsOf("zebra"), (std::vector<std::uint32_t>{0, 3}));   // a path word of page 0, a title word of 1
     EXPECT_EQ(postingsOf("eclair"), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(postingsOf("\xCF\x89mega"), (std::vector<std::uint32_t>{1}));   // after every ASCII word
     EXPECT_EQ(words.back(), "\xCF\x89mega");

@@ -44,7 +44,11 @@ Usage totalled(double total, double last = 0) {
 }
 
 TEST(ProfileOrder, RawValuesAndLabelsInPickerOrder) {
-    const struct { ProfileOrder order; const char* raw; const char* label; } cases[] = {
+    const struct {
+        ProfileOrder order;
+        const char* raw;
+        const char* label;
+    } cases[] = {
         {ProfileOrder::smart, "smart", "Smart: By Time of Day"},
         {ProfileOrder::mostUsed, "mostUsed", "Most Used"},
         {ProfileOrder::lastUsed, "lastUsed", "Last Used"},
@@ -76,10 +80,8 @@ TEST(Ordered, MostUsedAndLastUsedPutTheLargestFirstAndKeepTies) {
     // C has no usage at all; A and D tie on total; B was used last.
     const std::unordered_map<ProfilePtr, Usage> usage = {
         {p[0], totalled(5, 100)}, {p[1], totalled(3, 900)}, {p[3], totalled(5, 200)}};
-    EXPECT_EQ(names(ordered(p.list, ProfileOrder::mostUsed, usage, {}, 0.0, 0.0)),
-              QStringList({"A", "D", "B", "C"}));
-    EXPECT_EQ(names(ordered(p.list, ProfileOrder::lastUsed, usage, {}, 0.0, 0.0)),
-              QStringList({"B", "D", "A", "C"}));
+    EXPECT_EQ(names(ordered(p.list, ProfileOrder::mostUsed, usage, {}, 0.0, 0.0)), QStringList({"A", "D", "B", "C"}));
+    EXPECT_EQ(names(ordered(p.list, ProfileOrder::lastUsed, usage, {}, 0.0, 0.0)), QStringList({"B", "D", "A", "C"}));
 }
 
 TEST(Ordered, OpenProfilesComeFirstWhateverTheirRankOrTotal) {
@@ -93,7 +95,10 @@ TEST(Ordered, OpenProfilesComeFirstWhateverTheirRankOrTotal) {
 }
 
 TEST(Ordered, AlphabeticalComparesDigitRunsByValueAndIgnoresCase) {
-    const struct { std::initializer_list<const char*> given; QStringList expected; } cases[] = {
+    const struct {
+        std::initializer_list<const char*> given;
+        QStringList expected;
+    } cases[] = {
         {{"Profile 10", "Profile 2", "Profile 1"}, {"Profile 1", "Profile 2", "Profile 10"}},
         {{"beta", "Alpha", "Gamma"}, {"Alpha", "beta", "Gamma"}},
         // Names that compare equal keep their input order.
@@ -117,7 +122,7 @@ TEST(Ordered, SmartFollowsTheLocalHourAndTheWeekend) {
     Usage evenings;   // weekday evenings, little use in all
     evenings.hours[0][20] = 10;
     evenings.total = 10;
-    Usage weekend;    // some Saturday evenings, much use in all
+    Usage weekend;   // some Saturday evenings, much use in all
     weekend.hours[1][20] = 2;
     weekend.total = 200;
     const std::unordered_map<ProfilePtr, Usage> usage = {{p[0], weekend}, {p[1], evenings}};

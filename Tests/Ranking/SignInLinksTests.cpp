@@ -1,11 +1,11 @@
-#include "Support/ChromiumFixtures.h"
+#include "Base/Url.h"
 #include "Platform/Files.h"
+#include "Ranking/SignInLinks.h"
+#include "Support/ChromiumFixtures.h"
 #include "Support/FirefoxFixtures.h"
 #include "Support/FixedClock.h"
 #include "Support/SafariFixtures.h"
-#include "Ranking/SignInLinks.h"
 #include "Support/TestHome.h"
-#include "Base/Url.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,10 @@ QString token(int n) {
 }
 
 TEST(OAuthStart, NeedsAClientAndARedirectOrResponseType) {
-    const struct { QString link; bool start; } cases[] = {
+    const struct {
+        QString link;
+        bool start;
+    } cases[] = {
         {"https://a.example/authorize?client_id=app&response_type=code", true},
         {"https://a.example/authorize?client_id=app&redirect_uri=https://b.example/done", true},
         {"https://a.example/authorize?response_type=code&state=1&client_id", true},
@@ -47,7 +50,10 @@ TEST(OAuthStart, NeedsAClientAndARedirectOrResponseType) {
 
 TEST(SignInLink, NeedsASignInWordBesideALongToken) {
     const QString decomposedE = QString::fromUtf8("e\xCC\x81");   // two units, one character
-    const struct { QString link; bool signIn; } cases[] = {
+    const struct {
+        QString link;
+        bool signIn;
+    } cases[] = {
         {"https://a.example/auth/verify?token=" + token(20), true},
         {"https://a.example/auth/verify?token=" + token(19), false},
         {"https://a.example/auth/verify?t=" + token(19) + "&u=" + token(19) + "#" + token(19), false},
@@ -60,14 +66,14 @@ TEST(SignInLink, NeedsASignInWordBesideALongToken) {
         {"https://a.example/confirm#" + token(19), false},
         {"https://a.example/Sign_In?code=" + token(20), true},
         {"https://a.example/MAGIC-link/" + token(20), true},
-        {"https://a.example/%6Cogin?c=" + token(20), true},                     // the path decoded
+        {"https://a.example/%6Cogin?c=" + token(20), true},   // the path decoded
         {"https://a.example/x?email-link&c=" + token(20), true},
         {"https://a.example/x?c=" + token(20) + "&callback", true},
         {"https://a.example/x?c=" + token(20) + "&call_back", false},
         // Characters as the reader sees them, not code units.
         {"https://a.example/verify?c=" + decomposedE.repeated(20), true},
         {"https://a.example/verify?c=" + decomposedE.repeated(19), false},
-        {"https://a.example/verify?c=%78%78" + token(17), false},                // values decoded
+        {"https://a.example/verify?c=%78%78" + token(17), false},   // values decoded
         // An authorization request starts a sign-in; it carries no token of its own.
         {"https://a.example/oauth/authorize?client_id=" + token(30) + "&response_type=code", false},
         {" https://a.example/login/" + token(30), false},
@@ -78,7 +84,10 @@ TEST(SignInLink, NeedsASignInWordBesideALongToken) {
 }
 
 TEST(AppSignInLink, AuthorizationRequestsAndDeviceCodes) {
-    const struct { QString link; bool app; } cases[] = {
+    const struct {
+        QString link;
+        bool app;
+    } cases[] = {
         {"https://a.example/oauth/authorize?client_id=" + token(30) + "&response_type=code", true},
         {"https://a.example/authorize?client_id=app&redirect_uri=x", true},
         {"https://a.example/Device/activate", true},
@@ -160,8 +169,8 @@ protected:
         browser_ = Browser::make("Browser", "org.example.browser", "", GetParam(), home_.makeFolder("Data"));
         std::vector<Browser::ProfileFields> fields;
         for (const char* name : names)
-            fields.push_back({name, name, "", "", home_.makeFolder(QString("Data/") + name), std::nullopt,
-                              std::nullopt});
+            fields.push_back(
+                {name, name, "", "", home_.makeFolder(QString("Data/") + name), std::nullopt, std::nullopt});
         browser_->setProfiles(std::move(fields));
         return browser_->profiles();
     }
@@ -187,7 +196,9 @@ TEST_P(RecentVisitors, ListsTheLatestVisitOfEachProfileMostRecentFirst) {
     writeHistory(GetParam(), p[1]->path(), {{"https://login.Example.com/x", 60}, {"https://other.org/", 5}});
     writeHistory(GetParam(), p[2]->path(), {{"https://example.com/", 1000}});
     writeHistory(GetParam(), p[3]->path(),
-                 {{"https://example.com.evil.org/", 10}, {"about:blank", 10}, {"not a link", 10},
+                 {{"https://example.com.evil.org/", 10},
+                  {"about:blank", 10},
+                  {"not a link", 10},
                   {"https://other.org/example.com", 10}});
     // A visit made on another device says nothing of this one.
     writeHistory(GetParam(), p[4]->path(), {{"https://example.com/", 20, true}});
@@ -220,4 +231,6 @@ TEST_P(RecentVisitors, EqualTimesKeepTheGivenOrder) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, RecentVisitors,
                          testing::Values(Family::chromium, Family::firefox, Family::safari),
-                         [](const testing::TestParamInfo<Family>& family) { return rawValue(family.param).toStdString(); });
+                         [](const testing::TestParamInfo<Family>& family) {
+                             return rawValue(family.param).toStdString();
+                         });

@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 TEST(TakenBack, AddressNormalForm) {
-    const struct { const char* text; const char* address; } cases[] = {
-        {"a/b/#top", "a/b"},
-        {"a/b//", "a/b"},
-        {"a#b/", "a"},
-        {"/", ""},
-        {"///", ""},
-        {"", ""},
-        {"##", "##"},
-        {"#a#b", "a"},
-        {"https://A.com/x?q=1%20#f", "https://A.com/x?q=1%20"},
+    const struct {
+        const char* text;
+        const char* address;
+    } cases[] = {
+        {"a/b/#top", "a/b"}, {"a/b//", "a/b"}, {"a#b/", "a"},
+        {"/", ""},           {"///", ""},      {"", ""},
+        {"##", "##"},        {"#a#b", "a"},    {"https://A.com/x?q=1%20#f", "https://A.com/x?q=1%20"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TakenBack::address(QString(c.text)), c.address) << c.text;

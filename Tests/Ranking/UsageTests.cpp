@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 TEST(Usage, SlotsByLocalHourAndWeekend) {
-    const struct { double time; double offset; int row; int hour; } cases[] = {
-        {0, 0, 0, 0},              // Thursday 1 January 1970
-        {172800, 0, 1, 0},         // Saturday
-        {259200, 0, 1, 0},         // Sunday
-        {345600, 0, 0, 0},         // Monday
-        {3600, -7200, 0, 23},      // Wednesday, the hour before midnight
-        {-432000, 0, 1, 0},        // Saturday 27 December 1969
+    const struct {
+        double time;
+        double offset;
+        int row;
+        int hour;
+    } cases[] = {
+        {0, 0, 0, 0},                           // Thursday 1 January 1970
+        {172800, 0, 1, 0},                      // Saturday
+        {259200, 0, 1, 0},                      // Sunday
+        {345600, 0, 0, 0},                      // Monday
+        {3600, -7200, 0, 23},                   // Wednesday, the hour before midnight
+        {-432000, 0, 1, 0},                     // Saturday 27 December 1969
         {1800000000 + 5 * 3600, 3600, 0, 14},   // a Friday, 13:00 GMT
     };
     for (const auto& c : cases)

@@ -1,8 +1,8 @@
 #include "Simulation/Writer.h"
 
+#include "Base/Database.h"
 #include "BrowserData/Bookmarks.h"
 #include "BrowserData/Chromium/ChromiumReader.h"
-#include "Base/Database.h"
 #include "BrowserData/Facts.h"
 #include "Support/FixedClock.h"
 #include "Support/RankedSites.h"
@@ -86,10 +86,10 @@ TEST_F(SimulationChrome, ReaderFindsWhatTheLifeHolds) {
         QStringList baked, read;
         for (const auto& [key, cookie] : life.cookies)
             baked << cookieHost(cookie.host) + "|" + cookie.name + "|" + QString::number(cookie.length) + "|"
-                         + (cookie.days != 0 ? "kept" : "session") + (cookie.httpOnly ? "|http" : "");
+                    + (cookie.days != 0 ? "kept" : "session") + (cookie.httpOnly ? "|http" : "");
         for (const Cookie& cookie : facts->cookies)
             read << cookie.host + "|" + cookie.name + "|" + QString::number(cookie.chars) + "|"
-                        + (cookie.expires ? "kept" : "session") + (cookie.httpOnly ? "|http" : "");
+                    + (cookie.expires ? "kept" : "session") + (cookie.httpOnly ? "|http" : "");
         EXPECT_FALSE(baked.isEmpty()) << name.toStdString();
         EXPECT_EQ(sorted(read), sorted(baked)) << name.toStdString();
 
@@ -128,9 +128,10 @@ TEST_F(SimulationChrome, ReaderFindsWhatTheLifeHolds) {
         QStringList marks;
         for (const Bookmark& bookmark : loadBookmarks(*profile))
             marks << bookmark.url;
-        EXPECT_EQ(marks, work ? QStringList({"https://wiki.acme.example/finance/expenses",
-                                             "https://docs.google.com/document/d/1Zx4Ck8e/edit"})
-                              : QStringList())
+        EXPECT_EQ(marks,
+                  work ? QStringList({"https://wiki.acme.example/finance/expenses",
+                                      "https://docs.google.com/document/d/1Zx4Ck8e/edit"})
+                       : QStringList())
             << name.toStdString();
     }
     // The comparisons above are only worth something when the lives hold each kind of fact.

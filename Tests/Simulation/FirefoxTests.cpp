@@ -1,5 +1,5 @@
-#include "BrowserData/Bookmarks.h"
 #include "Base/Database.h"
+#include "BrowserData/Bookmarks.h"
 #include "BrowserData/Firefox/FirefoxReader.h"
 #include "BrowserData/Profile.h"
 #include "Simulation/Writer.h"
@@ -91,8 +91,8 @@ TEST(SimulationFirefox, ReaderFindsTheLifeItWasWrittenFrom) {
     ASSERT_EQ(facts->savedLogins.size(), qsizetype(life.passwords.size()));
     for (std::size_t i = 0; i < life.passwords.size(); ++i) {
         EXPECT_EQ(facts->savedLogins[qsizetype(i)].host, life.passwords[i].host);
-        EXPECT_NEAR(facts->savedLogins[qsizetype(i)].time,
-                    std::max(life.passwords[i].used, life.passwords[i].created), 1e-3);
+        EXPECT_NEAR(facts->savedLogins[qsizetype(i)].time, std::max(life.passwords[i].used, life.passwords[i].created),
+                    1e-3);
     }
 
     const auto bookmarks = loadBookmarks(*browser->profiles()[0]);

@@ -15,8 +15,8 @@ using namespace Simulation;
 
 namespace {
 
-constexpr double zone = 10 * 3600;              // ten hours east of GMT all year
-constexpr double mondayMorning = 1709510400;    // 2024-03-04 10:00 in that zone
+constexpr double zone = 10 * 3600;             // ten hours east of GMT all year
+constexpr double mondayMorning = 1709510400;   // 2024-03-04 10:00 in that zone
 constexpr std::uint64_t seed = 0x5A112026;
 constexpr std::uint64_t step = 0x9E3779B97F4A7C15ull;
 
@@ -27,8 +27,14 @@ bool onWeekend(double at) {
 }
 
 SimService exampleService(Login login) {
-    return {"example.com", "www.example.com", "Example", std::move(login), "sid", 14,
-            {{"__Host-x", true, 30}, {"day", false, 1}, {"long", false, 365}}, std::nullopt};
+    return {"example.com",
+            "www.example.com",
+            "Example",
+            std::move(login),
+            "sid",
+            14,
+            {{"__Host-x", true, 30}, {"day", false, 1}, {"long", false, 365}},
+            std::nullopt};
 }
 
 Persona personaWith(std::vector<Use> uses, std::vector<HourRange> hours = {{9, 17}}) {
@@ -54,7 +60,7 @@ QStringList fingerprint(const Life& life) {
     for (const auto& load : life.loads)
         for (const auto& hop : load)
             out << QString::number(hop.time, 'f', 3) + " " + hop.url + " " + hop.title + " "
-                       + QString::number(int(hop.kind)) + (hop.redirect ? " r" : "");
+                    + QString::number(int(hop.kind)) + (hop.redirect ? " r" : "");
     for (const auto& [key, cookie] : life.cookies)
         out << key + " " + QString::number(cookie.created, 'f', 3) + " " + QString::number(cookie.length);
     return out;
@@ -74,7 +80,8 @@ TEST(Life, VisitsAreAMinuteOldAndWeekdayOnlyOnWeekdays) {
         const Life life(persona, rng, mondayMorning);
         ASSERT_FALSE(life.loads.empty()) << persona.name.toStdString();
         for (const auto& load : life.loads) {
-            EXPECT_LE(load.front().time, mondayMorning - 60) << persona.name.toStdString() << " " << load.front().url.toStdString();
+            EXPECT_LE(load.front().time, mondayMorning - 60)
+                << persona.name.toStdString() << " " << load.front().url.toStdString();
             if (!persona.weekdaysOnly)
                 continue;
             for (const auto& hop : load)
@@ -107,7 +114,14 @@ TEST(Life, FormSignInIsALinkThenASubmissionRedirectedHome) {
 
     EXPECT_EQ(rng.state, seed);   // no draws
     ASSERT_EQ(life.loads.size(), 2u);
-    const struct { std::size_t load, hop; double time; const char* url; const char* title; Hop::Kind kind; bool redirect; } cases[] = {
+    const struct {
+        std::size_t load, hop;
+        double time;
+        const char* url;
+        const char* title;
+        Hop::Kind kind;
+        bool redirect;
+    } cases[] = {
         {0, 0, at - 35, "https://app.hey.com/login", "Sign in to HEY", Hop::Kind::link, false},
         {1, 0, at, "https://app.hey.com/sign_in", "", Hop::Kind::form, false},
         {1, 1, at + 0.6, "https://app.hey.com/", "HEY", Hop::Kind::form, true},
@@ -145,7 +159,8 @@ TEST(Life, GoogleSignInGoesThroughGoogleWithOneState) {
 
     EXPECT_EQ(google.time, at - 25);
     EXPECT_EQ(google.title, "Sign in - Google Accounts");
-    EXPECT_TRUE(google.url.startsWith("https://accounts.google.com/o/oauth2/v2/auth?client_id=")) << google.url.toStdString();
+    EXPECT_TRUE(google.url.startsWith("https://accounts.google.com/o/oauth2/v2/auth?client_id="))
+        << google.url.toStdString();
     EXPECT_TRUE(google.url.contains(".apps.googleusercontent.com&redirect_uri="
                                     "https%3A%2F%2Fwww%2Eexample%2Ecom%2Fauth%2Fgoogle%2Fcallback"
                                     "&response_type=code&scope=openid%20email%20profile&state="));
@@ -169,8 +184,9 @@ TEST(Life, GoogleSignInGoesThroughGoogleWithOneState) {
 TEST(Life, CookiesLandOnTheirHostsAndMoments) {
     const FixedClock clock(mondayMorning, zone);
     Rng rng{seed};
-    const Life life(personaWith({useOf(exampleService(LoginForm{"www.example.com", "/signin"}), 3, AccountSignedIn{10})}),
-                    rng, mondayMorning);
+    const Life life(
+        personaWith({useOf(exampleService(LoginForm{"www.example.com", "/signin"}), 3, AccountSignedIn{10})}), rng,
+        mondayMorning);
 
     // The visits are the one-hop loads outside the sign-in.
     std::vector<double> visits;
@@ -186,7 +202,13 @@ TEST(Life, CookiesLandOnTheirHostsAndMoments) {
     const double first = visits.front(), last = visits.back();
     EXPECT_EQ(life.last, last);
 
-    const struct { const char* key; const char* host; double created; bool httpOnly; qint64 minLength, maxLength; } cases[] = {
+    const struct {
+        const char* key;
+        const char* host;
+        double created;
+        bool httpOnly;
+        qint64 minLength, maxLength;
+    } cases[] = {
         {"www.example.com|__Host-x", "www.example.com", first, true, 32, 180},
         {".example.com|day", ".example.com", last, false, 8, 40},
         {".example.com|long", ".example.com", first, false, 8, 40},
@@ -233,9 +255,8 @@ TEST(Life, ClientAskedForANotionSignInLinkThreeMinutesAgo) {
     ASSERT_TRUE(world);
     Rng rng{seed};
     const Life life(world->personas[2], rng, mondayMorning);
-    const auto asked = std::find_if(life.loads.begin(), life.loads.end(), [](const auto& load) {
-        return load.front().url == "https://www.notion.so/login";
-    });
+    const auto asked = std::find_if(life.loads.begin(), life.loads.end(),
+                                    [](const auto& load) { return load.front().url == "https://www.notion.so/login"; });
     ASSERT_NE(asked, life.loads.end());
     EXPECT_EQ(asked->front().time, mondayMorning - 180);
     EXPECT_EQ(asked->front().title, "Log in – Notion");
@@ -248,7 +269,10 @@ TEST(Life, EngagementOnlyForVisitsWithinNinetyDays) {
     const FixedClock clock(lateEvening, zone);
     const SimService service = exampleService(LoginForm{"www.example.com", "/signin"});
     // Seed 3's first output is 3 mod 5: three older visits for the use without recent ones.
-    const struct { double recent; bool engaged; } cases[] = {{0.6, true}, {0, false}};
+    const struct {
+        double recent;
+        bool engaged;
+    } cases[] = {{0.6, true}, {0, false}};
     for (const auto& c : cases) {
         Rng rng{3};
         const Life life(personaWith({useOf(service, c.recent)}, {{0, 0}}), rng, lateEvening);

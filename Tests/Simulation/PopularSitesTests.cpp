@@ -72,55 +72,49 @@ TEST(PopularSites, FollowTrancoOrderWithPopularUnblockedHosts) {
     TestHome home;
     FixedClock clock(march10);
     Lists lists;
-    lists.top = QByteArray(
-        "1,example.com\r\n"           // www. form and bare form both popular: www. wins
-        "2,bare.org\r\n"              // only the bare form popular
-        "3,blocked.net\r\n"           // popular, blocked bare
-        "4,wblocked.net\r\n"          // popular, blocked with www.
-        "5,lesser.com\r\n"            // only in a lower bucket
-        "6,nourl.com\r\n"             // its line is no URL with a host
-        "7,three.com\r\n"             // its line has three fields
-        "justonefield\r\n"
-        "8,a.com,b.com\r\n"
-        "9, spaced.com \r\n"          // trimmed
-        "10,,emptyfield.com\r\n"      // empty fields do not count
-        "11,commented.com\r\n"        // blocked only inside a comment
-        "12,loopback.com\r\n"         // listed under another address
-        "13,tabbed.com\r\n"           // blocked with a trailing tab
-        "14,unknown.com\r\n");        // in no list
-    lists.crux = gzipped(
-        "origin,rank\n"
-        "https://example.com,1000\n"
-        "https://www.example.com,1000\n"
-        "https://bare.org,1000\n"
-        "https://www.blocked.net,1000\n"
-        "https://wblocked.net,1000\n"
-        "https://www.lesser.com,5000\n"
-        "https://lesser.com,10000\n"
-        "nourl.com,1000\n"
-        "https://three.com,1000,x\n"
-        "\n"
-        "https://spaced.com,1000\n"
-        "https://emptyfield.com,1000\n"
-        "https://www.commented.com,1000\n"
-        "https://loopback.com,1000\n"
-        "https://tabbed.com,1000\n");
-    lists.block = QByteArray(
-        "# 0.0.0.0 commented.com\n"
-        "127.0.0.1 localhost\n"
-        "127.0.0.1 loopback.com\n"
-        "0.0.0.0 blocked.net\n"
-        "0.0.0.0 www.wblocked.net\n"
-        "0.0.0.0   tabbed.com\t\n");
+    lists.top = QByteArray("1,example.com\r\n"    // www. form and bare form both popular: www. wins
+                           "2,bare.org\r\n"       // only the bare form popular
+                           "3,blocked.net\r\n"    // popular, blocked bare
+                           "4,wblocked.net\r\n"   // popular, blocked with www.
+                           "5,lesser.com\r\n"     // only in a lower bucket
+                           "6,nourl.com\r\n"      // its line is no URL with a host
+                           "7,three.com\r\n"      // its line has three fields
+                           "justonefield\r\n"
+                           "8,a.com,b.com\r\n"
+                           "9, spaced.com \r\n"       // trimmed
+                           "10,,emptyfield.com\r\n"   // empty fields do not count
+                           "11,commented.com\r\n"     // blocked only inside a comment
+                           "12,loopback.com\r\n"      // listed under another address
+                           "13,tabbed.com\r\n"        // blocked with a trailing tab
+                           "14,unknown.com\r\n");     // in no list
+    lists.crux = gzipped("origin,rank\n"
+                         "https://example.com,1000\n"
+                         "https://www.example.com,1000\n"
+                         "https://bare.org,1000\n"
+                         "https://www.blocked.net,1000\n"
+                         "https://wblocked.net,1000\n"
+                         "https://www.lesser.com,5000\n"
+                         "https://lesser.com,10000\n"
+                         "nourl.com,1000\n"
+                         "https://three.com,1000,x\n"
+                         "\n"
+                         "https://spaced.com,1000\n"
+                         "https://emptyfield.com,1000\n"
+                         "https://www.commented.com,1000\n"
+                         "https://loopback.com,1000\n"
+                         "https://tabbed.com,1000\n");
+    lists.block = QByteArray("# 0.0.0.0 commented.com\n"
+                             "127.0.0.1 localhost\n"
+                             "127.0.0.1 loopback.com\n"
+                             "0.0.0.0 blocked.net\n"
+                             "0.0.0.0 www.wblocked.net\n"
+                             "0.0.0.0   tabbed.com\t\n");
     lists.writeTo(home);
 
     const std::vector<std::pair<QString, QString>> expected = {
-        {"example.com", "www.example.com"},
-        {"bare.org", "bare.org"},
-        {"spaced.com", "spaced.com"},
-        {"emptyfield.com", "emptyfield.com"},
-        {"commented.com", "www.commented.com"},
-        {"loopback.com", "loopback.com"},
+        {"example.com", "www.example.com"},     {"bare.org", "bare.org"},
+        {"spaced.com", "spaced.com"},           {"emptyfield.com", "emptyfield.com"},
+        {"commented.com", "www.commented.com"}, {"loopback.com", "loopback.com"},
     };
     EXPECT_EQ(pairs(Simulation::popularSites()), expected);
 }
@@ -223,7 +217,10 @@ TEST(Gunzip, RoundTripsAndRefusesWhatIsNotGzip) {
 
     EXPECT_EQ(Simulation::gunzip(packed), std::optional<QByteArray>(text));
     EXPECT_EQ(Simulation::gunzip(gzipped("")), std::optional<QByteArray>(QByteArray()));
-    const struct { const char* name; QByteArray bytes; } bad[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } bad[] = {
         {"empty", QByteArray()},
         {"text", QByteArray("origin,rank\n")},
         {"noise", noise},

@@ -12,7 +12,11 @@ using Simulation::Rng;
 // From state 0 the state runs 0x9E3779B97F4A7C15, 0x3C6EF372FE94F82A, 0xDAA66D2C7DDF743F.
 // From the world's seed 0x5A112026 it ends at 0xDAA66D2CD7F09465 after three steps.
 TEST(Rng, FollowsSplitMix64) {
-    const struct { std::uint64_t seed; std::uint64_t outputs[3]; std::uint64_t after; } cases[] = {
+    const struct {
+        std::uint64_t seed;
+        std::uint64_t outputs[3];
+        std::uint64_t after;
+    } cases[] = {
         {0, {0xE220A8397B1DCDAFull, 0x6E789E6AA1B965F4ull, 0x06C45D188009454Full}, 0xDAA66D2C7DDF743Full},
         {0x5A112026, {0xE96E8217C7EE4648ull, 0x5AD3C55AB8DD0E01ull, 0x9BB34E056F0F1A54ull}, 0xDAA66D2CD7F09465ull},
     };

@@ -34,7 +34,7 @@ QStringList fingerprint(const World& world) {
     for (const auto& persona : personas)
         for (const auto& use : persona.uses)
             out << persona.name + "|" + use.service.site + "|" + use.service.host + "|" + QString::number(use.recent)
-                       + "|" + (use.typed ? use.typed->text : "") + "|" + QString::number(use.account.index());
+                    + "|" + (use.typed ? use.typed->text : "") + "|" + QString::number(use.account.index());
     return out;
 }
 
@@ -46,7 +46,12 @@ TEST(World, PersonasHaveTheirUsesInOrder) {
     ASSERT_TRUE(world);
     ASSERT_EQ(world->personas.size(), 3u);
 
-    const struct { const Persona* persona; const char* name; std::size_t uses; QStringList fixed; } cases[] = {
+    const struct {
+        const Persona* persona;
+        const char* name;
+        std::size_t uses;
+        QStringList fixed;
+    } cases[] = {
         {&world->personas[0], "Personal", 19, {"notion.so", "spotify.com", "google.com", "github.com", "hey.com"}},
         {&world->personas[1], "Work (Acme)", 9, {"github.com", "linear.app", "google.com", "figma.com"}},
         {&world->personas[2], "Client (Northwind)", 8, {"figma.com", "linear.app", "google.com", "notion.so"}},
@@ -100,7 +105,13 @@ TEST(World, FillerUsesFollowTheirPlace) {
     EXPECT_EQ(mobile.pages[0].title, "T-mobile");
 
     // Personal: top 9, three signed in, two typed.
-    const struct { std::size_t index; const char* typed; qint64 hits; std::optional<double> signedInDaysAgo; double recent; } cases[] = {
+    const struct {
+        std::size_t index;
+        const char* typed;
+        qint64 hits;
+        std::optional<double> signedInDaysAgo;
+        double recent;
+    } cases[] = {
         {5, "ama", 9, 4, 9},
         {6, "t-m", 6, 13, 9 / std::pow(2.0, 0.7)},
         {7, nullptr, 0, 22, 9 / std::pow(3.0, 0.7)},

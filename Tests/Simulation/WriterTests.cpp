@@ -62,7 +62,11 @@ std::pair<QString, QString> firstFirefoxFolders() {
 TEST(SimulationWriter, DatabaseBindsEveryKindOfValue) {
     TestHome home;
     const QString path = home.path() + "/round.sqlite";
-    const struct { DB::Value value; const char* type; qint64 length; } cases[] = {
+    const struct {
+        DB::Value value;
+        const char* type;
+        qint64 length;
+    } cases[] = {
         {std::nullopt, "null", -1},
         {SqlValue(qint64(1) << 40), "integer", 13},
         {SqlValue(2.5), "real", 3},
@@ -151,22 +155,27 @@ TEST(SimulationWriter, FirefoxListsAreExactAndChromeListsNoPersonas) {
     const auto [release, old] = firstFirefoxFolders();
     const QString firefox = root + "/Firefox/";
     EXPECT_EQ(readAll(firefox + "profiles.ini"),
-              "[Install2656FF1E876E9973]\nDefault=" + release.toUtf8() + "\nLocked=1\n\n"
-              "[Profile1]\nName=default\nIsRelative=1\nPath=" + old.toUtf8() + "\n\n"
-              "[Profile0]\nName=default-release\nIsRelative=1\nPath=" + release.toUtf8() + "\nDefault=1\n\n"
-              "[General]\nStartWithLastProfile=1\nVersion=2\n");
-    EXPECT_EQ(readAll(firefox + "installs.ini"),
-              "[2656FF1E876E9973]\nDefault=" + release.toUtf8() + "\nLocked=1\n\n");
+              "[Install2656FF1E876E9973]\nDefault=" + release.toUtf8()
+                  + "\nLocked=1\n\n"
+                    "[Profile1]\nName=default\nIsRelative=1\nPath="
+                  + old.toUtf8()
+                  + "\n\n"
+                    "[Profile0]\nName=default-release\nIsRelative=1\nPath="
+                  + release.toUtf8()
+                  + "\nDefault=1\n\n"
+                    "[General]\nStartWithLastProfile=1\nVersion=2\n");
+    EXPECT_EQ(readAll(firefox + "installs.ini"), "[2656FF1E876E9973]\nDefault=" + release.toUtf8() + "\nLocked=1\n\n");
     EXPECT_EQ(readAll(firefox + old + "/times.json"),
               "{\"created\":" + QByteArray::number(toInt64((fixedNow - 34560000) * 1000)) + ",\"firstUse\":null}");
     EXPECT_EQ(QDir(firefox + old).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"times.json"});
 
     const QJsonObject profile = readObject(root + "/Google/Chrome/Local State").value("profile").toObject();
-    EXPECT_EQ(profile, (QJsonObject{{"info_cache", QJsonObject()},
-                                    {"last_used", "Default"},
-                                    {"last_active_profiles", QJsonArray{"Default", "Profile 1"}},
-                                    {"profiles_order", QJsonArray()}}));
+    EXPECT_EQ(profile,
+              (QJsonObject{{"info_cache", QJsonObject()},
+                           {"last_used", "Default"},
+                           {"last_active_profiles", QJsonArray{"Default", "Profile 1"}},
+                           {"profiles_order", QJsonArray()}}));
 }
 
 TEST(SimulationWriter, LocalStateKeepsTheLaterPersonaOfAFolder) {
@@ -181,7 +190,11 @@ TEST(SimulationWriter, LocalStateKeepsTheLaterPersonaOfAFolder) {
     EXPECT_EQ(profile.value("profiles_order").toArray(), (QJsonArray{"Default", "Profile 1", "Default"}));
     const QJsonObject cache = profile.value("info_cache").toObject();
     EXPECT_EQ(cache.keys(), (QStringList{"Default", "Profile 1"}));
-    const struct { const char* dir; const char* name; qint64 seed; } cases[] = {
+    const struct {
+        const char* dir;
+        const char* name;
+        qint64 seed;
+    } cases[] = {
         {"Default", "Again", 0x000001 - 16777216},
         {"Profile 1", "Work", 0xFF8000 - 16777216},
     };
@@ -222,14 +235,23 @@ TEST(SimulationWriter, ReleaseProfileListsTheWorkContainer) {
     write(worldOf({}), root);
     const QString release = root + "/Firefox/" + firstFirefoxFolders().first;
 
-    const QJsonObject work{{"userContextId", 2}, {"public", true}, {"icon", "briefcase"},
-                           {"color", "orange"}, {"l10nId", "userContextWork.label"}};
-    const QJsonObject hidden{{"userContextId", 5}, {"public", false}, {"icon", ""}, {"color", ""},
-                             {"name", "userContextIdInternal.thumbnail"}, {"accessKey", ""}};
+    const QJsonObject work{{"userContextId", 2},
+                           {"public", true},
+                           {"icon", "briefcase"},
+                           {"color", "orange"},
+                           {"l10nId", "userContextWork.label"}};
+    const QJsonObject hidden{{"userContextId", 5},
+                             {"public", false},
+                             {"icon", ""},
+                             {"color", ""},
+                             {"name", "userContextIdInternal.thumbnail"},
+                             {"accessKey", ""}};
     EXPECT_EQ(readObject(release + "/containers.json"),
               (QJsonObject{{"version", 5}, {"lastUserContextId", 2}, {"identities", QJsonArray{work, hidden}}}));
-    const QJsonObject addon{{"id", "{c607c8df-14a7-4f28-894f-29e8722976af}"}, {"type", "extension"},
-                            {"active", true}, {"version", "1.0.3"},
+    const QJsonObject addon{{"id", "{c607c8df-14a7-4f28-894f-29e8722976af}"},
+                            {"type", "extension"},
+                            {"active", true},
+                            {"version", "1.0.3"},
                             {"defaultLocale", QJsonObject{{"name", "Open external links in a container"}}}};
     EXPECT_EQ(readObject(release + "/extensions.json"),
               (QJsonObject{{"schemaVersion", 36}, {"addons", QJsonArray{addon}}}));
@@ -251,7 +273,12 @@ TEST(SimulationWriter, ContainerCookiesAreGitHubsInTheWorkContainer) {
 
     const double created = fixedNow - 518400;
     const qint64 creation = toInt64(created * 1000000);
-    const struct { const char* name; qint64 httpOnly; double days; qsizetype length; } cases[] = {
+    const struct {
+        const char* name;
+        qint64 httpOnly;
+        double days;
+        qsizetype length;
+    } cases[] = {
         {"user_session", 1, 14, 48},
         {"logged_in", 0, 365, 3},
         {"_octo", 0, 365, 32},
@@ -265,7 +292,8 @@ TEST(SimulationWriter, ContainerCookiesAreGitHubsInTheWorkContainer) {
         const Row& row = rows[i];
         EXPECT_EQ(row.text(0), "^userContextId=2");
         EXPECT_EQ(row.text(1), c.name);
-        EXPECT_EQ(row.text(2), replay.token(c.length, u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        EXPECT_EQ(row.text(2),
+                  replay.token(c.length, u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
         EXPECT_EQ(row.text(3), ".github.com");
         EXPECT_EQ(row.text(4), "/");
         EXPECT_EQ(row.asInt(5), toInt64((c.days * 86400 + created) * 1000)) << c.name;
@@ -302,9 +330,12 @@ TEST(SimulationWriter, WorldFolderIsPrivateAndMarked) {
 
 TEST(SimulationWriter, OnlyAFolderOfOursIsRemoved) {
     enum class Sits { nothing, ours, link, file, unmarked, othersMarked };
-    const struct { Sits sits; bool refused; } cases[] = {
-        {Sits::nothing, false}, {Sits::ours, false}, {Sits::link, true},
-        {Sits::file, true}, {Sits::unmarked, true}, {Sits::othersMarked, true},
+    const struct {
+        Sits sits;
+        bool refused;
+    } cases[] = {
+        {Sits::nothing, false}, {Sits::ours, false},    {Sits::link, true},
+        {Sits::file, true},     {Sits::unmarked, true}, {Sits::othersMarked, true},
     };
     for (const auto& c : cases) {
         TestHome home;
@@ -313,11 +344,21 @@ TEST(SimulationWriter, OnlyAFolderOfOursIsRemoved) {
         makeWorldFolder(target);   // marked, so only the link itself can save it
         home.write("elsewhere/keep", "x");
         switch (c.sits) {
-        case Sits::nothing: break;
-        case Sits::ours: makeWorldFolder(folder); home.write("Brevanto-simulation/old", "x"); break;
-        case Sits::link: ASSERT_TRUE(QFile::link(target, folder)); break;
-        case Sits::file: home.write("Brevanto-simulation", "x"); break;
-        case Sits::unmarked: home.write("Brevanto-simulation/keep", "x"); break;
+        case Sits::nothing:
+            break;
+        case Sits::ours:
+            makeWorldFolder(folder);
+            home.write("Brevanto-simulation/old", "x");
+            break;
+        case Sits::link:
+            ASSERT_TRUE(QFile::link(target, folder));
+            break;
+        case Sits::file:
+            home.write("Brevanto-simulation", "x");
+            break;
+        case Sits::unmarked:
+            home.write("Brevanto-simulation/keep", "x");
+            break;
         case Sits::othersMarked:
             if (geteuid() != 0)
                 continue;   // only root can give a folder away

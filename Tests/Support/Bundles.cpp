@@ -14,8 +14,10 @@ QString writeBundle(const QString& folder, const QString& name, const QString& b
     QVariantList types;
     if (!schemes.isEmpty())
         types.append(QVariantMap{{"CFBundleURLName", "Web site URL"}, {"CFBundleURLSchemes", QVariant(schemes)}});
-    const QVariantMap info{{"CFBundleIdentifier", bundleID}, {"CFBundleName", name},
-                           {"CFBundleShortVersionString", version}, {"CFBundleURLTypes", types}};
+    const QVariantMap info{{"CFBundleIdentifier", bundleID},
+                           {"CFBundleName", name},
+                           {"CFBundleShortVersionString", version},
+                           {"CFBundleURLTypes", types}};
     QFile file(bundle + "/Contents/Info.plist");
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(*PropertyList::serialize(info, PropertyList::Format::xml));

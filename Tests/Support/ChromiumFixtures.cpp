@@ -43,7 +43,8 @@ ChromiumHistory& ChromiumHistory::visit(qint64 urlId, qint64 visitTime, qint64 t
         db_->exec("INSERT INTO visits(url, visit_time, transition, originator_cache_guid) VALUES (?1, ?2, ?3, ?4)",
                   {urlId, visitTime, transition, originatorCacheGuid});
     else
-        db_->exec("INSERT INTO visits(url, visit_time, transition) VALUES (?1, ?2, ?3)", {urlId, visitTime, transition});
+        db_->exec("INSERT INTO visits(url, visit_time, transition) VALUES (?1, ?2, ?3)",
+                  {urlId, visitTime, transition});
     return *this;
 }
 
@@ -61,8 +62,8 @@ ChromiumCookies::ChromiumCookies(const QString& profileFolder, const QString& re
               " has_cross_site_ancestor INTEGER NOT NULL)");
 }
 
-ChromiumCookies& ChromiumCookies::cookie(const QString& hostKey, const QString& name, qint64 created,
-                                         qint64 expires, bool hasExpires, bool httpOnly, int encryptedLength,
+ChromiumCookies& ChromiumCookies::cookie(const QString& hostKey, const QString& name, qint64 created, qint64 expires,
+                                         bool hasExpires, bool httpOnly, int encryptedLength,
                                          const QString& topFrameSiteKey) {
     db_->exec("INSERT INTO cookies VALUES (?1, ?2, ?3, ?4, '', zeroblob(?5), '/', ?6, 1, ?7, ?1, ?8, ?8,"
               " 1, 0, 2, 443, ?1, 0, 0)",
@@ -87,8 +88,8 @@ ChromiumLogins::ChromiumLogins(const QString& profileFolder, const QString& rela
               " date_last_filled INTEGER NOT NULL DEFAULT 0, actor_login_approved INTEGER NOT NULL DEFAULT 0)");
 }
 
-ChromiumLogins& ChromiumLogins::login(const QString& signonRealm, qint64 created, qint64 lastUsed,
-                                      qint64 lastFilled, bool blacklisted) {
+ChromiumLogins& ChromiumLogins::login(const QString& signonRealm, qint64 created, qint64 lastUsed, qint64 lastFilled,
+                                      bool blacklisted) {
     // A user name and a password blob, as real rows carry; the reader must never touch them.
     db_->exec("INSERT INTO logins(origin_url, username_value, password_value, signon_realm, date_created,"
               " blacklisted_by_user, scheme, date_last_used, date_last_filled)"
@@ -97,7 +98,8 @@ ChromiumLogins& ChromiumLogins::login(const QString& signonRealm, qint64 created
     return *this;
 }
 
-ChromiumShortcuts::ChromiumShortcuts(const QString& profileFolder) : db_(std::make_unique<SqliteFixture>(profileFolder + "/Shortcuts")) {
+ChromiumShortcuts::ChromiumShortcuts(const QString& profileFolder)
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/Shortcuts")) {
     db_->exec("CREATE TABLE omni_box_shortcuts(id VARCHAR PRIMARY KEY, text VARCHAR, fill_into_edit VARCHAR,"
               " url VARCHAR, contents VARCHAR, contents_class VARCHAR, description VARCHAR,"
               " description_class VARCHAR, transition INTEGER, type INTEGER, keyword VARCHAR,"
@@ -111,7 +113,8 @@ ChromiumShortcuts& ChromiumShortcuts::shortcut(const QString& text, const QStrin
     return *this;
 }
 
-ChromiumDips::ChromiumDips(const QString& profileFolder) : db_(std::make_unique<SqliteFixture>(profileFolder + "/DIPS")) {
+ChromiumDips::ChromiumDips(const QString& profileFolder)
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/DIPS")) {
     db_->exec("CREATE TABLE bounces(site TEXT PRIMARY KEY NOT NULL, first_site_storage_time INTEGER DEFAULT NULL,"
               " last_site_storage_time INTEGER DEFAULT NULL, first_user_activation_time INTEGER DEFAULT NULL,"
               " last_user_activation_time INTEGER DEFAULT NULL, first_stateful_bounce_time INTEGER DEFAULT NULL,"
@@ -121,7 +124,8 @@ ChromiumDips::ChromiumDips(const QString& profileFolder) : db_(std::make_unique<
 }
 
 ChromiumDips& ChromiumDips::bounce(const QString& site, qint64 lastWebAuthnAssertion) {
-    db_->exec("INSERT INTO bounces(site, last_web_authn_assertion_time) VALUES (?1, ?2)", {site, lastWebAuthnAssertion});
+    db_->exec("INSERT INTO bounces(site, last_web_authn_assertion_time) VALUES (?1, ?2)",
+              {site, lastWebAuthnAssertion});
     return *this;
 }
 

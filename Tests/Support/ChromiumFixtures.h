@@ -11,8 +11,8 @@ qint64 chromeTime(double secondsSince1970);
 
 // Core transitions and the redirect-chain qualifier bits of a history visit.
 namespace Transition {
-inline constexpr qint64 link = 0, typed = 1, autoSubframe = 3, manualSubframe = 4, generated = 5,
-                        startPage = 6, formSubmit = 7, reload = 8;
+inline constexpr qint64 link = 0, typed = 1, autoSubframe = 3, manualSubframe = 4, generated = 5, startPage = 6,
+                        formSubmit = 7, reload = 8;
 inline constexpr qint64 chainStart = 0x10000000, chainEnd = 0x20000000;
 inline constexpr qint64 whole = chainStart | chainEnd;   // a visit that is no redirect
 }
@@ -24,8 +24,7 @@ public:
     // withSyncColumn: newer histories mark visits synced from other devices.
     explicit ChromiumHistory(const QString& profileFolder, bool withSyncColumn = true);
     ChromiumHistory& url(qint64 id, const QString& url, const QString& title = {});
-    ChromiumHistory& visit(qint64 urlId, qint64 visitTime, qint64 transition,
-                           const QString& originatorCacheGuid = {});
+    ChromiumHistory& visit(qint64 urlId, qint64 visitTime, qint64 transition, const QString& originatorCacheGuid = {});
 
 private:
     std::unique_ptr<SqliteFixture> db_;
@@ -37,8 +36,7 @@ public:
     // relative: "Network/Cookies" or "Cookies"; metaVersion goes into the meta table.
     ChromiumCookies(const QString& profileFolder, const QString& relative, qint64 metaVersion = 24);
     ChromiumCookies& cookie(const QString& hostKey, const QString& name, qint64 created, qint64 expires,
-                            bool hasExpires, bool httpOnly, int encryptedLength,
-                            const QString& topFrameSiteKey = {});
+                            bool hasExpires, bool httpOnly, int encryptedLength, const QString& topFrameSiteKey = {});
 
 private:
     std::unique_ptr<SqliteFixture> db_;

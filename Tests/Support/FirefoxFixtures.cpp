@@ -36,10 +36,12 @@ FirefoxPlaces& FirefoxPlaces::visit(qint64 id, qint64 placeId, qint64 fromVisit,
                                     qint64 source) {
     if (source_)
         db_->exec("INSERT INTO moz_historyvisits (id, from_visit, place_id, visit_date, visit_type, source)"
-                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)", {id, fromVisit, placeId, date, type, source});
+                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                  {id, fromVisit, placeId, date, type, source});
     else
         db_->exec("INSERT INTO moz_historyvisits (id, from_visit, place_id, visit_date, visit_type)"
-                  " VALUES (?1, ?2, ?3, ?4, ?5)", {id, fromVisit, placeId, date, type});
+                  " VALUES (?1, ?2, ?3, ?4, ?5)",
+                  {id, fromVisit, placeId, date, type});
     return *this;
 }
 
@@ -57,7 +59,8 @@ FirefoxPlaces& FirefoxPlaces::bookmark(qint64 placeId, const QString& title, qin
     return *this;
 }
 
-FirefoxCookies::FirefoxCookies(const QString& profileFolder) : db_(std::make_unique<SqliteFixture>(profileFolder + "/cookies.sqlite")) {
+FirefoxCookies::FirefoxCookies(const QString& profileFolder)
+    : db_(std::make_unique<SqliteFixture>(profileFolder + "/cookies.sqlite")) {
     db_->exec("CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT NOT NULL DEFAULT '',"
               " name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER,"
               " creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER, inBrowserElement INTEGER DEFAULT 0,"

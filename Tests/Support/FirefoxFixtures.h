@@ -28,8 +28,8 @@ class FirefoxCookies {
 public:
     explicit FirefoxCookies(const QString& profileFolder);
     // creation in microseconds since 1970; expiry in seconds or milliseconds, as Firefox wrote it
-    FirefoxCookies& cookie(const QString& host, const QString& name, qint64 creation, qint64 expiry,
-                           bool httpOnly, const QString& value, const QString& originAttributes = {});
+    FirefoxCookies& cookie(const QString& host, const QString& name, qint64 creation, qint64 expiry, bool httpOnly,
+                           const QString& value, const QString& originAttributes = {});
 
 private:
     std::unique_ptr<SqliteFixture> db_;

@@ -15,10 +15,22 @@ class LoopbackServer {
 public:
     struct Response {
         Response(int code = 200, QByteArray content = {}) : status(code), body(std::move(content)) {}
-        Response& delayed(std::chrono::milliseconds by) { delay = by; return *this; }
-        Response& dropped() { dropConnection = true; return *this; }
-        Response& redirecting(const QString& to) { location = to; return *this; }
-        Response& withoutLength() { contentLength = false; return *this; }
+        Response& delayed(std::chrono::milliseconds by) {
+            delay = by;
+            return *this;
+        }
+        Response& dropped() {
+            dropConnection = true;
+            return *this;
+        }
+        Response& redirecting(const QString& to) {
+            location = to;
+            return *this;
+        }
+        Response& withoutLength() {
+            contentLength = false;
+            return *this;
+        }
 
         int status;
         QByteArray body;

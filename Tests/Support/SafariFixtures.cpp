@@ -39,8 +39,11 @@ SafariHistory& SafariHistory::visit(qint64 id, qint64 item, double visitTime, co
     const QString columns = origin_ ? ", origin" : "";
     const QString value = origin_ ? ", ?8" : "";
     db_->exec("INSERT INTO history_visits (id, history_item, visit_time, title, redirect_source,"
-              " redirect_destination, load_successful" + columns + ") VALUES (?1, ?2, ?3, ?4,"
-              " NULLIF(?5, 0), NULLIF(?6, 0), ?7" + value + ")",
+              " redirect_destination, load_successful"
+                  + columns
+                  + ") VALUES (?1, ?2, ?3, ?4,"
+                    " NULLIF(?5, 0), NULLIF(?6, 0), ?7"
+                  + value + ")",
               origin_ ? std::vector<SqlValue>{id, item, visitTime, title, redirectSource, redirectDestination,
                                               qint64(loaded), origin}
                       : std::vector<SqlValue>{id, item, visitTime, title, redirectSource, redirectDestination,
@@ -68,7 +71,8 @@ SafariTabsDatabase::SafariTabsDatabase(const QString& path) : db_(std::make_uniq
 SafariTabsDatabase& SafariTabsDatabase::profile(qint64 id, const QString& externalUuid, const QString& title,
                                                 const QString& serverId) {
     db_->exec("INSERT INTO bookmarks (id, parent, type, subtype, title, external_uuid, server_id)"
-              " VALUES (?1, 0, 1, 2, ?2, ?3, ?4)", {id, title, externalUuid, serverId});
+              " VALUES (?1, 0, 1, 2, ?2, ?3, ?4)",
+              {id, title, externalUuid, serverId});
     return *this;
 }
 

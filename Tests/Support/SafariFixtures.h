@@ -16,9 +16,8 @@ public:
     explicit SafariHistory(const QString& path, bool withOriginColumn = true);
     SafariHistory& item(qint64 id, const QString& url);
     // redirectSource / redirectDestination: 0 writes NULL.
-    SafariHistory& visit(qint64 id, qint64 item, double visitTime, const QString& title = {},
-                         qint64 redirectSource = 0, qint64 redirectDestination = 0, bool loaded = true,
-                         qint64 origin = 0);
+    SafariHistory& visit(qint64 id, qint64 item, double visitTime, const QString& title = {}, qint64 redirectSource = 0,
+                         qint64 redirectDestination = 0, bool loaded = true, qint64 origin = 0);
 
 private:
     std::unique_ptr<SqliteFixture> db_;

@@ -26,9 +26,9 @@ QByteArray mozLz4File(const QByteArray& json) {
 
 QString writeSessionStore(const QString& profileFolder, SessionFile file, const QJsonObject& session,
                           const QDateTime& modified) {
-    const QString path = profileFolder + (file == SessionFile::recovery
-                                              ? QStringLiteral("/sessionstore-backups/recovery.jsonlz4")
-                                              : QStringLiteral("/sessionstore.jsonlz4"));
+    const QString path = profileFolder
+        + (file == SessionFile::recovery ? QStringLiteral("/sessionstore-backups/recovery.jsonlz4")
+                                         : QStringLiteral("/sessionstore.jsonlz4"));
     QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);

@@ -71,16 +71,16 @@ SnssWriter& SnssWriter::navigation(const NavigationFields& fields) {
         .string16(fields.title)
         .string(QStringLiteral("page state"))
         .int32(fields.transition)
-        .int32(0)                                  // type flags
+        .int32(0)   // type flags
         .string(QStringLiteral("https://referrer.example/"))
-        .int32(1)                                  // referrer policy
-        .string(fields.url)                        // first requested address
-        .int32(0)                                  // user agent overridden
+        .int32(1)             // referrer policy
+        .string(fields.url)   // first requested address
+        .int32(0)             // user agent overridden
         .int64(fields.timestamp)
         // What later browser versions append; a reader must pass over it.
-        .string16(QString())                       // search terms
-        .int32(200)                                // HTTP status
-        .int32(0);                                 // obsolete referrer policy
+        .string16(QString())   // search terms
+        .int32(200)            // HTTP status
+        .int32(0);             // obsolete referrer policy
     bytes_.append(record(6, pickle.bytes()));
     return *this;
 }

@@ -1,9 +1,9 @@
 #include "Support/TestHome.h"
 
-#include "Platform/AppRegistry.h"
-#include "Platform/Files.h"
 #include "Base/Paths.h"
 #include "Base/Sites.h"
+#include "Platform/AppRegistry.h"
+#include "Platform/Files.h"
 #include "Support/Seeds.h"
 
 #include <QDir>

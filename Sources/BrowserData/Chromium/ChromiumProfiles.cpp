@@ -1,8 +1,8 @@
 #include "BrowserData/Chromium/ChromiumProfiles.h"
 
-#include "Base/ReadFile.h"
 #include "Base/Numbers.h"
 #include "Base/Paths.h"
+#include "Base/ReadFile.h"
 #include "Base/Text.h"
 
 #include <QFileInfo>
@@ -40,14 +40,12 @@ QString googleAccountEmail(const QJsonObject& entry) {
 }
 
 std::vector<Browser::ProfileFields> chromiumProfiles(const Browser& browser) {
-    const QJsonObject state = readJsonObject(browser.data() + QStringLiteral("/Local State"))
-                                  .value_or(QJsonObject());
+    const QJsonObject state = readJsonObject(browser.data() + QStringLiteral("/Local State")).value_or(QJsonObject());
     const QJsonObject cache =
         objectOfObjects(state.value(QLatin1String("profile")).toObject().value(QLatin1String("info_cache")));
 
     QStringList names = cache.keys();
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
 
     std::vector<Browser::ProfileFields> profiles;
     for (const QString& folder : names) {
@@ -61,8 +59,7 @@ std::vector<Browser::ProfileFields> chromiumProfiles(const Browser& browser) {
         fields.email = textMember(entry, "user_name");
         fields.googleEmail = googleAccountEmail(entry);
         fields.path = path;
-        for (const char* colorName :
-             {"profile_color_seed", "profile_highlight_color", "default_avatar_fill_color"}) {
+        for (const char* colorName : {"profile_color_seed", "profile_highlight_color", "default_avatar_fill_color"}) {
             const QJsonValue color = entry.value(QLatin1String(colorName));
             if (color.isDouble()) {
                 fields.color = toInt64(color.toDouble());

@@ -1,12 +1,12 @@
 #include "BrowserData/Chromium/ChromiumReader.h"
 
-#include "BrowserData/Chromium/ChromiumFormat.h"
-#include "Platform/Clock.h"
-#include "Base/ReadFile.h"
 #include "Base/Numbers.h"
+#include "Base/ReadFile.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
+#include "BrowserData/Chromium/ChromiumFormat.h"
+#include "Platform/Clock.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -63,8 +63,8 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
             facts.media.insert(*origin, plays);
     }
 
-    const QJsonObject pairs = objectOfObjects(
-        member(root, "protocol_handler").value(QLatin1String("allowed_origin_protocol_pairs")));
+    const QJsonObject pairs =
+        objectOfObjects(member(root, "protocol_handler").value(QLatin1String("allowed_origin_protocol_pairs")));
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
         const auto origin = originOf(it.key());
         const auto host = origin ? hostOf(*origin) : std::nullopt;
@@ -137,10 +137,11 @@ void readCookies(const QString& folder, Facts& facts) {
     if (!QFileInfo(location).isFile())
         location = folder + QStringLiteral("/Cookies");
     // Only the enciphered value's length is read, never the value.
-    const auto found = rows(facts, location,
-        QStringLiteral("SELECT host_key, name, creation_utc, expires_utc, has_expires, is_httponly, "
-                       "length(encrypted_value), top_frame_site_key, "
-                       "(SELECT value FROM meta WHERE key = 'version') FROM cookies"));
+    const auto found =
+        rows(facts, location,
+             QStringLiteral("SELECT host_key, name, creation_utc, expires_utc, has_expires, is_httponly, "
+                            "length(encrypted_value), top_frame_site_key, "
+                            "(SELECT value FROM meta WHERE key = 'version') FROM cookies"));
     if (found.empty())
         return;
     // Newer databases prefix each enciphered value with a 32-byte hash of its host.
@@ -169,9 +170,10 @@ void readCookies(const QString& folder, Facts& facts) {
 void readLogins(const QString& folder, Facts& facts) {
     // Realms and times only: user names and passwords are never selected.
     for (const char* file : {"/Login Data", "/Login Data For Account"}) {
-        const auto found = rows(facts, folder + QLatin1String(file),
-            QStringLiteral("SELECT signon_realm, max(date_last_used, date_last_filled, date_created) "
-                           "FROM logins WHERE blacklisted_by_user = 0"));
+        const auto found =
+            rows(facts, folder + QLatin1String(file),
+                 QStringLiteral("SELECT signon_realm, max(date_last_used, date_last_filled, date_created) "
+                                "FROM logins WHERE blacklisted_by_user = 0"));
         for (const Row& row : found) {
             const QString realm = row.text(0);
             if (!realm.startsWith(u"http"))

@@ -1,8 +1,8 @@
 #include "BrowserData/Chromium/ChromiumSessions.h"
 
-#include "BrowserData/Chromium/ChromiumFormat.h"
 #include "Base/ReadFile.h"
 #include "Base/Sites.h"
+#include "BrowserData/Chromium/ChromiumFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,20 +14,17 @@
 
 namespace {
 
-
 QString fromUtf8(QByteArrayView raw) {
     // Stateless: a sequence cut at the end reads as U+FFFD instead of vanishing. A leading
     // U+FEFF is text like any other, not a marker to drop.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless
-                                                       | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(raw);
 }
 
 QString fromUtf16LE(QByteArrayView raw) {
     const qsizetype units = raw.size() / 2;
-    const auto unit = [&](qsizetype i) {
-        return char16_t(qFromLittleEndian<quint16>(raw.data() + 2 * i));
-    };
+    const auto unit = [&](qsizetype i) { return char16_t(qFromLittleEndian<quint16>(raw.data() + 2 * i)); };
     QString text;
     text.reserve(units);
     for (qsizetype i = 0; i < units; ++i) {
@@ -53,8 +50,7 @@ bool skipString(Pickle& pickle) {
 }
 
 Pickle::Pickle(const QByteArray& bytes, qint64 position, qint64 end)
-    : data_(bytes),
-      end_(std::clamp<qint64>(end, 0, bytes.size())) {
+    : data_(bytes), end_(std::clamp<qint64>(end, 0, bytes.size())) {
     position_ = std::clamp<qint64>(position, 0, end_);
 }
 
@@ -133,8 +129,7 @@ std::optional<TabPage> navigation(Pickle& pickle) {
     const auto host = hostOf(*url);
     if (!host || host->isEmpty())
         return std::nullopt;
-    return TabPage{ChromiumFormat::time(timestamp), *url, *title,
-                   ChromiumFormat::kind(*transition & 0xFF), true};
+    return TabPage{ChromiumFormat::time(timestamp), *url, *title, ChromiumFormat::kind(*transition & 0xFF), true};
 }
 
 QList<TabPage> snssPages(const QByteArray& bytes) {

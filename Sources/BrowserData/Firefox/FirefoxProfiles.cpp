@@ -1,8 +1,8 @@
 #include "BrowserData/Firefox/FirefoxProfiles.h"
 
 #include "Base/Database.h"
-#include "Base/ReadFile.h"
 #include "Base/Numbers.h"
+#include "Base/ReadFile.h"
 #include "Base/Text.h"
 
 #include <QDir>
@@ -82,8 +82,7 @@ std::vector<Browser::ProfileFields> containers(const Browser::ProfileFields& pro
     if (!active)
         return {};
 
-    const QJsonObject file =
-        readJsonObject(profile.path + QStringLiteral("/containers.json")).value_or(QJsonObject());
+    const QJsonObject file = readJsonObject(profile.path + QStringLiteral("/containers.json")).value_or(QJsonObject());
     std::vector<Browser::ProfileFields> list;
     for (const QJsonValue& value : listOfObjects(file.value(QLatin1String("identities")))) {
         const QJsonObject identity = value.toObject();
@@ -100,8 +99,8 @@ std::vector<Browser::ProfileFields> containers(const Browser::ProfileFields& pro
             name = id.isString() ? id.toString() : QStringLiteral("Container ") + QString::number(container);
             name.remove(QStringLiteral("userContext")).remove(QStringLiteral(".label"));
         }
-        list.push_back({profile.id + u'#' + QString::number(container), name + QStringLiteral(" container"),
-                        QString(), QString(), profile.path, std::nullopt, container});
+        list.push_back({profile.id + u'#' + QString::number(container), name + QStringLiteral(" container"), QString(),
+                        QString(), profile.path, std::nullopt, container});
     }
     return list;
 }

@@ -1,7 +1,7 @@
 #include "BrowserData/Firefox/FirefoxReader.h"
 
-#include "Base/ReadFile.h"
 #include "Base/Numbers.h"
+#include "Base/ReadFile.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
@@ -14,8 +14,12 @@ namespace {
 
 // Visit types: embedded loads, downloads and frame loads are no visits of a page; 5 and 6 are
 // the permanent and temporary redirects.
-bool isSkipped(qint64 type) { return type == 4 || type == 7 || type == 8; }
-bool isRedirect(qint64 type) { return type == 5 || type == 6; }
+bool isSkipped(qint64 type) {
+    return type == 4 || type == 7 || type == 8;
+}
+bool isRedirect(qint64 type) {
+    return type == 5 || type == 6;
+}
 
 // A damaged or cyclic chain of from_visit links must not loop.
 constexpr int maxRedirectSteps = 20;
@@ -48,16 +52,15 @@ void loadFirefoxHistory(Facts& facts, const QString& places) {
             continue;
         if (isRedirect(type) && byId.contains(row.asInt(1))) {
             const Row* current = byId.value(row.asInt(1));
-            for (int steps = 0; isRedirect(current->asInt(3)) && byId.contains(current->asInt(1))
-                                && steps < maxRedirectSteps;
-                 ++steps)
+            for (int steps = 0;
+                 isRedirect(current->asInt(3)) && byId.contains(current->asInt(1)) && steps < maxRedirectSteps; ++steps)
                 current = byId.value(current->asInt(1));
             const auto origin = hostOf(current->text(4));
             if (origin && *origin != *host)
                 redirects[*origin][*host] += 1;
         }
         const VisitKind kind = type == 2 || type == 3 ? VisitKind::typed
-                             : type == 1              ? VisitKind::link
+            : type == 1                               ? VisitKind::link
                                                       : VisitKind::other;
         facts.visits.append(Visit{time, address, *host, kind});
         const QString title = row.text(5);
@@ -67,8 +70,8 @@ void loadFirefoxHistory(Facts& facts, const QString& places) {
     facts.redirects = std::move(redirects);
 
     for (const Row& row : rows(facts, places,
-             QStringLiteral("SELECT i.input, p.url, i.use_count FROM moz_inputhistory i "
-                            "JOIN moz_places p ON p.id = i.place_id")))
+                               QStringLiteral("SELECT i.input, p.url, i.use_count FROM moz_inputhistory i "
+                                              "JOIN moz_places p ON p.id = i.place_id")))
         facts.typed.append(Typed{row.text(0), row.text(1), toInt64(row.asReal(2))});
 }
 
@@ -90,9 +93,10 @@ void readHandlers(const QString& folder, Facts& facts) {
 void readCookies(const QString& folder, std::optional<qint64> container, Facts& facts) {
     static const QRegularExpression contextPattern(QStringLiteral("userContextId=(\\d+)"));
     static const QRegularExpression partitionPattern(QStringLiteral("partitionKey=\\(\\w+,([^,)]+)"));
-    const auto found = rows(facts, folder + QStringLiteral("/cookies.sqlite"),
-        QStringLiteral("SELECT host, name, creationTime, expiry, isHttpOnly, length(value), originAttributes "
-                       "FROM moz_cookies"));
+    const auto found =
+        rows(facts, folder + QStringLiteral("/cookies.sqlite"),
+             QStringLiteral("SELECT host, name, creationTime, expiry, isHttpOnly, length(value), originAttributes "
+                            "FROM moz_cookies"));
     for (const Row& row : found) {
         const QString host = cookieHost(row.text(0));
         const QString attributes = row.text(6);

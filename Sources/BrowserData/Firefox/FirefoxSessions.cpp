@@ -70,8 +70,8 @@ void appendPages(const QJsonObject& tab, std::optional<double> closedAt, std::op
         if (!host || host->isEmpty())
             continue;
         const QJsonValue title = entry.value(u"title");
-        pages.append(TabPage{time, url.toString(), title.isString() ? title.toString() : QString(),
-                             VisitKind::other, false});
+        pages.append(
+            TabPage{time, url.toString(), title.isString() ? title.toString() : QString(), VisitKind::other, false});
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "Base/Database.h"
 #include "Base/Paths.h"
-#include "Platform/PropertyList.h"
-#include "BrowserData/SimulationSwitch.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
+#include "BrowserData/SimulationSwitch.h"
 #include "Platform/BuildInfo.h"
+#include "Platform/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,8 +51,10 @@ bool isUuidText(QStringView text) {
 
 std::vector<Browser::ProfileFields> safariProfiles(const Browser& browser) {
     QHash<QString, QString> names;
-    for (const Row& row : rowsOrNone(browser.data() + QStringLiteral("/SafariTabs.db"),
-             QStringLiteral("SELECT external_uuid, title FROM bookmarks WHERE parent = 0 AND type = 1 AND subtype = 2")))
+    for (const Row& row :
+         rowsOrNone(browser.data() + QStringLiteral("/SafariTabs.db"),
+                    QStringLiteral(
+                        "SELECT external_uuid, title FROM bookmarks WHERE parent = 0 AND type = 1 AND subtype = 2")))
         names.insert(Text::upper(row.text(0)), row.text(1));
 
     std::vector<Browser::ProfileFields> profiles;
@@ -112,7 +114,7 @@ FactsPtr loadSafari(const Profile& profile) {
             const Row* current = byId.value(row.asInt(4));
             QSet<qint64> seen{current->asInt(0)};
             for (int steps = 0; steps < maxRedirectSteps && present(*current, 4) && byId.contains(current->asInt(4))
-                                && !seen.contains(current->asInt(4));
+                 && !seen.contains(current->asInt(4));
                  ++steps) {
                 current = byId.value(current->asInt(4));
                 seen.insert(current->asInt(0));
@@ -132,8 +134,10 @@ FactsPtr loadSafari(const Profile& profile) {
 
 QHash<QString, QString> safariExtensionProfiles(const Browser& browser) {
     QHash<QString, QString> result;
-    for (const Row& row : rowsOrNone(browser.data() + QStringLiteral("/SafariTabs.db"),
-             QStringLiteral("SELECT external_uuid, server_id FROM bookmarks WHERE parent = 0 AND type = 1 AND subtype = 2"))) {
+    for (const Row& row : rowsOrNone(
+             browser.data() + QStringLiteral("/SafariTabs.db"),
+             QStringLiteral(
+                 "SELECT external_uuid, server_id FROM bookmarks WHERE parent = 0 AND type = 1 AND subtype = 2"))) {
         const QString uuid = row.text(0);
         const QString server = row.text(1);
         // Both are checked as UUIDs, so the server id is one plain folder name.

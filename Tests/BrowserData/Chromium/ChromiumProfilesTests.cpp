@@ -19,17 +19,17 @@ BrowserPtr chromeWith(const TestHome& home, const QByteArray& infoCache, const Q
                R"({"profile":{"info_cache":)" + infoCache + "}}");
     for (const QString& folder : folders)
         home.makeFolder("Library/Application Support/Google/Chrome/" + folder);
-    return Browser::make("Google Chrome", "com.google.Chrome", "/Applications/Google Chrome.app",
-                         Family::chromium, data);
+    return Browser::make("Google Chrome", "com.google.Chrome", "/Applications/Google Chrome.app", Family::chromium,
+                         data);
 }
 
 }
 
 TEST(ChromiumProfiles, FollowFolderNameOrderAndSkipMissingFolders) {
     TestHome home;
-    auto chrome = chromeWith(home,
-        R"({"Profile 2":{},"Default":{"name":"Personal"},"Profile 10":{},"Profile 1":{},"Gone":{}})",
-        {"Default", "Profile 1", "Profile 2", "Profile 10"});
+    auto chrome =
+        chromeWith(home, R"({"Profile 2":{},"Default":{"name":"Personal"},"Profile 10":{},"Profile 1":{},"Gone":{}})",
+                   {"Default", "Profile 1", "Profile 2", "Profile 10"});
     chrome->setProfiles(chromiumProfiles(*chrome));
     QStringList ids;
     for (const auto& profile : chrome->profiles())
@@ -43,7 +43,11 @@ TEST(ChromiumProfiles, FollowFolderNameOrderAndSkipMissingFolders) {
 }
 
 TEST(ChromiumProfiles, DamagedOrHostileLocalStateGivesNothingOrOnlySafeFolders) {
-    const struct { const char* name; QByteArray cache; std::size_t count; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray cache;
+        std::size_t count;
+    } cases[] = {
         {"a member that is not an object", R"({"Default":{},"Profile 1":3})", 0},
         {"info_cache not an object", R"([1,2])", 0},
         {"folder names that leave the data folder", R"({"..":{},"../Default":{},"Default":{}})", 1},
@@ -60,7 +64,10 @@ TEST(ChromiumProfiles, DamagedOrHostileLocalStateGivesNothingOrOnlySafeFolders) 
 }
 
 TEST(ChromiumProfiles, DisplayNameRules) {
-    const struct { const char* entry; const char* name; } cases[] = {
+    const struct {
+        const char* entry;
+        const char* name;
+    } cases[] = {
         {R"({"name":"Work","gaia_given_name":"Alex","is_using_default_name":false})", "Alex (Work)"},
         {R"({"name":"Work","gaia_given_name":"Alex","is_using_default_name":true})", "Alex"},
         {R"({"name":"","gaia_given_name":""})", "Profile 3"},
@@ -72,7 +79,10 @@ TEST(ChromiumProfiles, DisplayNameRules) {
 }
 
 TEST(ChromiumProfiles, GoogleEmailNeedsAGoogleAccount) {
-    const struct { const char* entry; const char* google; } cases[] = {
+    const struct {
+        const char* entry;
+        const char* google;
+    } cases[] = {
         {R"({"user_name":"a@x.com","gaia_id":"123"})", "a@x.com"},
         {R"({"user_name":"a@x.com","gaia_id":"123","edge_account_type":1})", ""},
         {R"({"user_name":"a@x.com","gaia_id":"123","edge_account_type":0})", "a@x.com"},
@@ -87,11 +97,11 @@ TEST(ChromiumProfiles, GoogleEmailNeedsAGoogleAccount) {
 TEST(ChromiumProfiles, EmailAndColourFromTheEntry) {
     TestHome home;
     auto chrome = chromeWith(home,
-        R"({"Default":{"user_name":"a@x.com","gaia_id":"1","edge_account_type":2,
+                             R"({"Default":{"user_name":"a@x.com","gaia_id":"1","edge_account_type":2,
                        "profile_color_seed":"blue","profile_highlight_color":-16776961},
             "Profile 1":{"default_avatar_fill_color":1e300},
             "Profile 2":{}})",
-        {"Default", "Profile 1", "Profile 2"});
+                             {"Default", "Profile 1", "Profile 2"});
     const auto profiles = chromiumProfiles(*chrome);
     ASSERT_EQ(profiles.size(), 3u);
     EXPECT_EQ(profiles[0].email, "a@x.com");

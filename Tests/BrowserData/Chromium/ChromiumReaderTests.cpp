@@ -1,7 +1,7 @@
-#include "Support/ChromiumFixtures.h"
 #include "BrowserData/Chromium/ChromiumReader.h"
-#include "Support/Damage.h"
 #include "Platform/Files.h"
+#include "Support/ChromiumFixtures.h"
+#include "Support/Damage.h"
 #include "Support/FixedClock.h"
 #include "Support/TestHome.h"
 
@@ -22,8 +22,8 @@ protected:
     ChromiumReader() {
         browser_ = Browser::make("Chrome", "com.google.Chrome", "/Applications/Chrome.app", Family::chromium,
                                  home_.makeFolder("Chrome"));
-        browser_->setProfiles({{"Default", "Person 1", "", "", home_.makeFolder("Chrome/Default"),
-                                std::nullopt, std::nullopt}});
+        browser_->setProfiles(
+            {{"Default", "Person 1", "", "", home_.makeFolder("Chrome/Default"), std::nullopt, std::nullopt}});
     }
 
     QString folder() const { return browser_->profiles()[0]->path(); }
@@ -40,21 +40,25 @@ protected:
 TEST_F(ChromiumReader, TransitionsMakeHopsVisitsAndRedirects) {
     namespace T = Transition;
     ChromiumHistory(folder())
-        .url(1, "https://a.example/", "A").url(2, "https://b.example/x", "B").url(3, "https://c.example/", "C")
-        .url(4, "https://frame.example/", "F").url(5, "https://form.example/", "").url(6, "about:blank")
-        .visit(3, chromeTime(now - 500), T::link | T::whole)                  // a plain link
-        .visit(1, chromeTime(now - 400), T::link | T::chainStart)             // a redirect from a ...
-        .visit(2, chromeTime(now - 399), T::typed | T::chainEnd)              // ... to b
-        .visit(4, chromeTime(now - 300), T::autoSubframe | T::whole)          // inside a frame
+        .url(1, "https://a.example/", "A")
+        .url(2, "https://b.example/x", "B")
+        .url(3, "https://c.example/", "C")
+        .url(4, "https://frame.example/", "F")
+        .url(5, "https://form.example/", "")
+        .url(6, "about:blank")
+        .visit(3, chromeTime(now - 500), T::link | T::whole)           // a plain link
+        .visit(1, chromeTime(now - 400), T::link | T::chainStart)      // a redirect from a ...
+        .visit(2, chromeTime(now - 399), T::typed | T::chainEnd)       // ... to b
+        .visit(4, chromeTime(now - 300), T::autoSubframe | T::whole)   // inside a frame
         .visit(5, chromeTime(now - 200), T::formSubmit | T::whole)
         .visit(1, chromeTime(now - 100), 0x01000000 | T::startPage | T::whole)
-        .visit(6, 0, T::link | T::whole);                                     // no host: time only
+        .visit(6, 0, T::link | T::whole);   // no host: time only
     const auto facts = load();
-    EXPECT_EQ(describe(facts->hops), QStringList({"c.example other", "a.example other", "b.example other",
-                                                  "frame.example other", "form.example form",
-                                                  "a.example other"}));
-    EXPECT_EQ(describe(facts->visits), QStringList({"c.example link", "b.example typed", "form.example form",
-                                                    "a.example outside"}));
+    EXPECT_EQ(describe(facts->hops),
+              QStringList({"c.example other", "a.example other", "b.example other", "frame.example other",
+                           "form.example form", "a.example other"}));
+    EXPECT_EQ(describe(facts->visits),
+              QStringList({"c.example link", "b.example typed", "form.example form", "a.example outside"}));
     EXPECT_EQ(facts->redirects.size(), 1);
     EXPECT_EQ(facts->redirects.value("a.example").value("b.example"), 1);
     EXPECT_EQ(facts->titles.value("https://b.example/x"), "B");
@@ -66,7 +70,8 @@ TEST_F(ChromiumReader, TransitionsMakeHopsVisitsAndRedirects) {
 
 TEST_F(ChromiumReader, VisitsSyncedFromOtherDevicesAreLeftOut) {
     ChromiumHistory(folder())
-        .url(1, "https://mine.example/").url(2, "https://synced.example/")
+        .url(1, "https://mine.example/")
+        .url(2, "https://synced.example/")
         .visit(1, chromeTime(now - 10), Transition::whole)
         .visit(2, chromeTime(now - 5), Transition::whole, "another-device-guid");
     EXPECT_EQ(describe(load()->visits), QStringList({"mine.example link"}));
@@ -74,24 +79,47 @@ TEST_F(ChromiumReader, VisitsSyncedFromOtherDevicesAreLeftOut) {
 
 TEST_F(ChromiumReader, EngagementMediaAndLinkSchemesFromPreferences) {
     const qint64 twoHoursAgo = chromeTime(now - 7200);
-    preferences(QJsonDocument(QJsonObject{
-        {"profile", QJsonObject{{"content_settings", QJsonObject{{"exceptions", QJsonObject{
-            {"site_engagement", QJsonObject{
-                {"https://Docs.Example.com:443,*", QJsonObject{{"setting", QJsonObject{{"rawScore", 10}, {"lastEngagementTime", double(chromeTime(now))}}}}},
-                {"http://old.example:8080,*", QJsonObject{{"setting", QJsonObject{{"rawScore", 10}, {"lastEngagementTime", double(twoHoursAgo)}}}}},
-                {"https://zero.example:443,*", QJsonObject{{"setting", QJsonObject{{"rawScore", 0}}}}},
-                {"https://nan.example:443,*", QJsonObject{{"setting", QJsonObject{{"rawScore", 5}, {"lastEngagementTime", 1e300}}}}},
-                {"chrome://settings,*", QJsonObject{{"setting", QJsonObject{{"rawScore", 5}}}}},
-            }},
-            {"media_engagement", QJsonObject{
-                {"https://video.example:443,*", QJsonObject{{"setting", QJsonObject{{"mediaPlaybacks", 3}}}}},
-                {"https://silent.example:443,*", QJsonObject{{"setting", QJsonObject{{"mediaPlaybacks", 0}}}}},
-            }},
-        }}}}}},
-        {"protocol_handler", QJsonObject{{"allowed_origin_protocol_pairs", QJsonObject{
-            {"https://meet.example", QJsonObject{{"ZoomMtg", true}, {"slack", false}}},
-        }}}},
-    }).toJson());
+    preferences(
+        QJsonDocument(
+            QJsonObject{
+                {"profile",
+                 QJsonObject{
+                     {"content_settings",
+                      QJsonObject{
+                          {"exceptions",
+                           QJsonObject{
+                               {"site_engagement",
+                                QJsonObject{
+                                    {"https://Docs.Example.com:443,*",
+                                     QJsonObject{{"setting",
+                                                  QJsonObject{{"rawScore", 10},
+                                                              {"lastEngagementTime", double(chromeTime(now))}}}}},
+                                    {"http://old.example:8080,*",
+                                     QJsonObject{
+                                         {"setting",
+                                          QJsonObject{{"rawScore", 10}, {"lastEngagementTime", double(twoHoursAgo)}}}}},
+                                    {"https://zero.example:443,*",
+                                     QJsonObject{{"setting", QJsonObject{{"rawScore", 0}}}}},
+                                    {"https://nan.example:443,*",
+                                     QJsonObject{
+                                         {"setting", QJsonObject{{"rawScore", 5}, {"lastEngagementTime", 1e300}}}}},
+                                    {"chrome://settings,*", QJsonObject{{"setting", QJsonObject{{"rawScore", 5}}}}},
+                                }},
+                               {"media_engagement",
+                                QJsonObject{
+                                    {"https://video.example:443,*",
+                                     QJsonObject{{"setting", QJsonObject{{"mediaPlaybacks", 3}}}}},
+                                    {"https://silent.example:443,*",
+                                     QJsonObject{{"setting", QJsonObject{{"mediaPlaybacks", 0}}}}},
+                                }},
+                           }}}}}},
+                {"protocol_handler",
+                 QJsonObject{{"allowed_origin_protocol_pairs",
+                              QJsonObject{
+                                  {"https://meet.example", QJsonObject{{"ZoomMtg", true}, {"slack", false}}},
+                              }}}},
+            })
+            .toJson());
     const auto facts = load();
     EXPECT_DOUBLE_EQ(facts->engagement.value("https://docs.example.com"), 10);
     EXPECT_NEAR(facts->engagement.value("http://old.example:8080"), 9.84, 1e-9);
@@ -111,21 +139,26 @@ TEST_F(ChromiumReader, BrowserSigninsAreKeyedBySite) {
         }}}}})");
     ChromiumBoundSessions(folder()).session("https://www.bank.example.org").session("plain.example.net");
     const auto facts = load();
-    EXPECT_EQ(facts->browserSignins, (QHash<QString, QSet<QString>>{
-                                         {"example.co.uk", {"oauth"}},
-                                         {"example.com", {"login-status"}},
-                                         {"example.org", {"device-bound"}},
-                                         {"example.net", {"device-bound"}}}));
+    EXPECT_EQ(facts->browserSignins,
+              (QHash<QString, QSet<QString>>{{"example.co.uk", {"oauth"}},
+                                             {"example.com", {"login-status"}},
+                                             {"example.org", {"device-bound"}},
+                                             {"example.net", {"device-bound"}}}));
 }
 
 TEST_F(ChromiumReader, CookieSizesHostsAndTopFrameSites) {
-    const struct { qint64 version; int length; qint64 chars; } sizes[] = {
+    const struct {
+        qint64 version;
+        int length;
+        qint64 chars;
+    } sizes[] = {
         {24, 60, 24}, {23, 60, 56}, {24, 3, 0}, {24, 36, 0}, {24, 0, 0},
     };
     for (const auto& c : sizes) {
         QDir(folder()).removeRecursively();
         QDir().mkpath(folder());
-        ChromiumCookies(folder(), "Network/Cookies", c.version).cookie(".a.example.", "sid", 0, 0, false, true, c.length);
+        ChromiumCookies(folder(), "Network/Cookies", c.version)
+            .cookie(".a.example.", "sid", 0, 0, false, true, c.length);
         const auto facts = load();
         ASSERT_EQ(facts->cookies.size(), 1);
         EXPECT_EQ(facts->cookies[0].chars, c.chars) << c.version << " " << c.length;
@@ -191,13 +224,17 @@ TEST_F(ChromiumReader, DamagedFilesNeverCrashTheReader) {
     ChromiumHistory(folder()).url(1, "https://a.example/", "A").visit(1, chromeTime(now), Transition::whole);
     ChromiumCookies(folder(), "Network/Cookies").cookie("a.example", "x", 0, 0, false, false, 40);
     ChromiumLogins(folder(), "Login Data").login("https://a.example/", 1, 2, 3);
-    preferences(R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://a.example:443,*":{"setting":{"rawScore":3,"lastEngagementTime":1}}}}}}})");
+    preferences(
+        R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://a.example:443,*":{"setting":{"rawScore":3,"lastEngagementTime":1}}}}}}})");
     for (const char* name : {"History", "Network/Cookies", "Login Data", "Preferences"})
         readDamagedCopies(folder() + "/" + name, [&] { load(); });
 }
 
 TEST(OriginOf, ContentSettingKeys) {
-    const struct { const char* key; const char* origin; } cases[] = {
+    const struct {
+        const char* key;
+        const char* origin;
+    } cases[] = {
         {"https://Docs.Example.com:443,*", "https://docs.example.com"},
         {"http://a.example:80,*", "http://a.example"},
         {"http://a.example:8080,*", "http://a.example:8080"},

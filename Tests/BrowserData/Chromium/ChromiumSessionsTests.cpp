@@ -44,16 +44,20 @@ TEST(SnssPages, FramingDecidesWhereReadingStops) {
     const auto b = page("https://b.example/");
     QByteArray otherMagic = SnssWriter().navigation(a).bytes();
     otherMagic[3] = 'X';
-    const struct { const char* name; QByteArray bytes; QStringList urls; } cases[] = {
-        {"two records", SnssWriter().navigation(a).navigation(b).bytes(),
-         {"https://a.example/", "https://b.example/"}},
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList urls;
+    } cases[] = {
+        {"two records", SnssWriter().navigation(a).navigation(b).bytes(), {"https://a.example/", "https://b.example/"}},
         {"only the header", SnssWriter().bytes(), {}},
         {"no SNSS magic", otherMagic, {}},
         {"an empty second record",
          SnssWriter().navigation(a).raw(QByteArray(2, '\0')).navigation(b).bytes(),
          {"https://a.example/"}},
         // Every field of the second entry is present; only its record's size says it was cut.
-        {"a last record cut short", SnssWriter().navigation(a).navigation(b).bytes().chopped(1),
+        {"a last record cut short",
+         SnssWriter().navigation(a).navigation(b).bytes().chopped(1),
          {"https://a.example/"}},
         {"a record too short to hold a pickle",
          SnssWriter().raw(QByteArray("\x03\x00\x06\x00\x00", 5)).navigation(b).bytes(),
@@ -70,7 +74,11 @@ TEST(SnssPages, OnlyWebPagesWithATimeArePages) {
         return fields;
     };
     const qint64 time = 13'300'000'000'000'000;
-    const struct { const char* name; NavigationFields fields; bool isPage; } cases[] = {
+    const struct {
+        const char* name;
+        NavigationFields fields;
+        bool isPage;
+    } cases[] = {
         {"https", at("https://a.example/x", time), true},
         {"http", at("http://a.example/x", time), true},
         {"upper-case scheme", at("HTTP://a.example/x", time), false},
@@ -90,8 +98,7 @@ TEST(SnssPages, OnlyWebPagesWithATimeArePages) {
 TEST(SnssPages, RecordsOfOtherCommandsArePassedOver) {
     // A bare pair of ids, and a pickle of a tab id and a text: neither reads as a navigation entry.
     const QByteArray ids = SnssWriter::record(0, words({7, 1}));
-    const QByteArray text =
-        SnssWriter::record(20, words({20, 8, 9}) + "Agent/1.0" + QByteArray(3, '\0'));
+    const QByteArray text = SnssWriter::record(20, words({20, 8, 9}) + "Agent/1.0" + QByteArray(3, '\0'));
     const QByteArray bytes = SnssWriter()
                                  .navigation(page("https://a.example/"))
                                  .raw(ids)
@@ -102,13 +109,13 @@ TEST(SnssPages, RecordsOfOtherCommandsArePassedOver) {
 }
 
 TEST(SnssPages, KindComesFromTheCoreOfTheTransition) {
-    const struct { quint32 transition; VisitKind kind; } cases[] = {
-        {0, VisitKind::link},
-        {0x01000001, VisitKind::typed},   // typed, with a qualifier flag
-        {7, VisitKind::form},
-        {6, VisitKind::outside},
-        {8, VisitKind::other},
-        {0x80000007, VisitKind::form},    // a flag in the sign bit
+    const struct {
+        quint32 transition;
+        VisitKind kind;
+    } cases[] = {
+        {0, VisitKind::link},  {0x01000001, VisitKind::typed},   // typed, with a qualifier flag
+        {7, VisitKind::form},  {6, VisitKind::outside},
+        {8, VisitKind::other}, {0x80000007, VisitKind::form},   // a flag in the sign bit
     };
     for (const auto& c : cases) {
         NavigationFields fields;
@@ -148,12 +155,15 @@ TEST(SnssPickle, LengthsAreCheckedBeforeTheyAreRoundedOrDoubled) {
         {"past the end, within the bytes", words({4}) + "abcd", 6, false, std::nullopt, 0},
         {"negative length", words({0xFFFFFFFF}) + "abcd", 8, false, std::nullopt, 0},
         {"largest length", words({0x7FFFFFFF}) + "abcd", 8, false, std::nullopt, 0},
-        {"invalid UTF-8", words({3}) + "a\xFF" "b", 7, false, "a" + replacement + "b", 7},
+        {"invalid UTF-8",
+         words({3})
+             + "a\xFF"
+               "b",
+         7, false, "a" + replacement + "b", 7},
         {"doubled length wraps to 2^31", words({0x40000000, 0}), 8, true, std::nullopt, 0},
         {"doubled length wraps to -2", words({0x7FFFFFFF, 0}), 8, true, std::nullopt, 0},
         {"negative UTF-16 length", words({0x80000000, 0}), 8, true, std::nullopt, 0},
-        {"unpaired surrogate", words({2}) + QByteArray("\x00\xD8\x41\x00", 4), 8, true,
-         replacement + "A", 8},
+        {"unpaired surrogate", words({2}) + QByteArray("\x00\xD8\x41\x00", 4), 8, true, replacement + "A", 8},
     };
     for (const auto& c : cases) {
         Pickle pickle(c.bytes, 0, c.end);
@@ -214,8 +224,7 @@ TEST(ChromiumSessions, ReadsSessionAndTabFilesWhereTheyLie) {
     // The folder's listing order is the file system's own.
     EXPECT_EQ(QSet<QString>(read.begin(), read.begin() + 2),
               QSet<QString>({"https://session.example/", "https://closed.example/"}));
-    EXPECT_EQ(read.mid(2),
-              QStringList({"https://current.example/", "https://current-closed.example/"}));
+    EXPECT_EQ(read.mid(2), QStringList({"https://current.example/", "https://current-closed.example/"}));
 }
 
 TEST(ChromiumSessions, WithoutASessionsFolderReadsTheCurrentFiles) {
@@ -227,6 +236,5 @@ TEST(ChromiumSessions, WithoutASessionsFolderReadsTheCurrentFiles) {
     };
     file("Current Session", "https://current.example/");
     file("Current Tabs", "https://closed.example/");
-    EXPECT_EQ(urls(chromiumTabs(profile)),
-              QStringList({"https://current.example/", "https://closed.example/"}));
+    EXPECT_EQ(urls(chromiumTabs(profile)), QStringList({"https://current.example/", "https://closed.example/"}));
 }

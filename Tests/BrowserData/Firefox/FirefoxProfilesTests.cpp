@@ -1,5 +1,5 @@
-#include "Support/FirefoxFixtures.h"
 #include "BrowserData/Firefox/FirefoxProfiles.h"
+#include "Support/FirefoxFixtures.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@ namespace {
 struct Firefox {
     TestHome home;
     QString data = home.makeFolder("Library/Application Support/Firefox");
-    BrowserPtr browser = Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app",
-                                       Family::firefox, data);
+    BrowserPtr browser =
+        Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app", Family::firefox, data);
 
     // A profile folder that counts: it holds a places.sqlite.
     QString profileFolder(const QString& relative) const {
@@ -33,9 +33,10 @@ struct Firefox {
 
 TEST(ReadINI, SectionsKeysAndLineEnds) {
     TestHome home;
-    const QString path = home.write("profiles.ini",
-        "ignored=before\r\n[General]\r\nStartWithLastProfile=1\r\n\r\n[Profile0]\r\n  Name = Work \t\r\n"
-        "; comment=no\r\n#key=yes\r\nPath=a=b\r\nPath=c\r\nno equals\r\n[Profile0]\r\nName=again\r\n");
+    const QString path =
+        home.write("profiles.ini",
+                   "ignored=before\r\n[General]\r\nStartWithLastProfile=1\r\n\r\n[Profile0]\r\n  Name = Work \t\r\n"
+                   "; comment=no\r\n#key=yes\r\nPath=a=b\r\nPath=c\r\nno equals\r\n[Profile0]\r\nName=again\r\n");
     const auto sections = readINI(path);
     ASSERT_EQ(sections.size(), 3);
     EXPECT_EQ(sections[0].section, "General");
@@ -60,15 +61,17 @@ TEST(FirefoxProfiles, FoldersNamesAndGroupColours) {
         .profile("Profiles/abc.default/", "Group name", "1a2b3c");
     firefox.ini("[General]\nVersion=2\n"
                 "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/abc.default\n"
-                "[Profile1]\nName=Abs\nIsRelative=0\nPath=" + absolute.toUtf8() + "\n"
-                "[Profile2]\nPath=Profiles/grouped\n"
-                "[Profile3]\nName=No places\nPath=Profiles/empty\n"
-                "[Install4F96D1932A9F858E]\nDefault=Profiles/abc.default\n");
+                "[Profile1]\nName=Abs\nIsRelative=0\nPath="
+                + absolute.toUtf8()
+                + "\n"
+                  "[Profile2]\nPath=Profiles/grouped\n"
+                  "[Profile3]\nName=No places\nPath=Profiles/empty\n"
+                  "[Install4F96D1932A9F858E]\nDefault=Profiles/abc.default\n");
     const auto profiles = firefox.profiles();
     ASSERT_EQ(profiles.size(), 3u);
     EXPECT_EQ(profiles[0].id, relative);
     EXPECT_EQ(profiles[0].path, relative);
-    EXPECT_EQ(profiles[0].name, "Group name");        // the group wins, even without a colour
+    EXPECT_EQ(profiles[0].name, "Group name");   // the group wins, even without a colour
     EXPECT_FALSE(profiles[0].color);
     EXPECT_EQ(profiles[1].id, absolute);
     EXPECT_EQ(profiles[1].name, "Abs");
@@ -107,8 +110,9 @@ TEST(FirefoxProfiles, ContainersOnlyWhileTheAddonIsActive) {
         names << profile.name;
         ids << profile.id;
     }
-    EXPECT_EQ(names, QStringList({"Main", "Personal container", "Work container", "Shopping container",
-                                  "Container 7 container"}));
+    EXPECT_EQ(
+        names,
+        QStringList({"Main", "Personal container", "Work container", "Shopping container", "Container 7 container"}));
     EXPECT_EQ(ids[2], folder + "#2");
     EXPECT_EQ(profiles[2].path, folder);
     EXPECT_EQ(profiles[2].container, 2);

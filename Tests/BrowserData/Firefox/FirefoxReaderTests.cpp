@@ -1,7 +1,7 @@
-#include "Support/Damage.h"
-#include "Support/FirefoxFixtures.h"
 #include "BrowserData/Firefox/FirefoxReader.h"
 #include "Platform/Files.h"
+#include "Support/Damage.h"
+#include "Support/FirefoxFixtures.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -11,7 +11,9 @@
 namespace {
 
 constexpr double now = 1.8e9;
-qint64 micro(double seconds) { return qint64(seconds * 1e6); }
+qint64 micro(double seconds) {
+    return qint64(seconds * 1e6);
+}
 
 // One Firefox profile folder with its container 2 as a second profile.
 class FirefoxReader : public ::testing::Test {
@@ -35,19 +37,23 @@ protected:
 
 TEST_F(FirefoxReader, RedirectChainsVisitKindsAndTitles) {
     FirefoxPlaces(folder())
-        .place(1, "https://a.example/", "A").place(2, "https://b.example/", "B").place(3, "https://c.example/", "C")
-        .place(4, "https://d.example/file.zip", "Zip").place(5, "https://e.example/", "E")
+        .place(1, "https://a.example/", "A")
+        .place(2, "https://b.example/", "B")
+        .place(3, "https://c.example/", "C")
+        .place(4, "https://d.example/file.zip", "Zip")
+        .place(5, "https://e.example/", "E")
         .place(6, "https://synced.example/")
-        .visit(1, 1, 0, micro(now - 50), 1)      // link
-        .visit(2, 2, 1, micro(now - 49), 5)      // permanent redirect from 1
-        .visit(3, 3, 2, micro(now - 48), 6)      // temporary redirect from 2: lands on c
-        .visit(4, 4, 0, micro(now - 40), 7)      // a download
-        .visit(5, 5, 0, micro(now - 30), 3)      // opened from a bookmark
+        .visit(1, 1, 0, micro(now - 50), 1)   // link
+        .visit(2, 2, 1, micro(now - 49), 5)   // permanent redirect from 1
+        .visit(3, 3, 2, micro(now - 48), 6)   // temporary redirect from 2: lands on c
+        .visit(4, 4, 0, micro(now - 40), 7)   // a download
+        .visit(5, 5, 0, micro(now - 30), 3)   // opened from a bookmark
         .visit(6, 6, 0, micro(now - 20), 1, /*source=*/4)
         .input(1, "a.ex", 2.7);
     const auto facts = load();
-    EXPECT_EQ(describe(facts->hops), QStringList({"a.example other", "b.example other", "c.example other",
-                                                  "d.example other", "e.example other"}));
+    EXPECT_EQ(
+        describe(facts->hops),
+        QStringList({"a.example other", "b.example other", "c.example other", "d.example other", "e.example other"}));
     EXPECT_EQ(describe(facts->visits), QStringList({"c.example other", "e.example typed"}));
     EXPECT_EQ(facts->redirects, (QHash<QString, QHash<QString, qint64>>{{"a.example", {{"c.example", 1}}}}));
     EXPECT_EQ(facts->titles.value("https://c.example/"), "C");
@@ -84,13 +90,13 @@ TEST_F(FirefoxReader, CookiesAreSplitByContainerAndPartition) {
     EXPECT_EQ(profile->cookies[0].chars, 5);
     EXPECT_TRUE(profile->cookies[0].httpOnly);
     EXPECT_NEAR(profile->cookies[0].created, now - 100, 1e-6);
-    EXPECT_EQ(profile->cookies[0].expires, 1900000000.0);   // seconds as written
-    EXPECT_EQ(profile->cookies[1].expires, 100000000000.0); // exactly 10^11 counts as seconds
+    EXPECT_EQ(profile->cookies[0].expires, 1900000000.0);     // seconds as written
+    EXPECT_EQ(profile->cookies[1].expires, 100000000000.0);   // exactly 10^11 counts as seconds
 
     const auto work = load(1);
     ASSERT_EQ(work->cookies.size(), 1);
     EXPECT_EQ(work->cookies[0].name, "work");
-    EXPECT_EQ(work->cookies[0].expires, 1900000000.0);      // milliseconds turned into seconds
+    EXPECT_EQ(work->cookies[0].expires, 1900000000.0);   // milliseconds turned into seconds
 }
 
 TEST_F(FirefoxReader, AContainerGetsNoHistoryOrLogins) {

@@ -1,5 +1,5 @@
-#include "Support/Damage.h"
 #include "BrowserData/Firefox/FirefoxSessions.h"
+#include "Support/Damage.h"
 #include "Support/SessionStoreWriter.h"
 #include "Support/TestHome.h"
 
@@ -17,7 +17,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
-                                                          void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 #endif
 
 namespace {
@@ -28,13 +28,15 @@ std::optional<std::size_t> largestAllocation(const std::function<void()>& run) {
 #if defined(__SANITIZE_ADDRESS__)
     static std::atomic<bool> watching{false};
     static std::atomic<std::size_t> largest{0};
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(
-        [](const volatile void*, std::size_t size) {
-            std::size_t seen = largest.load();
-            while (watching && size > seen && !largest.compare_exchange_weak(seen, size)) {
-            }
-        },
-        [](const volatile void*) {}) != 0;
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, std::size_t size) {
+                std::size_t seen = largest.load();
+                while (watching && size > seen && !largest.compare_exchange_weak(seen, size)) {
+                }
+            },
+            [](const volatile void*) {})
+        != 0;
     if (!installed)
         return std::nullopt;
     largest = 0;
@@ -105,8 +107,8 @@ QList<TabPage> tabsOf(const QJsonObject& session, std::optional<qint64> containe
 
 TEST(MozLz4, RoundTrips) {
     // A long run of one byte compresses close to LZ4's largest ratio.
-    for (const QByteArray& text : {QByteArray("{}"), QByteArray(4 * 1024 * 1024, '\0'),
-                                   QByteArray("{\"windows\":[]} ").repeated(1000)})
+    for (const QByteArray& text :
+         {QByteArray("{}"), QByteArray(4 * 1024 * 1024, '\0'), QByteArray("{\"windows\":[]} ").repeated(1000)})
         EXPECT_EQ(mozLZ4(mozLz4File(text)), text) << text.size();
 }
 
@@ -115,7 +117,10 @@ TEST(MozLz4, RefusesAHeaderThatDoesNotFitTheBlock) {
     const quint32 size = qFromLittleEndian<quint32>(file.constData() + 8);
     QByteArray otherMagic = file;
     otherMagic[3] = 'l';
-    const struct { const char* name; QByteArray bytes; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
         {"size 2^29", withSizeField(file, 1u << 29)},
         {"largest size below 2^29", withSizeField(file, (1u << 29) - 1)},
         {"more than the block could decode to", withSizeField(file, 300 * quint32(file.size()))},
@@ -153,7 +158,11 @@ TEST(FirefoxSessions, EveryEntryOfATabIsAPageAtTheTabsTime) {
 
 TEST(FirefoxSessions, TimeIsTheLastUseElseTheClosingTime) {
     const QStringList page = {"https://a.example/"};
-    const struct { const char* name; QJsonObject window; std::optional<double> time; } cases[] = {
+    const struct {
+        const char* name;
+        QJsonObject window;
+        std::optional<double> time;
+    } cases[] = {
         {"open tab", window({tab(5000, page)}), 5},
         {"closed tab without last use", window({}, {closedTab(tab(missing, page), 7000)}), 7},
         {"closed tab with last use", window({}, {closedTab(tab(5000, page), 7000)}), 5},
@@ -162,10 +171,8 @@ TEST(FirefoxSessions, TimeIsTheLastUseElseTheClosingTime) {
         {"closing time not a number", window({}, {closedTab(tab(missing, page), "7000")}), std::nullopt},
         {"last use 0 is not replaced", window({}, {closedTab(tab(0, page), 7000)}), std::nullopt},
         {"negative last use", window({tab(-5000, page)}), std::nullopt},
-        {"closed entry without a saved state", window({}, {fields({{"lastAccessed", 5000},
-                                                                    {"entries", entries(page)},
-                                                                    {"closedAt", 7000}})}),
-         std::nullopt},
+        {"closed entry without a saved state",
+         window({}, {fields({{"lastAccessed", 5000}, {"entries", entries(page)}, {"closedAt", 7000}})}), std::nullopt},
     };
     for (const auto& c : cases) {
         const QList<TabPage> pages = tabsOf(session({c.window}));
@@ -179,11 +186,15 @@ TEST(FirefoxSessions, TimeIsTheLastUseElseTheClosingTime) {
 }
 
 TEST(FirefoxSessions, EachTabBelongsToOneContainer) {
-    const struct { const char* name; QJsonValue id; bool plain; bool zero; bool two; } cases[] = {
-        {"no id", missing, true, true, false},
-        {"id 0", 0, true, true, false},
-        {"id 2", 2, false, false, true},
-        {"fractional id", 2.5, true, true, false},
+    const struct {
+        const char* name;
+        QJsonValue id;
+        bool plain;
+        bool zero;
+        bool two;
+    } cases[] = {
+        {"no id", missing, true, true, false},  {"id 0", 0, true, true, false},
+        {"id 2", 2, false, false, true},        {"fractional id", 2.5, true, true, false},
         {"id as text", "2", true, true, false},
     };
     for (const auto& c : cases) {
@@ -204,17 +215,23 @@ TEST(FirefoxSessions, ReadsOpenAndClosedWindowsAndSkipsListsWithOtherThanObjects
     QJsonObject oddEntries = page("https://c.example/");
     oddEntries["entries"] = QJsonArray{QJsonObject{{"url", "https://c.example/"}}, "https://f.example/"};
 
-    const struct { const char* name; QJsonObject session; QStringList urls; } cases[] = {
-        {"in order", session({first, second}, {closed}),
+    const struct {
+        const char* name;
+        QJsonObject session;
+        QStringList urls;
+    } cases[] = {
+        {"in order",
+         session({first, second}, {closed}),
          {"https://a.example/", "https://b.example/", "https://c.example/", "https://d.example/",
           "https://e.example/"}},
         {"only closed windows", session({}, {closed}), {"https://d.example/", "https://e.example/"}},
-        {"a window that is not an object", session({first, 1}, {closed}),
-         {"https://d.example/", "https://e.example/"}},
-        {"windows not a list", QJsonObject{{"windows", first}, {"_closedWindows", QJsonArray{closed}}},
+        {"a window that is not an object", session({first, 1}, {closed}), {"https://d.example/", "https://e.example/"}},
+        {"windows not a list",
+         QJsonObject{{"windows", first}, {"_closedWindows", QJsonArray{closed}}},
          {"https://d.example/", "https://e.example/"}},
         {"a tab that is not an object", session({oddTabs}), {"https://b.example/"}},
-        {"an entry that is not an object", session({window({oddEntries, page("https://a.example/")})}),
+        {"an entry that is not an object",
+         session({window({oddEntries, page("https://a.example/")})}),
          {"https://a.example/"}},
     };
     for (const auto& c : cases)
@@ -222,7 +239,10 @@ TEST(FirefoxSessions, ReadsOpenAndClosedWindowsAndSkipsListsWithOtherThanObjects
 }
 
 TEST(FirefoxSessions, OnlyWebAddressesWithAHostArePages) {
-    const struct { QJsonValue url; bool isPage; } cases[] = {
+    const struct {
+        QJsonValue url;
+        bool isPage;
+    } cases[] = {
         {"https://a.example/", true},
         {"http://a.example/x?y", true},
         {"HTTP://a.example/", false},
@@ -244,7 +264,7 @@ TEST(FirefoxSessions, OnlyTheLaterWrittenSessionFileIsRead) {
     const QDateTime base = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     const struct {
         const char* name;
-        std::optional<qint64> recoveryAt;       // milliseconds after base; nullopt: no file
+        std::optional<qint64> recoveryAt;   // milliseconds after base; nullopt: no file
         std::optional<qint64> sessionstoreAt;
         bool recoveryDamaged;
         QStringList urls;
@@ -262,9 +282,9 @@ TEST(FirefoxSessions, OnlyTheLaterWrittenSessionFileIsRead) {
         TestHome home;
         const auto sessionOf = [](const char* url) { return session({window({tab(5000, {url})})}); };
         if (c.recoveryAt) {
-            const QString path = writeSessionStore(home.path(), SessionFile::recovery,
-                                                   sessionOf("https://recovery.example/"),
-                                                   base.addMSecs(*c.recoveryAt));
+            const QString path =
+                writeSessionStore(home.path(), SessionFile::recovery, sessionOf("https://recovery.example/"),
+                                  base.addMSecs(*c.recoveryAt));
             if (c.recoveryDamaged) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -281,7 +301,10 @@ TEST(FirefoxSessions, OnlyTheLaterWrittenSessionFileIsRead) {
 }
 
 TEST(FirefoxSessions, FilesThatAreNoSessionGiveNothing) {
-    const struct { const char* name; QByteArray bytes; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
         {"uncompressed JSON", QJsonDocument(session({window({tab(5000, {"https://a.example/"})})})).toJson()},
         {"not JSON", mozLz4File("{\"windows\": [")},
         {"a list at the top", mozLz4File("[{\"windows\": []}]")},
@@ -297,10 +320,11 @@ TEST(FirefoxSessions, DamagedFilesNeverCrash) {
     QJsonObject titled = tab(1'700'000'000'000.0, {}, 2);
     titled["entries"] = QJsonArray{QJsonObject{{"url", "https://a.example/"}, {"title", "A title"}},
                                    QJsonObject{{"url", "about:blank"}}};
-    const QByteArray json = QJsonDocument(session(
-        {window({titled, tab(1'700'000'100'000.0, {"http://b.example/"})},
-                {closedTab(tab(missing, {"https://c.example/"}), 1'700'000'200'000.0)})},
-        {window({tab(1'700'000'300'000.0, {"https://d.example/"})})})).toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(session({window({titled, tab(1'700'000'100'000.0, {"http://b.example/"})},
+                                      {closedTab(tab(missing, {"https://c.example/"}), 1'700'000'200'000.0)})},
+                              {window({tab(1'700'000'300'000.0, {"https://d.example/"})})}))
+            .toJson(QJsonDocument::Compact);
     const QByteArray fixture = mozLz4File(json);
 
     // Damage to the compressed bytes mostly stops decoding; damage to the text inside reaches the

@@ -1,9 +1,9 @@
-#include "Support/Damage.h"
-#include "Platform/Files.h"
-#include "Platform/PropertyList.h"
-#include "Support/SafariFixtures.h"
 #include "BrowserData/Safari/SafariProfiles.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Platform/Files.h"
+#include "Platform/PropertyList.h"
+#include "Support/Damage.h"
+#include "Support/SafariFixtures.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -22,7 +22,8 @@ struct Safari {
     BrowserPtr browser = Browser::make("Safari", "com.apple.Safari", "/Applications/Safari.app", Family::safari, data);
 
     QString profileFolder(const QString& name, bool withHistory = true) const {
-        const QString folder = home.makeFolder("Library/Containers/com.apple.Safari/Data/Library/Safari/Profiles/" + name);
+        const QString folder =
+            home.makeFolder("Library/Containers/com.apple.Safari/Data/Library/Safari/Profiles/" + name);
         if (withHistory)
             SafariHistory(folder + "/History.db");
         return folder;
@@ -66,9 +67,12 @@ TEST(SafariProfiles, HistoryRedirectsFailedLoadsAndTimes) {
     Safari safari;
     const QString folder = safari.profileFolder(uuidA, false);
     SafariHistory(folder + "/History.db")
-        .item(1, "https://short.example/x").item(2, "https://Land.Example/page").item(3, "https://broken.example/")
-        .item(4, "https://synced.example/").item(5, "about:blank")
-        .visit(1, 1, safariTime(now - 60), "Short", 0, 2)        // went on to visit 2
+        .item(1, "https://short.example/x")
+        .item(2, "https://Land.Example/page")
+        .item(3, "https://broken.example/")
+        .item(4, "https://synced.example/")
+        .item(5, "about:blank")
+        .visit(1, 1, safariTime(now - 60), "Short", 0, 2)   // went on to visit 2
         .visit(2, 2, safariTime(now - 59), "Landing", 1, 0)
         .visit(3, 3, safariTime(now - 30), "Broken", 0, 0, /*loaded=*/false)
         .visit(4, 4, safariTime(now - 20), "", 0, 0, true, /*origin=*/1)
@@ -90,8 +94,11 @@ TEST(SafariProfiles, ACyclicRedirectWalkEnds) {
     Safari safari;
     const QString folder = safari.profileFolder(uuidA, false);
     SafariHistory(folder + "/History.db")
-        .item(1, "https://a.example/").item(2, "https://b.example/")
-        .visit(1, 1, 1, "", 2, 0).visit(2, 1, 2, "", 3, 0).visit(3, 2, 3, "", 1, 0);
+        .item(1, "https://a.example/")
+        .item(2, "https://b.example/")
+        .visit(1, 1, 1, "", 2, 0)
+        .visit(2, 1, 2, "", 3, 0)
+        .visit(3, 2, 3, "", 1, 0);
     safari.browser->setProfiles(safariProfiles(*safari.browser));
     const auto facts = loadSafari(*safari.browser->profiles()[1]);
     EXPECT_EQ(facts->visits.size(), 3);
@@ -138,7 +145,8 @@ TEST(SafariProfiles, DamagedHistoryNeverCrashes) {
 
 TEST(UuidText, Form) {
     EXPECT_TRUE(isUuidText(u"0a1b2c3d-0000-4000-8000-00000000000A"));
-    for (const char16_t* text : {u"", u"{0A1B2C3D-0000-4000-8000-00000000000A}", u"0A1B2C3D000040008000000000000000000A",
-                                 u"0A1B2C3D-0000-4000-8000-00000000000G", u"../../0000-4000-8000-00000000000A"})
+    for (const char16_t* text :
+         {u"", u"{0A1B2C3D-0000-4000-8000-00000000000A}", u"0A1B2C3D000040008000000000000000000A",
+          u"0A1B2C3D-0000-4000-8000-00000000000G", u"../../0000-4000-8000-00000000000A"})
         EXPECT_FALSE(isUuidText(text)) << QString::fromUtf16(text).toStdString();
 }
