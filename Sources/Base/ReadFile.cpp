@@ -1,23 +1,11 @@
 #include "Base/ReadFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "Platform/Files.h"
+
 #include <QJsonDocument>
 
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size > maxBytes)
-        return std::nullopt;
-    // Never more than the size seen, should the file grow while it is read.
-    QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
-        return std::nullopt;
-    return bytes;
+    return Files::readRegular(path, maxBytes, true);
 }
 
 std::optional<QJsonObject> readJsonObject(const QString& path, qint64 maxBytes) {

@@ -12,7 +12,8 @@
 inline constexpr qint64 defaultReadCap = 256ll << 20;
 
 // The bytes of a regular file of at most maxBytes; nothing when it is missing, not a plain file
-// (a pipe would wait for a writer), larger, or cannot be read whole.
+// (a pipe would wait for a writer, a device may never end; judged on the open file, so a link
+// to one counts as one), larger, or cannot be read whole.
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = defaultReadCap);
 
 // A JSON file whose top level is an object; nothing when it is missing, larger than maxBytes,

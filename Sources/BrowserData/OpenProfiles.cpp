@@ -2,9 +2,9 @@
 
 #include "Base/ReadFile.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Platform/Files.h"
 #include "Platform/RunningApps.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 #include <fcntl.h>
@@ -57,8 +57,8 @@ std::unordered_map<ProfilePtr, qint32> firefoxProcesses(const Browser& browser) 
     for (const ProfilePtr& profile : browser.profiles()) {
         if (profile->container())
             continue;
-        const int fd = ::open(QFile::encodeName(profile->path() + QStringLiteral("/.parentlock")).constData(),
-                              O_RDONLY | O_CLOEXEC);
+        // Asked every minute: a pipe or a device at the name must not hold the check.
+        const int fd = Files::openRegular(profile->path() + QStringLiteral("/.parentlock"), false);
         if (fd < 0)
             continue;
         // Only asks who would block a write lock; takes no lock of its own.

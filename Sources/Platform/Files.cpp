@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -61,15 +62,61 @@ std::optional<QString> makePrivateFolder() {
     return path;
 }
 
-bool copyPrivately(const QString& source, const QString& target) {
+int openRegular(const QString& path, bool followLink) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        return -1;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<QByteArray> readRegular(const QString& path, qint64 maxBytes, bool followLink) {
+    const int fd = openRegular(path, followLink);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Sized by what the file holds, not by the cap; never more than that, should it grow.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    ::close(fd);
+    if (done != bytes.size())
+        return std::nullopt;
+    return bytes;
+}
+
+bool copyPrivately(const QString& source, const QString& target, qint64 maxBytes) {
     {
         std::lock_guard guard(lock);
         if (refusal && refusal(source))
             return false;
     }
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = openRegular(source, false);
     if (in < 0)
         return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || info.st_size > maxBytes) {
+        ::close(in);
+        return false;
+    }
     const int out =
         ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
@@ -77,19 +124,23 @@ bool copyPrivately(const QString& source, const QString& target) {
         return false;
     }
     std::vector<char> buffer(1 << 20);
+    // The bytes the file held when it was opened: one still being written never makes the copy
+    // endless.
+    qint64 left = info.st_size;
     bool ok = true;
-    for (;;) {
-        const ssize_t count = ::read(in, buffer.data(), buffer.size());
+    while (left > 0) {
+        const ssize_t count = ::read(in, buffer.data(), std::size_t(std::min<qint64>(left, qint64(buffer.size()))));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            ok = count == 0;
+            ok = count == 0;   // a file that shrank meanwhile is copied as it now ends
             break;
         }
         if (!writeAll(out, buffer.data(), count)) {
             ok = false;
             break;
         }
+        left -= count;
     }
     ::close(in);
     if (::close(out) != 0)

@@ -1,7 +1,8 @@
 #include "Platform/PropertyList.h"
 
+#include "Platform/Files.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -18,6 +19,109 @@ struct NodeFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using Node = std::unique_ptr<void, NodeFree>;
+
+quint64 bigEndian(const QByteArray& bytes, qsizetype at, int width) {
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+// libplist aborts the process when a UTF-16 string or key of a binary list holds U+0000 (its
+// getters assert that the text has no zero in it), so such a list is refused before libplist
+// sees it. Walks the offset table's objects, every bound checked; a list whose table cannot be
+// walked is refused too, as libplist would refuse it.
+bool binaryStringsAreSafe(const QByteArray& bytes) {
+    constexpr qsizetype headerSize = 8, trailerSize = 32;
+    const qsizetype size = bytes.size();
+    if (size < headerSize + trailerSize)
+        return false;
+    const qsizetype trailer = size - trailerSize;
+    const int offsetSize = quint8(bytes[trailer + 6]);
+    const quint64 objects = bigEndian(bytes, trailer + 8, 8);
+    const quint64 table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table < quint64(headerSize) || table > quint64(trailer)
+        || objects > (quint64(trailer) - table) / quint64(offsetSize))
+        return false;
+    for (quint64 i = 0; i < objects; ++i) {
+        const quint64 offset = bigEndian(bytes, qsizetype(table + i * quint64(offsetSize)), offsetSize);
+        if (offset < quint64(headerSize) || offset >= table)
+            return false;
+        qsizetype at = qsizetype(offset);
+        const quint8 marker = quint8(bytes[at++]);
+        if (marker >> 4 != 0x6)
+            continue;
+        quint64 length = marker & 0xF;
+        if (length == 0xF) {
+            // The length follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (at >= qsizetype(table))
+                return false;
+            const quint8 integer = quint8(bytes[at++]);
+            const int width = 1 << (integer & 0xF);
+            if (integer >> 4 != 0x1 || width > 8 || quint64(at) + quint64(width) > table)
+                return false;
+            length = bigEndian(bytes, at, width);
+            at += width;
+        }
+        if (length > (table - quint64(at)) / 2)
+            return false;
+        for (quint64 unit = 0; unit < length; ++unit) {
+            if (bytes[at + qsizetype(2 * unit)] == 0 && bytes[at + qsizetype(2 * unit) + 1] == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// libplist's date getter and setter take whole seconds in 32 bits (some 68 years either side of
+// 2001), but its binary form keeps a date as a real; dates travel through a one-object binary
+// list to keep their full range and their fractions of a second.
+constexpr char dateMarker = '\x33';
+constexpr qsizetype dateAt = 8;   // the one object follows the header
+
+QByteArray oneDateList(double since2001) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &since2001, sizeof bits);
+    QByteArray bytes = "bplist00";
+    bytes += dateMarker;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += char((bits >> shift) & 0xFF);
+    const char tableAt = char(bytes.size());
+    bytes += char(dateAt);
+    bytes += QByteArray(6, '\0') + '\x01' + '\x01';   // offsets and references of one byte
+    bytes += QByteArray(7, '\0') + '\x01';            // one object
+    bytes += QByteArray(8, '\0');                     // the root is object 0
+    bytes += QByteArray(7, '\0') + tableAt;
+    return bytes;
+}
+
+plist_t dateNode(double since2001) {
+    const QByteArray bytes = oneDateList(since2001);
+    plist_t node = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &node);
+    if (node && plist_get_node_type(node) != PLIST_DATE) {
+        plist_free(node);
+        return nullptr;
+    }
+    return node;
+}
+
+std::optional<double> dateValue(plist_t node) {
+    Node copy(plist_copy(node));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(copy.get(), &bytes, &length);
+    if (!bytes)
+        return std::nullopt;
+    const QByteArray list(bytes, qsizetype(length));
+    plist_to_bin_free(bytes);
+    if (list.size() < dateAt + 9 || list[dateAt] != dateMarker)
+        return std::nullopt;
+    const quint64 bits = bigEndian(list, dateAt + 1, 8);
+    double since2001 = 0;
+    std::memcpy(&since2001, &bits, sizeof since2001);
+    return since2001;
+}
 
 std::optional<QVariant> convert(plist_t node, int depthLeft) {
     if (!node || depthLeft < 0)
@@ -56,10 +160,14 @@ std::optional<QVariant> convert(plist_t node, int depthLeft) {
         return QVariant(value);
     }
     case PLIST_DATE: {
-        int32_t seconds = 0, micro = 0;
-        plist_get_date_val(node, &seconds, &micro);
-        const double since1970 = referenceDate + double(seconds) + double(micro) / 1e6;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(qint64(since1970 * 1000.0), Qt::UTC));
+        const auto since2001 = dateValue(node);
+        if (!since2001 || !std::isfinite(*since2001))
+            return std::nullopt;
+        const double milliseconds = std::round((referenceDate + *since2001) * 1000.0);
+        // Far beyond any calendar QDateTime keeps.
+        if (std::fabs(milliseconds) > 1e17)
+            return std::nullopt;
+        return QVariant(QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), Qt::UTC));
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -130,9 +238,10 @@ plist_t build(const QVariant& value) {
         return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
     }
     case QMetaType::QDateTime: {
-        const double since2001 = double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0 - referenceDate;
-        const double seconds = std::floor(since2001);
-        return plist_new_date(int32_t(seconds), int32_t((since2001 - seconds) * 1e6));
+        const QDateTime moment = value.toDateTime();
+        if (!moment.isValid())
+            return nullptr;
+        return dateNode(double(moment.toMSecsSinceEpoch()) / 1000.0 - referenceDate);
     }
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
@@ -190,6 +299,8 @@ std::optional<QByteArray> serialize(const QVariant& value, Format format) {
 std::optional<QVariant> parse(const QByteArray& bytes, int maxDepth) {
     if (bytes.isEmpty() || bytes.size() > qsizetype(UINT32_MAX))
         return std::nullopt;
+    if (bytes.startsWith("bplist") && !binaryStringsAreSafe(bytes))
+        return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
     Node owner(root);
@@ -197,10 +308,10 @@ std::optional<QVariant> parse(const QByteArray& bytes, int maxDepth) {
 }
 
 std::optional<QVariant> read(const QString& path, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+    const auto bytes = Files::readRegular(path, maxBytes, true);
+    if (!bytes)
         return std::nullopt;
-    return parse(file.read(maxBytes));
+    return parse(*bytes);
 }
 
 }

@@ -54,8 +54,20 @@ double Index::decayedWeight(double time, double now) {
     return std::exp2(-std::max(0.0, now - time) / halfLife);
 }
 
+Index::Loaded Index::load(const std::vector<BrowserPtr>& browsers, bool pages) {
+    Loaded loaded;
+    loaded.facts = loadAllFacts(profilesOf(browsers), pages);
+    // Only now: cookies that expired while a long load ran no longer count.
+    loaded.now = Clock::now();
+    return loaded;
+}
+
 Index::Index(std::vector<BrowserPtr> browsers, bool pages, const QList<TakenBack>& takenBack)
-    : Index(browsers, loadAllFacts(profilesOf(browsers), pages), Clock::now(), true, pages, takenBack) {
+    : Index(browsers, load(browsers, pages), pages, takenBack) {
+}
+
+Index::Index(std::vector<BrowserPtr> browsers, Loaded loaded, bool pages, const QList<TakenBack>& takenBack)
+    : Index(std::move(browsers), std::move(loaded.facts), loaded.now, true, pages, takenBack) {
 }
 
 Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers, bool pages,

@@ -140,6 +140,14 @@ public:
     QList<TopSite> topSites(const ProfilePtr& profile, int limit) const;
 
 private:
+    // Facts and the moment they are judged at, read once loading has finished.
+    struct Loaded {
+        PerProfile<FactsPtr> facts;
+        double now = 0;
+    };
+    static Loaded load(const std::vector<BrowserPtr>& browsers, bool pages);
+    Index(std::vector<BrowserPtr> browsers, Loaded loaded, bool pages, const QList<TakenBack>& takenBack);
+
     // Where typing this host really leads: the host most of its redirects end on, when they
     // outnumber its own visits.
     QString landingHost(const QString& host) const;

@@ -185,8 +185,10 @@ void Life::signIn(const SimService& service, double at, Rng& rng) {
     const QString state = rng.token(24, letters);
     const QString returnAddress = escapedAllButAlphanumerics(origin + google.callback);
     loads.push_back({{at - 40, origin + "/login", "Log in – " + service.name, Hop::Kind::link, false}});
-    const QString client =
-        QString::number(rng.next() % 900000000000ull + 100000000000ull) + "-" + rng.token(32, lowerLetters);
+    // Drawn one after the other: the operands of one expression may be evaluated in any order.
+    const std::uint64_t clientNumber = rng.next() % 900000000000ull + 100000000000ull;
+    const QString clientToken = rng.token(32, lowerLetters);
+    const QString client = QString::number(clientNumber) + "-" + clientToken;
     loads.push_back({{at - 25,
                       "https://accounts.google.com/o/oauth2/v2/auth?client_id=" + client
                           + ".apps.googleusercontent.com&redirect_uri=" + returnAddress

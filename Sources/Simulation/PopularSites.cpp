@@ -5,6 +5,7 @@
 #include "Base/Numbers.h"
 #include "Base/Paths.h"
 #include "Base/Sites.h"
+#include "Base/Text.h"
 #include "Platform/Clock.h"
 
 #include <QDate>
@@ -79,7 +80,7 @@ std::optional<QString> trancoIdentifier(const QByteArray& body) {
 // One list's lines, each split at commas, with empty lines and empty fields left out.
 std::vector<QStringList> csvRows(const QString& text) {
     std::vector<QStringList> rows;
-    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+    for (const QString& line : Text::lines(text))
         rows.push_back(line.split(u',', Qt::SkipEmptyParts));
     return rows;
 }
@@ -107,7 +108,7 @@ QStringView trimmedOfSpacesAndTabs(QStringView text) {
 QSet<QString> blockedHosts(const QString& list) {
     static const QString prefix = QStringLiteral("0.0.0.0 ");
     QSet<QString> hosts;
-    for (const QString& line : list.split(u'\n', Qt::SkipEmptyParts))
+    for (const QString& line : Text::lines(list))
         if (line.startsWith(prefix))
             hosts.insert(trimmedOfSpacesAndTabs(QStringView(line).mid(prefix.size())).toString());
     return hosts;

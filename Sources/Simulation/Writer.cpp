@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +268,27 @@ void writeContainerCookies(const QString& profileFolder, double now, Rng& rng) {
     db.commit();
 }
 
+namespace {
+
+// The marker of the world this process made, locked for as long as the process lives, so that a
+// second start elsewhere never removes a world still in use.
+std::mutex heldLock;
+int heldMarker = -1;
+
+void releaseHeldMarker() {
+    if (heldMarker >= 0)
+        close(heldMarker);
+    heldMarker = -1;
+}
+
+bool isHeldMarker(const struct stat& marker) {
+    struct stat held {};
+    return heldMarker >= 0 && fstat(heldMarker, &held) == 0 && held.st_dev == marker.st_dev
+        && held.st_ino == marker.st_ino;
+}
+
+}
+
 void removeWorldFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     struct stat info {};
@@ -284,6 +307,20 @@ void removeWorldFolder(const QString& folder) {
     const QByteArray markerPath = QFile::encodeName(folder + u'/' + QLatin1String(worldMarker));
     if (lstat(markerPath.constData(), &marker) != 0 || !S_ISREG(marker.st_mode))
         throw WriteError(refusal);
+    {
+        std::lock_guard guard(heldLock);
+        if (isHeldMarker(marker)) {
+            releaseHeldMarker();
+        } else {
+            const int fd = open(markerPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const bool inUse = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0)
+                close(fd);
+            if (inUse)
+                throw WriteError(QStringLiteral("The simulated world in ") + folder
+                                 + QStringLiteral(" is in use by another process; stop it first."));
+        }
+    }
     Files::removeFolder(folder);   // a failure shows when the new folder is made
 }
 
@@ -298,13 +335,21 @@ void makeWorldFolder(const QString& folder) {
         throw WriteError(QStringLiteral("Couldn't open the folder ") + folder + QStringLiteral(": ")
                          + systemReason(errno));
     const int marker = openat(directory, worldMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int error = errno;
-    if (marker >= 0)
-        close(marker);
+    int error = errno;
     close(directory);
+    if (marker >= 0 && flock(marker, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        close(marker);
+        throw WriteError(QStringLiteral("Couldn't lock the folder ") + folder + QStringLiteral(": ")
+                         + systemReason(error));
+    }
     if (marker < 0)
         throw WriteError(QStringLiteral("Couldn't mark the folder ") + folder + QStringLiteral(": ")
                          + systemReason(error));
+    // Held, never closed, until the process ends or makes another world.
+    std::lock_guard guard(heldLock);
+    releaseHeldMarker();
+    heldMarker = marker;
 }
 
 void makeFolder(const QString& path) {

@@ -93,7 +93,9 @@ void writeSafari(const World& world, const QString& folder, double now, Rng& rng
 // program made. removeWorldFolder removes such a folder (and does nothing when none is there);
 // makeWorldFolder makes a new one, mode 0700, carrying our marker. Both throw WriteError, and
 // touch nothing, when anything else sits at the path (a link, a file, another's folder, or a
-// folder without the marker).
+// folder without the marker). The marker of the world a process made stays locked while the
+// process lives: removeWorldFolder refuses, with a WriteError saying so, a world whose marker
+// another process holds.
 void removeWorldFolder(const QString& folder);
 void makeWorldFolder(const QString& folder);
 

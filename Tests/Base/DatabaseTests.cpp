@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +46,37 @@ TEST(Query, RefusedCopyThrowsWithTheLocationAndLeavesNoFolder) {
         EXPECT_EQ(error.kind(), ReadError::Kind::unreadable);
     }
     EXPECT_TRUE(noCopiesLeft(home));
+}
+
+TEST(Query, WhatIsNoRegularFileIsUnreadableAtOnce) {
+    TestHome home;
+    const QString real = home.path() + "/Real";
+    SqliteFixture(real).exec("CREATE TABLE t (a)");
+    // A named pipe would hold the copy for ever, a link to /dev/zero would fill the disk; a link
+    // even to a real database is not where a browser keeps one.
+    const QString pipe = home.path() + "/History";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = home.path() + "/Cookies";
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString linked = home.path() + "/places.sqlite";
+    ASSERT_TRUE(QFile::link(real, linked));
+    for (const QString& location : {pipe, zero, linked}) {
+        try {
+            query(location, "SELECT 1");
+            ADD_FAILURE() << "expected ReadError for " << location.toStdString();
+        } catch (const ReadError& error) {
+            EXPECT_EQ(error.location(), location);
+        }
+    }
+    EXPECT_TRUE(noCopiesLeft(home));
+
+    // A journal that is a pipe is left out like any journal that cannot be copied.
+    const QString location = home.path() + "/Login Data";
+    SqliteFixture(location).exec("CREATE TABLE t (a)").exec("INSERT INTO t VALUES (7)");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(location + "-journal").constData(), 0600), 0);
+    const auto rows = query(location, "SELECT a FROM t");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].asInt(0), 7);
 }
 
 TEST(Query, NoPrivateFolderIsAnErrorNotAnUnsafeCopy) {

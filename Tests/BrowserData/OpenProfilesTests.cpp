@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,20 @@ TEST(FirefoxProcesses, AHeldLockNamesItsProcess) {
     EXPECT_EQ(holders.begin()->first->id(), locked);
     EXPECT_EQ(holders.begin()->second, child);
     EXPECT_TRUE(firefoxProcesses(*firefox).empty());   // released with the process
+}
+
+TEST(FirefoxProcesses, APipeOrADeviceAsTheLockIsNoHolder) {
+    TestHome home;
+    const QString data = home.makeFolder("Firefox");
+    const QString piped = home.makeFolder("Firefox/piped");
+    const QString zeroed = home.makeFolder("Firefox/zeroed");
+    // Opened without care, a named pipe with no writer would hold the check for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(piped + "/.parentlock").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zeroed + "/.parentlock"));
+    auto firefox = Browser::make("Firefox", "org.mozilla.firefox", "", Family::firefox, data);
+    firefox->setProfiles({{piped, "piped", "", "", piped, std::nullopt, std::nullopt},
+                          {zeroed, "zeroed", "", "", zeroed, std::nullopt, std::nullopt}});
+    EXPECT_TRUE(firefoxProcesses(*firefox).empty());
 }
 
 TEST(ChromiumTitleNames, GivenNameOnlyForDefaultNames) {

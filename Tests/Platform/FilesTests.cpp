@@ -53,6 +53,44 @@ TEST(Files, PrivateFoldersAndCopiesAreTheOwnersAlone) {
     EXPECT_FALSE(QDir(*folder).exists());
 }
 
+TEST(Files, OnlyRegularFilesAreReadOrCopiedAndNeverWaitedFor) {
+    TestHome home;
+    const QString plain = home.write("plain", "bytes");
+    const QString pipe = home.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = home.path() + "/zero";
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString linked = home.path() + "/linked";
+    ASSERT_TRUE(QFile::link(plain, linked));
+    const auto folder = Files::makePrivateFolder();
+    ASSERT_TRUE(folder);
+
+    const struct {
+        QString path;
+        bool followed;     // read when links are followed
+        bool unfollowed;   // read (and copied) when they are not
+    } cases[] = {
+        {plain, true, true},   {pipe, false, false},        {zero, false, false},
+        {linked, true, false}, {home.path(), false, false}, {home.path() + "/missing", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Files::readRegular(c.path, 1 << 20, true).has_value(), c.followed) << c.path.toStdString();
+        EXPECT_EQ(Files::readRegular(c.path, 1 << 20, false).has_value(), c.unfollowed) << c.path.toStdString();
+        const QString copy = *folder + "/copy" + QString::number(n++);
+        EXPECT_EQ(Files::copyPrivately(c.path, copy), c.unfollowed) << c.path.toStdString();
+        EXPECT_EQ(QFile::exists(copy), c.unfollowed) << c.path.toStdString();
+    }
+
+    // The cap counts the file's own size; a small file read under a vast cap takes only its bytes.
+    EXPECT_EQ(Files::readRegular(plain, 5, true), QByteArray("bytes"));
+    EXPECT_FALSE(Files::readRegular(plain, 4, true));
+    EXPECT_EQ(Files::readRegular(plain, qint64(1) << 50, true), QByteArray("bytes"));
+    EXPECT_FALSE(Files::copyPrivately(plain, *folder + "/capped", 4));
+    EXPECT_FALSE(QFile::exists(*folder + "/capped"));
+    Files::removeFolder(*folder);
+}
+
 TEST(Files, RefusalSeamStopsTheNamedSourcesOnly) {
     TestHome home;
     const QString a = home.write("a", "1");

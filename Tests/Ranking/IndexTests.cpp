@@ -154,3 +154,25 @@ TEST(Index, LoadsEveryProfileWhenItOwnsItsBrowsers) {
     EXPECT_EQ(index.arrivals().value("a.example"), 1);
     EXPECT_GE(index.builtAt(), Clock::now() - 60);
 }
+
+TEST(Index, JudgesCookiesAtTheMomentLoadingEnded) {
+    TestHome home;
+    const QString folder = home.makeFolder("Chrome/Default");
+    const double start = 1700000000;
+    // The clock moves on once it has been read: the load reads it first, so a build that read
+    // its own moment before loading would see the earlier time.
+    int reads = 0;
+    ChromiumCookies(folder, "Network/Cookies")
+        .cookie(".a.example", "session", chromeTime(start - 3600), chromeTime(start + 30), true, true, 16);
+    auto chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, home.path() + "/Chrome");
+    chrome->setProfiles({{"Default", "A", "", "", folder, std::nullopt, std::nullopt}});
+    Clock::setForTesting([&reads, start] { return reads++ == 0 ? start : start + 60; }, [](double) { return 0.0; });
+    const Index index({chrome}, false, {});
+    Clock::setForTesting();
+    ASSERT_EQ(index.facts().size(), 1u);
+    ASSERT_EQ(index.facts().begin()->second->cookies.size(), 1);
+    // Expired while the facts were loading: no longer a sign of being signed in.
+    const auto& jars = index.logins().jars();
+    const auto jar = jars.find(index.profiles().front());
+    EXPECT_TRUE(jar == jars.end() || jar->second.isEmpty());
+}

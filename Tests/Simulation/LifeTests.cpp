@@ -181,6 +181,20 @@ TEST(Life, GoogleSignInGoesThroughGoogleWithOneState) {
     EXPECT_EQ(life.oauthOrigins, std::vector<QString>{"https://www.example.com"});
 }
 
+TEST(Life, GoogleClientIdentifierDrawsItsNumberBeforeItsToken) {
+    const FixedClock clock(mondayMorning, zone);
+    Rng lifeRng{seed};
+    Life life(personaWith({}), lifeRng, mondayMorning);
+    // The sign-in's state takes the first 24 draws; the client's number comes before its token.
+    Rng rng{12345};
+    life.signIn(exampleService(LoginGoogle{"/auth/google/callback"}), mondayMorning, rng);
+    ASSERT_GE(life.loads.size(), 2u);
+    const QString google = life.loads[1][0].url;
+    EXPECT_EQ(google.section("client_id=", 1).section(".apps.googleusercontent.com", 0, 0),
+              "581390201051-5x14kismhchrrry2z8qe48loc8b6dml9")
+        << google.toStdString();
+}
+
 TEST(Life, CookiesLandOnTheirHostsAndMoments) {
     const FixedClock clock(mondayMorning, zone);
     Rng rng{seed};

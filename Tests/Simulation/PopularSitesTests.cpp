@@ -119,6 +119,22 @@ TEST(PopularSites, FollowTrancoOrderWithPopularUnblockedHosts) {
     EXPECT_EQ(pairs(Simulation::popularSites()), expected);
 }
 
+TEST(PopularSites, ListsWithCarriageReturnsReadAsWithLineFeeds) {
+    FixedClock clock(march10);
+    Lists lists;
+    lists.top = QByteArray("1,example.com\r\n2,bare.org\r\n3,blocked.net\r\n");
+    lists.crux = gzipped("origin,rank\r\nhttps://www.example.com,1000\r\nhttps://bare.org,1000\r\n"
+                         "https://blocked.net,1000\r\n");
+    lists.block = QByteArray("# hosts\r\n0.0.0.0 blocked.net\r\n");
+    TestHome home;
+    lists.writeTo(home);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"example.com", "www.example.com"},
+        {"bare.org", "bare.org"},
+    };
+    EXPECT_EQ(pairs(Simulation::popularSites()), expected);
+}
+
 TEST(PopularSites, OfflineNamesTheListNotObtained) {
     FixedClock clock(march10);
     const QString tranco = QStringLiteral("the Tranco list");

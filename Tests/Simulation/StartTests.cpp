@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace Simulation;
 
 namespace {
@@ -76,6 +80,36 @@ TEST(SimulationStart, BuildsTheWorldAndReplacesTheLastOne) {
     start.home.write("tmp/Brevanto-simulation/stale", "x");
     EXPECT_EQ(Simulation::start(), start.folder());
     EXPECT_FALSE(QFileInfo::exists(start.folder() + "/stale"));
+}
+
+TEST(SimulationStart, LeavesAWorldInUseByAnotherProcess) {
+    StartHome start;
+    start.installLists();
+    // A world another process made and still holds: its marker is locked.
+    start.home.write("tmp/Brevanto-simulation/" + QString(worldMarker), "");
+    start.home.write("tmp/Brevanto-simulation/inUse", "x");
+    const int held = ::open(QFile::encodeName(start.folder() + "/" + worldMarker).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    try {
+        Simulation::start();
+        ADD_FAILURE() << "expected WriteError";
+    } catch (const WriteError& error) {
+        EXPECT_TRUE(error.description().contains("in use")) << error.description().toStdString();
+    }
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(QFileInfo(start.folder() + "/inUse").isFile());
+
+    // Once that process is gone, the world is replaced; this one's is then held in turn.
+    ::close(held);
+    EXPECT_EQ(Simulation::start(), start.folder());
+    EXPECT_FALSE(QFileInfo::exists(start.folder() + "/inUse"));
+    const int other = ::open(QFile::encodeName(start.folder() + "/" + worldMarker).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    // This process may still replace its own world.
+    EXPECT_EQ(Simulation::start(), start.folder());
 }
 
 TEST(SimulationStart, RefusesAFolderItDidNotMake) {

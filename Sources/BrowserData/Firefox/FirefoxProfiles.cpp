@@ -18,6 +18,25 @@ struct GroupEntry {
     std::optional<qint64> color;
 };
 
+// A colour is "#" and exactly six hexadecimal digits: a number parser would also take a sign,
+// a "0x" or blanks.
+std::optional<qint64> themeColor(const QString& theme) {
+    if (theme.size() != 7 || theme[0] != u'#')
+        return std::nullopt;
+    qint64 rgb = 0;
+    for (qsizetype i = 1; i < theme.size(); ++i) {
+        const char16_t c = theme[i].unicode();
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+            : c >= u'a' && c <= u'f'             ? c - u'a' + 10
+            : c >= u'A' && c <= u'F'             ? c - u'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        rgb = rgb * 16 + digit;
+    }
+    return rgb;
+}
+
 QHash<QString, GroupEntry> groupEntries(const QString& data) {
     QHash<QString, GroupEntry> entries;
     const QDir groups(data + QStringLiteral("/Profile Groups"));
@@ -35,10 +54,8 @@ QHash<QString, GroupEntry> groupEntries(const QString& data) {
             GroupEntry entry;
             entry.name = row.text(1);
             const QString theme = row.text(2);
-            bool ok = false;
-            const qint64 rgb = theme.startsWith(u'#') ? theme.mid(1).toLongLong(&ok, 16) : 0;
-            if (ok)
-                entry.color = rgb | 0xFF000000LL;
+            if (const auto rgb = themeColor(theme))
+                entry.color = *rgb | 0xFF000000LL;
             entries.insert(QDir::cleanPath(data + u'/' + row.text(0)), entry);
         }
     }

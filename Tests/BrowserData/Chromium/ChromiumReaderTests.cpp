@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr double now = 1.8e9;
@@ -208,6 +210,18 @@ TEST_F(ChromiumReader, SavedLoginSitesTypedEntriesAndPasskeys) {
     EXPECT_EQ(facts->typed[0].hits, 4);
     ASSERT_EQ(facts->passkeys.size(), 1);
     EXPECT_EQ(facts->passkeys[0].host, "example.org");
+}
+
+TEST_F(ChromiumReader, APipeOrADeviceForADatabaseIsUnreadableAndNeverWaitedFor) {
+    ChromiumCookies(folder(), "Network/Cookies").cookie("a.example", "x", 0, 0, false, false, 40);
+    // Either would hold the copy for ever (a pipe without a writer) or fill the disk (/dev/zero).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder() + "/History").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder() + "/Login Data"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder() + "/Preferences").constData(), 0600), 0);
+    const auto facts = load();
+    EXPECT_TRUE(facts->unreadable.contains(folder() + "/History"));
+    EXPECT_TRUE(facts->unreadable.contains(folder() + "/Login Data"));
+    EXPECT_EQ(facts->cookies.size(), 1);
 }
 
 TEST_F(ChromiumReader, UnreadableDatabasesAreNotedAndTheRestIsRead) {

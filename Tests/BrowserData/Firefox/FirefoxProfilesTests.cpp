@@ -79,6 +79,26 @@ TEST(FirefoxProfiles, FoldersNamesAndGroupColours) {
     EXPECT_EQ(profiles[2].color, 0xFF1A2B3CLL);
 }
 
+TEST(FirefoxProfiles, OnlySixHexDigitsAfterTheHashAreAColour) {
+    const struct {
+        const char* theme;
+        std::optional<qint64> color;
+    } cases[] = {
+        {"#1a2b3c", 0xFF1A2B3CLL},  {"#A0B0C0", 0xFFA0B0C0LL}, {"#0x1a2b3c", std::nullopt},
+        {"# 1a2b3c", std::nullopt}, {"#1a2b3", std::nullopt},  {"#-1a2b3", std::nullopt},
+        {"#+1a2b3", std::nullopt},  {"#1a2b3g", std::nullopt}, {"#1a2b3c ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Firefox firefox;
+        firefox.profileFolder("Profiles/p");
+        FirefoxProfileGroups(firefox.data + "/Profile Groups/store.sqlite").profile("Profiles/p", "Grouped", c.theme);
+        firefox.ini("[Profile0]\nPath=Profiles/p\n");
+        const auto profiles = firefox.profiles();
+        ASSERT_EQ(profiles.size(), 1u) << c.theme;
+        EXPECT_EQ(profiles[0].color, c.color) << c.theme;
+    }
+}
+
 TEST(FirefoxProfiles, NameFallsBackToTheFolder) {
     Firefox firefox;
     firefox.profileFolder("Profiles/q1w2.dev");
