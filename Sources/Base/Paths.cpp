@@ -13,6 +13,7 @@ namespace {
 struct Folders {
     QString home;
     QString cache;
+    QString config;
 };
 
 std::mutex lock;
@@ -27,7 +28,10 @@ Folders current() {
         QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         if (caches.isEmpty())
             caches = home + QStringLiteral("/.cache");
-        folders = Folders{home, caches + QStringLiteral("/Brevanto")};
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (!QDir::isAbsolutePath(config))
+            config = home + QStringLiteral("/.config");
+        folders = Folders{home, caches + QStringLiteral("/Brevanto"), QDir::cleanPath(config)};
     }
     return *folders;
 }
@@ -47,9 +51,13 @@ QString preferences() {
     return current().home + QStringLiteral("/Library/Preferences");
 }
 
+QString config() {
+    return current().config;
+}
+
 void setForTesting(const QString& home, const QString& cache) {
     std::lock_guard guard(lock);
-    folders = Folders{home, cache};
+    folders = Folders{home, cache, home + QStringLiteral("/.config")};
 }
 
 }

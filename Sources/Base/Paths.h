@@ -12,8 +12,12 @@ QString home();          // from the user database, never from HOME
 QString appSupport();    // home + "/Library/Application Support"
 QString cache();         // the user's caches folder + "/Brevanto"; not created here
 QString preferences();   // home + "/Library/Preferences", where each user-defaults suite is kept
+// The user's configuration folder, where the Chromium family keeps its data on Linux:
+// $XDG_CONFIG_HOME when it is an absolute path (the browsers follow it too), else home + "/.config".
+QString config();
 
-// Tests give every run its own home and cache folder; nothing restores the real ones.
+// Tests give every run its own home and cache folder (the configuration folder is then
+// home + "/.config"); nothing restores the real ones.
 void setForTesting(const QString& home, const QString& cache);
 
 }

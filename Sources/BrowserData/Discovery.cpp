@@ -6,6 +6,7 @@
 #include "Base/ReadFile.h"
 #include "Base/Text.h"
 #include "BrowserData/Chromium/ChromiumProfiles.h"
+#include "BrowserData/DesktopBrowsers.h"
 #include "BrowserData/Firefox/FirefoxProfiles.h"
 #include "BrowserData/Safari/SafariProfiles.h"
 #include "BrowserData/SimulationSwitch.h"
@@ -33,6 +34,55 @@ bool hasChromiumProfiles(const QString& folder) {
     const auto state = readJsonObject(folder + QStringLiteral("/Local State"));
     return state && state->value(QLatin1String("profile")).isObject()
         && state->value(QLatin1String("profile")).toObject().contains(QLatin1String("info_cache"));
+}
+
+// One application the system lists for https links, in either layout.
+struct Listed {
+    QString app;   // the bundle folder, or the desktop entry's file
+    QString id;    // its bundle identifier; empty when it names none
+    bool toolCopy = false;
+    const DesktopEntry* entry = nullptr;   // set for a desktop entry
+};
+
+const DesktopEntry* desktopEntryFor(const QString& id, const std::vector<DesktopEntry>& entries) {
+    for (const DesktopEntry& entry : entries) {
+        if (desktopBundleIdentifier(entry.id) == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The copy the system prefers for an identifier: the registry's choice among bundles, else the
+// first desktop entry that stands for it.
+std::optional<QString> preferredCopy(const QString& id, const std::vector<DesktopEntry>& entries) {
+    if (auto bundle = AppRegistry::applicationFor(id))
+        return bundle;
+    if (const DesktopEntry* entry = desktopEntryFor(id, entries))
+        return entry->file;
+    return std::nullopt;
+}
+
+// A bundle's family and data folder: the known-browser list's when its folder exists, else a guess.
+std::optional<std::pair<Family, QString>> placeBundle(const Listed& listed, const QHash<QString, QJsonObject>& known) {
+    const QJsonObject entry = known.value(listed.id);
+    const QJsonValue type = entry.value(QLatin1String("type"));
+    const QJsonValue folder = entry.value(QLatin1String("config_dir_relative"));
+    // A downloaded list must not choose folders outside Application Support.
+    if (type.isString() && folder.isString() && isSafeRelativePath(folder.toString())) {
+        const auto family = familyFromRaw(Text::lower(type.toString()));
+        const QString data = Paths::appSupport() + u'/' + folder.toString();
+        if (family && QFileInfo::exists(data))
+            return std::pair{*family, data};
+    }
+    return guessFamilyAndData(listed.app);
+}
+
+// A desktop entry's family and data folder: the well-known browser's Linux folder when it
+// exists, else a guess from the entry's program.
+std::optional<std::pair<Family, QString>> placeDesktopEntry(const DesktopEntry& entry) {
+    if (const auto known = wellKnownDesktopBrowser(entry.id); known && QFileInfo::exists(known->data))
+        return std::pair{known->family, known->data};
+    return guessDesktopFamilyAndData(entry);
 }
 
 void setProfiles(Browser& browser) {
@@ -127,6 +177,49 @@ std::optional<std::pair<Family, QString>> guessFamilyAndData(const QString& appl
     return std::nullopt;
 }
 
+std::optional<std::pair<Family, QString>> guessDesktopFamilyAndData(const DesktopEntry& entry) {
+    if (entry.command.isEmpty())
+        return std::nullopt;
+    // A link in /usr/bin leads to the program's own folder, where its application.ini lies.
+    const QString program = QFileInfo(entry.command.front()).canonicalFilePath();
+    const QString ini = QFileInfo(program).absolutePath() + QStringLiteral("/application.ini");
+    if (!program.isEmpty() && QFileInfo::exists(ini)) {
+        QString vendor;
+        QString name;
+        for (const IniSection& section : readINI(ini)) {
+            if (section.section == u"App") {
+                vendor = section.values.value(QStringLiteral("Vendor"));
+                name = section.values.value(QStringLiteral("Name"));
+                break;
+            }
+        }
+        // Both become folders below the home: never one outside it.
+        if (!isPlainComponent(name) || (!vendor.isEmpty() && !isPlainComponent(vendor)))
+            return std::nullopt;
+        // The older places under the home first, as the browser itself prefers them.
+        const QString path = (vendor.isEmpty() ? QString() : Text::lower(vendor) + u'/') + Text::lower(name);
+        const QStringList folders{Paths::home() + QStringLiteral("/.") + path,
+                                  Paths::home() + QStringLiteral("/.") + Text::lower(name),
+                                  Paths::config() + u'/' + path};
+        for (const QString& folder : folders) {
+            if (QFileInfo::exists(folder + QStringLiteral("/profiles.ini")))
+                return std::pair{Family::firefox, folder};
+        }
+        return std::nullopt;
+    }
+    QStringList names{entry.name, desktopBundleIdentifier(entry.id), QFileInfo(entry.command.front()).fileName()};
+    names.removeDuplicates();
+    for (const QString& name : names) {
+        if (!isPlainComponent(name))
+            continue;
+        for (const QString& folder : {Paths::config() + u'/' + name, Paths::config() + u'/' + Text::lower(name)}) {
+            if (hasChromiumProfiles(folder))
+                return std::pair{Family::chromium, folder};
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<BrowserPtr> simulatedBrowsers(const QString& root) {
     struct Simulated {
         const char* bundleID;
@@ -139,14 +232,20 @@ std::vector<BrowserPtr> simulatedBrowsers(const QString& root) {
         {"org.mozilla.firefox", "Firefox", Family::firefox, "/Firefox"},
         {"com.apple.Safari", "Safari", Family::safari, "/Safari/Container"},
     };
+    const std::vector<DesktopEntry> entries = DesktopEntries::installed();
     std::vector<BrowserPtr> result;
     for (const Simulated& each : browsers) {
         const QString id = QString::fromLatin1(each.bundleID);
-        const auto installed = AppRegistry::applicationFor(id);
-        const QString name = infoText(installed ? Bundle::infoDictionary(*installed) : std::nullopt, "CFBundleName")
-                                 .value_or(QString::fromLatin1(each.name));
-        const QString app = installed.value_or(QStringLiteral("/Applications/") + QString::fromLatin1(each.name)
-                                               + QStringLiteral(".app"));
+        QString name = QString::fromLatin1(each.name);
+        QString app = QStringLiteral("/Applications/") + name + QStringLiteral(".app");
+        if (const auto bundle = AppRegistry::applicationFor(id)) {
+            app = *bundle;
+            name = infoText(Bundle::infoDictionary(*bundle), "CFBundleName").value_or(name);
+        } else if (const DesktopEntry* entry = desktopEntryFor(id, entries)) {
+            app = entry->file;
+            if (!entry->name.isEmpty())
+                name = entry->name;
+        }
         auto browser = Browser::make(name, id, app, each.family, root + QLatin1String(each.data));
         setProfiles(*browser);
         result.push_back(browser);
@@ -160,60 +259,54 @@ std::vector<BrowserPtr> discoverBrowsers() {
 
     const auto own = Bundle::mainIdentifier();
     const auto known = knownBrowserList();
-    const QStringList applications = AppRegistry::applicationsOpening(u"https");
+    const std::vector<DesktopEntry> entries = DesktopEntries::installed();
+
+    // The system's order: bundles as the registry lists them, then desktop entries in theirs.
+    std::vector<Listed> listed;
+    for (const QString& application : AppRegistry::applicationsOpening(u"https")) {
+        listed.push_back({application,
+                          infoText(Bundle::infoDictionary(application), "CFBundleIdentifier").value_or(QString()),
+                          isToolCopy(application), nullptr});
+    }
+    for (const DesktopEntry& entry : entries) {
+        if (entry.opens(u"https"))
+            listed.push_back(
+                {entry.file, desktopBundleIdentifier(entry.id), isToolCopy(entry.command.front()), &entry});
+    }
     QSet<QString> copies;
-    for (const QString& application : applications) {
-        if (!isToolCopy(application))
-            copies.insert(QDir::cleanPath(application));
+    for (const Listed& each : listed) {
+        if (!each.toolCopy)
+            copies.insert(QDir::cleanPath(each.app));
     }
 
     std::vector<BrowserPtr> result;
     QSet<QString> taken;
-    for (const QString& application : applications) {
-        if (isToolCopy(application))
-            continue;
-        const QString id = infoText(Bundle::infoDictionary(application), "CFBundleIdentifier").value_or(QString());
-        if (id.isEmpty() || (own && id == *own))
+    for (const Listed& each : listed) {
+        if (each.toolCopy || each.id.isEmpty() || (own && each.id == *own))
             continue;
         // The system's preferred copy stands for the identifier when it is among the copies.
-        if (const auto preferred = AppRegistry::applicationFor(id); preferred
-            && QDir::cleanPath(*preferred) != QDir::cleanPath(application)
-            && copies.contains(QDir::cleanPath(*preferred)))
+        if (const auto preferred = preferredCopy(each.id, entries); preferred
+            && QDir::cleanPath(*preferred) != QDir::cleanPath(each.app) && copies.contains(QDir::cleanPath(*preferred)))
             continue;
-        if (taken.contains(id))
+        if (taken.contains(each.id))
             continue;
-        taken.insert(id);
+        taken.insert(each.id);
 
-        if (id == u"com.apple.Safari") {
+        if (each.id == u"com.apple.Safari") {
             auto safari = Browser::make(
-                QStringLiteral("Safari"), id, application, Family::safari,
+                QStringLiteral("Safari"), each.id, each.app, Family::safari,
                 Paths::home() + QStringLiteral("/Library/Containers/com.apple.Safari/Data/Library/Safari"));
             setProfiles(*safari);
             result.push_back(safari);
             continue;
         }
 
-        std::optional<Family> family;
-        QString data;
-        const QJsonObject entry = known.value(id);
-        const QJsonValue type = entry.value(QLatin1String("type"));
-        const QJsonValue folder = entry.value(QLatin1String("config_dir_relative"));
-        // A downloaded list must not choose folders outside Application Support.
-        if (type.isString() && folder.isString() && isSafeRelativePath(folder.toString())) {
-            family = familyFromRaw(Text::lower(type.toString()));
-            if (family)
-                data = Paths::appSupport() + u'/' + folder.toString();
-        }
-        if (!family || !QFileInfo::exists(data)) {
-            const auto guess = guessFamilyAndData(application);
-            if (!guess)
-                continue;
-            family = guess->first;
-            data = guess->second;
-        }
-
-        auto browser = Browser::make(applicationName(application), id, application, *family, data);
-        if (*family != Family::safari)
+        const auto placed = each.entry ? placeDesktopEntry(*each.entry) : placeBundle(each, known);
+        if (!placed)
+            continue;
+        const QString name = each.entry ? each.entry->name : applicationName(each.app);
+        auto browser = Browser::make(name, each.id, each.app, placed->first, placed->second);
+        if (placed->first != Family::safari)
             setProfiles(*browser);
         if (!browser->profiles().empty())
             result.push_back(browser);

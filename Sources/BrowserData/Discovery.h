@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserData/Profile.h"
+#include "Platform/DesktopEntries.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -12,7 +13,8 @@
 
 // Every installed browser of the Chromium family, Firefox and Safari that opens https links,
 // each with its profiles; the simulated browsers while the simulated world is active.
-// Never fails: what cannot be read is left out.
+// Both layouts are listed: bundles first (AppRegistry), then desktop entries (DesktopEntries),
+// one copy per bundle identifier. Never fails: what cannot be read is left out.
 std::vector<BrowserPtr> discoverBrowsers();
 
 // The simulated world's Chrome, Firefox and Safari, whatever their profile counts.
@@ -27,6 +29,14 @@ QHash<QString, QJsonObject> knownBrowserList();
 
 // Family and data folder of an application the list does not place, from its own files.
 std::optional<std::pair<Family, QString>> guessFamilyAndData(const QString& application);
+
+// Family and data folder of a desktop entry the well-known table does not place, from the files
+// of the program it runs: a program with an application.ini beside it is of the Firefox family,
+// its data ~/.<vendor>/<name>, ~/.<name> or ~/.config/<vendor>/<name> (lower case, from the
+// section "App"), the first holding profiles.ini; otherwise a Chromium-family browser keeps "Local State" with "profile"."info_cache"
+// in ~/.config/<name>, as written or in lower case, where name is the entry's Name, its id without
+// ".desktop" or the program's file name. Nothing when no folder qualifies.
+std::optional<std::pair<Family, QString>> guessDesktopFamilyAndData(const DesktopEntry& entry);
 
 // An application's CFBundleShortVersionString, or "?".
 QString applicationVersion(const QString& application);

@@ -141,6 +141,9 @@ QStringList folders() {
         if (foldersOverride)
             return *foldersOverride;
     }
+    // A run kept inside a home of its own (a test's child process) names its folders, or none.
+    if (qEnvironmentVariableIsSet("BREVANTO_APPLICATION_FOLDERS"))
+        return qEnvironmentVariable("BREVANTO_APPLICATION_FOLDERS").split(u':', Qt::SkipEmptyParts);
     QStringList list{QStringLiteral("/Applications")};
     const QString home = UserDatabase::homeOfRealUser();
     if (!home.isEmpty())

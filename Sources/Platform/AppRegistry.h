@@ -5,11 +5,13 @@
 
 #include <optional>
 
-// Installed applications: bundles ("X.app" with Contents/Info.plist) in /Applications, the
-// user's ~/Applications and folders registered for them, one level of subfolders deep.
+// Installed applications laid out as on macOS: bundles ("X.app" with Contents/Info.plist) in
+// /Applications, the user's ~/Applications and folders registered for them, one level of
+// subfolders deep. Applications installed the Linux way are Platform/DesktopEntries.
 namespace AppRegistry {
 
-// The folders scanned, in order.
+// The folders scanned, in order: /Applications and ~/Applications, or, when the environment
+// sets BREVANTO_APPLICATION_FOLDERS, the folders it lists (":"-separated; empty: none).
 QStringList folders();
 
 // Tests scan folders of their own instead; nothing goes back to the system's.

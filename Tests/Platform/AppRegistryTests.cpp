@@ -74,7 +74,19 @@ TEST(AppRegistry, FoldersDefaultToTheSystemsAndTheRealUsersApplications) {
         const ScannedFolders scanned({"/a", "/b"});
         EXPECT_EQ(AppRegistry::folders(), QStringList({"/a", "/b"}));
     }
+    // A child process of a test is told its folders through the environment; a test home sets it.
+    const QByteArray kept = qgetenv("BREVANTO_APPLICATION_FOLDERS");
+    const bool wasSet = qEnvironmentVariableIsSet("BREVANTO_APPLICATION_FOLDERS");
+    qunsetenv("BREVANTO_APPLICATION_FOLDERS");
     EXPECT_EQ(AppRegistry::folders(), system);
+    qputenv("BREVANTO_APPLICATION_FOLDERS", "/c::/d");
+    EXPECT_EQ(AppRegistry::folders(), QStringList({"/c", "/d"}));
+    qputenv("BREVANTO_APPLICATION_FOLDERS", "");
+    EXPECT_EQ(AppRegistry::folders(), QStringList());
+    if (wasSet)
+        qputenv("BREVANTO_APPLICATION_FOLDERS", kept);
+    else
+        qunsetenv("BREVANTO_APPLICATION_FOLDERS");
 }
 
 TEST(AppRegistry, ApplicationsOpeningASchemeFolderByFolderInNameOrder) {

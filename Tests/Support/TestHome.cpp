@@ -20,8 +20,13 @@ TestHome::TestHome() {
     qputenv("http_proxy", "http://127.0.0.1:9");
     qputenv("https_proxy", "http://127.0.0.1:9");
     qputenv("no_proxy", "127.0.0.1,localhost");
-    // No test sees the machine's own applications unless it registers folders of its own.
+    // No test sees the machine's own applications unless it registers folders of its own; the
+    // environment carries the same to the program when a test runs it.
     AppRegistry::setFoldersForTesting(QStringList());
+    qputenv("BREVANTO_APPLICATION_FOLDERS", "");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path() + "/.local/share"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir_.path() + "/usr/local/share:" + dir_.path() + "/usr/share"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + "/.config"));
     QDir().mkpath(privateCopies());
     Paths::setForTesting(dir_.path(), cache());
     Files::setPrivateBaseForTesting(privateCopies());
@@ -45,6 +50,19 @@ QString TestHome::makeFolder(const QString& relative) const {
     const QString folder = dir_.path() + u'/' + relative;
     QDir().mkpath(folder);
     return folder;
+}
+
+QString TestHome::program(const QString& relative) const {
+    const QString file = write(relative, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
+    return file;
+}
+
+QByteArray desktopEntry(const QString& name, const QString& exec, const QString& mimeTypes, const QString& more) {
+    QString text = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n";
+    if (!mimeTypes.isEmpty())
+        text += "MimeType=" + mimeTypes + "\n";
+    return (text + more).toUtf8();
 }
 
 QStringList describe(const QList<Visit>& visits) {

@@ -8,7 +8,10 @@
 
 // A temporary home for one test: Paths, the cache folder and the folder of private database
 // copies all point inside it, and nothing of the real user's is touched. The shared public
-// suffix list is the seed copy of the published list.
+// suffix list is the seed copy of the published list. Applications are looked for only inside
+// it too: no bundle folder is scanned, and the XDG data folders (XDG_DATA_HOME, XDG_DATA_DIRS)
+// are its ".local/share", "usr/local/share" and "usr/share" -- set in the environment, so child
+// processes of the test see the same (BREVANTO_APPLICATION_FOLDERS is empty for them).
 class TestHome {
 public:
     TestHome();
@@ -22,6 +25,8 @@ public:
     // Writes bytes to a file under the home, making its folders.
     QString write(const QString& relative, const QByteArray& bytes) const;
     QString makeFolder(const QString& relative) const;
+    // Writes an executable that does nothing, for desktop entries to name.
+    QString program(const QString& relative) const;
 
 private:
     QTemporaryDir dir_;
@@ -29,3 +34,9 @@ private:
 
 // Visits as "host kind" lines ("a.example link"), for comparing what a reader found.
 QStringList describe(const QList<Visit>& visits);
+
+// A desktop entry's text: an application named name that runs exec and handles the MIME types,
+// with any further lines of the "[Desktop Entry]" group.
+QByteArray desktopEntry(const QString& name, const QString& exec,
+                        const QString& mimeTypes = "text/html;x-scheme-handler/http;x-scheme-handler/https;",
+                        const QString& more = {});

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "BrowserData/Profile.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Well-known browsers installed the Linux way: the desktop file id of each, mapped to the
+// identity the rest of the system knows it by and to the folder where it keeps its data there.
+struct WellKnownDesktopBrowser {
+    QString bundleID;   // as on macOS: google-chrome.desktop is com.google.Chrome
+    Family family;
+    // ~/.config/<folder> for the Chromium family; for Firefox ~/.mozilla/firefox where it exists,
+    // else ~/.config/mozilla/firefox
+    QString data;
+};
+
+// The well-known browser with this desktop file id ("chromium.desktop"), or nothing.
+std::optional<WellKnownDesktopBrowser> wellKnownDesktopBrowser(QStringView desktopID);
+
+// The bundle identifier a desktop entry stands for: the well-known browser's, else its desktop
+// file id without ".desktop" (the Linux name of an application, reverse-DNS where it is one).
+QString desktopBundleIdentifier(QStringView desktopID);

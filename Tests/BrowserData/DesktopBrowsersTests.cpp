@@ -1,0 +1,184 @@
+#include "BrowserData/DesktopBrowsers.h"
+#include "BrowserData/Discovery.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Platform/AppRegistry.h"
+#include "Support/Bundles.h"
+#include "Support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A home whose browsers are installed the Linux way: desktop entries in its XDG data folders,
+// data in its ~/.config and ~/.mozilla. Nothing is on the known-browser list.
+struct LinuxMachine {
+    TestHome home;
+    QString system = home.makeFolder("usr/share/applications");
+    QString user = home.makeFolder(".local/share/applications");
+
+    LinuxMachine() { home.write(".cache/Brevanto/known-browsers.json", "[]"); }
+
+    // An entry whose program lies in the home, as a package would install it.
+    QString entry(const QString& folder, const QString& id, const QString& name,
+                  const QString& types = "text/html;x-scheme-handler/http;x-scheme-handler/https;",
+                  const QString& program = {}) const {
+        const QString run = home.program(program.isEmpty() ? "usr/bin/" + QString(id).remove(".desktop") : program);
+        return home.write(QString(folder).remove(home.path() + "/") + "/" + id,
+                          desktopEntry(name, "\"" + run + "\" %U", types));
+    }
+    void chromiumData(const QString& relative, const QStringList& profiles) const {
+        QByteArray cache;
+        for (const QString& profile : profiles) {
+            cache += (cache.isEmpty() ? "" : ",") + ("\"" + profile + "\":{\"name\":\"" + profile + "\"}").toUtf8();
+            home.makeFolder(relative + "/" + profile);
+        }
+        home.write(relative + "/Local State", R"({"profile":{"info_cache":{)" + cache + "}}}");
+    }
+    void firefoxData(const QString& relative, const QStringList& profiles) const {
+        QByteArray ini;
+        for (int i = 0; i < profiles.size(); ++i) {
+            ini += QString("[Profile%1]\nName=%2\nIsRelative=1\nPath=%2\n\n").arg(i).arg(profiles[i]).toUtf8();
+            home.write(relative + "/" + profiles[i] + "/places.sqlite", "");
+        }
+        home.write(relative + "/profiles.ini", ini);
+    }
+};
+
+QStringList describe(const std::vector<BrowserPtr>& browsers, const QString& home) {
+    QStringList out;
+    for (const BrowserPtr& browser : browsers) {
+        QStringList profiles;
+        for (const ProfilePtr& profile : browser->profiles())
+            profiles << profile->name();
+        out << QStringList{browser->name(), browser->bundleID(), rawValue(browser->family()),
+                           QString(browser->data()).replace(home, "~"), profiles.join(", ")}
+                   .join(" | ");
+    }
+    return out;
+}
+
+}
+
+TEST(DesktopBrowsers, WellKnownIdsHaveTheirIdentityAndLinuxFolder) {
+    TestHome home;
+    const struct {
+        const char* id;
+        const char* bundleID;
+        Family family;
+        QString data;
+    } cases[] = {
+        {"google-chrome.desktop", "com.google.Chrome", Family::chromium, "/.config/google-chrome"},
+        {"chromium.desktop", "org.chromium.Chromium", Family::chromium, "/.config/chromium"},
+        {"brave-browser.desktop", "com.brave.Browser", Family::chromium, "/.config/BraveSoftware/Brave-Browser"},
+        {"microsoft-edge.desktop", "com.microsoft.edgemac", Family::chromium, "/.config/microsoft-edge"},
+        {"vivaldi.desktop", "com.vivaldi.Vivaldi", Family::chromium, "/.config/vivaldi"},
+        // Firefox follows the XDG rules unless it kept a folder from before.
+        {"firefox.desktop", "org.mozilla.firefox", Family::firefox, "/.config/mozilla/firefox"},
+        {"firefox-esr.desktop", "org.mozilla.firefox", Family::firefox, "/.config/mozilla/firefox"},
+    };
+    for (const auto& c : cases) {
+        const auto known = wellKnownDesktopBrowser(QString(c.id));
+        ASSERT_TRUE(known) << c.id;
+        EXPECT_EQ(known->bundleID, c.bundleID);
+        EXPECT_EQ(known->family, c.family) << c.id;
+        EXPECT_EQ(known->data, home.path() + c.data);
+        EXPECT_EQ(desktopBundleIdentifier(QString(c.id)), c.bundleID);
+    }
+    home.makeFolder(".mozilla/firefox");
+    EXPECT_EQ(wellKnownDesktopBrowser(u"firefox-esr.desktop")->data, home.path() + "/.mozilla/firefox");
+    // Unknown ids stand for themselves; the table knows only whole ids.
+    EXPECT_FALSE(wellKnownDesktopBrowser(u"chromium"));
+    EXPECT_EQ(desktopBundleIdentifier(u"org.example.Browser.desktop"), "org.example.Browser");
+    EXPECT_EQ(desktopBundleIdentifier(u"kde4-konqueror.desktop"), "kde4-konqueror");
+}
+
+TEST(DesktopBrowsers, EntriesAndTheirLinuxDataGiveBrowsersAndProfiles) {
+    LinuxMachine machine;
+    machine.entry(machine.system, "chromium.desktop", "Chromium");
+    machine.chromiumData(".config/chromium", {"Default", "Profile 1"});
+    machine.entry(machine.system, "firefox-esr.desktop", "Firefox ESR");
+    machine.firefoxData(".mozilla/firefox", {"abcd.default-esr", "efgh.work"});
+    // An entry without a web type is no browser, whatever its data.
+    machine.entry(machine.system, "google-chrome.desktop", "Google Chrome", "text/html;application/pdf;");
+    machine.chromiumData(".config/google-chrome", {"Default"});
+    // A well-known browser whose folder is missing, and an unknown application without data.
+    machine.entry(machine.system, "microsoft-edge.desktop", "Microsoft Edge");
+    machine.entry(machine.system, "org.example.Viewer.desktop", "Viewer");
+
+    // Unknown browsers placed by their data: a Chromium one in ~/.config under its name ...
+    machine.entry(machine.user, "thorium-browser.desktop", "Thorium");
+    machine.chromiumData(".config/thorium", {"Default"});
+    // ... and a Firefox one through the application.ini beside its program, reached by a link,
+    // its data where newer versions keep it.
+    const QString fox = machine.home.program("opt/foxfork/foxfork");
+    machine.home.write("opt/foxfork/application.ini", "[App]\nVendor=Example\nName=FoxFork\n");
+    machine.home.makeFolder("usr/bin");
+    ASSERT_TRUE(QFile::link(fox, machine.home.path() + "/usr/bin/foxfork"));
+    machine.home.write("usr/share/applications/foxfork.desktop",
+                       desktopEntry("FoxFork", machine.home.path() + "/usr/bin/foxfork %u"));
+    machine.firefoxData(".config/example/foxfork", {"p.default"});
+
+    const auto browsers = discoverBrowsers();
+    EXPECT_EQ(
+        describe(browsers, machine.home.path()),
+        QStringList({"Thorium | thorium-browser | chromium | ~/.config/thorium | Default",
+                     "Chromium | org.chromium.Chromium | chromium | ~/.config/chromium | Default, Profile 1",
+                     "Firefox ESR | org.mozilla.firefox | firefox | ~/.mozilla/firefox | abcd.default-esr, efgh.work",
+                     "FoxFork | foxfork | firefox | ~/.config/example/foxfork | p.default"}));
+    ASSERT_FALSE(browsers.empty());
+    EXPECT_EQ(browsers[1]->app(), machine.system + "/chromium.desktop");
+}
+
+TEST(DesktopBrowsers, OneCopyOfABrowserInstalledBothWays) {
+    LinuxMachine machine;
+    const QString apps = machine.home.makeFolder("Applications");
+    const QString tools = machine.home.makeFolder(".cache/some-tool");
+    AppRegistry::setFoldersForTesting(QStringList{apps, tools});
+    machine.entry(machine.system, "google-chrome.desktop", "Google Chrome");
+    machine.chromiumData(".config/google-chrome", {"Default"});
+    machine.chromiumData("Library/Application Support/Google/Chrome", {"Default", "Profile 1"});
+    machine.home.write(".cache/Brevanto/known-browsers.json",
+                       R"([{"id":"com.google.Chrome","type":"chromium","config_dir_relative":"Google/Chrome"}])");
+
+    // The bundle is the copy the registry prefers.
+    const QString bundle = writeBundle(apps, "Google Chrome", "com.google.Chrome");
+    auto found = discoverBrowsers();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->app(), bundle);
+    EXPECT_EQ(found[0]->profiles().size(), 2u);
+
+    // A tool's own bundle stands for nothing: the desktop entry is the browser.
+    QDir(bundle).removeRecursively();
+    writeBundle(tools, "Google Chrome", "com.google.Chrome");
+    found = discoverBrowsers();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->app(), machine.system + "/google-chrome.desktop");
+    EXPECT_EQ(found[0]->data(), machine.home.path() + "/.config/google-chrome");
+
+    // Two ids of one browser, and a copy whose program lies in the caches, list it once.
+    machine.entry(machine.user, "vivaldi-stable.desktop", "Vivaldi");
+    machine.entry(machine.system, "vivaldi.desktop", "Vivaldi");
+    machine.chromiumData(".config/vivaldi", {"Default"});
+    machine.entry(machine.user, "chromium.desktop", "Chromium", "x-scheme-handler/https;", ".cache/tool/chromium");
+    machine.chromiumData(".config/chromium", {"Default"});
+    EXPECT_EQ(describe(discoverBrowsers(), machine.home.path()),
+              QStringList({"Vivaldi | com.vivaldi.Vivaldi | chromium | ~/.config/vivaldi | Default",
+                           "Google Chrome | com.google.Chrome | chromium | ~/.config/google-chrome | Default"}));
+}
+
+TEST(DesktopBrowsers, TheSimulatedWorldNamesTheBrowserInstalledTheLinuxWay) {
+    LinuxMachine machine;
+    machine.entry(machine.system, "google-chrome.desktop", "Chrome for Linux");
+    const QString root = machine.home.makeFolder("world");
+    Simulation::setRoot(root);
+    const auto browsers = discoverBrowsers();
+    Simulation::setRoot(std::nullopt);
+    ASSERT_EQ(browsers.size(), 3u);
+    EXPECT_EQ(browsers[0]->name(), "Chrome for Linux");
+    EXPECT_EQ(browsers[0]->app(), machine.system + "/google-chrome.desktop");
+    EXPECT_EQ(browsers[0]->data(), root + "/Google/Chrome");
+    EXPECT_EQ(browsers[1]->name(), "Firefox");
+}
