@@ -1,11 +1,20 @@
 #include "Links/CleanRules.h"
 
+#include "Base/Download.h"
+#include "Base/ListAddresses.h"
+#include "Base/Paths.h"
+#include "Base/ReadFile.h"
+#include "Platform/Clock.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <mutex>
 
 extern const char embeddedCleanRules[];
 extern const std::size_t embeddedCleanRulesSize;
@@ -33,6 +42,43 @@ QList<Regex> expressions(const QJsonValue& member, bool wholeName = false) {
     return list;
 }
 
+// Whether an expression keeps its meaning as one branch of an alternation: no back-reference
+// (group numbers shift), no named group (names may clash), no inline flag (its reach may change).
+bool joinable(const QString& pattern) {
+    for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
+        const QChar next = pattern[i + 1];
+        if (pattern[i] == u'\\') {
+            if ((next >= u'1' && next <= u'9') || next == u'k')
+                return false;
+            ++i;
+        } else if (pattern[i] == u'(' && next == u'?') {
+            const QStringView rest = QStringView(pattern).mid(i + 2);
+            if (!(rest.startsWith(u':') || rest.startsWith(u'=') || rest.startsWith(u'!') || rest.startsWith(u"<=")
+                  || rest.startsWith(u"<!")))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The expressions as one alternation, so that "does any of them match" is one search instead of
+// one per expression; nothing when there are too few to gain or one does not join safely. When
+// every branch is anchored at the start, so is the whole, and the engine tries one position only.
+std::optional<Regex> joined(const QList<Regex>& list) {
+    if (list.size() < 2)
+        return std::nullopt;
+    bool anchored = true;
+    QStringList branches;
+    for (const Regex& expression : list) {
+        if (!joinable(expression.pattern()))
+            return std::nullopt;
+        anchored = anchored && expression.pattern().startsWith(u'^');
+        branches << QStringLiteral("(?:") + expression.pattern() + u')';
+    }
+    const QString alternation = branches.join(u'|');
+    return Regex::compile(anchored ? QStringLiteral("^(?:") + alternation + u')' : alternation, true);
+}
+
 bool isComplete(const QJsonValue& value) {
     if (value.isBool())
         return value.toBool();
@@ -48,15 +94,35 @@ std::optional<Provider> build(const QJsonObject& object) {
     auto compiled = Regex::compile(pattern.toString(), true);
     if (!compiled)
         return std::nullopt;
-    return Provider{std::move(*compiled), expressions(object.value(QLatin1String("exceptions"))),
-                    expressions(object.value(QLatin1String("redirections"))),
-                    expressions(object.value(QLatin1String("rawRules"))),
-                    expressions(object.value(QLatin1String("rules")), true)};
+    Provider provider{std::move(*compiled),
+                      expressions(object.value(QLatin1String("exceptions"))),
+                      expressions(object.value(QLatin1String("redirections"))),
+                      expressions(object.value(QLatin1String("rawRules"))),
+                      expressions(object.value(QLatin1String("rules")), true),
+                      std::nullopt,
+                      std::nullopt};
+    provider.anyException = joined(provider.exceptions);
+    provider.anyParam = joined(provider.params);
+    return provider;
+}
+
+// Counted before anything is compiled, so that a huge list costs no compile time.
+qsizetype expressionCount(const QJsonObject& providers) {
+    qsizetype count = 0;
+    for (auto it = providers.begin(); it != providers.end(); ++it) {
+        const QJsonObject provider = it.value().toObject();
+        count += 1;
+        for (const char* member : {"exceptions", "redirections", "rawRules", "rules"})
+            count += provider.value(QLatin1String(member)).toArray().size();
+    }
+    return count;
 }
 
 }
 
 std::optional<QList<Provider>> parse(const QByteArray& bytes) {
+    if (bytes.size() > maxDocumentBytes)
+        return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
@@ -68,6 +134,8 @@ std::optional<QList<Provider>> parse(const QByteArray& bytes) {
         if (!it.value().isObject())
             return std::nullopt;
     }
+    if (providers.size() > maxProviders || expressionCount(providers) > maxExpressions)
+        return std::nullopt;
 
     // Providers act in the order the document writes them, which a JSON object does not keep:
     // find each name in the text itself.
@@ -105,6 +173,68 @@ const QList<Provider>& builtIn() {
 
 bool acceptable(const QList<Provider>& list) {
     return list.size() * 10 >= builtIn().size() * 8;
+}
+
+namespace {
+
+constexpr double refreshGap = 21600;   // seconds
+constexpr double maxAgeDays = 7;
+
+std::mutex lock;
+double refreshed = -std::numeric_limits<double>::infinity();
+std::optional<QList<Provider>> loaded;
+
+std::optional<QList<Provider>> acceptableList(const QByteArray& bytes) {
+    auto list = parse(bytes);
+    if (!list || !acceptable(*list))
+        return std::nullopt;
+    return list;
+}
+
+}
+
+QList<Provider> current() {
+    std::lock_guard guard(lock);
+    if (!loaded) {
+        const auto bytes = readFile(Paths::cache() + u'/' + QLatin1String(cacheFileName), maxDocumentBytes);
+        const auto cached = bytes ? acceptableList(*bytes) : std::nullopt;
+        loaded = cached ? *cached : builtIn();
+    }
+    return *loaded;
+}
+
+void refresh() {
+    {
+        std::lock_guard guard(lock);
+        const double now = Clock::now();
+        if (now - refreshed < refreshGap)
+            return;
+        refreshed = now;
+    }
+    // The acceptance test compiles the list; keep it, so that the same bytes are not compiled
+    // twice.
+    std::optional<std::pair<QByteArray, QList<Provider>>> accepted;
+    const auto bytes = cachedDownload(QLatin1String(cacheFileName), QString::fromLatin1(ListAddresses::cleanRules),
+                                      maxAgeDays, [&](const QByteArray& body) {
+                                          auto list = acceptableList(body);
+                                          if (list)
+                                              accepted.emplace(body, std::move(*list));
+                                          return list.has_value();
+                                      });
+    std::optional<QList<Provider>> fresh;
+    if (bytes && accepted && accepted->first == *bytes)
+        fresh = accepted->second;
+    else if (bytes)
+        fresh = acceptableList(*bytes);
+
+    std::lock_guard guard(lock);
+    loaded = fresh ? *fresh : builtIn();
+}
+
+void resetForTesting() {
+    std::lock_guard guard(lock);
+    refreshed = -std::numeric_limits<double>::infinity();
+    loaded.reset();
 }
 
 }
