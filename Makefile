@@ -3,15 +3,17 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qt6-base-dev qt6-svg-dev libgl-dev \
-	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev \
+	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev
+# Only `make fuzz` needs these: clang and its libFuzzer runtime.
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
 BUILD      := build
 TEST_BUILD := build/tests
 APP        := $(BUILD)/Brevanto.app/Contents/MacOS/Brevanto
 JOBS       ?= $(shell nproc)
 
-.PHONY: all run test deps build test-build bench clean seed format format-check
+.PHONY: all run test deps build test-build bench fuzz clean seed format format-check
 
 # `make run` keeps standard output for the program alone: every recipe line is silent and sends
 # what it prints to standard error.
@@ -70,6 +72,16 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTO_TESTS=OFF -DBREVANTO_BENCHMARKS=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/Benchmarks/*Benchmarks; do "$$b"; done
+
+# A libFuzzer program per reader of outside bytes (Tests/Fuzz/*Fuzzer.cpp), built with clang.
+# New inputs go to the first folder given; the seed corpus in the tree is only read.
+fuzz: PACKAGES += $(FUZZ_PACKAGES)
+fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DBREVANTO_TESTS=OFF -DBREVANTO_SANITIZE=ON -DBREVANTO_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@echo "Run one, e.g.: mkdir -p /tmp/UrlFuzzer && build/fuzz/Tests/Fuzz/UrlFuzzer" \
+	  "-max_total_time=60 /tmp/UrlFuzzer Tests/Fuzz/corpus/Url"
 
 # The house format (.clang-format) over every C++ file of the tree.
 FORMATTED = $(shell git ls-files '*.h' '*.cpp' 2>/dev/null || find Sources Tests Benchmarks -name '*.h' -o -name '*.cpp')

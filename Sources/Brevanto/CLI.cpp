@@ -5,6 +5,8 @@
 #include "BrowserData/BrowserChecks.h"
 #include "BrowserData/Discovery.h"
 #include "BrowserData/OpenProfiles.h"
+#include "Links/CleanLink.h"
+#include "Links/GoogleAccountLinks.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
@@ -132,12 +134,26 @@ int runLinkCheck(const Call& call) {
     return notInThisBuild(call.mode);
 }
 
+// The link as cleaning leaves it, and with an e-mail address in that Google account's form.
+int runClean(const Call& call) {
+    const QStringList words = call.argument.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        writeLine(stderr, call.mode + QStringLiteral(" needs a link; see the list at the top of main."));
+        return 2;
+    }
+    QString link = cleanLink(words[0], 0.1);
+    if (words.size() > 1)
+        link = googleAccountLink(link, words[1]);
+    call.print(link);
+    return 0;
+}
+
 // Every mode: those with an argument, then the bare ones.
 constexpr Mode table[] = {
     {.name = u"--find", .argument = Argument::required, .handler = runFind},
     {.name = u"--route", .argument = Argument::required, .handler = runRoute},
     {.name = u"--check", .argument = Argument::optional, .handler = runCheck},
-    {.name = u"--clean", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
+    {.name = u"--clean", .argument = Argument::required, .beforeDiscovery = true, .handler = runClean},
     {.name = u"--expand", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
     {.name = u"--origin", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
     {.name = u"--order", .argument = Argument::optional, .handler = runOrder},

@@ -1,8 +1,11 @@
 #include "Brevanto/Entry.h"
 
+#include "Base/Paths.h"
 #include "Brevanto/CLI.h"
 #include "Bridge/BrowserExtension.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Diagnostics/Crash.h"
+#include "Platform/UserDefaults.h"
 #include "Simulation/Start.h"
 #include "Simulation/Writer.h"
 
@@ -20,6 +23,18 @@ bool isHostStart(const QStringList& args) {
         return true;
     return args.size() >= 3 && args[1].endsWith(u'/' + BrowserExtension::hostName + QStringLiteral(".json"))
         && args[2] == BrowserExtension::firefoxID;
+}
+
+// Its own defaults keep the crash test's last start apart from the application's; the crash log
+// is the application's.
+int crashTest(bool noCrash) {
+    UserDefaults defaults(BuildInfo::bundleIdentifier + QStringLiteral(".crash-test"), Paths::preferences());
+    const bool crashed = Crash::install(defaults);
+    CLI::writeLine(stdout, crashed ? QStringLiteral("last run crashed") : QStringLiteral("last run didn't crash"));
+    if (noCrash)
+        return 0;
+    // An illegal instruction, which the handlers just installed record.
+    __builtin_trap();
 }
 
 }
@@ -74,7 +89,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     }
 
     if (args.contains(QStringLiteral("--crash-test")))
-        return CLI::notInThisBuild(QStringLiteral("--crash-test"));
+        return crashTest(args.contains(QString::fromLatin1(noCrashFlag)));
     if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
         return CLI::notInThisBuild(QStringLiteral("--snapshot"));
     if (args.contains(QStringLiteral("--selftest")))

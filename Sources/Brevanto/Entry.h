@@ -15,6 +15,9 @@ inline constexpr const char* usageLine =
     "Modes: --find, --route, --check, --clean, --expand, --origin <arg>, --browsers, --quit, "
     "--snapshot <dir>, --selftest; add --simulate for made-up data.";
 
+// With "--crash-test": report the last run and end without the crash.
+inline constexpr const char* noCrashFlag = "--no-crash";
+
 // The bundle that runs against the simulated world and still starts software updates.
 inline const QString updateTestIdentifier = BuildInfo::bundleIdentifier + QStringLiteral(".updatetest");
 

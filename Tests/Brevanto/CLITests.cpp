@@ -30,10 +30,11 @@ constexpr double day = 86400;
 struct Reports {
     TestHome home;
     FixedClock clock{now};
-    BrowserPtr chrome =
-        Browser::make("Chrome", "com.google.Chrome", "/Applications/Google Chrome.app", Family::chromium, "/x/Chrome");
-    BrowserPtr firefox =
-        Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app", Family::firefox, "/x/Firefox");
+    // Applications the machine cannot have: their versions are never read from a real one.
+    BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", home.path() + "/Applications/Google Chrome.app",
+                                      Family::chromium, "/x/Chrome");
+    BrowserPtr firefox = Browser::make("Firefox", "org.mozilla.firefox", home.path() + "/Applications/Firefox.app",
+                                       Family::firefox, "/x/Firefox");
     std::vector<BrowserPtr> browsers{chrome, firefox};
     PerProfile<FactsPtr> facts;
     OpenMap open;
@@ -269,13 +270,13 @@ TEST(CLIBrowsers, ListingAndCount) {
     CLI::browsersReport(r.browsers, r.print);
     const QStringList expected = {
         "Chrome  com.google.Chrome  (chromium)",
-        "  app:  /Applications/Google Chrome.app",
+        "  app:  " + r.home.path() + "/Applications/Google Chrome.app",
         "  data: /x/Chrome",
         "  - Default                Work  <me@work.example>",
         "  - Profile 1              Home",
         "  - Profile 2              A profile whose name runs far past the column",
         "Firefox  org.mozilla.firefox  (firefox)",
-        "  app:  /Applications/Firefox.app",
+        "  app:  " + r.home.path() + "/Applications/Firefox.app",
         "  data: /x/Firefox",
         "  - abcd.default-release   default-release",
         "  - abcd.default-release   Shopping container  container 3",
@@ -294,14 +295,15 @@ TEST(CLIProfiles, SortedRecordsAndAnEmptyList) {
     CLI::profilesReport(r.browsers, r.print);
     ASSERT_EQ(r.out.size(), 1);
     const QString text = r.out.front();
-    EXPECT_TRUE(text.contains("\"/Applications/Google Chrome.app\"")) << "a slash is written as itself";
+    EXPECT_TRUE(text.contains("\"" + r.home.path() + "/Applications/Google Chrome.app\""))
+        << "a slash is written as itself";
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     const QJsonArray list = document.array();
     ASSERT_EQ(list.size(), 5);
     EXPECT_EQ(list[0].toObject(),
-              (QJsonObject{{"app", "/Applications/Google Chrome.app"},
+              (QJsonObject{{"app", r.home.path() + "/Applications/Google Chrome.app"},
                            {"browser", "Chrome"},
                            {"email", "me@work.example"},
                            {"key", "com.google.Chrome|Default"},
@@ -421,8 +423,8 @@ TEST(CLIRun, ModesByNameAndKind) {
         {"--browsers", bare, 0, "0 browsers, 0 profiles"},
         {"--profiles", bare, 0, "["},
         {"--quit", bare, 0, "Brevanto isn't running."},
+        {"--clean", "https://a.example/", 0, "https://a.example/"},
         // Not in this build: said on standard error.
-        {"--clean", "https://a.example/", 2, nullptr},
         {"--expand", "https://a.example/", 2, nullptr},
         {"--origin", "https://a.example/", 2, nullptr},
         // Each overload runs its own kind of mode only.

@@ -87,7 +87,6 @@ TEST(Entry, ArgumentRules) {
         {{"--clean"}, 2, "--clean needs an argument; see the list at the top of main.\n"},
         {{"--expand"}, 2, "--expand needs an argument; see the list at the top of main.\n"},
         {{"--origin"}, 2, "--origin needs an argument; see the list at the top of main.\n"},
-        {{"--clean", "https://a.example/"}, 2, "--clean is not in this build.\n"},
         {{"--expand", "https://a.example/", "more"}, 2, "--expand is not in this build.\n"},
         {{"--origin", "https://a.example/"}, 2, "--origin is not in this build.\n"},
         // Inside its bundle, a process that asks for no mode is the application.
@@ -99,7 +98,6 @@ TEST(Entry, ArgumentRules) {
         {{"--bridge"}, 2, app},
         {{"--snapshot"}, 2, app},
         {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},
-        {{"--crash-test"}, 2, "--crash-test is not in this build.\n"},
         {{"chrome-extension://abcdefgh/"}, 2, "The native-messaging host is not in this build.\n"},
         {{"/x/com.quorvel.brevanto.json", "brevanto@quorvel.com"},
          2,
@@ -114,6 +112,16 @@ TEST(Entry, ArgumentRules) {
         EXPECT_EQ(result.err, c.err) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST(Entry, CleanRunsOfflineBeforeDiscovery) {
+    // An empty cache and no network: the built-in rule list.
+    TestHome home;
+    const Finished result =
+        run(BREVANTO_EXECUTABLE, {"--clean", "https://a.example/p?id=1&utm_source=x", "a@b.example"}, inside(home));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "https://a.example/p?id=1\n");
+    EXPECT_EQ(result.err, "");
 }
 
 TEST(Entry, ModesRunOnTheSimulatedWorld) {
