@@ -21,20 +21,6 @@ std::mutex lock;
 std::optional<QString> baseOverride;
 std::function<bool(const QString&)> refusal;
 
-bool writeAll(int fd, const char* bytes, ssize_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(count));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        count -= written;
-    }
-    return true;
-}
-
 }
 
 std::optional<QString> privateBase() {
@@ -136,7 +122,7 @@ bool copyPrivately(const QString& source, const QString& target, qint64 maxBytes
             ok = count == 0;   // a file that shrank meanwhile is copied as it now ends
             break;
         }
-        if (!writeAll(out, buffer.data(), count)) {
+        if (!PrivateFiles::writeAll(out, buffer.data(), count)) {
             ok = false;
             break;
         }

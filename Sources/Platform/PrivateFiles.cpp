@@ -53,20 +53,6 @@ Choice choose() {
     return Choice{temporary + QStringLiteral("/runtime-") + QString::number(::geteuid()), true};
 }
 
-bool writeAll(int fd, const char* bytes, qsizetype count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, std::size_t(count));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        count -= written;
-    }
-    return true;
-}
-
 bool isPlainName(const QByteArray& name) {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
 }
@@ -166,6 +152,20 @@ void setRuntimeFolderForTesting(std::optional<QString> folder) {
     std::lock_guard guard(lock);
     folderOverride = std::move(folder);
     chosen.reset();
+}
+
+bool writeAll(int fd, const char* bytes, qsizetype count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, std::size_t(count));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
 }
 
 }

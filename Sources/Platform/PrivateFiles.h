@@ -30,6 +30,9 @@ bool ensurePrivateFolder(const QString& path);
 // no temporary file is left behind.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// Writes every byte to fd, again after an interrupted write; false on any other failure.
+bool writeAll(int fd, const char* bytes, qsizetype count);
+
 // Tests point the runtime folder at a folder of their own (checked like any other). Nothing puts
 // it back, and the next call chooses afresh from the environment.
 void setRuntimeFolderForTesting(std::optional<QString> folder);
