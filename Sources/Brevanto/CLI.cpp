@@ -7,6 +7,8 @@
 #include "BrowserData/OpenProfiles.h"
 #include "Links/CleanLink.h"
 #include "Links/GoogleAccountLinks.h"
+#include "Links/LinkOrigin.h"
+#include "Links/ShortLinks.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
@@ -19,9 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace CLI {
@@ -129,9 +133,42 @@ int runQuit(const Call& call) {
     return quit(call.print);
 }
 
-// The link checks are not part of this build yet: they say so and fail.
-int runLinkCheck(const Call& call) {
-    return notInThisBuild(call.mode);
+// Where a short link leads, cleaned, with the time the look-up and the cleaning took.
+int runExpand(const Call& call) {
+    ShortLinks::refresh();
+    if (!isShortLink(call.argument)) {
+        call.print(QStringLiteral("Not a known short-link site; no request sent."));
+        return 0;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto expanded = expandShortLink(call.argument, 1);
+    const QString text =
+        expanded ? cleanLink(*expanded, 0.1) : QStringLiteral("Couldn't expand; it would be routed as it is.");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    call.print(text + QString::asprintf("  (%.0f ms)", ms));
+    return 0;
+}
+
+// A signed 32-bit decimal and nothing else; anything else is process 0.
+qint32 processArgument(const QString& argument) {
+    static const QRegularExpression decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!decimal.match(argument).hasMatch())
+        return 0;
+    bool ok = false;
+    const qint32 pid = QStringView(argument).mid(argument.startsWith(u'+') ? 1 : 0).toInt(&ok);
+    return ok ? pid : 0;
+}
+
+// Whether the process would count as a command line when it hands over a link.
+int runOrigin(const Call& call) {
+    const qint32 pid = processArgument(call.argument);
+    if (startedFromShell(pid))
+        call.print(QStringLiteral("from a command line"));
+    else if (hostsShell(pid))
+        call.print(QStringLiteral("an app with a shell inside"));
+    else
+        call.print(QStringLiteral("not from a command line"));
+    return 0;
 }
 
 // The link as cleaning leaves it, and with an e-mail address in that Google account's form.
@@ -154,8 +191,8 @@ constexpr Mode table[] = {
     {.name = u"--route", .argument = Argument::required, .handler = runRoute},
     {.name = u"--check", .argument = Argument::optional, .handler = runCheck},
     {.name = u"--clean", .argument = Argument::required, .beforeDiscovery = true, .handler = runClean},
-    {.name = u"--expand", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
-    {.name = u"--origin", .argument = Argument::required, .beforeDiscovery = true, .handler = runLinkCheck},
+    {.name = u"--expand", .argument = Argument::required, .beforeDiscovery = true, .handler = runExpand},
+    {.name = u"--origin", .argument = Argument::required, .beforeDiscovery = true, .handler = runOrigin},
     {.name = u"--order", .argument = Argument::optional, .handler = runOrder},
     {.name = u"--browsers", .handler = runBrowsers},
     {.name = u"--profiles", .handler = runProfiles},

@@ -1,11 +1,27 @@
 #include "Links/ShortLinks.h"
 
+#include "Base/Download.h"
+#include "Base/ListAddresses.h"
+#include "Base/Paths.h"
+#include "Base/ReadFile.h"
 #include "Base/Text.h"
+#include "Base/Url.h"
+#include "Platform/Clock.h"
 
 #include <QStringDecoder>
 
+#include <chrono>
+#include <limits>
+#include <mutex>
+
 namespace ShortLinks {
 namespace {
+
+constexpr double refreshInterval = 21600;
+
+std::mutex lock;
+double refreshed = -std::numeric_limits<double>::infinity();
+std::optional<QSet<QString>> loaded;
 
 bool isValidHost(const QString& line) {
     if (!line.contains(u'.'))
@@ -41,4 +57,75 @@ std::optional<QSet<QString>> parse(const QByteArray& bytes) {
     return hosts;
 }
 
+void refresh() {
+    {
+        std::lock_guard guard(lock);
+        const double now = Clock::now();
+        if (now - refreshed < refreshInterval)
+            return;
+        refreshed = now;
+    }
+    const auto bytes =
+        cachedDownload(QString::fromLatin1(cacheFileName), QString::fromLatin1(ListAddresses::shortLinks), 7,
+                       [](const QByteArray& body) { return parse(body).has_value(); });
+    if (!bytes)
+        return;
+    if (auto hosts = parse(*bytes)) {
+        std::lock_guard guard(lock);
+        loaded = std::move(*hosts);
+    }
+}
+
+void forgetForTesting() {
+    std::lock_guard guard(lock);
+    refreshed = -std::numeric_limits<double>::infinity();
+    loaded.reset();
+}
+
+bool isShortHost(const std::optional<QString>& host) {
+    if (!host)
+        return false;
+    QString name = Text::lower(*host);
+    if (name.startsWith(u"www."))
+        name.remove(0, 4);
+    std::lock_guard guard(lock);
+    if (!loaded) {
+        const auto bytes = readFile(Paths::cache() + u'/' + QString::fromLatin1(cacheFileName));
+        auto hosts = bytes ? parse(*bytes) : std::nullopt;
+        loaded = hosts ? std::move(*hosts) : QSet<QString>();
+    }
+    return loaded->contains(name);
+}
+
+}
+
+bool isShortLink(const QString& link) {
+    const auto url = Url::parse(link);
+    return url && ShortLinks::isShortHost(url->host());
+}
+
+std::optional<QString> expandShortLink(const QString& link, double timeout, Http::Transport& transport) {
+    const auto url = Url::parse(link);
+    if (!url || !ShortLinks::isShortHost(url->host()) || !Http::isWebScheme(link))
+        return std::nullopt;
+    // The first target off the shortener hosts is the answer, read from the redirect naming it.
+    std::optional<QString> found;
+    const Http::RedirectHook stopAtSite = [&](const QString& target) {
+        const auto next = Url::parse(target);
+        if (next && ShortLinks::isShortHost(next->host()))
+            return true;
+        found = target;
+        return false;
+    };
+    // Both attempts share the one time-out.
+    const auto start = std::chrono::steady_clock::now();
+    for (const Http::Method method : {Http::Method::head, Http::Method::get}) {
+        const double left = timeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Http::Response response = Http::fetch(transport, {method, link}, left, 0, stopAtSite);
+        if (found || response.failed)
+            return found;
+        if (response.status <= 399)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }

@@ -424,9 +424,8 @@ TEST(CLIRun, ModesByNameAndKind) {
         {"--profiles", bare, 0, "["},
         {"--quit", bare, 0, "Brevanto isn't running."},
         {"--clean", "https://a.example/", 0, "https://a.example/"},
-        // Not in this build: said on standard error.
-        {"--expand", "https://a.example/", 2, nullptr},
-        {"--origin", "https://a.example/", 2, nullptr},
+        {"--expand", "https://a.example/", 0, "Not a known short-link site; no request sent."},
+        {"--origin", "https://a.example/", 0, "not from a command line"},
         // Each overload runs its own kind of mode only.
         {"--browsers", "", 2, nullptr},
         {"--quit", "", 2, nullptr},

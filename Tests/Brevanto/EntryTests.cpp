@@ -83,12 +83,10 @@ TEST(Entry, ArgumentRules) {
     } cases[] = {
         {{"--find"}, 2, "--find needs an argument; see the list at the top of main.\n"},
         {{"--route"}, 2, "--route needs an argument; see the list at the top of main.\n"},
-        // The link checks keep the argument rules although they are not in this build.
+        // The link checks need their argument.
         {{"--clean"}, 2, "--clean needs an argument; see the list at the top of main.\n"},
         {{"--expand"}, 2, "--expand needs an argument; see the list at the top of main.\n"},
         {{"--origin"}, 2, "--origin needs an argument; see the list at the top of main.\n"},
-        {{"--expand", "https://a.example/", "more"}, 2, "--expand is not in this build.\n"},
-        {{"--origin", "https://a.example/"}, 2, "--origin is not in this build.\n"},
         // Inside its bundle, a process that asks for no mode is the application.
         {{}, 2, app},
         {{"--browsers", "extra"}, 2, app},
@@ -111,6 +109,26 @@ TEST(Entry, ArgumentRules) {
         EXPECT_EQ(result.status, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, c.err) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(Entry, LinkChecksRunBeforeDiscovery) {
+    // No short-link list and no network: nothing is short, and no request goes out.
+    TestHome home;
+    const struct {
+        QStringList arguments;
+        QString out;
+    } cases[] = {
+        {{"--expand", "https://example.org/x"}, "Not a known short-link site; no request sent.\n"},
+        {{"--expand", "https://a.example/", "more"}, "Not a known short-link site; no request sent.\n"},
+        {{"--origin", "12a"}, "not from a command line\n"},
+        {{"--origin", "+1"}, "not from a command line\n"},
+    };
+    for (const auto& c : cases) {
+        const Finished result = run(BREVANTO_EXECUTABLE, c.arguments, inside(home));
+        EXPECT_EQ(result.status, 0) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.out, c.out) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.err, "") << c.arguments.join(' ').toStdString();
     }
 }
 

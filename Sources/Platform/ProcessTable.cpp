@@ -1,0 +1,121 @@
+#include "Platform/ProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString lastComponent(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QByteArray readSmallFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return file.read(4096);
+}
+
+class ProcFileSystem final : public ProcessTable {
+public:
+    qint32 parent(qint32 pid) const override {
+        if (pid <= 0)
+            return 0;
+        return ProcessTables::parentInStat(readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid)));
+    }
+
+    std::optional<QString> name(qint32 pid) const override {
+        if (pid <= 0)
+            return std::nullopt;
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid));
+        std::vector<char> buffer(1024);
+        const ssize_t length = ::readlink(link.constData(), buffer.data(), buffer.size());
+        if (length <= 0 || size_t(length) >= buffer.size())
+            return std::nullopt;
+        QString path = QFile::decodeName(QByteArray(buffer.data(), qsizetype(length)));
+        // An executable replaced since the process started is still the one it runs.
+        if (path.endsWith(QStringLiteral(" (deleted)")))
+            path.chop(10);
+        return lastComponent(path);
+    }
+
+    QList<qint32> processes() const override {
+        QList<qint32> pids;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            bool ok = false;
+            const qint32 pid = entry.toInt(&ok);
+            if (ok && pid > 0)
+                pids.append(pid);
+        }
+        return pids;
+    }
+};
+
+QString userShell() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != ERANGE)
+            break;
+        buffer.resize(buffer.size() * 4);
+    }
+    if (!found || !found->pw_shell)
+        return {};
+    return QFile::decodeName(found->pw_shell);
+}
+
+}
+
+const ProcessTable& ProcessTable::system() {
+    static const ProcFileSystem table;
+    return table;
+}
+
+namespace ProcessTables {
+
+qint32 parentInStat(const QByteArray& stat) {
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    bool ok = false;
+    const qint32 parent = fields[1].toInt(&ok);
+    return ok && parent > 0 ? parent : 0;
+}
+
+QSet<QString> shellNames(const QString& shellsText, const QString& userShell) {
+    QSet<QString> names;
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    for (const QString& line : shellsText.split(breaks, Qt::SkipEmptyParts)) {
+        if (line.startsWith(u'/'))
+            names.insert(lastComponent(line));
+    }
+    if (!userShell.isEmpty())
+        names.insert(lastComponent(userShell));
+    return names;
+}
+
+const QSet<QString>& loginShells() {
+    static const QSet<QString> names = [] {
+        QFile file(QStringLiteral("/etc/shells"));
+        const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(1 << 20)) : QString();
+        return shellNames(text, userShell());
+    }();
+    return names;
+}
+
+}

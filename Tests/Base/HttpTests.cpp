@@ -1,0 +1,124 @@
+#include "Base/Http.h"
+#include "Base/Url.h"
+
+#include "Support/LoopbackServer.h"
+#include "Support/ScriptedTransport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Http::Method;
+
+const Http::RedirectHook followAll = [](const QString&) { return true; };
+
+QStringList urls(const QList<Http::Request>& requests) {
+    QStringList list;
+    for (const auto& request : requests)
+        list << request.url;
+    return list;
+}
+
+struct AllowLoopback {
+    AllowLoopback() { Http::setLoopbackAllowedForTesting(true); }
+    ~AllowLoopback() { Http::setLoopbackAllowedForTesting(false); }
+};
+
+}
+
+TEST(HttpFetch, FollowsOnlyWhatTheHookAllowsAndNeverTheSameAddressTwice) {
+    const QString a = "https://a.example/1", b = "https://a.example/2";
+    const struct {
+        const char* name;
+        QString redirectFromB;   // where b sends the look-up
+        QStringList requested;
+        int status;
+    } cases[] = {
+        {"to a page", "https://c.example/", {a, b, "https://c.example/"}, 200},
+        {"back to the start", a, {a, b}, 302},
+        {"to another scheme", "ftp://a.example/", {a, b}, 302},
+        {"to an app's scheme", "zoommtg://join", {a, b}, 302},
+    };
+    for (const auto& c : cases) {
+        ScriptedTransport transport;
+        transport.answer(a, Method::get, ScriptedTransport::redirect(b));
+        transport.answer(b, Method::get, ScriptedTransport::redirect(c.redirectFromB, 302));
+        transport.answer("https://c.example/", Method::get, ScriptedTransport::page(200));
+        const auto response = Http::fetch(transport, {Method::get, a}, 5, 100, followAll);
+        EXPECT_FALSE(response.failed) << c.name;
+        EXPECT_EQ(response.status, c.status) << c.name;
+        EXPECT_EQ(urls(transport.requests()), c.requested) << c.name;
+    }
+
+    // A refused redirect ends the look-up with the redirect answer; the target is never asked.
+    ScriptedTransport transport;
+    transport.answer(a, Method::get, ScriptedTransport::redirect(b));
+    const auto refused = Http::fetch(transport, {Method::get, a}, 5, 100, [](const QString&) { return false; });
+    EXPECT_EQ(refused.status, 301);
+    EXPECT_EQ(refused.location, b);
+    EXPECT_EQ(urls(transport.requests()), QStringList{a});
+}
+
+TEST(HttpFetch, StopsAtTheTenthHop) {
+    ScriptedTransport transport;
+    for (int i = 0; i < 20; ++i)
+        transport.answer(QString("https://a.example/%1").arg(i), Method::head,
+                         ScriptedTransport::redirect(QString("https://a.example/%1").arg(i + 1)));
+    const auto response = Http::fetch(transport, {Method::head, "https://a.example/0"}, 5, 0, followAll);
+    EXPECT_EQ(response.status, 301);
+    EXPECT_EQ(response.location, "https://a.example/10");
+    EXPECT_EQ(transport.requests().size(), Http::maxHops);
+}
+
+TEST(HttpFetch, SendsNothingForALinkThatIsNotHttpOrWhenTimeIsUp) {
+    ScriptedTransport transport;
+    EXPECT_TRUE(Http::fetch(transport, {Method::get, "file:///etc/passwd"}, 5, 100, followAll).failed);
+    EXPECT_TRUE(Http::fetch(transport, {Method::get, "https://a.example/"}, 0, 100, followAll).failed);
+    EXPECT_TRUE(transport.requests().isEmpty());
+}
+
+TEST(HttpNetwork, OneHopAtATimeWithTheBodyCutAtTheLimit) {
+    AllowLoopback allow;
+    LoopbackServer server;
+    server.route("/short", LoopbackServer::Response(301).redirecting("/long"));
+    server.route("/long", LoopbackServer::Response(200, QByteArray(5000, 'x')).withoutLength());
+    server.route("/small", LoopbackServer::Response(200, "abc"));
+
+    // libcurl answers with the redirect and leaves the following to the caller.
+    const auto redirect = Http::network().send({Method::get, server.url("/short")}, 5, 100);
+    ASSERT_FALSE(redirect.failed);
+    EXPECT_EQ(redirect.status, 301);
+    EXPECT_EQ(redirect.location, server.url("/long"));   // made absolute
+    EXPECT_EQ(server.hits("/long"), 0);
+
+    const auto cut = Http::network().send({Method::get, server.url("/long")}, 5, 1000);
+    ASSERT_FALSE(cut.failed);
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_EQ(cut.body, QByteArray(1000, 'x'));
+
+    const auto whole = Http::network().send({Method::get, server.url("/small")}, 5, 1000);
+    EXPECT_EQ(whole.body, "abc");
+    const auto head = Http::network().send({Method::head, server.url("/small")}, 5, 1000);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+
+    const auto followed = Http::fetch(Http::network(), {Method::head, server.url("/short")}, 5, 0, followAll);
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(server.hits("/long"), 2);   // the GET above and this HEAD
+}
+
+TEST(HttpNetwork, NeverReachesAnAddressInside) {
+    LoopbackServer server;
+    server.route("/", LoopbackServer::Response(200, "inside"));
+    const QString port = QString::number(*Url::parse(server.url("/"))->port());
+    // Literal addresses and a name that resolves to the loopback address alike.
+    // Refused before any connection is made, so the private ones send nothing either.
+    const QStringList hosts = {"127.0.0.1", "localhost",          "[::1]",      "127.1.2.3",
+                               "10.1.2.3",  "192.168.0.1",        "172.16.0.1", "169.254.169.254",
+                               "[fe80::1]", "[::ffff:127.0.0.1]", "0.0.0.0"};
+    for (const QString& host : hosts) {
+        const auto response = Http::network().send({Method::get, "http://" + host + ":" + port + "/"}, 5, 100);
+        EXPECT_TRUE(response.failed) << host.toStdString();
+    }
+    EXPECT_EQ(server.hits("/"), 0);
+}
