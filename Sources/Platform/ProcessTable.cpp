@@ -1,12 +1,13 @@
 #include "Platform/ProcessTable.h"
 
+#include "Platform/UserDatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,23 +60,6 @@ public:
     }
 };
 
-QString userShell() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0)
-        size = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != ERANGE)
-            break;
-        buffer.resize(buffer.size() * 4);
-    }
-    if (!found || !found->pw_shell)
-        return {};
-    return QFile::decodeName(found->pw_shell);
-}
-
 }
 
 const ProcessTable& ProcessTable::system() {
@@ -113,7 +97,7 @@ const QSet<QString>& loginShells() {
     static const QSet<QString> names = [] {
         QFile file(QStringLiteral("/etc/shells"));
         const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(1 << 20)) : QString();
-        return shellNames(text, userShell());
+        return shellNames(text, UserDatabase::shellOfRealUser());
     }();
     return names;
 }

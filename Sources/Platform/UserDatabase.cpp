@@ -9,12 +9,14 @@
 
 namespace UserDatabase {
 
-QString homeOfRealUser() {
+namespace {
+
+// The real user id's entry, or nothing; buffer keeps the entry's texts alive.
+const struct passwd* entryOfRealUser(struct passwd& entry, std::vector<char>& buffer) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0)
         size = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    struct passwd entry {};
+    buffer.resize(static_cast<std::size_t>(size));
     struct passwd* found = nullptr;
     // ERANGE means the entry did not fit: grow the buffer a few times, then give up.
     for (int attempt = 0; attempt < 6; ++attempt) {
@@ -23,9 +25,27 @@ QString homeOfRealUser() {
             break;
         buffer.resize(buffer.size() * 4);
     }
+    return found;
+}
+
+}
+
+QString homeOfRealUser() {
+    struct passwd entry {};
+    std::vector<char> buffer;
+    const struct passwd* found = entryOfRealUser(entry, buffer);
     if (!found || !found->pw_dir || !*found->pw_dir)
         return {};
     return QFile::decodeName(found->pw_dir);
+}
+
+QString shellOfRealUser() {
+    struct passwd entry {};
+    std::vector<char> buffer;
+    const struct passwd* found = entryOfRealUser(entry, buffer);
+    if (!found || !found->pw_shell)
+        return {};
+    return QFile::decodeName(found->pw_shell);
 }
 
 }
