@@ -5,6 +5,7 @@
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDateTime>
@@ -46,19 +47,6 @@ constexpr int maximumFrames = 64;
 const QString lastStartKey = QStringLiteral("lastStart");
 const QString lastProcessKey = QStringLiteral("lastProcess");
 
-// Async-signal-safe: write only, retried after a partial write or an interruption.
-void writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes += written;
-        count -= std::size_t(written);
-    }
-}
-
 // Writes value in decimal just before end, gives where it starts. No allocation, no locale.
 char* decimal(long long value, char* end) {
     const bool negative = value < 0;
@@ -84,7 +72,7 @@ void onSignal(int number) {
     const int fd = logFd.load();
     const std::string* header = published.load();
     if (fd >= 0 && header) {
-        writeAll(fd, header->data(), header->size());
+        PrivateFiles::writeAll(fd, header->data(), qsizetype(header->size()));
         char line[96];
         char digits[24];
         char* at = line;
@@ -95,11 +83,11 @@ void onSignal(int number) {
         append(at, " at ");
         append(at, decimal(static_cast<long long>(::time(nullptr)), end));
         append(at, ":\n");
-        writeAll(fd, line, std::size_t(at - line));
+        PrivateFiles::writeAll(fd, line, at - line);
         void* frames[maximumFrames];
         const int count = ::backtrace(frames, maximumFrames);
         ::backtrace_symbols_fd(frames, count, fd);
-        writeAll(fd, "\n", 1);
+        PrivateFiles::writeAll(fd, "\n", 1);
     }
     // The process ends the way it would have without this handler.
     ::signal(number, SIG_DFL);
@@ -136,7 +124,7 @@ std::string demangled(const char* name) {
         for (int i = 0; symbols && i < count; ++i)
             text += std::string(symbols.get()[i]) + (i + 1 < count ? "\n" : "");
         text += "\n\n";
-        writeAll(fd, text.data(), text.size());
+        PrivateFiles::writeAll(fd, text.data(), qsizetype(text.size()));
     }
     std::abort();
 }

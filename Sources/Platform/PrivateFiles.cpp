@@ -157,11 +157,11 @@ void setRuntimeFolderForTesting(std::optional<QString> folder) {
 bool writeAll(int fd, const char* bytes, qsizetype count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, std::size_t(count));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        if (written < 0 && errno == EINTR)
+            continue;
+        // Nothing written is no progress: give up rather than spin.
+        if (written <= 0)
             return false;
-        }
         bytes += written;
         count -= written;
     }

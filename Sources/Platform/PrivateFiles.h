@@ -31,6 +31,7 @@ bool ensurePrivateFolder(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 // Writes every byte to fd, again after an interrupted write; false on any other failure.
+// Async-signal-safe: it only calls write, so the crash handlers use it too.
 bool writeAll(int fd, const char* bytes, qsizetype count);
 
 // Tests point the runtime folder at a folder of their own (checked like any other). Nothing puts
