@@ -4,6 +4,7 @@
 #include "Base/Sites.h"
 #include "Diagnostics/Crash.h"
 #include "Platform/Clock.h"
+#include "Platform/ProcessTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,12 +41,8 @@ std::optional<double> processStart() {
     const long ticks = ::sysconf(_SC_CLK_TCK);
     if (!boot || !stat || ticks <= 0)
         return std::nullopt;
-    // The name in parentheses may hold blanks; the fields after it are plain numbers. The start
-    // time is field 22 of the line, the 20th after the name.
-    const qsizetype close = stat->lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
+    // The start time is field 22 of the line, the 20th after the name.
+    const QList<QByteArray> fields = ProcessTables::statFields(*stat);
     if (fields.size() < 20)
         return std::nullopt;
     bool bootOk = false;

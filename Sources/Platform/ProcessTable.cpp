@@ -69,11 +69,15 @@ const ProcessTable& ProcessTable::system() {
 
 namespace ProcessTables {
 
-qint32 parentInStat(const QByteArray& stat) {
+QList<QByteArray> statFields(const QByteArray& stat) {
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+        return {};
+    return stat.mid(close + 1).simplified().split(' ');
+}
+
+qint32 parentInStat(const QByteArray& stat) {
+    const QList<QByteArray> fields = statFields(stat);
     if (fields.size() < 2)
         return 0;
     bool ok = false;

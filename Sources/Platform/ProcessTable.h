@@ -24,6 +24,11 @@ public:
 
 namespace ProcessTables {
 
+// The fields of a /proc/<pid>/stat text after the process name, field 3 (the state) first. The
+// name in parentheses may hold spaces and ")", so the fields start after the last ")"; none when
+// the text has no ")".
+QList<QByteArray> statFields(const QByteArray& stat);
+
 // The parent field of a /proc/<pid>/stat text, read after the last ')' since the process name
 // before it may hold spaces and brackets; 0 when the text is not of that form.
 qint32 parentInStat(const QByteArray& stat);

@@ -2,6 +2,7 @@
 
 #include "Platform/Bundle.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/ProcessTable.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -158,16 +159,12 @@ std::optional<quint64> decimal(const QByteArray& text) {
     return ok ? std::optional(value) : std::nullopt;
 }
 
-// Fields 3 and 22 of /proc/<pid>/stat. Field 2 is the command name in parentheses, which may
-// itself hold spaces and ")": the fields are counted from the last ")".
+// Fields 3 and 22 of /proc/<pid>/stat.
 std::optional<Status> statusOf(qint64 pid) {
     const auto bytes = readUpTo(procFile(pid, "stat"), 4096);
     if (!bytes)
         return std::nullopt;
-    const qsizetype close = bytes->lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = bytes->mid(close + 1).simplified().split(' ');
+    const QList<QByteArray> fields = ProcessTables::statFields(*bytes);
     // fields[0] is field 3 (the state), so field 22 is fields[19].
     if (fields.size() < 20 || fields[0].size() != 1)
         return std::nullopt;
