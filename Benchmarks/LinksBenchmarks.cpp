@@ -2,7 +2,9 @@
 #include "Base/Sites.h"
 #include "Links/CleanLink.h"
 #include "Links/CleanRules.h"
+#include "Links/Opener.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -83,3 +85,38 @@ void CleanLinkCorpus(benchmark::State& state) {
 }
 
 BENCHMARK(CleanLinkCorpus)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Opening a link privately in a profile of a browser installed the Linux way, from the call to the
+// spawn of its desktop entry's command returning (a stand-in program that exits at once). The
+// delayed steps that follow are left to a main queue that does not run here.
+void OpenerLaunch(benchmark::State& state) {
+    QTemporaryDir home;
+    const QString program = home.path() + "/browser";
+    QFile file(program);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/sh\nexit 0\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = home.path() + "/browser.desktop";
+    QFile desktop(entry);
+    desktop.open(QIODevice::WriteOnly);
+    desktop.write(("[Desktop Entry]\nType=Application\nName=Browser\nExec=" + program + " %U\n").toUtf8());
+    desktop.close();
+    QDir().mkpath(home.path() + "/Profile 1");
+    const auto browser = Browser::make("Browser", "browser", entry, Family::chromium, home.path());
+    browser->setProfiles({{"Profile 1", "Work", "", "", home.path() + "/Profile 1", {}, {}}});
+    const ProfilePtr profile = browser->profiles()[0];
+    Opener::open(profile, QStringLiteral("https://a.example/"), true, [](const Opener::Outcome&) {});   // warm
+
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Opener::open(profile, QStringLiteral("https://a.example/"), true, [](const Opener::Outcome&) {});
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["median_ms"] = percentile(milliseconds, 0.5);
+    state.counters["p99_ms"] = percentile(milliseconds, 0.99);
+}
+
+BENCHMARK(OpenerLaunch)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -107,6 +107,14 @@ public:
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        curl_slist* headers = nullptr;
+        for (const auto& [name, value] : request.headers) {
+            // A line break would start another header field of the caller's text.
+            if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
+                continue;
+            headers = curl_slist_append(headers, (name + ": " + value).constData());
+        }
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
         const CURLcode result = curl_easy_perform(curl);
         long status = 0;
@@ -125,6 +133,7 @@ public:
             response.body = std::move(body.bytes);
         }
         curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
         return response;
     }
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Look-ups of links on the web: one request per hop, redirects followed by our own code so that
 // each one can be inspected and refused. No cookies are sent or kept, nothing is cached, only
@@ -16,6 +18,8 @@ enum class Method { head, get };
 struct Request {
     Method method = Method::get;
     QString url;
+    // Header fields sent with the request and every hop after it ("User-Agent", "Accept").
+    QList<std::pair<QByteArray, QByteArray>> headers = {};
     bool operator==(const Request&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "Base/Paths.h"
 #include "Brevanto/CLI.h"
 #include "Bridge/BrowserExtension.h"
+#include "Bridge/NativeHost.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Platform/UserDefaults.h"
@@ -22,7 +23,7 @@ bool isHostStart(const QStringList& args) {
     if (args.size() >= 2 && args[1].startsWith(QStringLiteral("chrome-extension://")))
         return true;
     return args.size() >= 3 && args[1].endsWith(u'/' + BrowserExtension::hostName + QStringLiteral(".json"))
-        && args[2] == BrowserExtension::firefoxID;
+        && args[2] == BrowserExtension::firefoxID();
 }
 
 // Its own defaults keep the crash test's last start apart from the application's; the crash log
@@ -47,7 +48,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     QStringList args = arguments;
 
     if (isHostStart(args))
-        return CLI::notInThisBuild(QStringLiteral("The native-messaging host"));
+        NativeHost::run();
 
     const QString simulate = QStringLiteral("--simulate");
     if (args.contains(QStringLiteral("--selftest")) && !args.contains(simulate))

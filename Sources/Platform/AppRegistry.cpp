@@ -156,6 +156,13 @@ void setFoldersForTesting(std::optional<QStringList> folders) {
     foldersOverride = std::move(folders);
 }
 
+QStringList bundles() {
+    QStringList result;
+    for (const Installed& app : installed())
+        result.append(app.path);
+    return result;
+}
+
 QStringList applicationsOpening(QStringView scheme) {
     QStringList result;
     for (const Installed& app : installed()) {

@@ -17,6 +17,9 @@ QStringList folders();
 // Tests scan folders of their own instead; nothing goes back to the system's.
 void setFoldersForTesting(std::optional<QStringList> folders);
 
+// Every application bundle with a readable Info.plist, in the order below.
+QStringList bundles();
+
 // Every application bundle whose CFBundleURLTypes name the scheme (case-insensitive), in a
 // stable order: folder by folder, bundles by name within a folder.
 QStringList applicationsOpening(QStringView scheme);

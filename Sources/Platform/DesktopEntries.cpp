@@ -118,6 +118,30 @@ QStringList absoluteFolders(const QString& list) {
     return out;
 }
 
+// Where mimeapps.list files may lie, in the order they take precedence.
+QStringList mimeappsFiles() {
+    QStringList folders;
+    const QString user = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(user)) {
+        folders << user;
+    } else if (const QString home = UserDatabase::homeOfRealUser(); !home.isEmpty()) {
+        folders << home + QStringLiteral("/.config");
+    }
+    const QStringList system = absoluteFolders(qEnvironmentVariable("XDG_CONFIG_DIRS"));
+    folders << (system.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : system);
+    folders << DesktopEntries::folders();
+    QStringList desktops;
+    for (const QString& name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts))
+        desktops << name.toLower();
+    QStringList files;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : desktops)
+            files << folder + u'/' + desktop + QStringLiteral("-mimeapps.list");
+        files << folder + QStringLiteral("/mimeapps.list");
+    }
+    return files;
+}
+
 }
 
 bool DesktopEntry::opens(QStringView scheme) const {
@@ -171,6 +195,34 @@ std::optional<DesktopEntry> read(const QString& file) {
             entry.mimeTypes << QString::fromUtf8(*types);
     }
     return entry;
+}
+
+std::optional<DesktopEntry> defaultFor(QStringView mimeType) {
+    const QByteArray key = mimeType.toUtf8();
+    // Listed only once some file names a default, and then once for all files.
+    std::optional<std::vector<DesktopEntry>> entries;
+    for (const QString& file : mimeappsFiles()) {
+        const QFileInfo info(file);
+        if (!info.isFile() || info.size() > maxEntrySize)
+            continue;
+        const std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
+        if (!g_key_file_load_from_file(keys.get(), QFile::encodeName(file).constData(), G_KEY_FILE_NONE, nullptr))
+            continue;
+        const std::unique_ptr<gchar*, StrvFree> ids(
+            g_key_file_get_string_list(keys.get(), "Default Applications", key.constData(), nullptr, nullptr));
+        if (!ids)
+            continue;
+        for (gchar** id = ids.get(); *id; ++id) {
+            if (!entries)
+                entries = installed();
+            const QString wanted = QString::fromUtf8(*id);
+            for (const DesktopEntry& entry : *entries) {
+                if (entry.id == wanted)
+                    return entry;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<DesktopEntry> installed() {

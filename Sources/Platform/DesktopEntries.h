@@ -33,6 +33,11 @@ QStringList folders();
 // removes the id. Folder by folder, ids in code-point order within a folder.
 std::vector<DesktopEntry> installed();
 
+// The user's default application for a MIME type by the XDG rules: the [Default Applications]
+// of each mimeapps.list (the configuration folders, then the applications folders; a desktop's
+// own list before the common one), file by file, the first listed id that is installed.
+std::optional<DesktopEntry> defaultFor(QStringView mimeType);
+
 // The application entry in one file, its id its file name; nothing when the file is no
 // application, is hidden, has no Exec line or names a program that cannot be found.
 std::optional<DesktopEntry> read(const QString& file);

@@ -131,7 +131,13 @@ bool ensurePrivateFolder(const QString& path) {
     return isPrivateFolder(path);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+namespace {
+
+bool isOwnedUnwritable(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+bool writeIn(const QString& path, const QByteArray& bytes, bool (*folderIsFit)(const struct stat&)) {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QByteArray name = QFile::encodeName(path.mid(slash + 1));
     const QByteArray folderPath = slash < 0 ? QByteArray(".")
@@ -143,9 +149,19 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     if (folder < 0)
         return false;
     struct stat info {};
-    const bool ok = ::fstat(folder, &info) == 0 && isPrivate(info) && replace(folder, name, bytes);
+    const bool ok = ::fstat(folder, &info) == 0 && folderIsFit(info) && replace(folder, name, bytes);
     ::close(folder);
     return ok;
+}
+
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    return writeIn(path, bytes, isPrivate);
+}
+
+bool writeOwnedFile(const QString& path, const QByteArray& bytes) {
+    return writeIn(path, bytes, isOwnedUnwritable);
 }
 
 void setRuntimeFolderForTesting(std::optional<QString> folder) {

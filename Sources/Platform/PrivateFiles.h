@@ -30,6 +30,11 @@ bool ensurePrivateFolder(const QString& path);
 // no temporary file is left behind.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// As writeFile, in a folder that the user owns and no one else may write, whoever may read it:
+// for files that must sit beside other programs' files in a folder of the user's (a browser's
+// native-messaging hosts), where a private folder cannot be asked for.
+bool writeOwnedFile(const QString& path, const QByteArray& bytes);
+
 // Writes every byte to fd, again after an interrupted write; false on any other failure.
 // Async-signal-safe: it only calls write, so the crash handlers use it too.
 bool writeAll(int fd, const char* bytes, qsizetype count);

@@ -1,5 +1,8 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/BuildInfo.h"
+#include "Platform/Bundle.h"
+#include "Platform/ManagedDefaults.h"
 #include "Platform/PropertyList.h"
 
 #include <QDir>
@@ -135,6 +138,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 UserDefaults::UserDefaults(QString suite, QString folder) : suite_(std::move(suite)), folder_(std::move(folder)) {
+    managed_ = suite_ == standardSuite();
+}
+
+QString UserDefaults::standardSuite() {
+    static const QString suite = Bundle::mainIdentifier().value_or(BuildInfo::bundleIdentifier);
+    return suite;
 }
 
 const QString& UserDefaults::suite() const {
@@ -174,7 +183,53 @@ void UserDefaults::refresh() const {
     stamp_ = contents.info ? stampOf(&*contents.info) : now;
 }
 
+std::optional<QVariant> UserDefaults::managedValue(const QString& key) const {
+    if (!managed_)
+        return std::nullopt;
+    const QVariantMap forced = ManagedDefaults::values();
+    const auto found = forced.constFind(key);
+    if (found == forced.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool UserDefaults::isForced(const QString& key) const {
+    return managedValue(key).has_value();
+}
+
+bool UserDefaults::boolValue(const QString& key) const {
+    const auto stored = value(key);
+    if (!stored)
+        return false;
+    switch (stored->typeId()) {
+    case QMetaType::Bool:
+        return stored->toBool();
+    case QMetaType::LongLong:
+        return stored->toLongLong() != 0;
+    case QMetaType::Double:
+        return stored->toDouble() != 0;   // NaN counts as set, as any non-zero number
+    case QMetaType::QString: {
+        const QString text = stored->toString();
+        qsizetype at = 0;
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+        while (at < text.size() && text[at] == u'0')
+            ++at;
+        if (at == text.size())
+            return false;
+        const QChar first = text[at];
+        return first == u'Y' || first == u'y' || first == u'T' || first == u't' || (first >= u'1' && first <= u'9');
+    }
+    default:
+        return false;
+    }
+}
+
 std::optional<QVariant> UserDefaults::value(const QString& key) const {
+    if (auto forced = managedValue(key))
+        return forced;
     std::lock_guard guard(mutex_);
     refresh();
     const auto found = cache_.constFind(key);
@@ -198,7 +253,7 @@ bool UserDefaults::remove(const QString& key) {
 }
 
 bool UserDefaults::change(const QString& key, const std::optional<QVariant>& value) {
-    if (!valid() || (value && !PropertyList::serialize(*value, fileFormat)))
+    if (!valid() || (value && !PropertyList::serialize(*value, fileFormat)) || isForced(key))
         return false;
     std::lock_guard guard(mutex_);
     if (!makeFolders(folder_))

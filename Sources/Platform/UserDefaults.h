@@ -15,7 +15,8 @@ struct stat;
 // so a Boolean reads back as a Boolean and an integer as a qint64. Reads see what other processes
 // wrote; writes hold a lock across read-modify-write, so two processes changing different keys
 // keep both, and a file that cannot be read is kept aside as "<suite>.plist.damaged", never
-// overwritten. Thread-safe.
+// overwritten. The standard suite also holds what an administrator forces (ManagedDefaults): a
+// forced key reads as the administrator's value and cannot be changed. Thread-safe.
 class UserDefaults {
 public:
     // The values of one suite, kept in folder/suite.plist. A suite that is not one plain file
@@ -24,21 +25,34 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
+    // The application's own suite: the main bundle's identifier, else the built-in one.
+    static QString standardSuite();
+
     const QString& suite() const;
     // folder + "/" + suite + ".plist"; empty for a suite that is no plain file name.
     QString path() const;
 
-    // Nothing when the key is absent.
+    // Nothing when the key is absent. A forced key gives the administrator's value.
     std::optional<QVariant> value(const QString& key) const;
 
+    // The defaults' reading of a switch: a Boolean as it is, a number other than 0, a text that
+    // starts (after spaces, a sign and zeros) with Y, y, T, t or a digit 1-9; anything else false.
+    bool boolValue(const QString& key) const;
+
+    // Whether an administrator forces the key (only ever in the standard suite).
+    bool isForced(const QString& key) const;
+    // The administrator's value alone, for keys no one else may provide.
+    std::optional<QVariant> managedValue(const QString& key) const;
+
     // Stores a value made of the property-list types; false (and nothing changed) when the value
-    // has another type or the file cannot be written.
+    // has another type, the key is forced or the file cannot be written.
     bool set(const QString& key, const QVariant& value);
 
     // True when the key is gone afterwards and the file is written (nothing is written when the
-    // key was absent already).
+    // key was absent already); false for a forced key.
     bool remove(const QString& key);
 
+    // The suite's own values, without what an administrator forces.
     QVariantMap all() const;
 
 private:
@@ -62,6 +76,7 @@ private:
 
     QString suite_;
     QString folder_;
+    bool managed_ = false;   // the standard suite, which an administrator may force
     mutable std::mutex mutex_;
     mutable QVariantMap cache_;
     mutable std::optional<Stamp> stamp_;   // nothing until the first read

@@ -107,6 +107,24 @@ TEST(HttpNetwork, OneHopAtATimeWithTheBodyCutAtTheLimit) {
     EXPECT_EQ(server.hits("/long"), 2);   // the GET above and this HEAD
 }
 
+TEST(HttpNetwork, SendsTheRequestsHeaderFieldsOnEveryHopButNoneWithALineBreak) {
+    AllowLoopback allow;
+    LoopbackServer server;
+    server.route("/from", LoopbackServer::Response(302).redirecting("/to"));
+    server.route("/to", LoopbackServer::Response(200, "ok"));
+    Http::Request request{Method::get, server.url("/from")};
+    request.headers = {{"User-Agent", "Tester (links)"}, {"Accept", "text/html"}, {"X-Two", "a\r\nX-Smuggled: b"}};
+
+    EXPECT_EQ(Http::fetch(Http::network(), request, 5, 100, followAll).body, "ok");
+    for (const QString path : {"/from", "/to"}) {
+        const QByteArray head = server.lastHead(path);
+        EXPECT_TRUE(head.contains("\r\nUser-Agent: Tester (links)")) << head.constData();
+        EXPECT_EQ(head.count("User-Agent"), 1) << head.constData();
+        EXPECT_TRUE(head.contains("\r\nAccept: text/html")) << head.constData();
+        EXPECT_FALSE(head.contains("Smuggled")) << head.constData();
+    }
+}
+
 TEST(HttpNetwork, NeverReachesAnAddressInside) {
     LoopbackServer server;
     server.route("/", LoopbackServer::Response(200, "inside"));

@@ -96,10 +96,7 @@ TEST(Entry, ArgumentRules) {
         {{"--bridge"}, 2, app},
         {{"--snapshot"}, 2, app},
         {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},
-        {{"chrome-extension://abcdefgh/"}, 2, "The native-messaging host is not in this build.\n"},
-        {{"/x/com.quorvel.brevanto.json", "brevanto@quorvel.com"},
-         2,
-         "The native-messaging host is not in this build.\n"},
+        // The host starts are tested with the host (HostStartTests); another add-on is no host start.
         {{"/x/com.quorvel.brevanto.json", "someone@else.example"}, 2, app},
         // The self-test always runs against the simulated world, which cannot be made here.
         {{"--selftest"}, 1, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n"},

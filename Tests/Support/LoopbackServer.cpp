@@ -96,6 +96,11 @@ int LoopbackServer::hits(const QString& path) const {
     return hits_.value(path);
 }
 
+QByteArray LoopbackServer::lastHead(const QString& path) const {
+    std::lock_guard guard(lock_);
+    return heads_.value(path);
+}
+
 // False once the server is stopping or when nothing came in time (-1: no limit).
 bool LoopbackServer::waitReadable(int fd, int timeoutMs) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -154,6 +159,7 @@ void LoopbackServer::serve(int client) {
     {
         std::lock_guard guard(lock_);
         hits_[path] += 1;
+        heads_[path] = request.left(request.indexOf("\r\n\r\n"));
         if (const auto found = routes_.constFind(path); found != routes_.cend())
             response = *found;
     }

@@ -48,6 +48,8 @@ public:
     void route(const QString& path, Response response);
     QString url(const QString& path) const;   // "http://127.0.0.1:PORT" + path
     int hits(const QString& path) const;      // requests received for the path so far
+    // The request line and header lines of the last request for the path, CR LF between them.
+    QByteArray lastHead(const QString& path) const;
 
 private:
     void run();
@@ -61,6 +63,7 @@ private:
     mutable std::mutex lock_;
     QHash<QString, Response> routes_;
     QHash<QString, int> hits_;
+    QHash<QString, QByteArray> heads_;
     std::thread thread_;
 };
 

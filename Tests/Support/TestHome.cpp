@@ -27,6 +27,7 @@ TestHome::TestHome() {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path() + "/.local/share"));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(dir_.path() + "/usr/local/share:" + dir_.path() + "/usr/share"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + "/.config"));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.path() + "/etc/xdg"));
     QDir().mkpath(privateCopies());
     Paths::setForTesting(dir_.path(), cache());
     Files::setPrivateBaseForTesting(privateCopies());

@@ -9,8 +9,9 @@
 // A temporary home for one test: Paths, the cache folder and the folder of private database
 // copies all point inside it, and nothing of the real user's is touched. The shared public
 // suffix list is the seed copy of the published list. Applications are looked for only inside
-// it too: no bundle folder is scanned, and the XDG data folders (XDG_DATA_HOME, XDG_DATA_DIRS)
-// are its ".local/share", "usr/local/share" and "usr/share" -- set in the environment, so child
+// it too: no bundle folder is scanned, the XDG data folders (XDG_DATA_HOME, XDG_DATA_DIRS)
+// are its ".local/share", "usr/local/share" and "usr/share", and the configuration folders
+// (XDG_CONFIG_HOME, XDG_CONFIG_DIRS) its ".config" and "etc/xdg" -- set in the environment, so child
 // processes of the test see the same (BREVANTO_APPLICATION_FOLDERS is empty for them).
 class TestHome {
 public:

@@ -1,0 +1,479 @@
+#include "Store/Prefs.h"
+
+#include "Base/Text.h"
+#include "Links/CleanRules.h"
+#include "Links/ShortLinks.h"
+#include "Platform/Clock.h"
+#include "Platform/DisplayOptions.h"
+#include "Platform/UserDefaults.h"
+#include "Store/PrefsKeys.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+using Stored = std::optional<QVariant>;
+
+bool isNumber(const QVariant& value) {
+    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+}
+
+// A dictionary is taken only when every value has the expected type.
+TextMap readTextMap(const Stored& stored) {
+    if (!stored || stored->typeId() != QMetaType::QVariantMap)
+        return {};
+    TextMap result;
+    const QVariantMap map = stored->toMap();
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        if (entry->typeId() != QMetaType::QString)
+            return {};
+        result.insert(entry.key(), entry->toString());
+    }
+    return result;
+}
+
+TimeMap readTimeMap(const Stored& stored) {
+    if (!stored || stored->typeId() != QMetaType::QVariantMap)
+        return {};
+    TimeMap result;
+    const QVariantMap map = stored->toMap();
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        if (!isNumber(*entry))
+            return {};
+        result.insert(entry.key(), entry->toDouble());
+    }
+    return result;
+}
+
+// A list of texts, duplicates collapsed; a list holding anything else reads as empty.
+TextSet readTextSet(const Stored& stored) {
+    if (!stored || stored->typeId() != QMetaType::QVariantList)
+        return {};
+    TextSet result;
+    for (const QVariant& element : stored->toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return {};
+        result.insert(element.toString());
+    }
+    return result;
+}
+
+// Switches that are on by default go off only for a stored Boolean false.
+bool readOnSwitch(const Stored& stored) {
+    if (stored && stored->typeId() == QMetaType::Bool)
+        return stored->toBool();
+    return true;
+}
+
+// A key code or modifier set only as a number that is exactly an unsigned 32-bit integer.
+quint32 readKeyNumber(const Stored& stored, quint32 fallback) {
+    if (!stored)
+        return fallback;
+    if (stored->typeId() == QMetaType::LongLong) {
+        const qint64 number = stored->toLongLong();
+        return number >= 0 && number <= qint64(UINT32_MAX) ? quint32(number) : fallback;
+    }
+    if (stored->typeId() == QMetaType::Double) {
+        const double number = stored->toDouble();
+        if (std::isfinite(number) && number >= 0 && number <= double(UINT32_MAX) && std::floor(number) == number)
+            return quint32(number);
+    }
+    return fallback;
+}
+
+std::optional<QString> readText(const Stored& stored) {
+    if (stored && stored->typeId() == QMetaType::QString)
+        return stored->toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readData(const Stored& stored) {
+    if (stored && stored->typeId() == QMetaType::QByteArray)
+        return stored->toByteArray();
+    return std::nullopt;
+}
+
+template <typename Record>
+QList<Record> readRecords(const Stored& stored) {
+    const auto data = readData(stored);
+    if (!data)
+        return {};
+    return Record::decodeList(*data).value_or(QList<Record>());
+}
+
+QList<TakenBack> readTakenBack(const Stored& stored) {
+    const auto data = readData(stored);
+    return data ? TakenBack::decodeList(*data) : QList<TakenBack>();
+}
+
+QVariantMap storedForm(const TextMap& map) {
+    QVariantMap result;
+    for (auto entry = map.begin(); entry != map.end(); ++entry)
+        result.insert(entry.key(), *entry);
+    return result;
+}
+
+QVariantMap storedForm(const TimeMap& map) {
+    QVariantMap result;
+    for (auto entry = map.begin(); entry != map.end(); ++entry)
+        result.insert(entry.key(), *entry);
+    return result;
+}
+
+// Sets are kept as lists in plain text order, so that equal sets are stored alike.
+QVariantList storedForm(const TextSet& set) {
+    QStringList texts(set.begin(), set.end());
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return Text::plainLess(a, b); });
+    QVariantList result;
+    result.reserve(texts.size());
+    for (const QString& text : texts)
+        result.append(text);
+    return result;
+}
+
+std::mutex refreshLock;
+std::function<void(Prefs::ListRefresh)> refreshReplacement;
+
+void startRefresh(Prefs::ListRefresh which) {
+    {
+        std::lock_guard guard(refreshLock);
+        if (refreshReplacement) {
+            refreshReplacement(which);
+            return;
+        }
+    }
+    // Downloads block their thread; the list in use is swapped in by the refresh itself.
+    QThreadPool::globalInstance()->start([which] {
+        if (which == Prefs::ListRefresh::cleanRules)
+            CleanRules::refresh();
+        else
+            ShortLinks::refresh();
+    });
+}
+
+}
+
+void Prefs::setListRefreshForTesting(std::function<void(ListRefresh)> start) {
+    std::lock_guard guard(refreshLock);
+    refreshReplacement = std::move(start);
+}
+
+Prefs::Prefs(std::shared_ptr<UserDefaults> defaults, QObject* parent)
+    : QObject(parent),
+      d_(std::move(defaults)),
+      rules_(readTextMap(d_->value(PrefsKeys::rules))),
+      ruleDates_(readTimeMap(d_->value(PrefsKeys::ruleDates))),
+      appRules_(readRecords<AppRule>(d_->value(PrefsKeys::appRules))),
+      hideFromSharing_(readOnSwitch(d_->value(PrefsKeys::hideFromSharing))),
+      routingOff_(d_->boolValue(PrefsKeys::routingOff)),
+      holdToAsk_(readOnSwitch(d_->value(PrefsKeys::holdToAsk))),
+      hiddenProfiles_(readTextSet(d_->value(PrefsKeys::hiddenProfiles))),
+      desktopApps_(readTextSet(d_->value(PrefsKeys::desktopApps))),
+      desktopAppsOff_(readTextSet(d_->value(PrefsKeys::desktopAppsOff))),
+      appLookups_(readOnSwitch(d_->value(PrefsKeys::appLookups))),
+      appLinks_(readRecords<AppLink>(d_->value(PrefsKeys::appLinks))),
+      firstRunDone_(d_->boolValue(PrefsKeys::firstRunDone)),
+      setupPage_(readText(d_->value(PrefsKeys::setupPage))),
+      hotKeyCode_(readKeyNumber(d_->value(PrefsKeys::hotKeyCode), PrefsDefaults::hotKeyCode)),
+      hotKeyMods_(readKeyNumber(d_->value(PrefsKeys::hotKeyMods), PrefsDefaults::hotKeyMods)),
+      hotKeyLabel_(readText(d_->value(PrefsKeys::hotKeyLabel)).value_or(PrefsDefaults::hotKeyLabel)),
+      undoKeyCode_(readKeyNumber(d_->value(PrefsKeys::undoKeyCode), PrefsDefaults::undoKeyCode)),
+      undoKeyMods_(readKeyNumber(d_->value(PrefsKeys::undoKeyMods), PrefsDefaults::undoKeyMods)),
+      undoKeyLabel_(readText(d_->value(PrefsKeys::undoKeyLabel)).value_or(PrefsDefaults::undoKeyLabel)),
+      clipKeyCode_(readKeyNumber(d_->value(PrefsKeys::clipKeyCode), PrefsDefaults::clipKeyCode)),
+      clipKeyMods_(readKeyNumber(d_->value(PrefsKeys::clipKeyMods), PrefsDefaults::clipKeyMods)),
+      clipKeyLabel_(readText(d_->value(PrefsKeys::clipKeyLabel)).value_or(PrefsDefaults::clipKeyLabel)),
+      profileOrder_(profileOrderFromRaw(readText(d_->value(PrefsKeys::profileOrder)).value_or(QString()))
+                        .value_or(ProfileOrder::smart)),
+      colorMode_(colorModeFromRaw(readText(d_->value(PrefsKeys::colorMode)).value_or(QString()))
+                     .value_or(ColorMode::automatic)),
+      look_{ColorMode::full, false, false},
+      reuseTabs_(d_->boolValue(PrefsKeys::reuseTabs)),
+      cleanLinks_(readOnSwitch(d_->value(PrefsKeys::cleanLinks))),
+      expandShortLinks_(d_->boolValue(PrefsKeys::expandShortLinks)),
+      browserLinks_(readOnSwitch(d_->value(PrefsKeys::browserLinks))),
+      showToast_(readOnSwitch(d_->value(PrefsKeys::showToast))),
+      browserLinkNotices_(readOnSwitch(d_->value(PrefsKeys::browserLinkNotices))),
+      browserLinksFollowPath_(readOnSwitch(d_->value(PrefsKeys::browserLinksFollowPath))),
+      pageSearch_(d_->boolValue(PrefsKeys::pageSearch)),
+      spotlight_(readOnSwitch(d_->value(PrefsKeys::spotlight))),
+      learned_(readRecords<Learned>(d_->value(PrefsKeys::learned))),
+      takenBack_(readTakenBack(d_->value(PrefsKeys::takenBack))),
+      browserVersions_(readTextMap(d_->value(PrefsKeys::browserVersions))) {
+    // Picks once recorded with the clipboard as their source app had none; the cleaned list is
+    // stored with the next change of the picks.
+    for (Learned& pick : learned_) {
+        if (pick.source == QStringLiteral("clipboard"))
+            pick.source.reset();
+    }
+    showColors();
+    // Connected with this object as the context: a change announced after it is gone reaches
+    // nothing, and one announced on another thread is delivered on this object's thread.
+    displayOptions_ = connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this, [this] {
+        Q_ASSERT(QThread::currentThread() == thread());
+        showColors();
+    });
+}
+
+Prefs::~Prefs() {
+    disconnect(displayOptions_);
+}
+
+bool Prefs::writeKey(const QString& key, const std::optional<QVariant>& value) {
+    return value ? d_->set(key, *value) : d_->remove(key);
+}
+
+template <typename Value, typename Signal>
+bool Prefs::publish(Value& member, const Value& value, Signal changed, const QString& key,
+                    const std::optional<QVariant>& stored) {
+    if (d_->isForced(key))
+        return false;
+    emit willChange();
+    member = value;
+    emit(this->*changed)(member);
+    writeKey(key, stored);
+    return true;
+}
+
+void Prefs::setRules(const TextMap& value) {
+    publish(rules_, value, &Prefs::rulesChanged, PrefsKeys::rules, storedForm(value));
+}
+
+void Prefs::setRuleDates(const TimeMap& value) {
+    publish(ruleDates_, value, &Prefs::ruleDatesChanged, PrefsKeys::ruleDates, storedForm(value));
+}
+
+void Prefs::setAppRules(const QList<AppRule>& value) {
+    publish(appRules_, value, &Prefs::appRulesChanged, PrefsKeys::appRules, AppRule::encodeList(value));
+}
+
+void Prefs::setHideFromSharing(bool value) {
+    publish(hideFromSharing_, value, &Prefs::hideFromSharingChanged, PrefsKeys::hideFromSharing, value);
+}
+
+void Prefs::setRoutingOff(bool value) {
+    publish(routingOff_, value, &Prefs::routingOffChanged, PrefsKeys::routingOff, value);
+}
+
+void Prefs::setHoldToAsk(bool value) {
+    publish(holdToAsk_, value, &Prefs::holdToAskChanged, PrefsKeys::holdToAsk, value);
+}
+
+void Prefs::setHiddenProfiles(const TextSet& value) {
+    publish(hiddenProfiles_, value, &Prefs::hiddenProfilesChanged, PrefsKeys::hiddenProfiles, storedForm(value));
+}
+
+void Prefs::setDesktopApps(const TextSet& value) {
+    publish(desktopApps_, value, &Prefs::desktopAppsChanged, PrefsKeys::desktopApps, storedForm(value));
+}
+
+void Prefs::setDesktopAppsOff(const TextSet& value) {
+    publish(desktopAppsOff_, value, &Prefs::desktopAppsOffChanged, PrefsKeys::desktopAppsOff, storedForm(value));
+}
+
+void Prefs::setAppLookups(bool value) {
+    publish(appLookups_, value, &Prefs::appLookupsChanged, PrefsKeys::appLookups, value);
+}
+
+void Prefs::setAppLinks(const QList<AppLink>& value) {
+    // A rule whose time is not finite cannot be written as JSON; the others are kept rather than
+    // losing the whole list with it.
+    QList<AppLink> writable;
+    for (const AppLink& link : value) {
+        if (std::isfinite(link.learned))
+            writable.append(link);
+    }
+    const auto bytes = AppLink::encodeList(writable);
+    if (d_->isForced(PrefsKeys::appLinks))
+        return;
+    emit willChange();
+    appLinks_ = value;
+    emit appLinksChanged(appLinks_);
+    if (bytes)
+        d_->set(PrefsKeys::appLinks, *bytes);
+}
+
+void Prefs::setFirstRunDone(bool value) {
+    publish(firstRunDone_, value, &Prefs::firstRunDoneChanged, PrefsKeys::firstRunDone, value);
+}
+
+void Prefs::setSetupPage(const std::optional<QString>& value) {
+    if (d_->isForced(PrefsKeys::setupPage))
+        return;
+    setupPage_ = value;
+    writeKey(PrefsKeys::setupPage, value ? std::optional<QVariant>(*value) : std::nullopt);
+}
+
+void Prefs::setHotKeyCode(quint32 value) {
+    publish(hotKeyCode_, value, &Prefs::hotKeyCodeChanged, PrefsKeys::hotKeyCode, qint64(value));
+}
+
+void Prefs::setHotKeyMods(quint32 value) {
+    publish(hotKeyMods_, value, &Prefs::hotKeyModsChanged, PrefsKeys::hotKeyMods, qint64(value));
+}
+
+void Prefs::setHotKeyLabel(const QString& value) {
+    publish(hotKeyLabel_, value, &Prefs::hotKeyLabelChanged, PrefsKeys::hotKeyLabel, value);
+}
+
+void Prefs::setUndoKeyCode(quint32 value) {
+    publish(undoKeyCode_, value, &Prefs::undoKeyCodeChanged, PrefsKeys::undoKeyCode, qint64(value));
+}
+
+void Prefs::setUndoKeyMods(quint32 value) {
+    publish(undoKeyMods_, value, &Prefs::undoKeyModsChanged, PrefsKeys::undoKeyMods, qint64(value));
+}
+
+void Prefs::setUndoKeyLabel(const QString& value) {
+    publish(undoKeyLabel_, value, &Prefs::undoKeyLabelChanged, PrefsKeys::undoKeyLabel, value);
+}
+
+void Prefs::setClipKeyCode(quint32 value) {
+    publish(clipKeyCode_, value, &Prefs::clipKeyCodeChanged, PrefsKeys::clipKeyCode, qint64(value));
+}
+
+void Prefs::setClipKeyMods(quint32 value) {
+    publish(clipKeyMods_, value, &Prefs::clipKeyModsChanged, PrefsKeys::clipKeyMods, qint64(value));
+}
+
+void Prefs::setClipKeyLabel(const QString& value) {
+    publish(clipKeyLabel_, value, &Prefs::clipKeyLabelChanged, PrefsKeys::clipKeyLabel, value);
+}
+
+void Prefs::setProfileOrder(ProfileOrder value) {
+    publish(profileOrder_, value, &Prefs::profileOrderChanged, PrefsKeys::profileOrder, rawValue(value));
+}
+
+void Prefs::setColorMode(ColorMode value) {
+    if (publish(colorMode_, value, &Prefs::colorModeChanged, PrefsKeys::colorMode, rawValue(value)))
+        showColors();
+}
+
+void Prefs::setReuseTabs(bool value) {
+    publish(reuseTabs_, value, &Prefs::reuseTabsChanged, PrefsKeys::reuseTabs, value);
+}
+
+void Prefs::setCleanLinks(bool value) {
+    if (publish(cleanLinks_, value, &Prefs::cleanLinksChanged, PrefsKeys::cleanLinks, value) && value)
+        startRefresh(ListRefresh::cleanRules);
+}
+
+void Prefs::setExpandShortLinks(bool value) {
+    if (publish(expandShortLinks_, value, &Prefs::expandShortLinksChanged, PrefsKeys::expandShortLinks, value) && value)
+        startRefresh(ListRefresh::shortLinks);
+}
+
+void Prefs::setBrowserLinks(bool value) {
+    publish(browserLinks_, value, &Prefs::browserLinksChanged, PrefsKeys::browserLinks, value);
+}
+
+void Prefs::setShowToast(bool value) {
+    publish(showToast_, value, &Prefs::showToastChanged, PrefsKeys::showToast, value);
+}
+
+void Prefs::setBrowserLinkNotices(bool value) {
+    publish(browserLinkNotices_, value, &Prefs::browserLinkNoticesChanged, PrefsKeys::browserLinkNotices, value);
+}
+
+void Prefs::setBrowserLinksFollowPath(bool value) {
+    publish(browserLinksFollowPath_, value, &Prefs::browserLinksFollowPathChanged, PrefsKeys::browserLinksFollowPath,
+            value);
+}
+
+void Prefs::setPageSearch(bool value) {
+    publish(pageSearch_, value, &Prefs::pageSearchChanged, PrefsKeys::pageSearch, value);
+}
+
+void Prefs::setSpotlight(bool value) {
+    publish(spotlight_, value, &Prefs::spotlightChanged, PrefsKeys::spotlight, value);
+}
+
+void Prefs::setLearned(const QList<Learned>& value) {
+    publish(learned_, value, &Prefs::learnedChanged, PrefsKeys::learned, Learned::encodeList(value));
+}
+
+void Prefs::setTakenBack(const QList<TakenBack>& value) {
+    if (d_->isForced(PrefsKeys::takenBack))
+        return;
+    takenBack_ = value;
+    // A record whose time is not finite cannot be written as JSON, and would lose the list.
+    QList<TakenBack> writable;
+    for (const TakenBack& record : value) {
+        if (std::isfinite(record.time))
+            writable.append(record);
+    }
+    d_->set(PrefsKeys::takenBack, TakenBack::encodeList(writable));
+}
+
+void Prefs::setBrowserVersions(const TextMap& value) {
+    if (d_->isForced(PrefsKeys::browserVersions))
+        return;
+    browserVersions_ = value;
+    d_->set(PrefsKeys::browserVersions, storedForm(value));
+}
+
+void Prefs::tookBack(const QString& link, const Profile& profile) {
+    const double now = Clock::now();
+    QList<TakenBack> kept;
+    for (const TakenBack& record : takenBack_) {
+        if (now - record.time < TakenBack::keepFor)
+            kept.append(record);
+    }
+    kept.append(TakenBack{profile.key(), link, now});
+    if (kept.size() > TakenBack::keepAtMost)
+        kept.remove(0, kept.size() - TakenBack::keepAtMost);
+    setTakenBack(kept);
+}
+
+TextSet Prefs::desktopAppsTold() const {
+    return readTextSet(d_->value(PrefsKeys::desktopAppsTold));
+}
+
+void Prefs::setDesktopAppsTold(const TextSet& value) {
+    d_->set(PrefsKeys::desktopAppsTold, storedForm(value));
+}
+
+std::optional<double> Prefs::appPageRead(const QString& host) const {
+    const Stored stored = d_->value(PrefsKeys::appPageRead + host);
+    if (stored && isNumber(*stored))
+        return stored->toDouble();
+    return std::nullopt;
+}
+
+std::optional<Prefs::SiteApps> Prefs::siteApps(const QString& site) const {
+    const Stored stored = d_->value(PrefsKeys::siteApps + site);
+    if (!stored || stored->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap entry = stored->toMap();
+    const QVariant at = entry.value(QStringLiteral("at"));
+    const auto data = readData(entry.value(QStringLiteral("apps")));
+    if (!isNumber(at) || !data)
+        return std::nullopt;
+    auto apps = SiteApp::decodeList(*data);
+    if (!apps)
+        return std::nullopt;
+    return SiteApps{at.toDouble(), std::move(*apps)};
+}
+
+void Prefs::setSiteApps(const QString& site, const QList<SiteApp>& apps, double at) {
+    d_->set(PrefsKeys::siteApps + site,
+            QVariantMap{{QStringLiteral("at"), at}, {QStringLiteral("apps"), SiteApp::encodeList(apps)}});
+}
+
+void Prefs::showColors() {
+    const ColorMode colors = resolved(colorMode_);
+    T::setMode(colors);
+    const DisplayOptions::Settings system = DisplayOptions::current();
+    const Look now{colors, system.increaseContrast, system.reduceTransparency};
+    // Only a real change is announced: the system tells of changes to settings we do not use.
+    if (look_ == now)
+        return;
+    emit willChange();
+    look_ = now;
+    emit lookChanged(look_);
+}

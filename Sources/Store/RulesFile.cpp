@@ -1,0 +1,222 @@
+#include "Store/RulesFile.h"
+
+#include "Base/Text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+using Kind = RulesFile::Failure::Kind;
+
+[[noreturn]] void notOurs() {
+    throw RulesFile::Failure(Kind::notOurs);
+}
+
+bool sameText(const QString& a, const QString& b) {
+    return Text::lower(a) == Text::lower(b);
+}
+
+QString required(const QJsonObject& object, QLatin1String key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        notOurs();
+    return value.toString();
+}
+
+// Missing and null both read as absent; any other type refuses the file.
+std::optional<QString> optionalText(const QJsonObject& object, QLatin1String key) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString())
+        notOurs();
+    return value.toString();
+}
+
+double finite(const QJsonValue& value) {
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        notOurs();
+    return value.toDouble();
+}
+
+double requiredNumber(const QJsonObject& object, QLatin1String key) {
+    return finite(object.value(key));
+}
+
+QJsonObject requiredObject(const QJsonValue& value) {
+    if (!value.isObject())
+        notOurs();
+    return value.toObject();
+}
+
+QJsonArray optionalList(const QJsonObject& object, QLatin1String key, qsizetype most) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray() || value.toArray().size() > most)
+        notOurs();
+    return value.toArray();
+}
+
+QJsonObject encode(const RulesFile::Who& who) {
+    return {{QStringLiteral("browser"), who.browser},
+            {QStringLiteral("name"), who.name},
+            {QStringLiteral("email"), who.email}};
+}
+
+RulesFile::Who decodeWho(const QJsonValue& value) {
+    const QJsonObject object = requiredObject(value);
+    return {required(object, QLatin1String("browser")), required(object, QLatin1String("name")),
+            optionalText(object, QLatin1String("email")).value_or(QString())};
+}
+
+QString plural(int count, const char* noun) {
+    return QString::number(count) + u' ' + QLatin1String(noun) + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+}
+
+const char* RulesFile::Failure::what() const noexcept {
+    return kind_ == Kind::newer ? "rules file of a newer version" : "not a rules file";
+}
+
+RulesFile::Who RulesFile::Who::of(const Profile& profile) {
+    return {profile.browser().name(), profile.name(), profile.email()};
+}
+
+ProfilePtr RulesFile::Who::match(const std::vector<ProfilePtr>& profiles) const {
+    std::vector<ProfilePtr> sameBrowser;
+    for (const ProfilePtr& profile : profiles) {
+        if (sameText(profile->browser().name(), browser))
+            sameBrowser.push_back(profile);
+    }
+    if (!email.isEmpty()) {
+        for (const ProfilePtr& profile : sameBrowser) {
+            if (sameText(profile->email(), email))
+                return profile;
+        }
+    }
+    for (const ProfilePtr& profile : sameBrowser) {
+        if (sameText(profile->name(), name))
+            return profile;
+    }
+    if (!email.isEmpty()) {
+        for (const ProfilePtr& profile : profiles) {
+            if (sameText(profile->email(), email))
+                return profile;
+        }
+    }
+    return nullptr;
+}
+
+QString RulesFile::Who::label() const {
+    return browser + QStringLiteral(" · ") + name;
+}
+
+QString RulesFile::Result::summary() const {
+    QString text = QStringLiteral("Imported ") + plural(rules, "site rule") + QStringLiteral(", ")
+        + plural(appRules, "app rule") + QStringLiteral(" and ") + plural(picks, "learned pick") + u'.';
+    if (!missing.isEmpty()) {
+        text += QStringLiteral(" Skipped what belongs to ")
+            + (missing.size() == 1 ? QStringLiteral("a profile") : QStringLiteral("profiles"))
+            + QStringLiteral(" this Mac doesn't have: ") + missing.join(QStringLiteral(", ")) + u'.';
+    }
+    return text;
+}
+
+QByteArray RulesFile::encode() const {
+    QJsonArray siteList;
+    for (const Site& rule : rules) {
+        siteList.append(QJsonObject{{QStringLiteral("site"), rule.site},
+                                    {QStringLiteral("profile"), ::encode(rule.profile)},
+                                    {QStringLiteral("added"), std::isfinite(rule.added) ? rule.added : 0.0}});
+    }
+    QJsonArray appList;
+    for (const App& rule : appRules) {
+        if (!std::isfinite(rule.added))
+            continue;
+        QJsonObject object{{QStringLiteral("app"), rule.app},
+                           {QStringLiteral("profile"), ::encode(rule.profile)},
+                           {QStringLiteral("added"), rule.added}};
+        if (rule.mac)
+            object.insert(QStringLiteral("mac"), *rule.mac);
+        appList.append(object);
+    }
+    QJsonArray pickList;
+    for (const Pick& pick : learned) {
+        if (!std::isfinite(pick.weight) || !std::isfinite(pick.time))
+            continue;
+        QJsonObject object{{QStringLiteral("site"), pick.site},
+                           {QStringLiteral("profile"), ::encode(pick.profile)},
+                           {QStringLiteral("weight"), pick.weight},
+                           {QStringLiteral("time"), pick.time}};
+        if (pick.source)
+            object.insert(QStringLiteral("source"), *pick.source);
+        if (pick.path)
+            object.insert(QStringLiteral("path"), *pick.path);
+        pickList.append(object);
+    }
+    // Qt keeps an object's keys in sorted order and leaves "/" unescaped.
+    const QJsonObject file{
+        {QStringLiteral("format"), format},   {QStringLiteral("version"), version},
+        {QStringLiteral("from"), from},       {QStringLiteral("exported"), std::isfinite(exported) ? exported : 0.0},
+        {QStringLiteral("rules"), siteList},  {QStringLiteral("appRules"), appList},
+        {QStringLiteral("learned"), pickList}};
+    return QJsonDocument(file).toJson(QJsonDocument::Indented);
+}
+
+RulesFile RulesFile::decode(const QByteArray& bytes) {
+    if (bytes.size() > maxBytes)
+        notOurs();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        notOurs();
+    const QJsonObject object = document.object();
+
+    RulesFile file;
+    file.format = required(object, QLatin1String("format"));
+    if (file.format != formatName)
+        notOurs();
+    // The header is read first: a later version may change everything after it, and is still
+    // recognised as ours.
+    const double version = requiredNumber(object, QLatin1String("version"));
+    if (std::floor(version) != version)
+        notOurs();
+    if (version >= 2)
+        throw Failure(Kind::newer);
+    if (version < -1e15)
+        notOurs();
+    file.version = qint64(version);
+    file.from = optionalText(object, QLatin1String("from")).value_or(QString());
+    const QJsonValue exported = object.value(QLatin1String("exported"));
+    file.exported = exported.isUndefined() || exported.isNull() ? 0 : finite(exported);
+
+    for (const QJsonValue& value : optionalList(object, QLatin1String("rules"), maxRules)) {
+        const QJsonObject entry = requiredObject(value);
+        file.rules.append({required(entry, QLatin1String("site")), decodeWho(entry.value(QLatin1String("profile"))),
+                           requiredNumber(entry, QLatin1String("added"))});
+    }
+    for (const QJsonValue& value : optionalList(object, QLatin1String("appRules"), maxAppRules)) {
+        const QJsonObject entry = requiredObject(value);
+        file.appRules.append({required(entry, QLatin1String("app")), optionalText(entry, QLatin1String("mac")),
+                              decodeWho(entry.value(QLatin1String("profile"))),
+                              requiredNumber(entry, QLatin1String("added"))});
+    }
+    for (const QJsonValue& value : optionalList(object, QLatin1String("learned"), maxPicks)) {
+        const QJsonObject entry = requiredObject(value);
+        Pick pick;
+        pick.site = required(entry, QLatin1String("site"));
+        pick.source = optionalText(entry, QLatin1String("source"));
+        pick.profile = decodeWho(entry.value(QLatin1String("profile")));
+        pick.weight = requiredNumber(entry, QLatin1String("weight"));
+        pick.time = requiredNumber(entry, QLatin1String("time"));
+        pick.path = optionalText(entry, QLatin1String("path"));
+        file.learned.append(std::move(pick));
+    }
+    return file;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BrowserData/Profile.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Prefs;
+
+// Saving and opening the rules file, with the message the settings window shows. Main thread.
+namespace RulesTransfer {
+
+inline const QString proposedName = QStringLiteral("Brevanto rules.json");
+
+// The file dialogs: each gives the chosen file, or nothing when the user cancels. The application
+// sets Qt's dialogs; until then every transfer counts as cancelled.
+struct Dialogs {
+    std::function<std::optional<QString>(const QString& proposedName)> save;   // JSON files
+    std::function<std::optional<QString>()> open;                              // JSON files, prompt "Import"
+};
+void setDialogs(Dialogs dialogs);
+
+// Asks where to save, then saves there; nothing when the user cancelled.
+std::optional<QString> exportRules(const Prefs& prefs, const std::vector<ProfilePtr>& profiles);
+// Asks which file, then imports it; nothing when the user cancelled.
+std::optional<QString> importRules(Prefs& prefs, const std::vector<ProfilePtr>& profiles);
+
+// Writes the rules file at path atomically: "Saved <name>. Import it in Brevanto on your other
+// computer: Settings › Sites." or "Couldn't save the file: <why>".
+QString exportTo(const Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path);
+// Reads the file at path (at most RulesFile::maxBytes) and imports it: the import's summary, or
+// the message for a file that was refused or could not be read.
+QString importFrom(Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path);
+
+}
