@@ -1,6 +1,7 @@
 #include "DesktopApps/AppLink.h"
 
 #include "Base/DecodeError.h"
+#include "Base/JsonRecords.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
@@ -190,17 +191,7 @@ std::optional<QByteArray> AppLink::encodeList(const QList<AppLink>& list) {
 }
 
 std::optional<QList<AppLink>> AppLink::decodeList(const QByteArray& bytes) {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isArray())
-        return std::nullopt;
-    QList<AppLink> list;
-    try {
-        for (const QJsonValue& value : document.array())
-            list.append(decode(value));
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-    return list;
+    return decodeRecords<AppLink>(bytes);
 }
 
 size_t qHash(ValueKind kind, size_t seed) noexcept {

@@ -1,6 +1,7 @@
 #include "DesktopApps/SiteAssociation.h"
 
 #include "Base/DecodeError.h"
+#include "Base/JsonRecords.h"
 #include "Base/Text.h"
 
 #include <QHash>
@@ -295,22 +296,9 @@ SiteApp SiteApp::decode(const QJsonValue& value) {
 }
 
 QByteArray SiteApp::encodeList(const QList<SiteApp>& list) {
-    QJsonArray array;
-    for (const SiteApp& entry : list)
-        array.append(entry.encode());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return encodeRecords(list, [](const SiteApp&) { return true; });
 }
 
 std::optional<QList<SiteApp>> SiteApp::decodeList(const QByteArray& bytes) {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isArray())
-        return std::nullopt;
-    QList<SiteApp> list;
-    try {
-        for (const QJsonValue& value : document.array())
-            list.append(decode(value));
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-    return list;
+    return decodeRecords<SiteApp>(bytes);
 }

@@ -1,26 +1,23 @@
 #include "Platform/WindowSystem.h"
 
-#include <mutex>
+#include "Platform/Replacement.h"
 
 namespace WindowSystem {
 namespace {
 
-std::mutex lock;
-std::shared_ptr<System> replacement;
+Replacement<System> replacement;
 
 }
 
 std::shared_ptr<System> current() {
-    std::lock_guard guard(lock);
-    if (replacement)
-        return replacement;
+    if (auto system = replacement.get())
+        return system;
     static const auto standIn = std::make_shared<System>();
     return standIn;
 }
 
 void setForTesting(std::shared_ptr<System> system) {
-    std::lock_guard guard(lock);
-    replacement = std::move(system);
+    replacement.set(std::move(system));
 }
 
 }

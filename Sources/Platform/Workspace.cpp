@@ -2,6 +2,7 @@
 
 #include "Platform/Bundle.h"
 #include "Platform/DesktopEntries.h"
+#include "Platform/Replacement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +20,7 @@ extern char** environ;
 namespace Workspace {
 namespace {
 
-std::mutex lock;
-std::shared_ptr<System> replacement;
+Replacement<System> replacement;
 
 // Waits for the program on a thread of its own, so that it never lingers as a zombie and its end
 // can be told from its running on.
@@ -130,16 +130,14 @@ Result System::openUrls(const QStringList& urls, const QString& application) {
 }
 
 std::shared_ptr<System> current() {
-    std::lock_guard guard(lock);
-    if (replacement)
-        return replacement;
+    if (auto system = replacement.get())
+        return system;
     static const auto standIn = std::make_shared<System>();
     return standIn;
 }
 
 void setForTesting(std::shared_ptr<System> system) {
-    std::lock_guard guard(lock);
-    replacement = std::move(system);
+    replacement.set(std::move(system));
 }
 
 }

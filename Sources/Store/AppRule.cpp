@@ -1,6 +1,7 @@
 #include "Store/AppRule.h"
 
 #include "Base/DecodeError.h"
+#include "Base/JsonRecords.h"
 #include "Base/Text.h"
 
 #include <QJsonArray>
@@ -39,24 +40,9 @@ AppRule AppRule::decode(const QJsonValue& value) {
 }
 
 QByteArray AppRule::encodeList(const QList<AppRule>& list) {
-    QJsonArray array;
-    for (const AppRule& rule : list) {
-        if (std::isfinite(rule.time))
-            array.append(rule.encode());
-    }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return encodeRecords(list, [](const AppRule& rule) { return std::isfinite(rule.time); });
 }
 
 std::optional<QList<AppRule>> AppRule::decodeList(const QByteArray& bytes) {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isArray())
-        return std::nullopt;
-    QList<AppRule> list;
-    try {
-        for (const QJsonValue& value : document.array())
-            list.append(decode(value));
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-    return list;
+    return decodeRecords<AppRule>(bytes);
 }

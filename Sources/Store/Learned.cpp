@@ -1,6 +1,7 @@
 #include "Store/Learned.h"
 
 #include "Base/DecodeError.h"
+#include "Base/JsonRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,24 +50,10 @@ Learned Learned::decode(const QJsonValue& value) {
 }
 
 QByteArray Learned::encodeList(const QList<Learned>& list) {
-    QJsonArray array;
-    for (const Learned& pick : list) {
-        if (std::isfinite(pick.weight) && std::isfinite(pick.time))
-            array.append(pick.encode());
-    }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return encodeRecords(list,
+                         [](const Learned& pick) { return std::isfinite(pick.weight) && std::isfinite(pick.time); });
 }
 
 std::optional<QList<Learned>> Learned::decodeList(const QByteArray& bytes) {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isArray())
-        return std::nullopt;
-    QList<Learned> list;
-    try {
-        for (const QJsonValue& value : document.array())
-            list.append(decode(value));
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    }
-    return list;
+    return decodeRecords<Learned>(bytes);
 }

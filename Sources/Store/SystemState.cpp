@@ -6,6 +6,7 @@
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/DesktopEntries.h"
+#include "Platform/Replacement.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Platform/XdgApps.h"
@@ -18,8 +19,7 @@
 
 namespace {
 
-std::mutex lock;
-std::shared_ptr<SystemState::System> replacement;
+Replacement<SystemState::System> replacement;
 
 // A folder that is not there withholds nothing; one that is there must open for listing.
 bool canList(const QString& folder) {
@@ -199,11 +199,8 @@ void Recorded::openLoginSettings() {
 }
 
 std::shared_ptr<System> current() {
-    {
-        std::lock_guard guard(lock);
-        if (replacement)
-            return replacement;
-    }
+    if (auto system = replacement.get())
+        return system;
     if (Simulation::active())
         return recorded();
     static const std::shared_ptr<Desktop> desktop = desktopOfThisProgram();
@@ -216,8 +213,7 @@ std::shared_ptr<Recorded> recorded() {
 }
 
 void setForTesting(std::shared_ptr<System> system) {
-    std::lock_guard guard(lock);
-    replacement = std::move(system);
+    replacement.set(std::move(system));
 }
 
 }
