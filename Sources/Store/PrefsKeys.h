@@ -48,7 +48,9 @@ inline const QString browserVersions = QStringLiteral("browserVersions");
 inline const QString managedRules = QStringLiteral("managedRules");
 // Kept in the standard suite (UserDefaults::standardSuite()) whatever suite the preferences use.
 inline const QString previousBrowser = QStringLiteral("previousBrowser");
+// In the preferences' own suite, written by the store.
 inline const QString blockedDismissed = QStringLiteral("blockedDismissed");
+// In the suite given to the crash handler.
 inline const QString lastStart = QStringLiteral("lastStart");
 
 }

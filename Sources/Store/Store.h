@@ -1,0 +1,349 @@
+#pragma once
+
+#include "BrowserData/BrowserChecks.h"
+#include "BrowserData/Profile.h"
+#include "DesktopApps/Claims.h"
+#include "DesktopApps/DesktopApp.h"
+#include "DesktopApps/DesktopApps.h"
+#include "DesktopApps/NamedApps.h"
+#include "DesktopApps/SiteAssociation.h"
+#include "Links/BrowserTabs.h"
+#include "Platform/Activation.h"
+#include "Ranking/Index.h"
+#include "Ranking/TakenBack.h"
+#include "Store/Choice.h"
+#include "Store/Prefs.h"
+#include "Store/Problem.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using IndexPtr = std::shared_ptr<const Index>;
+
+// The application's one state object: the current index, the profiles in display order, the
+// panel's state, the banner, the desktop apps, the links waiting for the picker, and the hooks
+// through which it reaches the interface (each does nothing until the application sets it).
+//
+// Published members announce every assignment: willChange() first, then the member's signal
+// with the new value in place. The index is never changed in place: a build in the background
+// makes a new one, and the main thread installs it. Main thread only, like the preferences.
+class Store : public QObject, public std::enable_shared_from_this<Store> {
+    Q_OBJECT
+public:
+    // How urgent background work is: a link or the panel waits for it, or the timer asked.
+    enum class Priority { userInitiated, utility };
+
+    // The newest modification times of the browsers' history files and of their other files.
+    struct Stamp {
+        double history = 0;
+        double other = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    // An app that a site's association document confirms.
+    struct Verified {
+        DesktopApp app;
+        SiteApp site;
+        bool operator==(const Verified&) const = default;
+    };
+
+    // The desktop-app toast: an offer to send a site's links to an app, or the news that a link
+    // went to one; act is what its button does.
+    struct AppOffer {
+        enum class Kind { offer, opened };
+        DesktopApp app;
+        QString site;
+        Kind kind = Kind::offer;
+        std::function<void()> act;
+    };
+
+    // The notice that a link clicked in a browser stayed there although another profile came close.
+    struct KeptNotice {
+        QString site;
+        ProfilePtr here;
+        QString why;
+        ProfilePtr instead;
+        std::function<void()> move;
+    };
+
+    struct LastOpened {
+        Choice choice;
+        double at = 0;
+    };
+    struct LastPlain {   // a link opened while routing was off
+        QString url;
+        BrowserPtr browser;
+    };
+    struct LastDesktop {   // a link handed to a desktop app
+        QString app;       // its bundle identifier
+        QString link;
+    };
+    struct PendingClose {   // a tab to close once the user picks its link again
+        QString bundleID;
+        Opener::TabRef tab;
+        QString link;
+    };
+    struct Undone {   // an automatic pick the user undid
+        QString site;
+        std::optional<QString> source;
+        ProfilePtr profile;
+        QString link;
+    };
+    struct Queued {   // a link waiting while the picker shows another
+        QString url;
+        std::optional<QString> source;
+        bool operator==(const Queued&) const = default;
+    };
+    struct TestSource {
+        QString app;
+        QString name;
+    };
+
+    using Waiting = std::function<void(const IndexPtr& index)>;
+    using InstalledApps = std::vector<DesktopApps::Installed>;
+    using NamedApps = std::vector<DesktopApps::Named>;
+    using Profiles = std::vector<ProfilePtr>;
+
+    // What the store asks of the browsers' data and of the process, and where background work
+    // runs. The defaults read the real browsers on the global thread pool; tests put a fake in
+    // its place. Every member but background may be called on any thread.
+    class World {
+    public:
+        virtual ~World() = default;
+        // Runs work off the main thread; an exception it lets out is logged there, never passed on.
+        virtual void background(Priority priority, std::function<void()> work);
+        virtual std::vector<BrowserPtr> discover();
+        virtual Stamp stamps(const std::vector<BrowserPtr>& browsers);
+        virtual IndexPtr build(const std::vector<BrowserPtr>& browsers, bool pages, const QList<TakenBack>& takenBack);
+        virtual OpenMap openProfiles(const std::vector<BrowserPtr>& browsers);
+        virtual BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers,
+                                           const QHash<QString, QString>& seen);
+        // Refreshes the link-cleaning rules and the short-link hosts, each when asked for.
+        virtual void refreshLists(bool cleanRules, bool shortLinks);
+        // The running program's bundle identifier, and its executable (none outside a bundle).
+        virtual std::optional<QString> bundleIdentifier();
+        virtual std::optional<QString> executable();
+    };
+
+    // Makes a store on the preferences and makes it the current one.
+    static std::shared_ptr<Store> make(std::shared_ptr<Prefs> prefs, std::shared_ptr<World> world = {});
+    ~Store() override;
+
+    // The most recently made store while it lives; held weakly.
+    static std::shared_ptr<Store> current();
+
+    Prefs& prefs() const { return *prefs_; }
+
+    // Published members.
+    const QString& query() const { return query_; }
+    void setQuery(const QString& value);
+    const Mode& mode() const { return mode_; }
+    void setMode(const Mode& value);
+    const QList<Choice>& choices() const { return choices_; }
+    void setChoices(const QList<Choice>& value);
+    const QStringList& otherMatches() const { return otherMatches_; }
+    void setOtherMatches(const QStringList& value);
+    std::optional<int> pagesFrom() const { return pagesFrom_; }   // where page results begin in choices
+    void setPagesFrom(std::optional<int> value);
+    int morePages() const { return morePages_; }
+    void setMorePages(int value);
+    int keyMoves() const { return keyMoves_; }   // raised by one per keyboard move
+    void setKeyMoves(int value);
+    int selection() const { return selection_; }   // in profiles at home, else in choices
+    void setSelection(int value);
+    int homeShown() const { return homeShown_; }   // raised by one each time home is shown afresh
+    void setHomeShown(int value);
+    const QString& headlineSite() const { return headlineSite_; }
+    void setHeadlineSite(const QString& value);
+    const QString& headline() const { return headline_; }
+    void setHeadline(const QString& value);
+    const std::optional<QString>& pickSource() const { return pickSource_; }   // "clipboard" for a copied link
+    void setPickSource(const std::optional<QString>& value);
+    const InstalledApps& installed() const { return installed_; }
+    void setInstalled(const InstalledApps& value);
+    const NamedApps& named() const { return named_; }
+    void setNamed(const NamedApps& value);
+    const QList<Verified>& verified() const { return verified_; }
+    void setVerified(const QList<Verified>& value);
+    bool alwaysUse() const { return alwaysUse_; }
+    void setAlwaysUse(bool value);
+    const std::optional<QString>& lastRoute() const { return lastRoute_; }
+    void setLastRoute(const std::optional<QString>& value);
+    const std::optional<Problem>& problem() const { return problem_; }
+    void setProblem(const std::optional<Problem>& value);
+    const ProfilePtr& failed() const { return failed_; }   // null: none
+    void setFailed(const ProfilePtr& value);
+    const IndexPtr& index() const { return index_; }   // null until the first build is installed
+    // Installs the index, then reorders the profiles, sets up the extension host and looks for
+    // desktop apps, in that order.
+    void setIndex(const IndexPtr& value);
+    const Profiles& profiles() const { return profiles_; }   // display order, hidden ones left out
+    void setProfiles(const Profiles& value);
+    const OpenMap& open() const { return open_; }
+    void setOpen(const OpenMap& value);
+    const QList<Queued>& queued() const { return queued_; }
+    void setQueued(const QList<Queued>& value);
+
+    // Derived members.
+    std::vector<DesktopApps::Claim> claims() const;
+    std::optional<QString> appSource() const;   // pickSource, but a copied link has no source app
+    // The profile at the selection, else the first one; null without profiles.
+    ProfilePtr focused() const;
+
+    // Plain members the routing writes.
+    std::optional<QString> routeSource;
+    std::optional<QString> routeIcon;   // where the source app lies; the interface draws its icon
+    bool routeCopied = false;
+    std::optional<LastOpened> lastOpened;
+    std::optional<LastPlain> lastPlain;
+    std::optional<LastDesktop> lastDesktop;
+    std::optional<PendingClose> pendingClose;
+    std::optional<Undone> undone;
+    std::optional<Activation::App> lastActive;   // the last other application that became active
+    std::optional<TestSource> testSource;
+    std::optional<std::optional<QString>> testClipboard;   // set: the pasteboard holds the inner value
+    bool saidOlderExtension = false;
+    // Work waiting for the next installed build, run in the order added.
+    std::vector<Waiting> waiting;
+
+    // Hooks into the interface.
+    std::function<void()> showPanel = [] {};
+    std::function<bool()> panelVisible = [] { return false; };
+    std::function<void(const Choice&)> showToast = [](const Choice&) {};
+    std::function<void(const KeptNotice&)> showKept = [](const KeptNotice&) {};
+    std::function<void(const AppOffer&)> showAppOffer = [](const AppOffer&) {};
+    std::function<void()> hideToast = [] {};
+    std::function<void()> openSetup = [] {};
+
+    // The refresh's state.
+    bool building() const { return building_; }
+    const Stamp& stamp() const { return stamp_; }
+    bool checkingOpen() const { return checkingOpen_; }
+    double openCheckedAt() const { return openCheckedAt_; }
+
+    // Recomputes profiles from the index and keeps the selection on the focused profile.
+    void reorder();
+
+    // Builds a new index unless the current one is younger than age seconds (then only the open
+    // profiles are checked) or a build is running. Returns at once.
+    void refresh(double ifOlderThan, Priority qos);
+    // The periodic check: a build when there is no index, when it is 30 minutes old, when the
+    // history files changed, or when the other files changed and it is 10 minutes old; otherwise
+    // only the open profiles are checked. Returns at once.
+    void refreshIfChanged();
+    // Checks again which profiles are open, unless a check runs or the last ended at most 2 s ago.
+    void refreshOpen();
+    // Installs an index made elsewhere, and the profiles open now. Touches no build state.
+    void load(const IndexPtr& index);
+
+    // Writes the native-messaging host manifests and the store offers while browser links are on.
+    void installExtensionHost();
+    // Raises the banner that a browser has not updated the extension yet, once per run.
+    void extensionVersion(const ProfilePtr& profile, const std::optional<QString>& version, const QString& minimum);
+
+    // Banners from the browsers' data.
+    static Problem unreadableProblem(const Index& index);
+    static std::optional<Problem> staleProblem(const Index& index);
+    // The banner a build leaves: another kind of banner stays; then blocked (unless dismissed),
+    // broken, stale (unless dismissed); otherwise none.
+    static std::optional<Problem> banner(const std::optional<Problem>& current, const std::optional<Problem>& blocked,
+                                         const std::optional<QString>& broken, const std::optional<Problem>& stale,
+                                         const std::optional<QString>& dismissed);
+    // Closes the banner; a blocked or stale one is remembered so that the same one stays away.
+    void dismissProblem();
+
+    // Looks for desktop apps for the current index.
+    void findApps();
+    // Recomputes the panel's lists for the current mode and query.
+    void updateResults();
+
+signals:
+    void willChange();
+    void queryChanged(const QString& value);
+    void modeChanged(const Mode& value);
+    void choicesChanged(const QList<Choice>& value);
+    void otherMatchesChanged(const QStringList& value);
+    void pagesFromChanged(std::optional<int> value);
+    void morePagesChanged(int value);
+    void keyMovesChanged(int value);
+    void selectionChanged(int value);
+    void homeShownChanged(int value);
+    void headlineSiteChanged(const QString& value);
+    void headlineChanged(const QString& value);
+    void pickSourceChanged(const std::optional<QString>& value);
+    void installedChanged(const Store::InstalledApps& value);
+    void namedChanged(const Store::NamedApps& value);
+    void verifiedChanged(const QList<Store::Verified>& value);
+    void alwaysUseChanged(bool value);
+    void lastRouteChanged(const std::optional<QString>& value);
+    void problemChanged(const std::optional<Problem>& value);
+    void failedChanged(const ProfilePtr& value);
+    void indexChanged(const IndexPtr& value);
+    void profilesChanged(const Store::Profiles& value);
+    void openChanged(const OpenMap& value);
+    void queuedChanged(const QList<Store::Queued>& value);
+
+private:
+    Store(std::shared_ptr<Prefs> prefs, std::shared_ptr<World> world);
+    void watch();
+
+    template <typename Value, typename Signal>
+    void publish(Value& member, const Value& value, Signal changed);
+
+    // What a build hands back to the main thread.
+    struct Built {
+        std::vector<BrowserPtr> browsers;
+        Stamp stamp;
+        IndexPtr index;
+        OpenMap open;
+    };
+    void install(Built built);
+    void activated(const std::optional<Activation::App>& app);
+    void pageSearchSwitched(bool on);
+
+    std::shared_ptr<Prefs> prefs_;
+    std::shared_ptr<World> world_;
+
+    QString query_;
+    Mode mode_ = Modes::Home{};
+    QList<Choice> choices_;
+    QStringList otherMatches_;
+    std::optional<int> pagesFrom_;
+    int morePages_ = 0;
+    int keyMoves_ = 0;
+    int selection_ = 0;
+    int homeShown_ = 0;
+    QString headlineSite_;
+    QString headline_;
+    std::optional<QString> pickSource_;
+    InstalledApps installed_;
+    NamedApps named_;
+    QList<Verified> verified_;
+    bool alwaysUse_ = false;
+    std::optional<QString> lastRoute_;
+    std::optional<Problem> problem_;
+    ProfilePtr failed_;
+    IndexPtr index_;
+    Profiles profiles_;
+    OpenMap open_;
+    QList<Queued> queued_;
+
+    bool building_ = false;
+    Stamp stamp_;
+    bool checkingOpen_ = false;
+    double openCheckedAt_;                 // the distant past until the first check
+    std::optional<bool> pageSearchSeen_;   // the last page-search value reacted to
+
+    QMetaObject::Connection watcher_;
+    QMetaObject::Connection orderWatch_;
+    QMetaObject::Connection pagesWatch_;
+    QMetaObject::Connection hiddenWatch_;
+};
