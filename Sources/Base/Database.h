@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -43,3 +44,9 @@ private:
 // rows; an error while stepping ends the rows read so far.
 // Throws ReadError when the file exists but cannot be copied.
 std::vector<Row> query(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters = {});
+
+// The same read, handing each row to each as it is read rather than keeping them all, so a large
+// table never lies in memory twice. Throws ReadError like query; the copy is removed on every path,
+// an exception from each too.
+void forEachRow(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters,
+                const std::function<void(Row&&)>& each);

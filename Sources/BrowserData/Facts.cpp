@@ -1,5 +1,7 @@
 #include "BrowserData/Facts.h"
 
+#include "Base/Sites.h"
+
 QString cookieHost(QString domain) {
     while (domain.startsWith(u'.'))
         domain.remove(0, 1);
@@ -16,6 +18,21 @@ std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
         facts.unreadable.append(location);
         return {};
     }
+}
+
+void eachRow(Facts& facts, const QString& location, const QString& sql, const std::function<void(const Row&)>& each) {
+    try {
+        forEachRow(location, sql, {}, [&each](Row&& row) { each(row); });
+    } catch (const ReadError&) {
+        facts.unreadable.append(location);
+    }
+}
+
+const AddressBook::Entry& AddressBook::entry(const QString& address) {
+    auto found = entries_.constFind(address);
+    if (found == entries_.constEnd())
+        found = entries_.insert(address, Entry{address, hostOf(address)});
+    return *found;
 }
 
 QString thisMacOnly(const QString& location, Family family) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ struct Visit {
     QString host;      // lower-case host of url
     VisitKind kind = VisitKind::other;
 };
+// Histories hold hundreds of thousands of visits: a growing list moves them as bytes rather than
+// copying each (and touching the counts of the texts they share).
+Q_DECLARE_TYPEINFO(Visit, Q_RELOCATABLE_TYPE);
 
 struct Typed {
     QString text;   // what was typed into the address bar
@@ -84,6 +88,26 @@ QString cookieHost(QString domain);
 // (once per failed read) and gives no rows.
 std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
                       const std::vector<SqlValue>& parameters = {});
+
+// The same for a table that may be large: each row is handed over as it is read. Rows handed over
+// before a read failed stay with the caller.
+void eachRow(Facts& facts, const QString& location, const QString& sql, const std::function<void(const Row&)>& each);
+
+// Address texts of one profile's history, kept once however many visits name them, with the host
+// of each worked out once.
+class AddressBook {
+public:
+    struct Entry {
+        QString address;
+        std::optional<QString> host;
+    };
+    // The kept copy of the address and its host (none when the address has none); valid until
+    // the next call.
+    const Entry& entry(const QString& address);
+
+private:
+    QHash<QString, Entry> entries_;
+};
 
 // The SQL condition on the visit table (alias "v") that keeps only visits made on this computer,
 // or "1" when the history has no column that tells.

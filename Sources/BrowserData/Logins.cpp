@@ -88,6 +88,8 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
     std::optional<QString> lastHost;
     QHash<QString, Shown> shown;
     std::optional<PendingStart> pending;
+    // The sites of a history's few hosts, without taking the shared list's lock for every hop.
+    QHash<QString, QString> sites;
 
     for (const Visit& hop : facts.hops) {
         const auto url = Url::parse(hop.url);
@@ -96,7 +98,10 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
         const QString scheme = url->scheme().value_or(QString());
         if (scheme != u"http" && scheme != u"https")
             continue;
-        const QString site = siteOf(hop.host);
+        auto knownSite = sites.constFind(hop.host);
+        if (knownSite == sites.constEnd())
+            knownSite = sites.insert(hop.host, siteOf(hop.host));
+        const QString site = *knownSite;
 
         if (hop.host != lastHost) {
             ++run;
@@ -151,7 +156,24 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
     return moments;
 }
 
-Logins::Logins(const std::unordered_map<ProfilePtr, FactsPtr>& facts, double now) {
+namespace {
+
+Logins::Moments everyMoment(const std::unordered_map<ProfilePtr, FactsPtr>& facts) {
+    Logins::Moments moments;
+    for (const auto& [profile, profileFacts] : facts) {
+        if (profileFacts)
+            moments.emplace(profile, signInMoments(*profileFacts));
+    }
+    return moments;
+}
+
+}
+
+Logins::Logins(const std::unordered_map<ProfilePtr, FactsPtr>& facts, double now)
+    : Logins(facts, now, everyMoment(facts)) {
+}
+
+Logins::Logins(const std::unordered_map<ProfilePtr, FactsPtr>& facts, double now, const Moments& moments) {
     // The sites each cookie name is found on, over every profile and expired cookies too.
     QHash<QString, QSet<QString>> nameSites;
     // Each profile's cookie sites, in cookie order, so the lifetime pass need not ask again.
@@ -183,7 +205,10 @@ Logins::Logins(const std::unordered_map<ProfilePtr, FactsPtr>& facts, double now
     for (const auto& [profile, profileFacts] : facts) {
         if (!profileFacts)
             continue;
-        for (const SignInMoment& moment : signInMoments(*profileFacts)) {
+        const auto found = moments.find(profile);
+        if (found == moments.end())
+            continue;
+        for (const SignInMoment& moment : found->second) {
             momentTimes[profile][moment.site].append(moment.time);
             signedInAt_[profile].insert(moment.site);
             const QList<Cookie>* jar = jarOf(profile, moment.site);

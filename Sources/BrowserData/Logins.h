@@ -48,6 +48,11 @@ public:
     // now is the build moment: cookies that expire at or before it are gone.
     Logins(const std::unordered_map<ProfilePtr, FactsPtr>& facts, double now);
 
+    using Moments = std::unordered_map<ProfilePtr, QList<SignInMoment>>;
+    // The same, with each profile's signInMoments already worked out (the index build does so
+    // in parallel); a profile missing from moments has none.
+    Logins(const std::unordered_map<ProfilePtr, FactsPtr>& facts, double now, const Moments& moments);
+
     // The verdict for one profile at one site, with the reasons for it.
     Evidence evidence(const ProfilePtr& profile, const QString& site) const;
 

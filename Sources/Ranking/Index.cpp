@@ -6,8 +6,13 @@
 #include "Ranking/AddressKeys.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -25,26 +30,169 @@ std::vector<ProfilePtr> profilesOf(const std::vector<BrowserPtr>& browsers) {
     return profiles;
 }
 
-// The profile's visits less those of links it had taken back from it.
-QList<Visit> keptVisits(const Profile& profile, const Facts& facts, const QList<TakenBack>& takenBack) {
-    QHash<QString, QList<double>> taken;   // normal address → times taken back
-    const QString key = profile.key();
-    for (const TakenBack& record : takenBack) {
-        if (record.profile == key)
-            taken[TakenBack::address(record.url)].append(record.time);
+// Per profile key, the normal addresses of links taken back from it, with the moments.
+using TakenTimes = QHash<QString, QHash<QString, QList<double>>>;
+
+TakenTimes takenTimes(const QList<TakenBack>& takenBack) {
+    TakenTimes taken;
+    for (const TakenBack& record : takenBack)
+        taken[record.profile][TakenBack::address(record.url)].append(record.time);
+    return taken;
+}
+
+// Whether a visit is of a link taken back from its profile a moment later.
+bool takenBackVisit(const Visit& visit, const QHash<QString, QList<double>>& taken) {
+    const auto times = taken.constFind(TakenBack::address(visit.url));
+    return times != taken.constEnd() && std::any_of(times->begin(), times->end(), [&](double time) {
+               return time - takenBackBefore <= visit.time && visit.time <= time + takenBackAfter;
+           });
+}
+
+// One profile's share of the build. Tables that span profiles are made here for this profile
+// alone and summed afterwards: their entries are counts and sets, so the order of joining them
+// changes nothing.
+struct ProfileTables {
+    QHash<QString, QHash<QString, qint64>> landing;
+    QHash<QString, qint64> arrivals;
+    QHash<QString, QSet<QString>> hostsOf;
+    QHash<QString, double> hostWeights;
+    QHash<QString, qint64> hostCounts;
+    QHash<QString, qint64> pathCounts;
+    QHash<QString, double> pathWeights;
+    QSet<QString> pathHosts;
+    Usage usage;
+    QHash<QString, qint64> titledPages;
+    QHash<QString, QHash<QString, qint64>> titlePieces;
+    QList<SignInMoment> moments;
+};
+
+// What a visit's host and address give, worked out once per host and address rather than per visit.
+struct HostFacts {
+    bool isPublic = false;
+    QString site;
+};
+struct AddressFacts {
+    QString host;   // the host the keys were made with
+    QStringList keys;
+};
+
+ProfileTables profileTables(const Profile& profile, const Facts& facts, const TakenTimes& taken, double now,
+                            double offset) {
+    ProfileTables out;
+    out.moments = signInMoments(facts);
+    for (auto from = facts.redirects.begin(); from != facts.redirects.end(); ++from) {
+        for (auto to = from.value().begin(); to != from.value().end(); ++to) {
+            if (isPublic(to.key()))
+                out.landing[from.key()][to.key()] += to.value();
+        }
     }
-    if (taken.isEmpty())
-        return facts.visits;
-    QList<Visit> kept;
-    kept.reserve(facts.visits.size());
+
+    const auto mine = taken.constFind(profile.key());
+    QHash<QString, HostFacts> hosts;
+    QHash<QString, AddressFacts> addresses;
     for (const Visit& visit : facts.visits) {
-        const auto times = taken.constFind(TakenBack::address(visit.url));
-        const bool left = times != taken.constEnd() && std::any_of(times->begin(), times->end(), [&](double time) {
-                              return time - takenBackBefore <= visit.time && visit.time <= time + takenBackAfter;
-                          });
-        if (!left)
-            kept.append(visit);
+        if (!visit.url.startsWith(u"http"))
+            continue;
+        if (mine != taken.constEnd() && takenBackVisit(visit, *mine))
+            continue;
+        // Times from browser files may be anything; a time that is no moment counts nowhere.
+        if (!Usage::isUsableTime(visit.time))
+            continue;
+        const double weight = Index::decayedWeight(visit.time, now);
+        out.usage.last = std::max(out.usage.last, visit.time);
+        const Usage::Slot slot = Usage::slot(visit.time, offset);
+        out.usage.total += weight;
+        out.usage.hours[std::size_t(slot.row)][std::size_t(slot.hour)] += weight;
+        auto host = hosts.constFind(visit.host);
+        if (host == hosts.constEnd()) {
+            const bool known = isPublic(visit.host);
+            host = hosts.insert(visit.host, HostFacts{known, known ? siteOf(visit.host) : QString()});
+        }
+        if (!host->isPublic)
+            continue;   // an address, a single label or a port: counts for usage only
+        out.arrivals[visit.host] += 1;
+        out.hostsOf[host->site].insert(visit.host);
+        out.hostWeights[visit.host] += weight;
+        out.hostCounts[visit.host] += 1;
+        auto address = addresses.constFind(visit.url);
+        if (address == addresses.constEnd() || address->host != visit.host)
+            address = addresses.insert(visit.url, AddressFacts{visit.host, pathKeys(visit.url, visit.host)});
+        for (const QString& key : address->keys) {
+            out.pathCounts[key] += 1;
+            out.pathWeights[key] += weight;
+        }
     }
+    for (auto it = out.pathCounts.begin(); it != out.pathCounts.end(); ++it)
+        out.pathHosts.insert(it.key().section(u'/', 0, 0));
+
+    for (auto it = facts.titles.begin(); it != facts.titles.end(); ++it) {
+        const auto host = hostOf(it.key());
+        if (!host || !isPublic(*host))
+            continue;
+        QStringList pieces = it.value().split(titleSeparators());
+        pieces.append(it.value());
+        const QString& address = it.key();
+        // Only an address with a query can be a search page.
+        if (address.contains(u'?') && std::any_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
+                return isSearch(address, piece);
+            }))
+            continue;
+        out.titledPages[*host] += 1;
+        QSet<QString> seen;
+        QHash<QString, qint64>& counts = out.titlePieces[*host];
+        for (const QString& piece : pieces) {
+            const QString normal = norm(piece);
+            if (!normal.isEmpty() && !seen.contains(normal)) {
+                seen.insert(normal);
+                counts[normal] += 1;
+            }
+        }
+    }
+    return out;
+}
+
+// Runs one task per slot: in parallel on a pool of its own (the caller may itself run on the
+// global pool, which must not wait on itself), or on this thread for threads 1. The first
+// exception a task threw is thrown here once every task has finished.
+void forEachSlot(std::size_t count, int threads, const std::function<void(std::size_t)>& task) {
+    if (threads == 1 || count < 2) {
+        for (std::size_t slot = 0; slot < count; ++slot)
+            task(slot);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex lock;
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        pool.start([slot, &task, &failure, &lock] {
+            try {
+                task(slot);
+            } catch (...) {
+                std::lock_guard guard(lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+    }
+    pool.waitForDone();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// What ranking reads of a profile's facts once the tables are made; the rest (hops, redirects,
+// titles, cookies, bookmarks, ...) lives on only in the tables built from it.
+FactsPtr rankingFacts(const Facts& facts) {
+    auto kept = std::make_shared<Facts>();
+    kept->engagement = facts.engagement;
+    kept->media = facts.media;
+    kept->typed = facts.typed;
+    kept->visits = facts.visits;
+    kept->savedLogins = facts.savedLogins;
+    kept->historyStart = facts.historyStart;
+    kept->fromTabs = facts.fromTabs;
+    kept->historyStopped = facts.historyStopped;
+    kept->unreadable = facts.unreadable;
     return kept;
 }
 
@@ -71,13 +219,13 @@ Index::Index(std::vector<BrowserPtr> browsers, Loaded loaded, bool pages, const 
 }
 
 Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers, bool pages,
-             const QList<TakenBack>& takenBack)
+             const QList<TakenBack>& takenBack, int threads)
     : browsers_(std::move(browsers)), builtAt_(Clock::now()), ownsBrowsers_(ownsBrowsers) {
     profiles_ = profilesOf(browsers_);
     if (pages) {
         QElapsedTimer timer;
         timer.start();
-        auto built = std::make_shared<PageIndex>(profiles_, facts);
+        auto built = std::make_shared<PageIndex>(profiles_, facts, threads);
         built->setBuildTime(double(timer.nsecsElapsed()) / 1e9);
         pageIndex_ = std::move(built);
     }
@@ -96,83 +244,59 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
         if (each->fromTabs > 0)
             fromTabs_.emplace(profile, each->fromTabs);
     }
-    logins_ = std::make_shared<const Logins>(facts_, now);
     for (const auto& [profile, each] : facts_) {
         for (auto it = each->appsAllowed.begin(); it != each->appsAllowed.end(); ++it)
             appsAllowed_[it.key()].unite(it.value());
     }
 
+    // Each profile's tables and sign-in moments are made on their own, in parallel; only the
+    // joining below sees them all.
     const double offset = Clock::zoneOffset(Clock::now());
+    const TakenTimes taken = takenTimes(takenBack);
+    std::vector<std::pair<ProfilePtr, const Facts*>> entries;
+    entries.reserve(facts_.size());
+    for (const auto& [profile, each] : facts_)
+        entries.emplace_back(profile, each.get());
+    std::vector<ProfileTables> tables(entries.size());
+    forEachSlot(entries.size(), threads, [&](std::size_t slot) {
+        tables[slot] = profileTables(*entries[slot].first, *entries[slot].second, taken, now, offset);
+    });
+
+    Logins::Moments moments;
+    for (std::size_t slot = 0; slot < entries.size(); ++slot)
+        moments.emplace(entries[slot].first, std::move(tables[slot].moments));
+    logins_ = std::make_shared<const Logins>(facts_, now, moments);
+    moments.clear();
+
     QHash<QString, qint64> titledPages;                   // host → titled pages
     QHash<QString, QHash<QString, qint64>> titlePieces;   // host → normalised piece → pages
-
-    for (const auto& [profile, each] : facts_) {
-        for (auto from = each->redirects.begin(); from != each->redirects.end(); ++from) {
-            for (auto to = from.value().begin(); to != from.value().end(); ++to) {
-                if (isPublic(to.key()))
-                    landing_[from.key()][to.key()] += to.value();
-            }
+    for (std::size_t slot = 0; slot < entries.size(); ++slot) {
+        const ProfilePtr& profile = entries[slot].first;
+        ProfileTables& one = tables[slot];
+        for (auto from = one.landing.begin(); from != one.landing.end(); ++from) {
+            QHash<QString, qint64>& into = landing_[from.key()];
+            for (auto to = from.value().begin(); to != from.value().end(); ++to)
+                into[to.key()] += to.value();
         }
-
-        const QList<Visit> kept = keptVisits(*profile, *each, takenBack);
-        QHash<QString, double> hostWeights;
-        QHash<QString, qint64> hostCounts;
-        QHash<QString, qint64> pathCounts;
-        QHash<QString, double> pathWeights;
-        Usage use;
-        for (const Visit& visit : kept) {
-            if (!visit.url.startsWith(u"http"))
-                continue;
-            // Times from browser files may be anything; a time that is no moment counts nowhere.
-            if (!Usage::isUsableTime(visit.time))
-                continue;
-            const double weight = decayedWeight(visit.time, now);
-            use.last = std::max(use.last, visit.time);
-            const Usage::Slot slot = Usage::slot(visit.time, offset);
-            use.total += weight;
-            use.hours[std::size_t(slot.row)][std::size_t(slot.hour)] += weight;
-            if (!isPublic(visit.host))
-                continue;   // an address, a single label or a port: counts for usage only
-            arrivals_[visit.host] += 1;
-            hostsOf_[siteOf(visit.host)].insert(visit.host);
-            hostWeights[visit.host] += weight;
-            hostCounts[visit.host] += 1;
-            for (const QString& key : pathKeys(visit.url, visit.host)) {
-                pathCounts[key] += 1;
-                pathWeights[key] += weight;
-            }
+        for (auto it = one.arrivals.begin(); it != one.arrivals.end(); ++it)
+            arrivals_[it.key()] += it.value();
+        for (auto it = one.hostsOf.begin(); it != one.hostsOf.end(); ++it)
+            hostsOf_[it.key()].unite(it.value());
+        for (auto it = one.titledPages.begin(); it != one.titledPages.end(); ++it)
+            titledPages[it.key()] += it.value();
+        for (auto host = one.titlePieces.begin(); host != one.titlePieces.end(); ++host) {
+            QHash<QString, qint64>& into = titlePieces[host.key()];
+            for (auto piece = host.value().begin(); piece != host.value().end(); ++piece)
+                into[piece.key()] += piece.value();
         }
-        QSet<QString> hosts;
-        for (auto it = pathCounts.begin(); it != pathCounts.end(); ++it)
-            hosts.insert(it.key().section(u'/', 0, 0));
-        visits_.emplace(profile, hostWeights);
-        recentHosts_.emplace(profile, hostWeights);
-        ever_.emplace(profile, std::move(hostCounts));
-        paths_.emplace(profile, std::move(pathCounts));
-        recentPaths_.emplace(profile, std::move(pathWeights));
-        pathHosts_.emplace(profile, std::move(hosts));
-        usage_.emplace(profile, use);
-
-        for (auto it = each->titles.begin(); it != each->titles.end(); ++it) {
-            const auto host = hostOf(it.key());
-            if (!host || !isPublic(*host))
-                continue;
-            QStringList pieces = it.value().split(titleSeparators());
-            pieces.append(it.value());
-            const QString& address = it.key();
-            if (std::any_of(pieces.begin(), pieces.end(),
-                            [&](const QString& piece) { return isSearch(address, piece); }))
-                continue;
-            titledPages[*host] += 1;
-            QSet<QString> seen;
-            for (const QString& piece : pieces) {
-                const QString normal = norm(piece);
-                if (!normal.isEmpty() && !seen.contains(normal)) {
-                    seen.insert(normal);
-                    titlePieces[*host][normal] += 1;
-                }
-            }
-        }
+        visits_.emplace(profile, one.hostWeights);
+        recentHosts_.emplace(profile, std::move(one.hostWeights));
+        ever_.emplace(profile, std::move(one.hostCounts));
+        paths_.emplace(profile, std::move(one.pathCounts));
+        recentPaths_.emplace(profile, std::move(one.pathWeights));
+        pathHosts_.emplace(profile, std::move(one.pathHosts));
+        usage_.emplace(profile, one.usage);
+        one = {};
     }
 
     for (auto host = titlePieces.begin(); host != titlePieces.end(); ++host) {
@@ -184,4 +308,7 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
         }
         titleNames_.insert(host.key(), names);
     }
+
+    for (auto& [profile, each] : facts_)
+        each = rankingFacts(*each);
 }

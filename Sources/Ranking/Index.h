@@ -33,9 +33,12 @@ public:
     Index(std::vector<BrowserPtr> browsers, bool pages, const QList<TakenBack>& takenBack);
 
     // Builds the index from facts already loaded, one entry per profile of the browsers, weighing
-    // visits and judging sign-ins against now (seconds since 1970).
+    // visits and judging sign-ins against now (seconds since 1970). The profiles' tables are made
+    // on up to threads threads (0: one per core); the result never depends on how many. The
+    // index keeps of the facts only what ranking reads (facts()); the rest lives on only in
+    // its tables.
     Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers, bool pages,
-          const QList<TakenBack>& takenBack);
+          const QList<TakenBack>& takenBack, int threads = 0);
 
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
@@ -43,6 +46,8 @@ public:
     const std::vector<BrowserPtr>& browsers() const { return browsers_; }
     const std::vector<ProfilePtr>& profiles() const { return profiles_; }
     double builtAt() const { return builtAt_; }
+    // Of each profile's facts, what ranking reads: engagement, media, typed entries, visits,
+    // saved logins, and the history's start, stop, tab count and unreadable files.
     const PerProfile<FactsPtr>& facts() const { return facts_; }
     const Logins& logins() const { return *logins_; }
     const PerProfile<QStringList>& unreadable() const { return unreadable_; }

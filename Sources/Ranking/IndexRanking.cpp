@@ -192,14 +192,16 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
     }
     std::sort(linkHosts.begin(), linkHosts.end());
 
-    const auto pathHostsOf = [&](const ProfilePtr& profile) {
+    // Tables are read in place: a link is ranked many times a minute, and copies cost.
+    static const QSet<QString> noHosts;
+    const auto pathHostsOf = [&](const ProfilePtr& profile) -> const QSet<QString>& {
         const auto found = pathHosts_.find(profile);
-        return found == pathHosts_.end() ? QSet<QString>() : found->second;
+        return found == pathHosts_.end() ? noHosts : found->second;
     };
     QList<Candidate> pathProfiles, outsiders;
     bool newcomer = false;
     for (const Candidate& candidate : among) {
-        const QSet<QString> own = pathHostsOf(candidate.profile);
+        const QSet<QString>& own = pathHostsOf(candidate.profile);
         const bool onLink =
             std::any_of(linkHosts.begin(), linkHosts.end(), [&](const QString& host) { return own.contains(host); });
         (onLink ? pathProfiles : outsiders).append(candidate);
@@ -209,15 +211,16 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
     if (pathProfiles.isEmpty())
         return std::nullopt;
 
-    const auto table = [](const auto& map, const ProfilePtr& profile) {
+    const auto table = [](const auto& map, const ProfilePtr& profile) -> const auto& {
         using Table = typename std::decay_t<decltype(map)>::mapped_type;
+        static const Table none;
         const auto found = map.find(profile);
-        return found == map.end() ? Table() : found->second;
+        return found == map.end() ? none : found->second;
     };
     QHash<const Profile*, double> siteWeight;
     double siteTotal = 0;
     for (const Candidate& candidate : pathProfiles) {
-        const auto recent = table(recentHosts_, candidate.profile);
+        const auto& recent = table(recentHosts_, candidate.profile);
         double weight = 0;
         for (const QString& host : linkHosts)
             weight += recent.value(host);
@@ -226,8 +229,12 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
     }
 
     std::optional<PathLead> clearLead, unclearLead, soleVisitor;
+    QStringList keys;
     for (const QString& key : pathKeys(address, h)) {
         const QString path = key.mid(h.size());
+        keys.clear();
+        for (const QString& host : linkHosts)
+            keys.append(host + path);
         struct Standing {
             const Candidate* candidate;
             qint64 count;
@@ -237,13 +244,13 @@ std::optional<Index::PathLead> Index::pathLeader(const QString& address, const Q
         qint64 total = 0;
         double sum = 0;
         for (const Candidate& candidate : pathProfiles) {
-            const auto counts = table(paths_, candidate.profile);
-            const auto weights = table(recentPaths_, candidate.profile);
+            const auto& counts = table(paths_, candidate.profile);
+            const auto& weights = table(recentPaths_, candidate.profile);
             qint64 count = 0;
             double weight = 0;
-            for (const QString& host : linkHosts) {
-                count += counts.value(host + path);
-                weight += weights.value(host + path);
+            for (const QString& each : keys) {
+                count += counts.value(each);
+                weight += weights.value(each);
             }
             standings.push_back({&candidate, count, weight});
             total += count;

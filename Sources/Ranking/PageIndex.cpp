@@ -103,9 +103,26 @@ QString trimmedTitle(const QString& title) {
 // A page is one title on one host; a pair stands for the host, U+0001 and the title joined.
 using GroupKey = std::pair<QString, QString>;
 
-void append(std::vector<QByteArray>& to, const std::vector<QByteArray>& words) {
+template <typename Word>
+void append(std::vector<Word>& to, const std::vector<Word>& words) {
     to.insert(to.end(), words.begin(), words.end());
 }
+
+// A page while a profile is grouped, its words kept as the caller's encoding makes them: as
+// bytes for pageGroups, as numbers within the profile for the index, which would otherwise hold
+// every word of every page as a text of its own until the profile is numbered.
+template <typename Word>
+struct Grouped {
+    QString title;
+    QString host;
+    QString url;
+    double last = 0;
+    qint64 visits = 0;
+    qint64 addresses = 0;
+    bool bookmarked = false;
+    std::vector<Word> titleWords;
+    std::vector<Word> otherWords;
+};
 
 // Times from browser files may be NaN, which no sort may meet; such a page counts as oldest.
 double orderTime(double time) {
@@ -114,7 +131,11 @@ double orderTime(double time) {
 
 }
 
-std::vector<PageGroup> pageGroups(const Facts& facts) {
+namespace {
+
+// encode turns a list of words into the kept form.
+template <typename Word, typename Encode>
+std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
     QHash<QString, Latest> latest;
     latest.reserve(facts.visits.size());
     for (const Visit& visit : facts.visits) {
@@ -125,17 +146,17 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
     }
 
     const qsizetype most = facts.titles.size() + facts.bookmarks.size();
-    std::vector<PageGroup> groups;
+    std::vector<Grouped<Word>> groups;
     groups.reserve(std::size_t(most));
     QHash<GroupKey, std::size_t> byKey;
     byKey.reserve(most);
     QHash<QString, std::size_t> byAddress;
-    QHash<QString, std::vector<QByteArray>> wordsOfHost;
+    QHash<QString, std::vector<Word>> wordsOfHost;
     // Host words are worked out once per host, and the pages of one host share its text.
     const auto knownHost = [&](const QString& host) {
         auto found = wordsOfHost.constFind(host);
         if (found == wordsOfHost.constEnd())
-            found = wordsOfHost.insert(host, hostWords(host));
+            found = wordsOfHost.insert(host, encode(hostWords(host)));
         return found;
     };
     const QString newTabHost = QString::fromLatin1(newTabPageHost);
@@ -176,7 +197,7 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
             continue;
         const GroupKey key{*host, trimmed};
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
-            PageGroup& group = groups[*found];
+            Grouped<Word>& group = groups[*found];
             // Addresses come in ascending order, so on equal times the smaller one stays.
             if (visited->time > group.last) {
                 group.url = address;
@@ -184,15 +205,21 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
             }
             group.visits += visited->count;
             group.addresses += 1;
-            append(group.otherWords, addressWords(address));
+            append(group.otherWords, encode(addressWords(address)));
             if (bookmarked.contains(address))
                 byAddress.insert(address, *found);
             continue;
         }
         const auto known = knownHost(*host);
-        PageGroup group{trimmed,       known.key(),        address,
-                        visited->time, visited->count,     1,
-                        false,         pageWords(trimmed), addressWords(address)};
+        Grouped<Word> group{trimmed,
+                            known.key(),
+                            address,
+                            visited->time,
+                            visited->count,
+                            1,
+                            false,
+                            encode(pageWords(trimmed)),
+                            encode(addressWords(address))};
         append(group.otherWords, known.value());
         byKey.insert(key, groups.size());
         if (bookmarked.contains(address))
@@ -214,9 +241,9 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
             continue;
         const QString trimmed = trimmedTitle(bookmark.title);
         if (const auto found = byAddress.constFind(bookmark.url); found != byAddress.constEnd()) {
-            PageGroup& group = groups[*found];
+            Grouped<Word>& group = groups[*found];
             group.bookmarked = true;
-            append(group.otherWords, pageWords(trimmed));
+            append(group.otherWords, encode(pageWords(trimmed)));
             continue;
         }
         const QString name = trimmed.isEmpty() ? *host : trimmed;
@@ -228,14 +255,33 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
         }
         const Latest visited = latest.value(bookmark.url, Latest{bookmark.added, 0});
         const auto known = knownHost(*host);
-        PageGroup group{name,         known.key(),     bookmark.url,
-                        visited.time, visited.count,   1,
-                        true,         pageWords(name), addressWords(bookmark.url)};
+        Grouped<Word> group{name,
+                            known.key(),
+                            bookmark.url,
+                            visited.time,
+                            visited.count,
+                            1,
+                            true,
+                            encode(pageWords(name)),
+                            encode(addressWords(bookmark.url))};
         append(group.otherWords, known.value());
         byKey.insert(key, groups.size());
         byAddress.insert(bookmark.url, groups.size());
         groups.push_back(std::move(group));
     }
+    return groups;
+}
+
+}
+
+std::vector<PageGroup> pageGroups(const Facts& facts) {
+    auto grouped = groupPages<QByteArray>(facts, [](std::vector<QByteArray>&& words) { return std::move(words); });
+    std::vector<PageGroup> groups;
+    groups.reserve(grouped.size());
+    for (auto& one : grouped)
+        groups.push_back(PageGroup{std::move(one.title), std::move(one.host), std::move(one.url), one.last, one.visits,
+                                   one.addresses, one.bookmarked, std::move(one.titleWords),
+                                   std::move(one.otherWords)});
     return groups;
 }
 
@@ -252,32 +298,37 @@ struct ProfilePages {
     std::vector<std::uint32_t> groupSites;   // each group's position in sites
 };
 
-// Each group's distinct title words, then its distinct other words that are not title words.
-ProfilePages numbered(std::vector<PageGroup> groups) {
+// The profile's pages, each with its distinct title words, then its distinct other words that
+// are not title words; words are numbered as the grouping meets them.
+ProfilePages numbered(const Facts& facts) {
     ProfilePages out;
     QHash<QByteArray, std::uint32_t> numbers;
+    const auto encode = [&](std::vector<QByteArray>&& words) {
+        std::vector<std::uint32_t> encoded;
+        encoded.reserve(words.size());
+        for (QByteArray& word : words) {
+            auto found = numbers.constFind(word);
+            if (found == numbers.constEnd()) {
+                // A profile's distinct words, each held in memory, stay far below 2^31.
+                found = numbers.insert(word, std::uint32_t(out.words.size()));
+                out.words.push_back(std::move(word));
+            }
+            encoded.push_back(*found);
+        }
+        return encoded;
+    };
+    std::vector<Grouped<std::uint32_t>> groups = groupPages<std::uint32_t>(facts, encode);
+    numbers.clear();
+
     QHash<QString, std::uint32_t> siteOfHost;
     QHash<QString, std::uint32_t> siteNumbers;
-    const auto number = [&](const QByteArray& word) {
-        auto found = numbers.constFind(word);
-        if (found == numbers.constEnd()) {
-            // A profile's distinct words, each held in memory, stay far below 2^31.
-            found = numbers.insert(word, std::uint32_t(out.words.size()));
-            out.words.push_back(word);
-        }
-        return *found;
-    };
-    std::vector<std::uint32_t> title, other;
     out.starts.reserve(groups.size() + 1);
     out.groupSites.reserve(groups.size());
-    for (PageGroup& group : groups) {
+    out.groups.reserve(groups.size());
+    for (Grouped<std::uint32_t>& group : groups) {
         out.starts.push_back(out.entries.size());
-        title.clear();
-        other.clear();
-        for (const QByteArray& word : group.titleWords)
-            title.push_back(number(word));
-        for (const QByteArray& word : group.otherWords)
-            other.push_back(number(word));
+        std::vector<std::uint32_t>& title = group.titleWords;
+        std::vector<std::uint32_t>& other = group.otherWords;
         std::sort(title.begin(), title.end());
         title.erase(std::unique(title.begin(), title.end()), title.end());
         std::sort(other.begin(), other.end());
@@ -288,9 +339,6 @@ ProfilePages numbered(std::vector<PageGroup> groups) {
             if (!std::binary_search(title.begin(), title.end(), word))
                 out.entries.push_back(word * 2);
         }
-        // Released here, on the thread that made them, not one by one on the numbering thread.
-        std::vector<QByteArray>().swap(group.titleWords);
-        std::vector<QByteArray>().swap(group.otherWords);
 
         auto site = siteOfHost.constFind(group.host);
         if (site == siteOfHost.constEnd()) {
@@ -303,21 +351,32 @@ ProfilePages numbered(std::vector<PageGroup> groups) {
             site = siteOfHost.insert(group.host, *known);
         }
         out.groupSites.push_back(*site);
+        out.groups.push_back(PageGroup{std::move(group.title),
+                                       std::move(group.host),
+                                       std::move(group.url),
+                                       group.last,
+                                       group.visits,
+                                       group.addresses,
+                                       group.bookmarked,
+                                       {},
+                                       {}});
+        std::vector<std::uint32_t>().swap(title);
+        std::vector<std::uint32_t>().swap(other);
     }
     out.starts.push_back(out.entries.size());
-    out.groups = std::move(groups);
     return out;
 }
 
 }
 
-PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unordered_map<ProfilePtr, FactsPtr>& facts) {
+PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unordered_map<ProfilePtr, FactsPtr>& facts,
+                     int threads) {
     std::vector<ProfilePages> prepared(profiles.size());
     {
         std::mutex lock;
         // A pool of its own: the index build may itself run on the global pool.
         QThreadPool pool;
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
         for (std::size_t slot = 0; slot < profiles.size(); ++slot) {
             const auto found = facts.find(profiles[slot]);
             if (found == facts.end() || !found->second)
@@ -326,7 +385,7 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
             pool.start([one, slot, &prepared, &lock] {
                 ProfilePages made;
                 try {
-                    made = numbered(pageGroups(*one));
+                    made = numbered(*one);
                 } catch (...) {
                     // A profile that cannot be grouped (out of memory, say) leaves the others whole.
                     made = {};

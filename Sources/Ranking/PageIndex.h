@@ -56,8 +56,10 @@ std::vector<PageGroup> pageGroups(const Facts& facts);
 // the pages that carry it. Built once, then only read, from any thread.
 class PageIndex {
 public:
-    // Groups the profiles' pages in parallel and numbers them in the order of the profile list.
-    PageIndex(const std::vector<ProfilePtr>& profiles, const std::unordered_map<ProfilePtr, FactsPtr>& facts);
+    // Groups the profiles' pages in parallel on up to threads threads (0: one per core) and
+    // numbers them in the order of the profile list.
+    PageIndex(const std::vector<ProfilePtr>& profiles, const std::unordered_map<ProfilePtr, FactsPtr>& facts,
+              int threads = 0);
 
     PageIndex(const PageIndex&) = delete;
     PageIndex& operator=(const PageIndex&) = delete;

@@ -1,9 +1,13 @@
+#include "BrowserData/LoadFacts.h"
 #include "Platform/Clock.h"
 #include "Ranking/Index.h"
 #include "Support/ChromiumFixtures.h"
 #include "Support/HandFacts.h"
+#include "Support/SameIndex.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -166,13 +170,67 @@ TEST(Index, JudgesCookiesAtTheMomentLoadingEnded) {
         .cookie(".a.example", "session", chromeTime(start - 3600), chromeTime(start + 30), true, true, 16);
     auto chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, home.path() + "/Chrome");
     chrome->setProfiles({{"Default", "A", "", "", folder, std::nullopt, std::nullopt}});
+    ASSERT_EQ(loadFacts(*chrome->profiles().front())->cookies.size(), 1);
     Clock::setForTesting([&reads, start] { return reads++ == 0 ? start : start + 60; }, [](double) { return 0.0; });
     const Index index({chrome}, false, {});
     Clock::setForTesting();
     ASSERT_EQ(index.facts().size(), 1u);
-    ASSERT_EQ(index.facts().begin()->second->cookies.size(), 1);
     // Expired while the facts were loading: no longer a sign of being signed in.
     const auto& jars = index.logins().jars();
     const auto jar = jars.find(index.profiles().front());
     EXPECT_TRUE(jar == jars.end() || jar->second.isEmpty());
+}
+
+// Random histories with every kind of entry the build treats apart: hosts that are no public
+// name, files, times in the future and NaN, titles with separators and of search pages,
+// redirects, sign-ins with their cookies, taken-back links and bookmarks.
+TEST(Index, IsTheSameOnOneThreadAndOnMany) {
+    HandFacts built;
+    std::mt19937 random(11);
+    const auto pick = [&](const QStringList& from) { return from[qsizetype(random() % std::size_t(from.size()))]; };
+    const QStringList hosts = {"a.example", "www.a.example", "docs.a.example", "b.example.co.uk", "c.example",
+                               "intranet",  "10.0.0.1",      "d.example:8080", "login.c.example"};
+    const QStringList pieces = {"Docs", "guide", "Team", "alpha", "x", "Start", "api"};
+    const QStringList titles = {"Garden - A Example", "Roses | A Example", "Inbox \u00B7 Mail", "garden roses", "",
+                                "Start: Page",        "Docs \u2014 Team"};
+    QList<TakenBack> takenBack;
+    for (int which = 0; which < 2; ++which) {
+        Facts& facts = built.of(which);
+        for (int i = 0; i < 400; ++i) {
+            const QString host = pick(hosts);
+            QString url = QString(i % 17 == 0 ? "file:///" : random() % 2 ? "https://" : "http://") + host;
+            for (std::size_t depth = random() % 8; depth > 0; --depth)
+                url += "/" + pick(pieces);
+            if (random() % 5 == 0)
+                url += "?q=garden+roses";
+            const double time = i % 97 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                            : now + 3 * day - double(random() % 60) * day - double(random() % 86400);
+            built.visit(which, url, time, 1 + int(random() % 3));
+            facts.hops.append(facts.visits.back());
+            if (random() % 3 == 0)
+                facts.titles.insert(url, pick(titles));
+            if (random() % 7 == 0)
+                facts.redirects[host][pick(hosts)] += 1 + qint64(random() % 4);
+            if (random() % 11 == 0)
+                takenBack.append(
+                    {built.p[std::size_t(which)]->key(), url + "/#x", time + double(random() % 700) - 600});
+            if (random() % 13 == 0)
+                facts.bookmarks.append(Bookmark{url, pick(titles), now - day});
+        }
+        const double signIn = now - double(which + 1) * day;
+        facts.hops.append(Visit{signIn, "https://login.c.example/auth?client_id=1&redirect_uri=app%3A%2F%2Fcb",
+                                "login.c.example", VisitKind::link});
+        facts.hops.append(Visit{signIn + 5, "https://c.example/cb?code=1&state=2", "c.example", VisitKind::link});
+        facts.cookies.append(Cookie{"c.example", "sid", signIn + 6, now + day, true, 40});
+        facts.cookies.append(Cookie{"a.example", "pref", signIn, std::nullopt, false, 3});
+        facts.typed.append(Typed{"docs", "https://docs.a.example/", 3});
+        facts.appsAllowed["zoommtg"].insert(which ? "c.example" : "*");
+    }
+    const std::vector<BrowserPtr> browsers{built.browser};
+    const Index one(browsers, built.facts, now, false, true, takenBack, 1);
+    const Index many(browsers, built.facts, now, false, true, takenBack, 2);
+    ASSERT_FALSE(one.titleNames().isEmpty());
+    ASSERT_FALSE(one.landing().isEmpty());
+    ASSERT_FALSE(one.logins().signedInAt().empty());
+    expectSameIndex(one, many);
 }

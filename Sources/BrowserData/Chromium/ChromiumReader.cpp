@@ -107,28 +107,30 @@ void readHistory(const QString& folder, Facts& facts) {
         + thisMacOnly(location, Family::chromium) + QStringLiteral(" ORDER BY v.id");
     std::optional<QString> chainStartHost;
     QHash<QString, QHash<QString, qint64>> redirects;
-    for (const Row& row : rows(facts, location, sql)) {
+    AddressBook book;
+    eachRow(facts, location, sql, [&](const Row& row) {
         const double time = ChromiumFormat::time(row.asInt(0));
         const qint64 transition = row.asInt(1);
-        const QString address = row.text(2);
         const qint64 core = transition & 0xFF;
         facts.historyStart = std::min(facts.historyStart, time);
-        const auto host = hostOf(address);
-        if (!host)
-            continue;
-        facts.hops.append(Visit{time, address, *host, core == 7 ? VisitKind::form : VisitKind::other});
+        const AddressBook::Entry& entry = book.entry(row.text(2));
+        if (!entry.host)
+            return;
+        const QString& address = entry.address;
+        const QString& host = *entry.host;
+        facts.hops.append(Visit{time, address, host, core == 7 ? VisitKind::form : VisitKind::other});
         const bool startsChain = (transition & chainStartBit) != 0;
         if (startsChain)
-            chainStartHost = *host;
+            chainStartHost = host;
         if (!(transition & chainEndBit) || isSubframe(core))
-            continue;
-        if (chainStartHost && *chainStartHost != *host && !startsChain)
-            redirects[*chainStartHost][*host] += 1;
-        facts.visits.append(Visit{time, address, *host, ChromiumFormat::kind(core)});
+            return;
+        if (chainStartHost && *chainStartHost != host && !startsChain)
+            redirects[*chainStartHost][host] += 1;
+        facts.visits.append(Visit{time, address, host, ChromiumFormat::kind(core)});
         const QString title = row.text(3);
         if (!title.isEmpty())
             facts.titles.insert(address, title);
-    }
+    });
     facts.redirects = std::move(redirects);
 }
 

@@ -39,12 +39,14 @@ void loadFirefoxHistory(Facts& facts, const QString& places) {
     }
 
     QHash<QString, QHash<QString, qint64>> redirects;
+    AddressBook book;
     for (const Row& row : visits) {
         const double time = double(row.asInt(2)) / 1e6;
         const qint64 type = row.asInt(3);
-        const QString address = row.text(4);
         facts.historyStart = std::min(facts.historyStart, time);
-        const auto host = hostOf(address);
+        const AddressBook::Entry entry = book.entry(row.text(4));
+        const QString& address = entry.address;
+        const auto& host = entry.host;
         if (!host)
             continue;
         facts.hops.append(Visit{time, address, *host, VisitKind::other});

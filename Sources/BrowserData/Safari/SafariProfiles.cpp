@@ -99,14 +99,15 @@ FactsPtr loadSafari(const Profile& profile) {
     };
 
     QHash<QString, QHash<QString, qint64>> redirects;
+    AddressBook book;
     for (const Row& row : visits) {
         const double time = row.asReal(1) + PropertyList::referenceDate;
-        const QString address = row.text(2);
         facts->historyStart = std::min(facts->historyStart, time);
-        const auto parsed = hostOf(address);
-        if (!parsed)
+        const AddressBook::Entry entry = book.entry(row.text(2));
+        if (!entry.host)
             continue;
-        const QString host = *parsed;
+        const QString& address = entry.address;
+        const QString& host = *entry.host;
         facts->hops.append(Visit{time, address, host, VisitKind::other});
         if (present(row, 5) || row.asInt(6) == 0)
             continue;   // the load went on to another page, or failed
