@@ -192,9 +192,7 @@ void Store::reorder() {
         setSelection(int(at - profiles_.begin()));
 }
 
-// The desktop-app scan and the panel's results are not part of the store yet; the refresh
-// already calls both where they belong.
-void Store::findApps() {
-}
+// The panel's results are not part of the store yet; the refresh already calls this where it
+// belongs.
 void Store::updateResults() {
 }

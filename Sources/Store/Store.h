@@ -8,8 +8,10 @@
 #include "DesktopApps/NamedApps.h"
 #include "DesktopApps/SiteAssociation.h"
 #include "Links/BrowserTabs.h"
+#include "Links/OpenerOutcome.h"
 #include "Platform/Activation.h"
 #include "Ranking/Index.h"
+#include "Ranking/SignInLinks.h"
 #include "Ranking/TakenBack.h"
 #include "Store/Choice.h"
 #include "Store/Prefs.h"
@@ -18,6 +20,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -131,6 +134,21 @@ public:
         // The running program's bundle identifier, and its executable (none outside a bundle).
         virtual std::optional<QString> bundleIdentifier();
         virtual std::optional<QString> executable();
+
+        // What routing asks of the system. open may complete on any thread, openClaimed too.
+        virtual void open(const ProfilePtr& profile, const std::optional<QString>& url, bool privately,
+                          Opener::Completion completion);
+        virtual void openClaimed(const QString& link, DesktopApps::Done done);
+        virtual bool switchToTab(const Profile& profile, const QString& link);
+        virtual bool closeTab(const QString& bundleID, const Opener::TabRef& tab);
+        virtual std::optional<QString> expandShortLink(const QString& link, double timeout);   // blocks
+        virtual std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profiles, const QString& site,
+                                                          double within);
+        // The process and its ancestors, the process first; the running application of one
+        // process (none outside a bundle); whether a link was typed on a command line.
+        virtual QList<qint32> lineage(qint32 pid);
+        virtual std::optional<Activation::App> runningApp(qint32 pid);
+        virtual bool linkFromCommandLine(std::optional<qint32> sender, std::optional<qint32> frontmost);
     };
 
     // Makes a store on the preferences and makes it the current one.
@@ -260,8 +278,67 @@ public:
     // Closes the banner; a blocked or stale one is remembered so that the same one stays away.
     void dismissProblem();
 
-    // Looks for desktop apps for the current index.
+    // The road of one link from outside the browsers: a short link expanded (when asked for),
+    // then cleaned, refused unless it is a web link, credited to the app it came from, and
+    // decided once an index exists. Returns at once.
+    void route(const QString& url, std::optional<qint32> sender, bool copied, bool asking);
+    // Opens one decision in its profile; failed (when set) runs first when nothing opened. A
+    // choice opened without a toast is the user's own pick and is learned.
+    void openChoice(const Choice& choice, bool toast, bool privately, std::function<void()> failed = {});
+    // The reason line shown with a choice.
+    QString why(const Choice& choice) const;
+    // Turns the opener's outcome for a choice into the banner, the account and a refresh.
+    void opened(const Choice& choice, const Opener::Outcome& outcome);
+    // Records that the link was taken back from the profile.
+    void tookBack(const QString& url, const ProfilePtr& profile);
+    // Whether the profile's ranking is a guess: the index could not read its history.
+    bool isGuess(const ProfilePtr& profile) const;
+    // The picker for the link, or a place in the queue while it shows another.
+    void ask(const QString& url, const std::optional<QString>& source);
+    // The site of the link being picked; none outside the picker or for a link without host.
+    std::optional<QString> pickSite() const;
+    // The note under the picker's first two rows when they tie.
+    std::optional<QString> pickTie() const;
+    // The ranking for a link with what the user taught: learned boosts and path picks.
+    Service ranked(const Index& index, const QString& url, const std::optional<QString>& source) const;
+
+    // The only apps under the system's folders that count as a link's source.
+    static const QStringList systemSources;
+    // Whether an app may count as the source of a link.
+    static bool isSource(const Activation::App& app);
+    // The browser for plain opening while routing is off: previous when installed, else the one
+    // used last, else the first.
+    static BrowserPtr plainBrowser(const Index& index, const std::optional<QString>& previous);
+    // A link in the one-line accounts: a file link's file name, else the host, else the text.
+    static QString shortForm(const QString& url);
+
+    // Looks for desktop apps for the current index: scans off the main thread, publishes what
+    // changed, then verifies the name-matched apps.
     void findApps();
+
+    // Desktop apps (StoreApps.cpp). An app is named by its bundle identifier.
+    using HostsOf = std::function<QSet<QString>(const QString& site)>;
+    // Whether the app may take links: not when switched off, yes when switched on, else vouched.
+    bool appOn(const QString& bundleID) const;
+    void setAppOn(const QString& bundleID, bool on);
+    // An installed app claims a domain, or a verified app has a learned app link.
+    bool vouched(const QString& bundleID) const;
+    // Confirms the name-matched apps that have a team through their sites' association
+    // documents (cached for 7 days; fetched only while look-ups are on), sets verified, then
+    // reads app pages and learns siblings. Returns at once.
+    void verify(const NamedApps& named, HostsOf hosts);
+    // Learns app links from at most 3 recently visited pages of each verified host whose app has
+    // none yet, each host at most once per 7 days; done runs on the main thread at the end.
+    void readAppPages(const QList<Verified>& entries, double now, std::function<void()> done = {});
+    // Learns templates for the other single-word sections that a verified site takes, from the
+    // templates learned on it; done runs on the main thread at the end.
+    void learnSiblings(std::function<void()> done = {});
+    // The path words the verified entry of the page's host fixes for the app; none without one.
+    std::optional<QSet<QString>> siteWords(const QString& page, const QString& bundleID) const;
+    // Learns from a page of a browser profile that handed a link to an app; only from a known
+    // profile (from) and a page whose site the app claims or is verified for. Returns at once.
+    void learnAppLink(const QString& page, const QString& link, const std::optional<QString>& only, bool merge,
+                      const ProfilePtr& from);
     // Recomputes the panel's lists for the current mode and query.
     void updateResults();
 
@@ -306,8 +383,36 @@ private:
         OpenMap open;
     };
     void install(Built built);
+    // Runs ask off the main thread, then answer on the main queue while the store lives; an
+    // exception ask lets out is logged and answer still runs.
+    void offMain(std::function<void()> ask, std::function<void(Store&)> answer);
+    struct AppCheck;   // one verification run
+    void checkHosts(const std::shared_ptr<AppCheck>& run);
+    struct PageRead;   // one run of page reading
+    void readPages(const std::shared_ptr<PageRead>& run);
     void activated(const std::optional<Activation::App>& app);
     void pageSearchSwitched(bool on);
+
+    // A link prepared for the decision.
+    struct Routed {
+        QString url;
+        std::optional<qint32> sender;
+        bool copied = false;
+        bool asking = false;
+        bool noApp = false;
+        std::optional<Activation::App> app;   // where it came from, as the system tells
+        std::optional<QString> name;          // the source's name and identifier (a test's when set)
+        std::optional<QString> bundleID;
+        std::optional<QString> icon;
+    };
+    void routeExpanded(const QString& url, std::optional<qint32> sender, bool copied, bool asking, bool noApp);
+    void decide(const Index& index, const Routed& routed);
+    bool decideApps(const Routed& routed);
+    void decideRanked(const Index& index, const Routed& routed);
+    void openIn(const ProfilePtr& profile, const QString& url, const QString& status, const QStringList& reasons);
+    std::optional<Activation::App> sourceApp(std::optional<qint32> sender);
+    void toldOpened(const DesktopApp& app, const Routed& routed);
+    std::function<void()> tellOpened(const DesktopApp& app, const Routed& routed);
 
     std::shared_ptr<Prefs> prefs_;
     std::shared_ptr<World> world_;

@@ -24,7 +24,8 @@ TEST_F(StoreTest, TwoRefreshesStartOneBuildAndTheWaitingWorkRunsAfterIt) {
 
     settle();
     EXPECT_EQ(world->builds, 1);
-    EXPECT_EQ(world->priorities, std::vector<Priority>{Priority::userInitiated});
+    // The build, then the desktop-app scan of its index.
+    EXPECT_EQ(world->priorities, (std::vector<Priority>{Priority::userInitiated, Priority::utility}));
     ASSERT_TRUE(store->index());
     EXPECT_FALSE(store->building());
     EXPECT_EQ(store->stamp(), (Store::Stamp{100, 200}));
@@ -172,7 +173,10 @@ TEST_F(StoreTest, PageSearchTurnedOnDuringABuildBuildsAgainRightAfterIt) {
     prefs->setPageSearch(true);
     settle();
     EXPECT_EQ(world->builtWithPages, (std::vector<bool>{false, true}));
-    EXPECT_EQ(world->priorities.back(), Priority::userInitiated);
+    // Each build is followed by the desktop-app scan of its index.
+    EXPECT_EQ(
+        world->priorities,
+        (std::vector<Priority>{Priority::utility, Priority::utility, Priority::userInitiated, Priority::utility}));
     EXPECT_TRUE(store->index()->hasPages());
 }
 
