@@ -322,14 +322,18 @@ PageWorld& pageWorld() {
 }
 
 // The peak is what the build adds to the resident size of the process that holds the facts;
-// kept is what a finished page index holds.
+// kept is what a finished page index holds, as resident memory and as memory in use (the
+// difference is freed memory the allocator's per-thread pools keep).
 void PageIndexBuild(benchmark::State& state) {
     const auto profiles = pageWorld().browser->profiles();
     std::size_t pages = 0, words = 0;
     double kept = 0;
     const double before = (resetPeak(), residentMiB());
+    const double heapBefore = double(mallinfo2().uordblks) / 1048576;
+    double heapKept = 0;
     for (auto _ : state) {
         const PageIndex index(profiles, pageWorld().facts);
+        heapKept = double(mallinfo2().uordblks) / 1048576 - heapBefore;
         pages = index.pages().size();
         words = index.words().size();
         state.PauseTiming();
@@ -343,6 +347,7 @@ void PageIndexBuild(benchmark::State& state) {
     state.counters["resident_before_MiB"] = before;
     state.counters["build_adds_MiB"] = peakMiB() - before;
     state.counters["index_MiB"] = kept;
+    state.counters["index_heap_MiB"] = heapKept;
 }
 BENCHMARK(PageIndexBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

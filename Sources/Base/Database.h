@@ -3,6 +3,7 @@
 #include "Base/SqlBind.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <exception>
@@ -45,8 +46,26 @@ private:
 // Throws ReadError when the file exists but cannot be copied.
 std::vector<Row> query(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters = {});
 
+// The row being read, straight from the statement: nothing is copied or converted until asked
+// for, and nothing stays valid after the call that receives it returns.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+
+    // The entry's text as its UTF-8 bytes, up to the first zero; "" when it is not text.
+    QByteArrayView text(int column) const;
+    // As Row::asInt and Row::asReal.
+    qint64 asInt(int column) const;
+    double asReal(int column) const;
+    // The whole row, kept.
+    Row row() const;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
 // The same read, handing each row to each as it is read rather than keeping them all, so a large
 // table never lies in memory twice. Throws ReadError like query; the copy is removed on every path,
 // an exception from each too.
 void forEachRow(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters,
-                const std::function<void(Row&&)>& each);
+                const std::function<void(const RowView&)>& each);

@@ -20,9 +20,10 @@ std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
     }
 }
 
-void eachRow(Facts& facts, const QString& location, const QString& sql, const std::function<void(const Row&)>& each) {
+void eachRow(Facts& facts, const QString& location, const QString& sql,
+             const std::function<void(const RowView&)>& each) {
     try {
-        forEachRow(location, sql, {}, [&each](Row&& row) { each(row); });
+        forEachRow(location, sql, {}, each);
     } catch (const ReadError&) {
         facts.unreadable.append(location);
     }

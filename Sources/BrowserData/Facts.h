@@ -91,7 +91,8 @@ std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
 
 // The same for a table that may be large: each row is handed over as it is read. Rows handed over
 // before a read failed stay with the caller.
-void eachRow(Facts& facts, const QString& location, const QString& sql, const std::function<void(const Row&)>& each);
+void eachRow(Facts& facts, const QString& location, const QString& sql,
+             const std::function<void(const RowView&)>& each);
 
 // Address texts of one profile's history, kept once however many visits name them, with the host
 // of each worked out once.

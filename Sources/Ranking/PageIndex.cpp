@@ -137,7 +137,8 @@ namespace {
 template <typename Word, typename Encode>
 std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
     QHash<QString, Latest> latest;
-    latest.reserve(facts.visits.size());
+    // Sized for the titled addresses rather than the visits, which name the same ones many times.
+    latest.reserve(facts.titles.size());
     for (const Visit& visit : facts.visits) {
         Latest& entry = latest[visit.url];
         if (visit.time > entry.time)
@@ -290,12 +291,12 @@ namespace {
 // One profile's pages with their words numbered within the profile, so that the numbering of
 // every profile's pages, which must run in order on one thread, only appends numbers.
 struct ProfilePages {
-    std::vector<PageGroup> groups;           // their word lists emptied
-    std::vector<QByteArray> words;           // the profile's distinct words
-    std::vector<std::uint32_t> entries;      // word number × 2, plus 1 for a title word
-    std::vector<std::size_t> starts;         // each group's first entry, and the end
-    std::vector<QString> sites;              // the profile's distinct sites
-    std::vector<std::uint32_t> groupSites;   // each group's position in sites
+    std::vector<Grouped<std::uint32_t>> groups;   // their word lists emptied
+    std::vector<QByteArray> words;                // the profile's distinct words
+    std::vector<std::uint32_t> entries;           // word number × 2, plus 1 for a title word
+    std::vector<std::size_t> starts;              // each group's first entry, and the end
+    std::vector<QString> sites;                   // the profile's distinct sites
+    std::vector<std::uint32_t> groupSites;        // each group's position in sites
 };
 
 // The profile's pages, each with its distinct title words, then its distinct other words that
@@ -317,15 +318,15 @@ ProfilePages numbered(const Facts& facts) {
         }
         return encoded;
     };
-    std::vector<Grouped<std::uint32_t>> groups = groupPages<std::uint32_t>(facts, encode);
+    // The pages stay where the grouping made them, their word lists replaced by entries.
+    out.groups = groupPages<std::uint32_t>(facts, encode);
     numbers.clear();
 
     QHash<QString, std::uint32_t> siteOfHost;
     QHash<QString, std::uint32_t> siteNumbers;
-    out.starts.reserve(groups.size() + 1);
-    out.groupSites.reserve(groups.size());
-    out.groups.reserve(groups.size());
-    for (Grouped<std::uint32_t>& group : groups) {
+    out.starts.reserve(out.groups.size() + 1);
+    out.groupSites.reserve(out.groups.size());
+    for (Grouped<std::uint32_t>& group : out.groups) {
         out.starts.push_back(out.entries.size());
         std::vector<std::uint32_t>& title = group.titleWords;
         std::vector<std::uint32_t>& other = group.otherWords;
@@ -351,15 +352,6 @@ ProfilePages numbered(const Facts& facts) {
             site = siteOfHost.insert(group.host, *known);
         }
         out.groupSites.push_back(*site);
-        out.groups.push_back(PageGroup{std::move(group.title),
-                                       std::move(group.host),
-                                       std::move(group.url),
-                                       group.last,
-                                       group.visits,
-                                       group.addresses,
-                                       group.bookmarked,
-                                       {},
-                                       {}});
         std::vector<std::uint32_t>().swap(title);
         std::vector<std::uint32_t>().swap(other);
     }
@@ -451,7 +443,7 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
             for (std::size_t e = one.starts[g]; e < one.starts[g + 1]; ++e)
                 postings[global[one.entries[e] >> 1]].push_back(number * 2 + (one.entries[e] & 1));
             pageSites_.push_back(globalSites[slot][one.groupSites[g]]);
-            PageGroup& group = one.groups[g];
+            Grouped<std::uint32_t>& group = one.groups[g];
             pages_.push_back(Page{profiles[slot], std::move(group.title), std::move(group.url), std::move(group.host),
                                   group.last, group.visits, group.addresses, group.bookmarked});
         }

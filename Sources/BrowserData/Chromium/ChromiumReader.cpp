@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,6 +101,16 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
     }
 }
 
+// What the visits of one address share, worked out the first time the address comes up rather than
+// for each of its visits.
+struct StoredAddress {
+    QString address;
+    std::optional<QString> host;
+    QByteArray titleBytes;   // the title last read, as stored and as text
+    QString title;
+    qint64 titledAt = -1;   // the last page visit that gave a title
+};
+
 void readHistory(const QString& folder, Facts& facts) {
     const QString location = folder + QStringLiteral("/History");
     const QString sql = QStringLiteral("SELECT v.visit_time, v.transition, u.url, u.title FROM visits v "
@@ -107,17 +118,24 @@ void readHistory(const QString& folder, Facts& facts) {
         + thisMacOnly(location, Family::chromium) + QStringLiteral(" ORDER BY v.id");
     std::optional<QString> chainStartHost;
     QHash<QString, QHash<QString, qint64>> redirects;
-    AddressBook book;
-    eachRow(facts, location, sql, [&](const Row& row) {
+    QHash<QByteArray, StoredAddress> pages;   // by the address as stored
+    qint64 visitNumber = 0;
+    eachRow(facts, location, sql, [&](const RowView& row) {
         const double time = ChromiumFormat::time(row.asInt(0));
         const qint64 transition = row.asInt(1);
         const qint64 core = transition & 0xFF;
         facts.historyStart = std::min(facts.historyStart, time);
-        const AddressBook::Entry& entry = book.entry(row.text(2));
-        if (!entry.host)
+        const QByteArrayView stored = row.text(2);
+        // Looked up without copying the bytes; copied only for a new address.
+        auto page = pages.find(QByteArray::fromRawData(stored.data(), stored.size()));
+        if (page == pages.end()) {
+            const QString address = QString::fromUtf8(stored);
+            page = pages.insert(stored.toByteArray(), StoredAddress{address, hostOf(address), {}, {}, -1});
+        }
+        if (!page->host)
             return;
-        const QString& address = entry.address;
-        const QString& host = *entry.host;
+        const QString& address = page->address;
+        const QString& host = *page->host;
         facts.hops.append(Visit{time, address, host, core == 7 ? VisitKind::form : VisitKind::other});
         const bool startsChain = (transition & chainStartBit) != 0;
         if (startsChain)
@@ -127,11 +145,29 @@ void readHistory(const QString& folder, Facts& facts) {
         if (chainStartHost && *chainStartHost != host && !startsChain)
             redirects[*chainStartHost][host] += 1;
         facts.visits.append(Visit{time, address, host, ChromiumFormat::kind(core)});
-        const QString title = row.text(3);
-        if (!title.isEmpty())
-            facts.titles.insert(address, title);
+        const QByteArrayView title = row.text(3);
+        ++visitNumber;
+        if (title.isEmpty())
+            return;
+        if (page->titleBytes != title) {
+            page->titleBytes = title.toByteArray();
+            page->title = QString::fromUtf8(title);
+        }
+        page->titledAt = visitNumber;
     });
     facts.redirects = std::move(redirects);
+
+    // Each address keeps the title of its last titled visit; addresses whose stored bytes differ can
+    // still read the same, so they are taken in the order of those visits.
+    std::vector<const StoredAddress*> titled;
+    for (const StoredAddress& page : std::as_const(pages)) {
+        if (page.titledAt >= 0)
+            titled.push_back(&page);
+    }
+    std::sort(titled.begin(), titled.end(),
+              [](const StoredAddress* a, const StoredAddress* b) { return a->titledAt < b->titledAt; });
+    for (const StoredAddress* page : titled)
+        facts.titles.insert(page->address, page->title);
 }
 
 void readCookies(const QString& folder, Facts& facts) {

@@ -70,6 +70,28 @@ TEST_F(ChromiumReader, TransitionsMakeHopsVisitsAndRedirects) {
     EXPECT_NEAR(facts->visits[0].time, now - 500, 1e-3);
 }
 
+// Addresses are read once per stored text; two stored texts can still read the same (bytes that
+// are no UTF-8 become U+FFFD), and then the title of the later visit wins.
+TEST_F(ChromiumReader, AnAddressKeepsTheTitleOfItsLastTitledVisit) {
+    { ChromiumHistory schema(folder()); }
+    SqliteFixture(folder() + "/History")
+        .exec("INSERT INTO urls(id, url, title, last_visit_time) VALUES "
+              "(1, CAST('https://a.example/' || x'ff' AS TEXT), 'older row', 0), "
+              "(2, CAST('https://a.example/' || x'fe' AS TEXT), 'newer row', 0), "
+              "(3, 'https://b.example/', 'B', 0), (4, 'https://c.example/', '', 0)")
+        .exec("INSERT INTO visits(id, url, visit_time, transition) VALUES (1, 2, 10, ?1), (2, 1, 20, ?1), "
+              "(3, 3, 30, ?1), (4, 1, 40, ?1), (5, 4, 50, ?1)",
+              {Transition::whole});
+    const auto facts = load();
+    const QString a = QStringLiteral("https://a.example/") + QChar(0xFFFD);
+    ASSERT_EQ(facts->visits.size(), 5);
+    EXPECT_EQ(facts->visits[0].url, a);
+    EXPECT_EQ(facts->visits[1].url, a);
+    EXPECT_EQ(facts->titles.size(), 2);
+    EXPECT_EQ(facts->titles.value(a), "older row");
+    EXPECT_EQ(facts->titles.value("https://b.example/"), "B");
+}
+
 TEST_F(ChromiumReader, VisitsSyncedFromOtherDevicesAreLeftOut) {
     ChromiumHistory(folder())
         .url(1, "https://mine.example/")
