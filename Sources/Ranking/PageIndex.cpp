@@ -108,21 +108,8 @@ void append(std::vector<Word>& to, const std::vector<Word>& words) {
     to.insert(to.end(), words.begin(), words.end());
 }
 
-// A page while a profile is grouped, its words kept as the caller's encoding makes them: as
-// bytes for pageGroups, as numbers within the profile for the index, which would otherwise hold
-// every word of every page as a text of its own until the profile is numbered.
 template <typename Word>
-struct Grouped {
-    QString title;
-    QString host;
-    QString url;
-    double last = 0;
-    qint64 visits = 0;
-    qint64 addresses = 0;
-    bool bookmarked = false;
-    std::vector<Word> titleWords;
-    std::vector<Word> otherWords;
-};
+using Grouped = PageGroupOf<Word>;
 
 // Times from browser files may be NaN, which no sort may meet; such a page counts as oldest.
 double orderTime(double time) {
@@ -276,14 +263,7 @@ std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
 }
 
 std::vector<PageGroup> pageGroups(const Facts& facts) {
-    auto grouped = groupPages<QByteArray>(facts, [](std::vector<QByteArray>&& words) { return std::move(words); });
-    std::vector<PageGroup> groups;
-    groups.reserve(grouped.size());
-    for (auto& one : grouped)
-        groups.push_back(PageGroup{std::move(one.title), std::move(one.host), std::move(one.url), one.last, one.visits,
-                                   one.addresses, one.bookmarked, std::move(one.titleWords),
-                                   std::move(one.otherWords)});
-    return groups;
+    return groupPages<QByteArray>(facts, [](std::vector<QByteArray>&& words) { return std::move(words); });
 }
 
 namespace {

@@ -34,8 +34,11 @@ struct PageResults {
     static PageResults none() { return {}; }
 };
 
-// One page while a profile is grouped; words are UTF-8.
-struct PageGroup {
+// One page while a profile is grouped, its words as the grouping's caller encodes them: UTF-8
+// for pageGroups, numbers within the profile for the index, which would otherwise hold every word
+// of every page as a text of its own until the profile is numbered.
+template <typename Word>
+struct PageGroupOf {
     QString title;
     QString host;
     QString url;
@@ -43,9 +46,10 @@ struct PageGroup {
     qint64 visits = 0;
     qint64 addresses = 0;
     bool bookmarked = false;
-    std::vector<QByteArray> titleWords;
-    std::vector<QByteArray> otherWords;   // of the addresses, the host and bookmark titles
+    std::vector<Word> titleWords;
+    std::vector<Word> otherWords;   // of the addresses, the host and bookmark titles
 };
+using PageGroup = PageGroupOf<QByteArray>;
 
 // One profile's pages: titled history entries grouped by host and title, then its bookmarks
 // joining those pages or making their own. Search-results pages, the new-tab page and history
