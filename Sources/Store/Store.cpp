@@ -81,8 +81,12 @@ void Store::publish(Value& member, const Value& value, Signal changed) {
     emit(this->*changed)(member);
 }
 
+// A binding writes the text it already holds back often; only a new text searches again.
 void Store::setQuery(const QString& value) {
+    const bool changed = value != query_;
     publish(query_, value, &Store::queryChanged);
+    if (changed)
+        updateResults();
 }
 void Store::setMode(const Mode& value) {
     publish(mode_, value, &Store::modeChanged);
@@ -190,9 +194,4 @@ void Store::reorder() {
     const auto at = std::find(profiles_.begin(), profiles_.end(), wasFocused);
     if (at != profiles_.end())
         setSelection(int(at - profiles_.begin()));
-}
-
-// The panel's results are not part of the store yet; the refresh already calls this where it
-// belongs.
-void Store::updateResults() {
 }

@@ -7,6 +7,7 @@
 #include "DesktopApps/DesktopApps.h"
 #include "DesktopApps/NamedApps.h"
 #include "DesktopApps/SiteAssociation.h"
+#include "Links/BrevantoLink.h"
 #include "Links/BrowserTabs.h"
 #include "Links/OpenerOutcome.h"
 #include "Platform/Activation.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 using IndexPtr = std::shared_ptr<const Index>;
@@ -149,6 +151,12 @@ public:
         virtual QList<qint32> lineage(qint32 pid);
         virtual std::optional<Activation::App> runningApp(qint32 pid);
         virtual bool linkFromCommandLine(std::optional<qint32> sender, std::optional<qint32> frontmost);
+
+        // The browsers' tabs, for taking back an automatic open; each may block for its script.
+        virtual std::optional<Opener::TabRef> frontTab(const QString& bundleID);
+        virtual std::optional<Opener::TabRef> openedTab(const Profile& profile, const QString& link);
+        virtual bool inSession(const Profile& profile, const QString& link);
+        virtual Opener::ScriptPermission scriptPermission(const QString& bundleID);
     };
 
     // Makes a store on the preferences and makes it the current one.
@@ -240,6 +248,8 @@ public:
     std::function<void(const AppOffer&)> showAppOffer = [](const AppOffer&) {};
     std::function<void()> hideToast = [] {};
     std::function<void()> openSetup = [] {};
+    std::function<std::optional<QString>()> pasteboardText = [] { return std::optional<QString>(); };
+    std::function<void()> beep = [] {};   // the system's alert sound
 
     // The refresh's state.
     bool building() const { return building_; }
@@ -293,8 +303,24 @@ public:
     void tookBack(const QString& url, const ProfilePtr& profile);
     // Whether the profile's ranking is a guess: the index could not read its history.
     bool isGuess(const ProfilePtr& profile) const;
+    // Resets the panel to its home view.
+    void showHome();
     // The picker for the link, or a place in the queue while it shows another.
     void ask(const QString& url, const std::optional<QString>& source);
+    // Fills the picker for the link, now or once an index exists; demote (when among the rows)
+    // goes last. Forgets a tab waiting to close and an undone pick.
+    void pick(const QString& url, const ProfilePtr& demote, const std::optional<QString>& source);
+    // The panel closed: the first queued link is asked about on a later turn of the main queue.
+    void panelClosed();
+    // Asks again about a link the toast announced, with its profile last, so that the next pick
+    // corrects what was learned and closes the tab it opened.
+    void undo(const Choice& choice);
+    // The same for the front tab of the Chromium-family browser in front; beeps when it cannot.
+    void undoFrontTab();
+    // The profile a connected extension runs in, by its token or Firefox add-on instance; done
+    // runs once, at once or when the first index is ready, with none when no profile matches.
+    void extensionProfile(const QString& token, const std::optional<QString>& firefox,
+                          std::function<void(const ProfilePtr&)> done);
     // The site of the link being picked; none outside the picker or for a link without host.
     std::optional<QString> pickSite() const;
     // The note under the picker's first two rows when they tie.
@@ -342,6 +368,31 @@ public:
     // Recomputes the panel's lists for the current mode and query.
     void updateResults();
 
+    // What the panel's home view derives (StoreHome.cpp, with showHome).
+    // The profile a link would go to: the site's rule, else the ranking's first; no learning.
+    ProfilePtr predicted(const QString& url) const;
+    // The web link on the pasteboard (testClipboard when set), trimmed; none for anything else.
+    std::optional<QString> clipboardURL() const;
+
+    // The other ways in (StoreEntries.cpp).
+    // Who sent an own-scheme link: the user through this program (a Shortcuts action), or
+    // another process, with its id when the system names it.
+    struct ByUser {};
+    struct ByProcess {
+        std::optional<qint32> pid;
+    };
+    using LinkFrom = std::variant<ByUser, ByProcess>;
+    // An own-scheme link. A named profile opens at once only for the user's own action or an
+    // app the store can name that is no browser; anything else is asked with that profile first.
+    void handle(const BrevantoLink& link, const LinkFrom& from);
+    // A picked Spotlight item: a profile's new window, or a site in its profile (a learned pick).
+    void openFromSpotlight(const QString& identifier);
+    // Routes the link on the pasteboard as a copied one; beeps and shows the panel without one.
+    void openClipboard();
+    // The profile a site would open in (its rule, else the ranking with what the user taught);
+    // done runs once, at once or when the first index is ready.
+    void profile(const QString& forSite, std::function<void(const ProfilePtr&)> done);
+
 signals:
     void willChange();
     void queryChanged(const QString& value);
@@ -383,6 +434,13 @@ private:
         OpenMap open;
     };
     void install(Built built);
+    // The picker's rows for the link: the ranking, then every visible profile, demote last.
+    void present(const Index& index, const QString& url, const ProfilePtr& demote,
+                 const std::optional<QString>& source);
+    // Runs work with the index now, or once the next build is installed (asking for one).
+    void withIndex(std::function<void(Store& store, const Index& index)> work);
+    // The rows for a ranking: one choice per candidate, with url or else the candidate's link.
+    void show(const Service& service, const QString& site, const QString& headline, const std::optional<QString>& url);
     // Runs ask off the main thread, then answer on the main queue while the store lives; an
     // exception ask lets out is logged and answer still runs.
     void offMain(std::function<void()> ask, std::function<void(Store&)> answer);

@@ -1,11 +1,86 @@
 #include "Store/Store.h"
 
-// The picker's rows and its queue are not part of the store yet: asking puts the panel in pick
-// mode for the link and shows it.
+#include "Platform/MainQueue.h"
+
+#include <algorithm>
+
 void Store::ask(const QString& url, const std::optional<QString>& source) {
+    if (panelVisible()) {
+        if (const auto* picking = std::get_if<Modes::Pick>(&mode_)) {
+            if (picking->url == url)
+                return;
+            const bool waits =
+                std::any_of(queued_.begin(), queued_.end(), [&](const Queued& entry) { return entry.url == url; });
+            if (!waits) {
+                QList<Queued> longer = queued_;
+                longer.append(Queued{url, source});
+                setQueued(longer);
+            }
+            return;
+        }
+    }
+    pick(url, nullptr, source);
+    showPanel();
+}
+
+void Store::panelClosed() {
+    if (queued_.isEmpty())
+        return;
+    QList<Queued> rest = queued_;
+    const Queued next = rest.takeFirst();
+    setQueued(rest);
+    // The panel finishes closing before it shows the next link.
+    MainQueue::post([weak = weak_from_this(), next] {
+        if (const auto store = weak.lock()) {
+            store->pick(next.url, nullptr, next.source);
+            store->showPanel();
+        }
+    });
+}
+
+void Store::pick(const QString& url, const ProfilePtr& demote, const std::optional<QString>& source) {
+    pendingClose.reset();
+    undone.reset();
+    withIndex([url, demote, source](Store& store, const Index& index) { store.present(index, url, demote, source); });
+}
+
+void Store::present(const Index& index, const QString& url, const ProfilePtr& demote,
+                    const std::optional<QString>& source) {
     setPickSource(source);
+    setQuery(QString());
     setMode(Modes::Pick{url});
     setAlwaysUse(false);
     setFailed(nullptr);
-    showPanel();
+
+    // The link now shown must not be asked about a second time from the queue.
+    QList<Queued> rest = queued_;
+    if (rest.removeIf([&](const Queued& entry) { return entry.url == url; }) > 0)
+        setQueued(rest);
+
+    show(ranked(index, url, appSource()), QString(), QString(), url);
+    setOtherMatches({});
+
+    // Ranked profiles show even when hidden; the rest only while the user keeps them visible.
+    QList<Choice> rows = choices_;
+    const TextSet& hidden = prefs_->hiddenProfiles();
+    for (const ProfilePtr& profile : index.profiles()) {
+        const bool listed =
+            std::any_of(rows.begin(), rows.end(), [&](const Choice& row) { return row.profile == profile; });
+        if (listed || hidden.contains(profile->key()))
+            continue;
+        Choice row;
+        row.profile = profile;
+        row.url = url;
+        rows.append(row);
+    }
+    if (demote) {
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const Choice& row) { return row.profile == demote; });
+        if (found != rows.end()) {
+            const Choice last = *found;
+            rows.erase(found);
+            rows.append(last);
+        }
+    }
+    setChoices(rows);
 }
