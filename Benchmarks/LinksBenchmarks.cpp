@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +115,9 @@ void OpenerLaunch(benchmark::State& state) {
         Opener::open(profile, QStringLiteral("https://a.example/"), true, [](const Opener::Outcome&) {});
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        // Links come one at a time: the stand-in exits before the next, as a browser's launcher
+        // does once it handed the link over, so the system never holds hundreds of them at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     state.counters["p99_ms"] = percentile(milliseconds, 0.99);

@@ -10,9 +10,13 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -22,18 +26,90 @@ namespace {
 
 Replacement<System> replacement;
 
-// Waits for the program on a thread of its own, so that it never lingers as a zombie and its end
-// can be told from its running on.
-void reap(pid_t pid, std::shared_ptr<Child> child) {
+void setEnded(int status, bool waited, Child& child) {
+    const bool succeeded = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child.setState(succeeded ? Child::State::succeeded : Child::State::failed);
+}
+
+// Waits for the program on a thread of its own: only when no pidfd can be had for it.
+void reapAlone(pid_t pid, std::shared_ptr<Child> child) {
     std::thread([pid, child = std::move(child)] {
         int status = 0;
         pid_t ended;
         do {
             ended = ::waitpid(pid, &status, 0);
         } while (ended < 0 && errno == EINTR);
-        const bool succeeded = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        child->setState(succeeded ? Child::State::succeeded : Child::State::failed);
+        setEnded(status, ended == pid, *child);
     }).detach();
+}
+
+// One thread waits for every program we start, each through its pidfd, so that none lingers as a
+// zombie and its end can be told from its running on. A thread per program would cost more than
+// the spawn itself; a pipe wakes the one thread when a program is added.
+class Reaper {
+public:
+    Reaper() {
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0)
+            std::thread([this] { run(); }).detach();
+        else
+            wake_[0] = wake_[1] = -1;
+    }
+
+    void add(pid_t pid, std::shared_ptr<Child> child) {
+        const int fd = wake_[1] < 0 ? -1 : static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0) {
+            reapAlone(pid, std::move(child));
+            return;
+        }
+        {
+            std::lock_guard guard(lock_);
+            waiting_.push_back({fd, pid, std::move(child)});
+        }
+        const char byte = 0;
+        [[maybe_unused]] const auto written = ::write(wake_[1], &byte, 1);
+    }
+
+private:
+    struct Waiting {
+        int fd;
+        pid_t pid;
+        std::shared_ptr<Child> child;
+    };
+
+    [[noreturn]] void run() {
+        for (;;) {
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
+            {
+                std::lock_guard guard(lock_);
+                for (const Waiting& one : waiting_)
+                    fds.push_back({one.fd, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            char bytes[64];
+            while (::read(wake_[0], bytes, sizeof bytes) > 0) {
+            }
+            std::lock_guard guard(lock_);
+            std::erase_if(waiting_, [](const Waiting& one) {
+                int status = 0;
+                const pid_t ended = ::waitpid(one.pid, &status, WNOHANG);
+                if (ended == 0 || (ended < 0 && errno == EINTR))
+                    return false;   // still running
+                setEnded(status, ended == one.pid, *one.child);
+                ::close(one.fd);
+                return true;
+            });
+        }
+    }
+
+    int wake_[2];
+    std::mutex lock_;
+    std::vector<Waiting> waiting_;
+};
+
+void reap(pid_t pid, std::shared_ptr<Child> child) {
+    static Reaper* const reaper = new Reaper;   // lives as long as the process, as its thread does
+    reaper->add(pid, std::move(child));
 }
 
 Result spawn(const QStringList& argv) {
