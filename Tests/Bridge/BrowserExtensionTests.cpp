@@ -1,4 +1,5 @@
 #include "Bridge/BrowserExtension.h"
+#include "Bridge/ProfileFields.h"
 #include "Support/TestHome.h"
 
 #include <QJsonArray>
@@ -8,16 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A profile's fields as discovery gives them; the name is the id.
-Browser::ProfileFields fields(const QString& id, const QString& path = {}, std::optional<qint64> container = {}) {
-    Browser::ProfileFields profile;
-    profile.id = id;
-    profile.name = id;
-    profile.path = path;
-    profile.container = container;
-    return profile;
-}
 
 const QStringList publishedIDs{"bgjomlapdfkcehinbmgoalfkpdcjenhi", "pdlcgmaoknbehfjipcalbgdnmeokfjha"};
 

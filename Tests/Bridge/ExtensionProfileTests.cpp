@@ -1,5 +1,6 @@
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionProfile.h"
+#include "Bridge/ProfileFields.h"
 #include "Platform/PropertyList.h"
 #include "Support/SafariFixtures.h"
 #include "Support/TestHome.h"
@@ -7,16 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A profile's fields as discovery gives them; the name is the id.
-Browser::ProfileFields fields(const QString& id, const QString& path = {}, std::optional<qint64> container = {}) {
-    Browser::ProfileFields profile;
-    profile.id = id;
-    profile.name = id;
-    profile.path = path;
-    profile.container = container;
-    return profile;
-}
 
 const QString token = "Tk-0123456789abcdefXYZ";   // 22 letters, digits and "-"
 const QString firefoxInstance = "0b7a1c9e-7f1d-4b2a-9c3e-5d6f7a8b9c0d";
