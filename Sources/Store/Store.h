@@ -79,6 +79,19 @@ public:
         std::function<void()> move;
     };
 
+    // The verdict on a link clicked in a browser: moved to a profile (with the link as opened),
+    // or stayed for a reason the extension shows.
+    struct BrowserLinkResult {
+        ProfilePtr movedTo;   // none when the link stayed
+        QString url;          // the link as opened, when moved
+        QString why;          // the reason, when stayed
+        static BrowserLinkResult moved(ProfilePtr profile, QString url) {
+            return {std::move(profile), std::move(url), {}};
+        }
+        static BrowserLinkResult stayed(QString why) { return {nullptr, {}, std::move(why)}; }
+        bool isMoved() const { return movedTo != nullptr; }
+    };
+
     struct LastOpened {
         Choice choice;
         double at = 0;
@@ -321,6 +334,16 @@ public:
     // runs once, at once or when the first index is ready, with none when no profile matches.
     void extensionProfile(const QString& token, const std::optional<QString>& firefox,
                           std::function<void(const ProfilePtr&)> done);
+    // The verdict on a link followed inside a browser profile (inProfile: its key, when known).
+    // Returns at once; done runs once on the main thread, before returning or once the index or
+    // the redirect check is ready. deadline is in seconds since 1970 (Clock::now()); a move
+    // decided later becomes a stay. close asks the extension to close the link's tab; reopen to
+    // load the link again where it was followed.
+    void browserLink(const QString& link, const std::optional<QString>& page, const std::optional<QString>& inProfile,
+                     std::optional<qint64> container, bool loaded, double deadline, std::function<void()> close,
+                     std::function<void()> reopen, std::function<void(const BrowserLinkResult&)> done);
+    // Why links clicked in browsers are not moved at present; none while they are.
+    std::optional<QString> browserLinksOff() const;
     // The site of the link being picked; none outside the picker or for a link without host.
     std::optional<QString> pickSite() const;
     // The note under the picker's first two rows when they tie.
