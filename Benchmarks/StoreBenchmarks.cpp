@@ -2,6 +2,7 @@
 #include "Base/Sites.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Links/Opener.h"
+#include "Platform/Clock.h"
 #include "Platform/Files.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -195,6 +196,104 @@ void RouteToSpawn(benchmark::State& state) {
     state.counters["slowest_ms"] = milliseconds.back();
 }
 BENCHMARK(RouteToSpawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The store's world whose opener reports success at once without starting a browser, so that a
+// verdict's time is its own.
+struct QuietWorld : Store::World {
+    void open(const ProfilePtr&, const std::optional<QString>&, bool, Opener::Completion completion) override {
+        completion(Opener::Opened{});
+    }
+    bool switchToTab(const Profile&, const QString&) override { return false; }
+};
+
+// From browserLink called for a link followed in a browser profile to its done: cleaning, the
+// sign-in tests, the ranking over the simulated world's index, the rule and the decision, and for
+// a move the opening handed over. The call's whole time adds the taken-back record a move writes
+// after answering. Each profile's top sites are followed in every other profile, round and round;
+// no page is given, so nothing waits on a redirect check.
+void BrowserLinkVerdict(benchmark::State& state) {
+    SimulatedHome home;
+    Prefs::setListRefreshForTesting([](Prefs::ListRefresh) {});
+    auto prefs = std::make_shared<Prefs>(
+        std::make_shared<UserDefaults>(QStringLiteral("com.quorvel.brevanto.simulate"), Paths::preferences()));
+    prefs->setCleanLinks(true);
+    prefs->setExpandShortLinks(false);
+    prefs->setBrowserLinks(true);
+    prefs->setBrowserLinkNotices(true);
+    const auto store = Store::make(prefs, std::make_shared<QuietWorld>());
+    {
+        QEventLoop loop;
+        QObject::connect(store.get(), &Store::indexChanged, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+        store->refresh(0, Store::Priority::userInitiated);
+        loop.exec();
+    }
+    const IndexPtr index = store->index();
+    if (!index) {
+        state.SkipWithError("no index was installed");
+        return;
+    }
+    struct Request {
+        QString link;
+        QString key;
+    };
+    std::vector<Request> requests;
+    for (const ProfilePtr& from : index->profiles()) {
+        for (const Index::TopSite& top : index->topSites(from, 5)) {
+            for (const ProfilePtr& in : index->profiles()) {
+                if (in != from)
+                    requests.push_back({top.url + (top.url.contains(u'?') ? "&" : "?") + "utm_source=feed", in->key()});
+            }
+        }
+    }
+    if (requests.empty()) {
+        state.SkipWithError("no visited sites");
+        return;
+    }
+
+    std::vector<double> milliseconds;   // from the call to done
+    std::vector<double> whole;          // from the call to its return, the taken-back record written
+    int moved = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const Request& request = requests[next++ % requests.size()];
+        std::optional<Store::BrowserLinkResult> result;
+        std::chrono::steady_clock::time_point answered;
+        const auto start = std::chrono::steady_clock::now();
+        store->browserLink(
+            request.link, std::nullopt, request.key, std::nullopt, true, Clock::now() + 1.2, [] {}, [] {},
+            [&result, &answered](const Store::BrowserLinkResult& verdict) {
+                answered = std::chrono::steady_clock::now();
+                result = verdict;
+            });
+        const auto end = std::chrono::steady_clock::now();
+        if (!result) {
+            state.SkipWithError("the verdict did not come at once");
+            break;
+        }
+        moved += result->isMoved() ? 1 : 0;
+        const double elapsed = std::chrono::duration<double, std::milli>(answered - start).count();
+        milliseconds.push_back(elapsed);
+        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        state.SetIterationTime(elapsed / 1000);
+        // The opener's hand-back and the refresh of the open profiles.
+        QCoreApplication::processEvents();
+    }
+    Prefs::setListRefreshForTesting();
+    Simulation::setRoot(std::nullopt);
+    if (milliseconds.empty())
+        return;
+    const auto percentile = [](std::vector<double> values, size_t percent) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, values.size() * percent / 100)];
+    };
+    state.counters["median_ms"] = percentile(milliseconds, 50);
+    state.counters["p99_ms"] = percentile(milliseconds, 99);
+    state.counters["call_median_ms"] = percentile(whole, 50);
+    state.counters["call_p99_ms"] = percentile(whole, 99);
+    state.counters["moved_share"] = double(moved) / double(milliseconds.size());
+}
+BENCHMARK(BrowserLinkVerdict)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 }
 

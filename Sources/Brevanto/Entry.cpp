@@ -1,6 +1,7 @@
 #include "Brevanto/Entry.h"
 
 #include "Base/Paths.h"
+#include "Brevanto/BridgeHarness.h"
 #include "Brevanto/CLI.h"
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/NativeHost.h"
@@ -97,7 +98,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         return CLI::notInThisBuild(QStringLiteral("--selftest"));
     // Without the simulated world the harness has nothing to serve; the argument is ignored.
     if (args.contains(QStringLiteral("--bridge")) && Simulation::active())
-        return CLI::notInThisBuild(QStringLiteral("--bridge"));
+        return BridgeHarness::run(args.value(0));
     if (bundleID)
         return CLI::notInThisBuild(QStringLiteral("The menu-bar application"));
 

@@ -10,6 +10,7 @@
 #include "Links/BrevantoLink.h"
 #include "Links/BrowserTabs.h"
 #include "Links/OpenerOutcome.h"
+#include "Links/RedirectResolver.h"
 #include "Platform/Activation.h"
 #include "Ranking/Index.h"
 #include "Ranking/SignInLinks.h"
@@ -157,6 +158,8 @@ public:
         virtual bool switchToTab(const Profile& profile, const QString& link);
         virtual bool closeTab(const QString& bundleID, const Opener::TabRef& tab);
         virtual std::optional<QString> expandShortLink(const QString& link, double timeout);   // blocks
+        // Where a link's own redirects lead off its site; blocks for at most timeout seconds.
+        virtual std::optional<QString> resolveRedirect(const QString& link, double timeout, const SiteOfLink& site);
         virtual std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profiles, const QString& site,
                                                           double within);
         // The process and its ancestors, the process first; the running application of one
@@ -494,6 +497,7 @@ private:
     std::optional<Activation::App> sourceApp(std::optional<qint32> sender);
     void toldOpened(const DesktopApp& app, const Routed& routed);
     std::function<void()> tellOpened(const DesktopApp& app, const Routed& routed);
+    struct BrowserVerdict;   // the steps of browserLink (StoreBrowserLink.cpp)
 
     std::shared_ptr<Prefs> prefs_;
     std::shared_ptr<World> world_;

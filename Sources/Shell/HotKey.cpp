@@ -1,0 +1,177 @@
+#include "Shell/HotKey.h"
+
+#include "Base/Paths.h"
+#include "Platform/GlobalKeys.h"
+#include "Platform/MainQueue.h"
+#include "Platform/UserDefaults.h"
+
+#include <QVariantList>
+
+#include <map>
+
+namespace {
+
+// The shared state of every instance; main thread only.
+std::map<quint32, std::function<void()>>& actions() {
+    static std::map<quint32, std::function<void()>> all;
+    return all;
+}
+QSet<QString>& taken() {
+    static QSet<QString> all;
+    return all;
+}
+quint32 nextID = 1;
+bool installed = false;
+
+QString pairText(quint32 keyCode, quint32 modifiers) {
+    return QString::number(keyCode) + u'-' + QString::number(modifiers);
+}
+
+// A press hands its lookup to the main queue: an id dropped meanwhile finds nothing.
+void install() {
+    if (installed)
+        return;
+    installed = true;
+    GlobalKeys::current()->setPressed([](quint32 id) {
+        MainQueue::post([id] {
+            const auto found = actions().find(id);
+            if (found != actions().end() && found->second)
+                found->second();
+        });
+    });
+}
+
+quint64 systemFlags(quint32 modifiers) {
+    quint64 flags = 0;
+    if (modifiers & 0x100)
+        flags |= HotKey::commandFlag;
+    if (modifiers & 0x800)
+        flags |= HotKey::optionFlag;
+    if (modifiers & 0x200)
+        flags |= HotKey::shiftFlag;
+    if (modifiers & 0x1000)
+        flags |= HotKey::controlFlag;
+    return flags;
+}
+
+bool isInteger(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOn(const QVariant& enabled) {
+    if (enabled.typeId() == QMetaType::Bool)
+        return enabled.toBool();
+    return isInteger(enabled) && enabled.toLongLong() == 1;
+}
+
+QString phraseFor(const QString& entry) {
+    if (entry == u"60" || entry == u"61")
+        return QStringLiteral("to switch input sources");
+    if (entry == u"64")
+        return QStringLiteral("for Spotlight");
+    if (entry == u"65")
+        return QStringLiteral("for Finder search");
+    return QStringLiteral("for one of its shortcuts");
+}
+
+}
+
+HotKey::HotKey(quint32 keyCode, quint32 modifiers, std::function<void()> action) {
+    id_ = nextID++;
+    actions()[id_] = std::move(action);
+    install();
+    registered_ = GlobalKeys::current()->add(signature, id_, keyCode, modifiers);
+    if (registered_)
+        taken().remove(pairText(keyCode, modifiers));
+    else
+        taken().insert(pairText(keyCode, modifiers));
+}
+
+HotKey::~HotKey() {
+    if (registered_)
+        GlobalKeys::current()->remove(id_);
+    actions().erase(id_);
+}
+
+std::optional<HotKey::Parsed> HotKey::parse(const KeyEvent& event) {
+    const quint64 flags = event.modifierFlags;
+    if (!(flags & (controlFlag | optionFlag | commandFlag)))
+        return std::nullopt;
+    Parsed parsed;
+    parsed.code = event.keyCode;
+    if (flags & controlFlag) {
+        parsed.label += QChar(0x2303);
+        parsed.mods |= 0x1000;
+    }
+    if (flags & optionFlag) {
+        parsed.label += QChar(0x2325);
+        parsed.mods |= 0x800;
+    }
+    if (flags & shiftFlag) {
+        parsed.label += QChar(0x21E7);
+        parsed.mods |= 0x200;
+    }
+    if (flags & commandFlag) {
+        parsed.label += QChar(0x2318);
+        parsed.mods |= 0x100;
+    }
+    switch (event.keyCode) {
+    case 49:
+        parsed.label += QStringLiteral("Space");
+        break;
+    case 48:
+        parsed.label += QChar(0x21E5);
+        break;
+    case 36:
+        parsed.label += QChar(0x21A9);
+        break;
+    default:
+        parsed.label += event.characters.isEmpty() ? QStringLiteral("?") : event.characters.toUpper();
+    }
+    return parsed;
+}
+
+std::optional<QString> HotKey::problem(quint32 keyCode, quint32 modifiers) {
+    // An unreadable table counts as empty.
+    const UserDefaults defaults(QStringLiteral("com.apple.symbolichotkeys"), Paths::preferences());
+    const auto table = defaults.value(QStringLiteral("AppleSymbolicHotKeys"));
+    return problem(keyCode, modifiers, table ? table->toMap() : QVariantMap());
+}
+
+std::optional<QString> HotKey::problem(quint32 keyCode, quint32 modifiers, const QVariantMap& system) {
+    const quint64 flags = systemFlags(modifiers);
+    for (auto entry = system.begin(); entry != system.end(); ++entry) {
+        if (entry.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap fields = entry.value().toMap();
+        if (!isOn(fields.value(QStringLiteral("enabled"))))
+            continue;
+        const QVariant value = fields.value(QStringLiteral("value"));
+        if (value.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariant parameters = value.toMap().value(QStringLiteral("parameters"));
+        if (parameters.typeId() != QMetaType::QVariantList)
+            continue;
+        const QVariantList list = parameters.toList();
+        if (list.size() != 3 || !isInteger(list[0]) || !isInteger(list[1]) || !isInteger(list[2]))
+            continue;
+        if (list[1].toLongLong() != qint64(keyCode) || list[2].toULongLong() != flags)
+            continue;
+        return QStringLiteral("macOS uses this ") + phraseFor(entry.key())
+            + QStringLiteral(", so it does nothing here. Pick another, or turn that off in System Settings › "
+                             "Keyboard › Keyboard Shortcuts.");
+    }
+    if (taken().contains(pairText(keyCode, modifiers)))
+        return QStringLiteral("Another app or shortcut already uses this. Pick another.");
+    return std::nullopt;
+}

@@ -1,0 +1,242 @@
+#include "Store/Store.h"
+
+#include "Base/Http.h"
+#include "Base/Sites.h"
+#include "Bridge/BrowserExtension.h"
+#include "Links/CleanLink.h"
+#include "Platform/Clock.h"
+#include "Platform/Log.h"
+#include "Platform/MainQueue.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString routeLog = QStringLiteral("route");
+
+constexpr double cleanLimit = 0.1;      // seconds a link may spend being cleaned
+constexpr double replyMargin = 0.3;     // seconds kept back from the deadline for the redirect check's answer
+constexpr double redirectFloor = 0.2;   // with no more than this left after the margin, no redirect check
+constexpr double redirectLimit = 1.0;   // the longest a redirect check may take
+
+const QString turnedOff = QStringLiteral("it's turned off in Brevanto › Settings › Extension");
+const QString routingOff = QStringLiteral("routing is turned off in Brevanto");
+const QString notFound = QStringLiteral("Brevanto hasn't found this profile yet");
+const QString notWeb = QStringLiteral("it isn't a web link");
+const QString sameSite = QStringLiteral("it's on the same site as the page");
+const QString signIn = QStringLiteral("it's a sign-in link");
+const QString tooLong = QStringLiteral("Brevanto took too long to decide");
+const QString yourRule = QStringLiteral("your rule");
+
+// The site of a link's host: its registrable site when public, else the host itself; none
+// without a host.
+std::optional<QString> siteOfLink(const QString& link) {
+    const auto host = hostOf(link);
+    if (!host || host->isEmpty())
+        return std::nullopt;
+    return isPublic(*host) ? siteOf(*host) : *host;
+}
+
+// A link a browser may hand over: http or https with a host. A file link, which the system's own
+// road accepts, names something on this computer and is never moved out of a browser.
+bool movable(const QString& link) {
+    return isWebLink(link) && Http::isWebScheme(link);
+}
+
+}
+
+// The steps of one verdict. What the extension asked stays unchanged through the wait for the
+// index and through the redirect check; each path ends in exactly one done.
+struct Store::BrowserVerdict {
+    struct Click {
+        std::optional<QString> page;
+        std::optional<QString> inProfile;
+        std::optional<qint64> container;
+        bool loaded = false;
+        double deadline = 0;
+        std::function<void()> close;
+        std::function<void()> reopen;
+        std::function<void(const BrowserLinkResult&)> done;
+    };
+    using ClickPtr = std::shared_ptr<const Click>;
+
+    // The three forms of the link a verdict works with.
+    struct Forms {
+        QString received;   // as the extension sent it: tested, and recorded as taken back
+        QString cleaned;    // always cleaned: compared, ranked and checked for redirects
+        QString toOpen;     // what a move opens: the cleaned form while cleaning is on
+    };
+
+    static void stay(const Click& click, const QString& why) { click.done(BrowserLinkResult::stayed(why)); }
+
+    static void start(Store& store, const QString& link, const ClickPtr& click) {
+        const Prefs& prefs = *store.prefs_;
+        if (!prefs.browserLinks())
+            return stay(*click, turnedOff);
+        if (prefs.routingOff())
+            return stay(*click, routingOff);
+        if (!click->inProfile)
+            return stay(*click, notFound);
+
+        Forms forms{link, cleanLink(link, cleanLimit), link};
+        if (prefs.cleanLinks())
+            forms.toOpen = forms.cleaned;
+        if (!movable(forms.received) || !movable(forms.toOpen))
+            return stay(*click, notWeb);
+
+        if (click->page && siteOfLink(*click->page) == siteOfLink(forms.cleaned))
+            return checkRedirect(store, forms.cleaned, click);
+
+        if (isAppSignInLink(forms.cleaned) || looksLikeSignInLink(forms.cleaned))
+            return stay(*click, signIn);
+
+        // The deadline is not moved: a verdict decided after it no longer moves the link.
+        store.withIndex([forms, click](Store& live, const Index& index) { decide(live, index, forms, *click); });
+    }
+
+    // A link back to the page's own site stays, unless its redirects lead elsewhere; then the
+    // verdict is taken afresh for where they lead.
+    static void checkRedirect(Store& store, const QString& cleaned, const ClickPtr& click) {
+        const double remaining = click->deadline - Clock::now() - replyMargin;
+        if (!(remaining > redirectFloor))
+            return stay(*click, sameSite);
+        const double timeout = std::min(remaining, redirectLimit);
+        store.world_->background(
+            Priority::userInitiated, [weak = store.weak_from_this(), world = store.world_, cleaned, timeout, click] {
+                std::optional<QString> target;
+                // A check that fails in any way finds no redirect: the link stays, and done still runs.
+                try {
+                    target = world->resolveRedirect(cleaned, timeout, siteOfLink);
+                } catch (...) {
+                    target.reset();
+                }
+                MainQueue::post([weak, target, click] {
+                    const auto live = weak.lock();
+                    if (!live || !target)
+                        return stay(*click, sameSite);
+                    Log::info(routeLog, QStringLiteral("browser link: the page's own redirect leads to another site"));
+                    start(*live, *target, click);
+                });
+            });
+    }
+
+    static Choice choiceFor(const ProfilePtr& profile, const QString& url, const QString& status,
+                            const QStringList& reasons) {
+        Choice choice;
+        choice.profile = profile;
+        choice.url = url;
+        choice.status = status;
+        choice.reasons = reasons;
+        return choice;
+    }
+
+    static void decide(Store& store, const Index& index, const Forms& forms, const Click& click) {
+        const auto& profiles = index.profiles();
+        const auto found = std::find_if(profiles.begin(), profiles.end(),
+                                        [&](const ProfilePtr& profile) { return profile->key() == *click.inProfile; });
+        if (found == profiles.end())
+            return stay(click, notFound);
+        const ProfilePtr here = BrowserExtension::container(click.container, *found, profiles);
+
+        // The browser stands as the link's source app, so that picks learned for its links apply.
+        const Service service = store.ranked(index, forms.cleaned, here->browser().name());
+        const QString& site = service.site;
+        const Prefs& prefs = *store.prefs_;
+
+        if (const auto rule = prefs.ruleProfile(site, profiles)) {
+            if (*rule == here)
+                return stay(click, QStringLiteral("your rule opens ") + site + QStringLiteral(" in ") + here->name());
+            return move(store, here, choiceFor(*rule, forms.toOpen, yourRule, {QStringLiteral("always ") + site}),
+                        forms, click);
+        }
+
+        const Service::Decision decision = service.decide(here, prefs.browserLinksFollowPath());
+        if (const auto* moving = std::get_if<Service::Move>(&decision)) {
+            const Candidate& to = moving->candidate;
+            return move(store, here, choiceFor(to.profile, forms.toOpen, to.status, to.reasons), forms, click);
+        }
+        const auto& staying = std::get<Service::Stay>(decision);
+        Log::info(routeLog, QStringLiteral("browser link stayed in %1: %2").arg(here->label(), Log::privateValue));
+        if (staying.instead && prefs.browserLinkNotices()) {
+            const Candidate& better = *staying.instead;
+            KeptNotice notice;
+            notice.site = site;
+            notice.here = here;
+            notice.why = staying.reason;
+            notice.instead = better.profile;
+            notice.move = moveLater(store, here, choiceFor(better.profile, forms.toOpen, better.status, better.reasons),
+                                    forms.received, click.close);
+            store.showKept(notice);
+        }
+        stay(click, staying.reason);
+    }
+
+    // Tells the toast where the link came from: the browser profile it was clicked in.
+    static void fromBrowser(Store& store, const ProfilePtr& here) {
+        store.routeSource = here->label();
+        const QString& app = here->browser().app();
+        store.routeIcon = app.isEmpty() ? std::nullopt : std::optional(app);
+        store.routeCopied = false;
+    }
+
+    static void move(Store& store, const ProfilePtr& here, const Choice& choice, const Forms& forms,
+                     const Click& click) {
+        if (!(Clock::now() < click.deadline))
+            return stay(click, tooLong);
+        Log::info(routeLog,
+                  QStringLiteral("browser link moved from %1 to %2").arg(here->label(), choice.profile->label()));
+        fromBrowser(store, here);
+        store.openChoice(choice, true, false, click.reopen);
+        // The answer waits neither for the opening (a failure calls reopen, then raises the
+        // banner) nor for the record below, which writes the preferences to disk; both happen in
+        // this same turn of the main thread.
+        click.done(BrowserLinkResult::moved(choice.profile, forms.toOpen));
+        // The visit it already made there must not count for the profile it left.
+        if (click.loaded)
+            store.tookBack(forms.received, here);
+    }
+
+    // The Move of a kept notice: may run long after the verdict, on what it captured, with no
+    // deadline; the link had loaded by then, so it is always recorded as taken back.
+    static std::function<void()> moveLater(Store& store, const ProfilePtr& here, const Choice& choice,
+                                           const QString& received, std::function<void()> close) {
+        return [weak = store.weak_from_this(), here, choice, received, close = std::move(close)] {
+            const auto live = weak.lock();
+            if (!live)
+                return;
+            fromBrowser(*live, here);
+            live->openChoice(choice, true, false);
+            if (close)
+                close();
+            live->tookBack(received, here);
+        };
+    }
+};
+
+std::optional<QString> Store::World::resolveRedirect(const QString& link, double timeout, const SiteOfLink& site) {
+    return ::resolveRedirect(link, timeout, site);
+}
+
+void Store::browserLink(const QString& link, const std::optional<QString>& page,
+                        const std::optional<QString>& inProfile, std::optional<qint64> container, bool loaded,
+                        double deadline, std::function<void()> close, std::function<void()> reopen,
+                        std::function<void(const BrowserLinkResult&)> done) {
+    auto click = std::make_shared<BrowserVerdict::Click>();
+    click->page = page;
+    click->inProfile = inProfile;
+    click->container = container;
+    click->loaded = loaded;
+    click->deadline = deadline;
+    click->close = std::move(close);
+    click->reopen = std::move(reopen);
+    click->done = std::move(done);
+    BrowserVerdict::start(*this, link, click);
+}
+
+std::optional<QString> Store::browserLinksOff() const {
+    if (!prefs_->browserLinks())
+        return QStringLiteral("Moving links is turned off in Brevanto › Settings › Extension.");
+    if (prefs_->routingOff())
+        return QStringLiteral("Routing is turned off in Brevanto's menu bar menu.");
+    return std::nullopt;
+}

@@ -1,0 +1,93 @@
+#include "Brevanto/BridgeHarness.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "DesktopApps/DesktopApps.h"
+#include "Links/Opener.h"
+#include "Simulation/PopularSites.h"
+#include "Simulation/Start.h"
+#include "Support/ExtensionPeers.h"
+#include "Support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(BridgeHarness, ServesTheSimulatedWorldAndTakesCommands) {
+    TestHome home;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", home.path().toUtf8());
+    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+    Simulation::start();
+    const QString path = home.path() + "/harness/extension.sock";
+    qputenv("BV_SOCKET", path.toUtf8());
+
+    int argc = 1;
+    char name[] = "BrevantoTests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::minutes(5), &loop, [&] {
+        ADD_FAILURE() << "the loop was never ended";
+        loop.quit();
+    });
+    QStringList printed;
+    // Runs the main loop until the harness has printed the line.
+    const auto waitFor = [&](const QString& line) {
+        while (!printed.contains(line) && loop.exec() == 0 && !::testing::Test::HasFailure()) {
+        }
+        return printed.contains(line);
+    };
+
+    {
+        BridgeHarness::Harness harness([&](const QString& line) {
+            printed.append(line);
+            loop.quit();
+        });
+        ASSERT_TRUE(waitFor("bridge ready on " + path)) << printed.join('\n').toStdString();
+
+        const int fd = Unix::connectToServer(path);
+        ASSERT_GE(fd, 0);
+        LinePeer extension(fd);
+        QSocketNotifier answered(fd, QSocketNotifier::Read);
+        QObject::connect(&answered, &QSocketNotifier::activated, &loop, [&] { loop.quit(); });
+
+        extension.send({{"hello", "unknown-0123456789abcdefgh"}, {"version", "0.2.0"}});
+        ASSERT_TRUE(waitFor("hello from an unknown profile"));
+        const auto hello = extension.next();
+        ASSERT_TRUE(hello);
+        EXPECT_EQ(hello->value("app"), true);
+        EXPECT_EQ(hello->value("profile"), QJsonValue::Null);
+        EXPECT_TRUE(hello->contains("off"));
+
+        extension.send({{"id", 1}, {"route", "https://example.com/"}, {"wait", 1500}});
+        loop.exec();
+        const auto reply = extension.next();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->value("id"), 1);
+        EXPECT_EQ(reply->value("moved"), false);
+        EXPECT_TRUE(reply->value("why").isString());
+        EXPECT_TRUE(reply->contains("off"));
+
+        printed.clear();
+        for (const char* line : {"nothing", "opens fail", "Opens work", "opens work", "open"})
+            harness.command(line);
+        EXPECT_EQ(printed, (QStringList{"did: opens fail", "did: opens work", "did: open"}));
+        EXPECT_FALSE(Simulation::openOutcome());
+        harness.command(BridgeHarness::failOpens);
+        const auto outcome = Simulation::openOutcome();
+        ASSERT_TRUE(outcome);
+        const BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x");
+        chrome->setProfiles({{"Default", "Default", "", "", "/x/Default", {}, {}}});
+        EXPECT_EQ(outcome(*chrome->profiles().front()), (Opener::Outcome{Opener::Failed{"the test said so"}}));
+        EXPECT_EQ(DesktopApps::owner("sim-notes"), (DesktopApp{"sim.sim-notes", "Sim notes", "/Applications"}));
+        EXPECT_EQ(DesktopApps::owner("notes"), std::nullopt);
+    }
+
+    Simulation::setOpenOutcome({});
+    DesktopApps::setOwner({});
+    Simulation::setRoot(std::nullopt);
+    qunsetenv("BV_SOCKET");
+    qputenv("TMPDIR", savedTemp);
+}
