@@ -1,29 +1,11 @@
 #include "Platform/AppIcon.h"
 #include "Support/Bundles.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name), kept_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (wasSet_)
-            qputenv(name_, kept_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray kept_;
-    bool wasSet_;
-};
 
 TEST(AppIcon, BundlesNameTheirIconInsideTheirResources) {
     const TestHome home;

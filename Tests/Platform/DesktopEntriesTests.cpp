@@ -1,5 +1,6 @@
 #include "Platform/DesktopEntries.h"
 #include "Platform/UserDatabase.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -14,26 +15,6 @@ QStringList describe(const std::vector<DesktopEntry>& entries) {
         out << entry.id + " " + entry.name;
     return out;
 }
-
-// Sets an environment variable for one scope and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name), kept_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (wasSet_)
-            qputenv(name_, kept_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray kept_;
-    bool wasSet_;
-};
 
 }
 
