@@ -46,6 +46,26 @@ struct SimulatedHome {
     }
 };
 
+// The simulated world's preferences with link cleaning on and short links left as they are.
+std::shared_ptr<Prefs> cleaningPrefs() {
+    Prefs::setListRefreshForTesting([](Prefs::ListRefresh) {});
+    auto prefs = std::make_shared<Prefs>(
+        std::make_shared<UserDefaults>(QStringLiteral("com.quorvel.brevanto.simulate"), Paths::preferences()));
+    prefs->setCleanLinks(true);
+    prefs->setExpandShortLinks(false);
+    return prefs;
+}
+
+// Refreshes the store and waits, two minutes at most, for its index.
+IndexPtr firstIndex(Store& store) {
+    QEventLoop loop;
+    QObject::connect(&store, &Store::indexChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    store.refresh(0, Store::Priority::userInitiated);
+    loop.exec();
+    return store.index();
+}
+
 // From the call of refresh to the new index installed on the main thread: discovery, the file
 // stamps, every profile's facts, the index, the open profiles and the hand-back.
 void StoreRefresh(benchmark::State& state) {
@@ -133,21 +153,10 @@ struct SpawnClock : Workspace::System {
 // the opening. The index is built first; the browser is a stand-in program.
 void RouteToSpawn(benchmark::State& state) {
     SimulatedHome home;
-    Prefs::setListRefreshForTesting([](Prefs::ListRefresh) {});
-    auto prefs = std::make_shared<Prefs>(
-        std::make_shared<UserDefaults>(QStringLiteral("com.quorvel.brevanto.simulate"), Paths::preferences()));
-    prefs->setCleanLinks(true);
-    prefs->setExpandShortLinks(false);
+    const auto prefs = cleaningPrefs();
     const auto world = std::make_shared<StandInWorld>();
     const auto store = Store::make(prefs, world);
-    {
-        QEventLoop loop;
-        QObject::connect(store.get(), &Store::indexChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
-        store->refresh(0, Store::Priority::userInitiated);
-        loop.exec();
-    }
-    const IndexPtr index = store->index();
+    const IndexPtr index = firstIndex(*store);
     if (!index) {
         state.SkipWithError("no index was installed");
         return;
@@ -213,22 +222,11 @@ struct QuietWorld : Store::World {
 // no page is given, so nothing waits on a redirect check.
 void BrowserLinkVerdict(benchmark::State& state) {
     SimulatedHome home;
-    Prefs::setListRefreshForTesting([](Prefs::ListRefresh) {});
-    auto prefs = std::make_shared<Prefs>(
-        std::make_shared<UserDefaults>(QStringLiteral("com.quorvel.brevanto.simulate"), Paths::preferences()));
-    prefs->setCleanLinks(true);
-    prefs->setExpandShortLinks(false);
+    const auto prefs = cleaningPrefs();
     prefs->setBrowserLinks(true);
     prefs->setBrowserLinkNotices(true);
     const auto store = Store::make(prefs, std::make_shared<QuietWorld>());
-    {
-        QEventLoop loop;
-        QObject::connect(store.get(), &Store::indexChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
-        store->refresh(0, Store::Priority::userInitiated);
-        loop.exec();
-    }
-    const IndexPtr index = store->index();
+    const IndexPtr index = firstIndex(*store);
     if (!index) {
         state.SkipWithError("no index was installed");
         return;
