@@ -5,20 +5,8 @@
 
 namespace {
 
-// The world with openings recorded; they never complete.
-struct OpeningWorld : FakeWorld {
-    struct Opening {
-        ProfilePtr profile;
-        std::optional<QString> url;
-        bool privately = false;
-    };
-    std::vector<Opening> openings;
-
-    void open(const ProfilePtr& profile, const std::optional<QString>& url, bool privately,
-              Opener::Completion) override {
-        openings.push_back({profile, url, privately});
-    }
-    bool switchToTab(const Profile&, const QString&) override { return false; }
+// The world with openings recorded and short links never expanded.
+struct ShortcutWorld : OpeningWorld {
     std::optional<QString> expandShortLink(const QString&, double) override { return std::nullopt; }
 };
 
@@ -40,7 +28,7 @@ protected:
         StoreTest::TearDown();
     }
 
-    std::shared_ptr<OpeningWorld> opening = std::make_shared<OpeningWorld>();
+    std::shared_ptr<ShortcutWorld> opening = std::make_shared<ShortcutWorld>();
 };
 
 TEST_F(ShortcutsTest, ALinkReachesTheStoreWholeInTheChosenProfile) {

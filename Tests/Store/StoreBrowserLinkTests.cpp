@@ -10,13 +10,7 @@ namespace {
 
 // The world with the opener recorded (each open completes when the test says), a Firefox
 // container beside the Firefox profile, and redirects answered by a scripted transport.
-struct VerdictWorld : FakeWorld {
-    struct Opening {
-        ProfilePtr profile;
-        std::optional<QString> url;
-        Opener::Completion completion;
-    };
-    std::vector<Opening> openings;
+struct VerdictWorld : OpeningWorld {
     ScriptedTransport transport;
     std::vector<std::pair<QString, double>> redirectChecks;   // link, time limit
 
@@ -31,11 +25,6 @@ struct VerdictWorld : FakeWorld {
             facts.emplace(profile, std::make_shared<Facts>());
     }
 
-    void open(const ProfilePtr& profile, const std::optional<QString>& url, bool,
-              Opener::Completion completion) override {
-        openings.push_back({profile, url, std::move(completion)});
-    }
-    bool switchToTab(const Profile&, const QString&) override { return false; }
     std::optional<QString> resolveRedirect(const QString& link, double timeout, const SiteOfLink& site) override {
         redirectChecks.emplace_back(link, timeout);
         return ::resolveRedirect(link, timeout, site, transport);

@@ -10,21 +10,10 @@
 namespace {
 
 // The world with openings recorded (they never complete) and a process table the test writes.
-struct EntryWorld : FakeWorld {
-    struct Opening {
-        ProfilePtr profile;
-        std::optional<QString> url;
-        bool privately = false;
-    };
-    std::vector<Opening> openings;
+struct EntryWorld : OpeningWorld {
     std::map<qint32, Activation::App> apps;
     QList<qint32> chain;
 
-    void open(const ProfilePtr& profile, const std::optional<QString>& url, bool privately,
-              Opener::Completion) override {
-        openings.push_back({profile, url, privately});
-    }
-    bool switchToTab(const Profile&, const QString&) override { return false; }
     QList<qint32> lineage(qint32) override { return chain; }
     std::optional<Activation::App> runningApp(qint32 pid) override {
         const auto found = apps.find(pid);

@@ -79,6 +79,24 @@ struct FakeWorld : Store::World {
     }
 };
 
+// The fake world with every open recorded; an open completes only when the test calls its
+// completion, and no tab is ever found to switch to.
+struct OpeningWorld : FakeWorld {
+    struct Opening {
+        ProfilePtr profile;
+        std::optional<QString> url;
+        bool privately = false;
+        Opener::Completion completion;
+    };
+    std::vector<Opening> openings;
+
+    void open(const ProfilePtr& profile, const std::optional<QString>& url, bool privately,
+              Opener::Completion completion) override {
+        openings.push_back({profile, url, privately, std::move(completion)});
+    }
+    bool switchToTab(const Profile&, const QString&) override { return false; }
+};
+
 // A store over preferences in a temporary home, on the manual main queue, with the fake world and
 // a clock the test moves.
 class StoreTest : public PrefsTest {

@@ -16,14 +16,7 @@ namespace {
 
 // The world with the opener, the desktop apps and the history look-ups made up: every open is
 // recorded and completes only when the test says so.
-struct RouteWorld : FakeWorld {
-    struct Opening {
-        ProfilePtr profile;
-        std::optional<QString> url;
-        bool privately = false;
-        Opener::Completion completion;
-    };
-    std::vector<Opening> openings;
+struct RouteWorld : OpeningWorld {
     std::optional<bool> claimedTakes;   // none: no claimed open asked for yet
     QStringList claimedLinks;
     std::vector<RecentVisitor> recent;
@@ -31,10 +24,6 @@ struct RouteWorld : FakeWorld {
     std::map<qint32, Activation::App> apps;
     QList<qint32> chain;
 
-    void open(const ProfilePtr& profile, const std::optional<QString>& url, bool privately,
-              Opener::Completion completion) override {
-        openings.push_back({profile, url, privately, std::move(completion)});
-    }
     void openClaimed(const QString& link, DesktopApps::Done done) override {
         claimedLinks.append(link);
         done(claimedTakes.value_or(false));
