@@ -27,6 +27,14 @@ struct Visit {
 // copying each (and touching the counts of the texts they share).
 Q_DECLARE_TYPEINFO(Visit, Q_RELOCATABLE_TYPE);
 
+// A history row with a host that is no page visit: a step of a redirect chain, a load inside a
+// frame, a download, a load that failed. Page visits are kept once, in Facts::visits; the steps
+// say where they fell between them.
+struct Step {
+    Visit visit;                  // kind form for a submitted form, else other
+    qsizetype visitsBefore = 0;   // page visits of the history that came before it
+};
+
 struct Typed {
     QString text;   // what was typed into the address bar
     QString url;    // where it led
@@ -65,7 +73,7 @@ struct Facts {
     QHash<QString, qint64> media;        // origin -> media playbacks (>= 1)
     QList<Typed> typed;
     QList<Visit> visits;                                // page visits, then tab pages
-    QList<Visit> hops;                                  // every row with a host, redirect steps too
+    QList<Step> steps;                                  // the other rows with a host; see forEachHop
     QHash<QString, QHash<QString, qint64>> redirects;   // start host -> end host -> count
     QHash<QString, QString> titles;                     // address -> last non-empty title
     QList<Cookie> cookies;
@@ -80,6 +88,21 @@ struct Facts {
     QStringList unreadable;      // databases that could not be copied
 };
 using FactsPtr = std::shared_ptr<Facts>;
+
+// Hands over every history row with a host, page visits and steps alike, in the history's order,
+// then the tab pages. A hop that is a page visit carries the visit's kind: of a hop's kind, read
+// only whether it is form.
+template <typename Each>
+void forEachHop(const Facts& facts, Each&& each) {
+    qsizetype next = 0;
+    for (const Step& step : facts.steps) {
+        for (; next < step.visitsBefore && next < facts.visits.size(); ++next)
+            each(facts.visits[next]);
+        each(step.visit);
+    }
+    for (; next < facts.visits.size(); ++next)
+        each(facts.visits[next]);
+}
 
 // A cookie's domain as browsers store it (".example.com") without its leading and trailing dots.
 QString cookieHost(QString domain);

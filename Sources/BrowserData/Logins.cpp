@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -56,8 +57,77 @@ struct PendingStart {
 
 struct Shown {
     double time = 0;
-    qint64 run = 0;
+    qint64 run = 0;   // 0 for a page not shown yet; runs count from 1
 };
+
+// What an address alone says about a sign-in.
+enum class HopSign {
+    none,
+    appRequest,   // an authorization request whose answer goes to an app
+    webRequest,   // one whose answer comes back to a web page: no sign-in of its own
+    callback,     // the answer of an authorization, or a token in the fragment
+};
+
+struct HopAddress {
+    QString host;       // the host the rest was worked out with
+    bool web = false;   // an http or https address; others take no part
+    QString site;
+    std::size_t page = 0;   // the page (host and path) in the list of pages shown
+    HopSign sign = HopSign::none;
+};
+
+// The sites of a history's few hosts, without taking the shared list's lock for every address.
+using Sites = QHash<QString, QString>;
+
+HopAddress hopAddress(const Visit& hop, Sites& sites, std::vector<Shown>& shown, QHash<QString, std::size_t>& pages) {
+    HopAddress out;
+    out.host = hop.host;
+    const auto url = Url::parse(hop.url);
+    if (!url)
+        return out;
+    const QString scheme = url->scheme().value_or(QString());
+    if (scheme != u"http" && scheme != u"https")
+        return out;
+    out.web = true;
+    auto site = sites.constFind(hop.host);
+    if (site == sites.constEnd())
+        site = sites.insert(hop.host, siteOf(hop.host));
+    out.site = *site;
+
+    QString path = url->path();
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    const QString key = hop.host + path;
+    auto page = pages.constFind(key);
+    if (page == pages.constEnd()) {
+        page = pages.insert(key, shown.size());
+        shown.push_back(Shown{});
+    }
+    out.page = *page;
+
+    const auto items = url->queryItems();
+    const QSet<QString> names = queryNames(items);
+    QSet<QString> fragmentNames;
+    if (const auto fragment = url->fragment()) {
+        if (const auto inner = Url::parse(QString(QStringLiteral("x:?") + *fragment)))
+            fragmentNames = queryNames(inner->queryItems());
+    }
+    if (names.contains(QStringLiteral("client_id")) && names.contains(QStringLiteral("redirect_uri"))) {
+        QString redirect;
+        for (const Url::QueryItem& item : *items) {
+            if (item.name == u"redirect_uri") {
+                redirect = item.value.value_or(QString());
+                break;
+            }
+        }
+        out.sign = redirect.startsWith(QStringLiteral("http")) ? HopSign::webRequest : HopSign::appRequest;
+    } else if ((names.contains(QStringLiteral("code")) && names.contains(QStringLiteral("state")))
+               || fragmentNames.contains(QStringLiteral("access_token"))
+               || fragmentNames.contains(QStringLiteral("id_token"))) {
+        out.sign = HopSign::callback;
+    }
+    return out;
+}
 
 }
 
@@ -86,44 +156,30 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
     // A run is a stretch of consecutive hops on one host; a form only "returns" within its run.
     qint64 run = 0;
     std::optional<QString> lastHost;
-    QHash<QString, Shown> shown;
+    // When each page (host and path) was last shown, by the page's place in this list.
+    std::vector<Shown> shown;
+    QHash<QString, std::size_t> pages;
     std::optional<PendingStart> pending;
-    // The sites of a history's few hosts, without taking the shared list's lock for every hop.
-    QHash<QString, QString> sites;
+    // A history names few addresses many times over: what an address says is worked out once.
+    QHash<QString, HopAddress> addresses;
+    Sites sites;
 
-    for (const Visit& hop : facts.hops) {
-        const auto url = Url::parse(hop.url);
-        if (!url)
-            continue;
-        const QString scheme = url->scheme().value_or(QString());
-        if (scheme != u"http" && scheme != u"https")
-            continue;
-        auto knownSite = sites.constFind(hop.host);
-        if (knownSite == sites.constEnd())
-            knownSite = sites.insert(hop.host, siteOf(hop.host));
-        const QString site = *knownSite;
+    forEachHop(facts, [&](const Visit& hop) {
+        auto address = addresses.find(hop.url);
+        if (address == addresses.end() || address->host != hop.host)
+            address = addresses.insert(hop.url, hopAddress(hop, sites, shown, pages));
+        if (!address->web)
+            return;
+        const QString& site = address->site;
 
         if (hop.host != lastHost) {
             ++run;
             lastHost = hop.host;
         }
 
-        QString path = url->path();
-        if (path.endsWith(u'/'))
-            path.chop(1);
-        const QString key = hop.host + path;
-        const auto before = shown.constFind(key);
-        const bool repeat =
-            before != shown.constEnd() && hop.time - before->time <= formReturnWindow && before->run == run;
-        shown.insert(key, Shown{hop.time, run});
-
-        const auto items = url->queryItems();
-        const QSet<QString> names = queryNames(items);
-        QSet<QString> fragmentNames;
-        if (const auto fragment = url->fragment()) {
-            if (const auto inner = Url::parse(QString(QStringLiteral("x:?") + *fragment)))
-                fragmentNames = queryNames(inner->queryItems());
-        }
+        Shown& before = shown[address->page];
+        const bool repeat = before.run != 0 && hop.time - before.time <= formReturnWindow && before.run == run;
+        before = Shown{hop.time, run};
 
         if (pending && site != pending->site) {
             if (hop.time - pending->time <= appCallbackWindow)
@@ -131,25 +187,14 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
             pending.reset();
         }
 
-        if (names.contains(QStringLiteral("client_id")) && names.contains(QStringLiteral("redirect_uri"))) {
-            QString redirect;
-            for (const Url::QueryItem& item : *items) {
-                if (item.name == u"redirect_uri") {
-                    redirect = item.value.value_or(QString());
-                    break;
-                }
-            }
-            if (!redirect.startsWith(QStringLiteral("http")))
-                pending = PendingStart{hop.time, site};
-        } else if ((names.contains(QStringLiteral("code")) && names.contains(QStringLiteral("state")))
-                   || fragmentNames.contains(QStringLiteral("access_token"))
-                   || fragmentNames.contains(QStringLiteral("id_token"))) {
+        if (address->sign == HopSign::appRequest)
+            pending = PendingStart{hop.time, site};
+        else if (address->sign == HopSign::callback)
             moments.append(SignInMoment{hop.time, site});
-        }
 
         if (hop.kind == VisitKind::form && !repeat)
             moments.append(SignInMoment{hop.time, site});
-    }
+    });
 
     for (const Passkey& passkey : facts.passkeys)
         moments.append(SignInMoment{passkey.time, siteOf(passkey.host)});

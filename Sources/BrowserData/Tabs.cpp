@@ -56,14 +56,14 @@ void addTabs(Facts& facts, const QList<TabPage>& pages) {
 
     QHash<QString, double> latest;
     std::optional<double> newestHop;
-    for (const Visit& hop : facts.hops) {
+    forEachHop(facts, [&](const Visit& hop) {
         auto found = latest.find(hop.url);
         if (found == latest.end())
             latest.insert(hop.url, hop.time);
         else
             *found = std::max(*found, hop.time);
         newestHop = newestHop ? std::max(*newestHop, hop.time) : hop.time;
-    }
+    });
 
     QList<TabPage> sorted = candidates;
     std::stable_sort(sorted.begin(), sorted.end(), [](const TabPage& a, const TabPage& b) { return a.time < b.time; });
@@ -80,9 +80,7 @@ void addTabs(Facts& facts, const QList<TabPage>& pages) {
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        const Visit visit{page.time, page.url, *host, page.kind};
-        facts.visits.append(visit);
-        facts.hops.append(visit);
+        facts.visits.append(Visit{page.time, page.url, *host, page.kind});
         facts.fromTabs += 1;
         if (!page.title.isEmpty() && !facts.titles.contains(page.url))
             facts.titles.insert(page.url, page.title);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -67,13 +68,26 @@ struct ProfileTables {
 };
 
 // What a visit's host and address give, worked out once per host and address rather than per visit.
+// The totals are kept in lists, in the order hosts and keys first count, and go into the tables
+// once all visits are counted: each total still adds its visits in their own order.
 struct HostFacts {
     bool isPublic = false;
+    std::size_t total = 0;   // a public host's place in the host totals
+};
+struct HostTotal {
+    QString host;
     QString site;
+    qint64 count = 0;
+    double weight = 0;
 };
 struct AddressFacts {
-    QString host;   // the host the keys were made with
-    QStringList keys;
+    QString host;                    // the host the keys were made with
+    std::vector<std::size_t> keys;   // places in the key totals
+};
+struct KeyTotal {
+    QString key;
+    qint64 count = 0;
+    double weight = 0;
 };
 
 ProfileTables profileTables(const Profile& profile, const Facts& facts, const TakenTimes& taken, double now,
@@ -89,7 +103,10 @@ ProfileTables profileTables(const Profile& profile, const Facts& facts, const Ta
 
     const auto mine = taken.constFind(profile.key());
     QHash<QString, HostFacts> hosts;
+    std::vector<HostTotal> hostTotals;
     QHash<QString, AddressFacts> addresses;
+    QHash<QString, std::size_t> keyPlaces;
+    std::vector<KeyTotal> keyTotals;
     for (const Visit& visit : facts.visits) {
         if (!visit.url.startsWith(u"http"))
             continue;
@@ -106,21 +123,42 @@ ProfileTables profileTables(const Profile& profile, const Facts& facts, const Ta
         auto host = hosts.constFind(visit.host);
         if (host == hosts.constEnd()) {
             const bool known = isPublic(visit.host);
-            host = hosts.insert(visit.host, HostFacts{known, known ? siteOf(visit.host) : QString()});
+            host = hosts.insert(visit.host, HostFacts{known, hostTotals.size()});
+            if (known)
+                hostTotals.push_back(HostTotal{visit.host, siteOf(visit.host), 0, 0});
         }
         if (!host->isPublic)
             continue;   // an address, a single label or a port: counts for usage only
-        out.arrivals[visit.host] += 1;
-        out.hostsOf[host->site].insert(visit.host);
-        out.hostWeights[visit.host] += weight;
-        out.hostCounts[visit.host] += 1;
+        HostTotal& hostTotal = hostTotals[host->total];
+        hostTotal.count += 1;
+        hostTotal.weight += weight;
         auto address = addresses.constFind(visit.url);
-        if (address == addresses.constEnd() || address->host != visit.host)
-            address = addresses.insert(visit.url, AddressFacts{visit.host, pathKeys(visit.url, visit.host)});
-        for (const QString& key : address->keys) {
-            out.pathCounts[key] += 1;
-            out.pathWeights[key] += weight;
+        if (address == addresses.constEnd() || address->host != visit.host) {
+            AddressFacts made{visit.host, {}};
+            for (const QString& key : pathKeys(visit.url, visit.host)) {
+                auto place = keyPlaces.constFind(key);
+                if (place == keyPlaces.constEnd()) {
+                    place = keyPlaces.insert(key, keyTotals.size());
+                    keyTotals.push_back(KeyTotal{key, 0, 0});
+                }
+                made.keys.push_back(*place);
+            }
+            address = addresses.insert(visit.url, std::move(made));
         }
+        for (const std::size_t place : address->keys) {
+            keyTotals[place].count += 1;
+            keyTotals[place].weight += weight;
+        }
+    }
+    for (const HostTotal& total : hostTotals) {
+        out.arrivals.insert(total.host, total.count);
+        out.hostsOf[total.site].insert(total.host);
+        out.hostWeights.insert(total.host, total.weight);
+        out.hostCounts.insert(total.host, total.count);
+    }
+    for (const KeyTotal& total : keyTotals) {
+        out.pathCounts.insert(total.key, total.count);
+        out.pathWeights.insert(total.key, total.weight);
     }
     for (auto it = out.pathCounts.begin(); it != out.pathCounts.end(); ++it)
         out.pathHosts.insert(it.key().section(u'/', 0, 0));
@@ -180,7 +218,7 @@ void forEachSlot(std::size_t count, int threads, const std::function<void(std::s
         std::rethrow_exception(failure);
 }
 
-// What ranking reads of a profile's facts once the tables are made; the rest (hops, redirects,
+// What ranking reads of a profile's facts once the tables are made; the rest (steps, redirects,
 // titles, cookies, bookmarks, ...) lives on only in the tables built from it.
 FactsPtr rankingFacts(const Facts& facts) {
     auto kept = std::make_shared<Facts>();

@@ -9,11 +9,40 @@
 
 TEST(Facts, StartsEmpty) {
     const Facts facts;
-    EXPECT_TRUE(facts.visits.isEmpty() && facts.hops.isEmpty() && facts.cookies.isEmpty());
+    EXPECT_TRUE(facts.visits.isEmpty() && facts.steps.isEmpty() && facts.cookies.isEmpty());
     EXPECT_TRUE(facts.engagement.isEmpty() && facts.redirects.isEmpty() && facts.unreadable.isEmpty());
     EXPECT_TRUE(std::isinf(facts.historyStart) && facts.historyStart > 0);
     EXPECT_EQ(facts.fromTabs, 0);
     EXPECT_FALSE(facts.historyStopped);
+}
+
+TEST(Facts, HopsAreTheVisitsWithTheStepsWhereTheyFell) {
+    const auto visit = [](const QString& host) { return Visit{0, "https://" + host + "/", host, VisitKind::link}; };
+    const auto step = [&](const QString& host, qsizetype before) { return Step{visit(host), before}; };
+    const struct {
+        QStringList visits;
+        QList<Step> steps;
+        QStringList hops;
+    } cases[] = {
+        {{}, {}, {}},
+        {{"v1", "v2"}, {}, {"v1", "v2"}},
+        {{}, {step("s1", 0), step("s2", 0)}, {"s1", "s2"}},
+        {{"v1", "v2", "v3"},
+         {step("s0", 0), step("s1", 1), step("s2", 1), step("s3", 3)},
+         {"s0", "v1", "s1", "s2", "v2", "v3", "s3"}},
+        // a step that counts more visits than there are still comes after all of them
+        {{"v1"}, {step("s1", 5)}, {"v1", "s1"}},
+    };
+    for (const auto& c : cases) {
+        Facts facts;
+        for (const QString& host : c.visits)
+            facts.visits.append(visit(host));
+        facts.steps = c.steps;
+        QStringList seen;
+        for (const Visit& hop : hops(facts))
+            seen << hop.host;
+        EXPECT_EQ(seen, c.hops) << c.hops.join(' ').toStdString();
+    }
 }
 
 TEST(Facts, RowsNotesEveryRefusedReadAndNothingElse) {

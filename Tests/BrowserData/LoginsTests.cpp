@@ -28,8 +28,9 @@ std::vector<ProfilePtr> makeProfiles(int count) {
     return browser->profiles();
 }
 
-Visit hop(const QString& url, double time, VisitKind kind = VisitKind::link) {
-    return Visit{time, url, hostOf(QStringView(url)).value_or(QString()), kind};
+// A history row that is no page visit; these facts have no page visits.
+Step hop(const QString& url, double time, VisitKind kind = VisitKind::link) {
+    return Step{Visit{time, url, hostOf(QStringView(url)).value_or(QString()), kind}, 0};
 }
 
 Cookie cookie(const QString& host, const QString& name, double created, std::optional<double> expires = std::nullopt,
@@ -40,7 +41,7 @@ Cookie cookie(const QString& host, const QString& name, double created, std::opt
 // A profile that submitted the sign-in form of a.example at T and then got the cookies.
 FactsPtr signedInAtA(QList<Cookie> cookies) {
     auto facts = std::make_shared<Facts>();
-    facts->hops = {hop("https://a.example/login", T, VisitKind::form)};
+    facts->steps = {hop("https://a.example/login", T, VisitKind::form)};
     facts->cookies = std::move(cookies);
     return facts;
 }
@@ -81,7 +82,7 @@ TEST(SignInMoments, CallbacksAndTokensMarkTheSiteTheyLandOn) {
     for (const auto& c : cases) {
         Facts facts;
         for (qsizetype i = 0; i < c.urls.size(); ++i)
-            facts.hops.append(hop(c.urls[i], T + double(i)));
+            facts.steps.append(hop(c.urls[i], T + double(i)));
         QList<SignInMoment> expected;
         for (double time : c.moments)
             expected.append({time, "app.example"});
@@ -116,7 +117,7 @@ TEST(SignInMoments, AnAppSignInCreditsTheNextOtherSiteWithinTwoMinutes) {
     for (const auto& c : cases) {
         Facts facts;
         for (const auto& [url, time] : c.hops)
-            facts.hops.append(hop(url, time));
+            facts.steps.append(hop(url, time));
         EXPECT_EQ(signInMoments(facts), c.moments) << c.hops.size() << " " << qint64(c.hops.last().second - T);
     }
 }
@@ -144,8 +145,8 @@ TEST(SignInMoments, AFormThatComesBackToItsPageIsNoSignIn) {
     for (const auto& c : cases) {
         Facts facts;
         for (const auto& [url, time] : c.before)
-            facts.hops.append(hop(url, time));
-        facts.hops.append(hop(c.form, c.at, VisitKind::form));
+            facts.steps.append(hop(url, time));
+        facts.steps.append(hop(c.form, c.at, VisitKind::form));
         QList<SignInMoment> expected;
         if (c.moment)
             expected.append({c.at, "a.example"});
@@ -158,8 +159,8 @@ TEST(SignInMoments, HistoryFirstThenPasskeysEachAtItsRegistrableSite) {
     Facts facts;
     facts.passkeys = {{T - 50, "login.shop.example.co.uk"}};
     // a form that posts straight to a callback counts twice
-    facts.hops = {hop("https://accounts.example.co.uk/cb?code=1&state=2", T, VisitKind::form),
-                  hop("not a url", T + 1, VisitKind::form)};
+    facts.steps = {hop("https://accounts.example.co.uk/cb?code=1&state=2", T, VisitKind::form),
+                   hop("not a url", T + 1, VisitKind::form)};
     const QList<SignInMoment> expected = {{T, "example.co.uk"}, {T, "example.co.uk"}, {T - 50, "example.co.uk"}};
     EXPECT_EQ(signInMoments(facts), expected);
 }
@@ -223,7 +224,7 @@ TEST(Logins, ALearnedNameSetWithoutASignInNearbyIsRejected) {
         later->historyStart = c.historyStart;
         later->cookies = {cookie("a.example", "sid", T + 5000)};
         if (c.signsInAgain)
-            later->hops = {hop("https://a.example/login", T + 4990, VisitKind::form)};
+            later->steps = {hop("https://a.example/login", T + 4990, VisitKind::form)};
         EXPECT_EQ(sessionNamesOfA({{profiles[0], learner}, {profiles[1], later}}, T + 9000).contains("sid"), c.kept)
             << c.historyStart - T << " " << c.signsInAgain;
     }
@@ -298,7 +299,7 @@ TEST(Logins, EvidenceForEachKindOfProfile) {
 
     // signed in, but its cookies then were nothing to learn from
     auto signedInOnce = std::make_shared<Facts>();
-    signedInOnce->hops = {hop("https://a.example/login", T + 100, VisitKind::form)};
+    signedInOnce->steps = {hop("https://a.example/login", T + 100, VisitKind::form)};
     signedInOnce->cookies = {cookie(shop, "pref", T + 101, std::nullopt, false)};
     signedInOnce->browserSignins[shop] = {"oauth", "login-status"};
     facts[p[2]] = signedInOnce;

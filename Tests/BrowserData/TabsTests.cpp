@@ -10,7 +10,7 @@ constexpr double T = 1.8e9;
 
 Facts withHop(const QString& url, double time) {
     Facts facts;
-    facts.hops.append(Visit{time, url, "a.example", VisitKind::link});
+    facts.steps.append(Step{Visit{time, url, "a.example", VisitKind::link}, 0});
     return facts;
 }
 
@@ -34,7 +34,7 @@ TEST(AddTabs, PagesTheHistoryHoldsAreLeftOut) {
         addTabs(facts, {page("https://a.example/x", T, c.exact)});
         EXPECT_EQ(facts.fromTabs, c.added ? 1 : 0) << c.historyAt - T << " " << c.exact;
         EXPECT_EQ(facts.visits.size(), c.added ? 1 : 0);
-        EXPECT_EQ(facts.hops.size(), c.added ? 2 : 1);
+        EXPECT_EQ(hops(facts).size(), c.added ? 2 : 1);
     }
 }
 

@@ -206,7 +206,6 @@ TEST(Index, IsTheSameOnOneThreadAndOnMany) {
             const double time = i % 97 == 0 ? std::numeric_limits<double>::quiet_NaN()
                                             : now + 3 * day - double(random() % 60) * day - double(random() % 86400);
             built.visit(which, url, time, 1 + int(random() % 3));
-            facts.hops.append(facts.visits.back());
             if (random() % 3 == 0)
                 facts.titles.insert(url, pick(titles));
             if (random() % 7 == 0)
@@ -218,9 +217,11 @@ TEST(Index, IsTheSameOnOneThreadAndOnMany) {
                 facts.bookmarks.append(Bookmark{url, pick(titles), now - day});
         }
         const double signIn = now - double(which + 1) * day;
-        facts.hops.append(Visit{signIn, "https://login.c.example/auth?client_id=1&redirect_uri=app%3A%2F%2Fcb",
-                                "login.c.example", VisitKind::link});
-        facts.hops.append(Visit{signIn + 5, "https://c.example/cb?code=1&state=2", "c.example", VisitKind::link});
+        facts.steps.append(Step{Visit{signIn, "https://login.c.example/auth?client_id=1&redirect_uri=app%3A%2F%2Fcb",
+                                      "login.c.example", VisitKind::link},
+                                facts.visits.size()});
+        facts.steps.append(Step{Visit{signIn + 5, "https://c.example/cb?code=1&state=2", "c.example", VisitKind::link},
+                                facts.visits.size()});
         facts.cookies.append(Cookie{"c.example", "sid", signIn + 6, now + day, true, 40});
         facts.cookies.append(Cookie{"a.example", "pref", signIn, std::nullopt, false, 3});
         facts.typed.append(Typed{"docs", "https://docs.a.example/", 3});

@@ -71,7 +71,7 @@ TEST_F(SimulationChrome, ReaderFindsWhatTheLifeHolds) {
         QStringList visited, hopped;
         for (const Visit& visit : facts->visits)
             visited << visit.url;
-        for (const Visit& hop : facts->hops)
+        for (const Visit& hop : hops(*facts))
             hopped << hop.url;
         EXPECT_FALSE(life.loads.empty()) << name.toStdString();
         EXPECT_EQ(visited, landed) << name.toStdString();

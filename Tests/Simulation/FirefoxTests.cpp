@@ -55,21 +55,21 @@ TEST(SimulationFirefox, ReaderFindsTheLifeItWasWrittenFrom) {
 
     // Every hop is read back; a hop that a redirect left is no visit. The phone's visits are not
     // this computer's and stay out.
-    qsizetype hops = 0, visits = 0;
+    qsizetype hopCount = 0, visits = 0;
     double first = now;
     QSet<QString> loaded;
     for (const auto& load : life.loads)
         for (std::size_t j = 0; j < load.size(); ++j) {
-            ++hops;
+            ++hopCount;
             visits += j + 1 == load.size() || !load[j + 1].redirect;
             first = std::min(first, load[j].time);
             loaded.insert(load[j].url);
         }
-    ASSERT_LT(visits, hops);   // the life has redirects to follow
-    EXPECT_EQ(facts->hops.size(), hops);
+    ASSERT_LT(visits, hopCount);   // the life has redirects to follow
+    EXPECT_EQ(hops(*facts).size(), hopCount);
     EXPECT_EQ(facts->visits.size(), visits);
     EXPECT_DOUBLE_EQ(facts->historyStart, double(qint64(first * 1e6)) / 1e6);
-    for (const Visit& visit : facts->hops)
+    for (const Visit& visit : hops(*facts))
         EXPECT_NE(visit.host, "phone-only.example");
 
     QSet<QString> typed;

@@ -73,3 +73,9 @@ QStringList describe(const QList<Visit>& visits) {
         out << visit.host + " " + kinds[int(visit.kind)];
     return out;
 }
+
+QList<Visit> hops(const Facts& facts) {
+    QList<Visit> out;
+    forEachHop(facts, [&](const Visit& hop) { out.append(hop); });
+    return out;
+}

@@ -36,6 +36,9 @@ private:
 // Visits as "host kind" lines ("a.example link"), for comparing what a reader found.
 QStringList describe(const QList<Visit>& visits);
 
+// Every hop of facts, page visits and steps alike, in the order forEachHop hands them over.
+QList<Visit> hops(const Facts& facts);
+
 // A desktop entry's text: an application named name that runs exec and handles the MIME types,
 // with any further lines of the "[Desktop Entry]" group.
 QByteArray desktopEntry(const QString& name, const QString& exec,

@@ -101,7 +101,7 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
     }
 }
 
-// What the visits of one address share, worked out the first time the address comes up rather than
+// What the visits of one address row share, worked out the first time the row comes up rather than
 // for each of its visits.
 struct StoredAddress {
     QString address;
@@ -113,35 +113,37 @@ struct StoredAddress {
 
 void readHistory(const QString& folder, Facts& facts) {
     const QString location = folder + QStringLiteral("/History");
-    const QString sql = QStringLiteral("SELECT v.visit_time, v.transition, u.url, u.title FROM visits v "
+    const QString sql = QStringLiteral("SELECT v.visit_time, v.transition, u.url, u.title, u.id FROM visits v "
                                        "JOIN urls u ON u.id = v.url WHERE ")
         + thisMacOnly(location, Family::chromium) + QStringLiteral(" ORDER BY v.id");
     std::optional<QString> chainStartHost;
     QHash<QString, QHash<QString, qint64>> redirects;
-    QHash<QByteArray, StoredAddress> pages;   // by the address as stored
+    // By the address's row: a row's text is read and turned into an address once, however many
+    // visits name it. Two rows with the same text give the same address and host.
+    QHash<qint64, StoredAddress> pages;
     qint64 visitNumber = 0;
     eachRow(facts, location, sql, [&](const RowView& row) {
         const double time = ChromiumFormat::time(row.asInt(0));
         const qint64 transition = row.asInt(1);
         const qint64 core = transition & 0xFF;
         facts.historyStart = std::min(facts.historyStart, time);
-        const QByteArrayView stored = row.text(2);
-        // Looked up without copying the bytes; copied only for a new address.
-        auto page = pages.find(QByteArray::fromRawData(stored.data(), stored.size()));
+        auto page = pages.find(row.asInt(4));
         if (page == pages.end()) {
-            const QString address = QString::fromUtf8(stored);
-            page = pages.insert(stored.toByteArray(), StoredAddress{address, hostOf(address), {}, {}, -1});
+            const QString address = QString::fromUtf8(row.text(2));
+            page = pages.insert(row.asInt(4), StoredAddress{address, hostOf(address), {}, {}, -1});
         }
         if (!page->host)
             return;
         const QString& address = page->address;
         const QString& host = *page->host;
-        facts.hops.append(Visit{time, address, host, core == 7 ? VisitKind::form : VisitKind::other});
         const bool startsChain = (transition & chainStartBit) != 0;
         if (startsChain)
             chainStartHost = host;
-        if (!(transition & chainEndBit) || isSubframe(core))
+        if (!(transition & chainEndBit) || isSubframe(core)) {
+            facts.steps.append(
+                Step{Visit{time, address, host, core == 7 ? VisitKind::form : VisitKind::other}, facts.visits.size()});
             return;
+        }
         if (chainStartHost && *chainStartHost != host && !startsChain)
             redirects[*chainStartHost][host] += 1;
         facts.visits.append(Visit{time, address, host, ChromiumFormat::kind(core)});
@@ -157,8 +159,8 @@ void readHistory(const QString& folder, Facts& facts) {
     });
     facts.redirects = std::move(redirects);
 
-    // Each address keeps the title of its last titled visit; addresses whose stored bytes differ can
-    // still read the same, so they are taken in the order of those visits.
+    // Each address keeps the title of its last titled visit; two address rows can read the same (the
+    // same text twice, or bytes that are no UTF-8), so they are taken in the order of those visits.
     std::vector<const StoredAddress*> titled;
     for (const StoredAddress& page : std::as_const(pages)) {
         if (page.titledAt >= 0)

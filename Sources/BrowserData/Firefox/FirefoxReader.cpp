@@ -49,9 +49,10 @@ void loadFirefoxHistory(Facts& facts, const QString& places) {
         const auto& host = entry.host;
         if (!host)
             continue;
-        facts.hops.append(Visit{time, address, *host, VisitKind::other});
-        if (redirectSources.contains(row.asInt(0)) || isSkipped(type))
+        if (redirectSources.contains(row.asInt(0)) || isSkipped(type)) {
+            facts.steps.append(Step{Visit{time, address, *host, VisitKind::other}, facts.visits.size()});
             continue;
+        }
         if (isRedirect(type) && byId.contains(row.asInt(1))) {
             const Row* current = byId.value(row.asInt(1));
             for (int steps = 0;

@@ -108,9 +108,11 @@ FactsPtr loadSafari(const Profile& profile) {
             continue;
         const QString& address = entry.address;
         const QString& host = *entry.host;
-        facts->hops.append(Visit{time, address, host, VisitKind::other});
-        if (present(row, 5) || row.asInt(6) == 0)
-            continue;   // the load went on to another page, or failed
+        if (present(row, 5) || row.asInt(6) == 0) {
+            // the load went on to another page, or failed
+            facts->steps.append(Step{Visit{time, address, host, VisitKind::other}, facts->visits.size()});
+            continue;
+        }
         if (present(row, 4) && byId.contains(row.asInt(4))) {
             const Row* current = byId.value(row.asInt(4));
             QSet<qint64> seen{current->asInt(0)};

@@ -56,9 +56,9 @@ TEST_F(ChromiumReader, TransitionsMakeHopsVisitsAndRedirects) {
         .visit(1, chromeTime(now - 100), 0x01000000 | T::startPage | T::whole)
         .visit(6, 0, T::link | T::whole);   // no host: time only
     const auto facts = load();
-    EXPECT_EQ(describe(facts->hops),
-              QStringList({"c.example other", "a.example other", "b.example other", "frame.example other",
-                           "form.example form", "a.example other"}));
+    EXPECT_EQ(describe(hops(*facts)),
+              QStringList({"c.example link", "a.example other", "b.example typed", "frame.example other",
+                           "form.example form", "a.example outside"}));
     EXPECT_EQ(describe(facts->visits),
               QStringList({"c.example link", "b.example typed", "form.example form", "a.example outside"}));
     EXPECT_EQ(facts->redirects.size(), 1);

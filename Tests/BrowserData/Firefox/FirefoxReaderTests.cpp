@@ -52,8 +52,8 @@ TEST_F(FirefoxReader, RedirectChainsVisitKindsAndTitles) {
         .input(1, "a.ex", 2.7);
     const auto facts = load();
     EXPECT_EQ(
-        describe(facts->hops),
-        QStringList({"a.example other", "b.example other", "c.example other", "d.example other", "e.example other"}));
+        describe(hops(*facts)),
+        QStringList({"a.example other", "b.example other", "c.example other", "d.example other", "e.example typed"}));
     EXPECT_EQ(describe(facts->visits), QStringList({"c.example other", "e.example typed"}));
     EXPECT_EQ(facts->redirects, (QHash<QString, QHash<QString, qint64>>{{"a.example", {{"c.example", 1}}}}));
     EXPECT_EQ(facts->titles.value("https://c.example/"), "C");
@@ -104,7 +104,7 @@ TEST_F(FirefoxReader, AContainerGetsNoHistoryOrLogins) {
     write("logins.json", R"({"logins":[{"hostname":"https://a.example","timeCreated":1000}]})");
     write("handlers.json", R"({"schemes":{"zoommtg":{"action":2,"ask":false}}})");
     const auto work = load(1);
-    EXPECT_TRUE(work->visits.isEmpty() && work->hops.isEmpty() && work->savedLogins.isEmpty());
+    EXPECT_TRUE(work->visits.isEmpty() && work->steps.isEmpty() && work->savedLogins.isEmpty());
     EXPECT_TRUE(std::isinf(work->historyStart));
     EXPECT_EQ(work->appsAllowed.value("zoommtg"), QSet<QString>({"*"}));
 }

@@ -79,7 +79,7 @@ TEST(SafariProfiles, HistoryRedirectsFailedLoadsAndTimes) {
         .visit(5, 5, 0);
     safari.browser->setProfiles(safariProfiles(*safari.browser));
     const auto facts = loadSafari(*safari.browser->profiles()[1]);
-    ASSERT_EQ(facts->hops.size(), 3);
+    ASSERT_EQ(hops(*facts).size(), 3);
     ASSERT_EQ(facts->visits.size(), 1);
     EXPECT_EQ(facts->visits[0].host, "land.example");
     EXPECT_EQ(facts->visits[0].kind, VisitKind::other);
