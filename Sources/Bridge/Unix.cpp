@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace Unix {
@@ -95,9 +96,15 @@ int connectToServer(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // A server whose backlog is full would hold connect for ever: it may wait two seconds, then
+    // counts as absent. The limit is lifted again for the connection's own writes.
+    timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     // An interrupted connect goes on in the background; it counts as failed rather than being
     // asked again, which the system would refuse.
     const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&*to), sizeof *to);
+    limit = {0, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     struct ucred peer {};
     socklen_t size = sizeof peer;
     if (connected != 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer

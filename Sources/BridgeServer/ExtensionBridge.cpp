@@ -118,9 +118,11 @@ void readClient(const std::shared_ptr<Shared>& shared, const std::weak_ptr<Exten
                 const std::shared_ptr<Client>& client) {
     Unix::readLines(client->fd(), [&](const QByteArray& line) {
         auto message = Protocol::message(line);
-        if (!message)
+        if (!message || client->queued.load() >= ExtensionBridge::maxQueued)
             return;
+        ++client->queued;
         MainQueue::post([bridge, client, message = std::move(*message)] {
+            --client->queued;
             if (const auto alive = bridge.lock())
                 alive->handle(message, client);
         });

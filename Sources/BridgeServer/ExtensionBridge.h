@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,8 @@ public:
         std::optional<QString> token;
         std::optional<QString> firefox;
         std::optional<QString> profileKey;
+        // Messages read from this connection and not yet handled on the main thread.
+        std::atomic<int> queued = 0;
 
     private:
         mutable std::mutex lock_;   // guards closed_ and every write to and the closing of fd_
@@ -61,6 +64,9 @@ public:
 
     // At most this many connections are read at once; one more is closed as soon as it comes.
     static constexpr int maxClients = 64;
+    // A connection's messages beyond this many waiting for the main thread are dropped, so that
+    // a peer sending faster than they are handled cannot grow the queue without end.
+    static constexpr int maxQueued = 256;
 
     // Main thread.
     static std::shared_ptr<ExtensionBridge> make(std::shared_ptr<Store> store);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,7 +72,7 @@ public:
         if (sym == 0 || !connect())
             return false;
         Grab grab{xModifiers(modifiers), keycodesOf(sym)};
-        if (grab.keycodes.empty())
+        if (grab.keycodes.empty() || heldByAnother(grab))
             return false;
         // The locks change the modifier state, so each combination is grabbed with and without them.
         const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, numLock_, quint16(XCB_MOD_MASK_LOCK | numLock_)};
@@ -195,6 +196,21 @@ private:
         return found;
     }
 
+    // The server lets one connection grab a combination twice, the second grab silently
+    // replacing the first, and ungrabbing it for one id would end it for both; so a combination
+    // this process already holds counts as taken, as any other holder's does.
+    bool heldByAnother(const Grab& grab) const {
+        for (const auto& [id, held] : grabs_) {
+            if (held.modifiers != grab.modifiers)
+                continue;
+            for (const xcb_keycode_t keycode : grab.keycodes) {
+                if (std::find(held.keycodes.begin(), held.keycodes.end(), keycode) != held.keycodes.end())
+                    return true;
+            }
+        }
+        return false;
+    }
+
     void ungrab(const Grab& grab) {
         const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, numLock_, quint16(XCB_MOD_MASK_LOCK | numLock_)};
         for (const xcb_keycode_t keycode : grab.keycodes) {
@@ -213,8 +229,17 @@ private:
             return;
         }
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
-                const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            const quint8 type = event->response_type & 0x7f;
+            if (type == XCB_KEY_RELEASE) {
+                const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
+                lastRelease_ = {release->detail, release->time};
+            }
+            // A key held down repeats as a release and a press with the same time stamp; only
+            // the first press counts.
+            const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            const bool repeat = type == XCB_KEY_PRESS && lastRelease_ && lastRelease_->first == press->detail
+                && lastRelease_->second == press->time;
+            if (type == XCB_KEY_PRESS && !repeat) {
                 const quint16 state = press->state & usedModifiers;
                 for (const auto& [id, grab] : grabs_) {
                     const bool key =
@@ -238,6 +263,7 @@ private:
     std::vector<xcb_keysym_t> keysyms_;
     quint16 numLock_ = 0;
     std::map<quint32, Grab> grabs_;
+    std::optional<std::pair<xcb_keycode_t, xcb_timestamp_t>> lastRelease_;
     Pressed pressed_;
 };
 

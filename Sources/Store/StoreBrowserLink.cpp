@@ -102,7 +102,10 @@ struct Store::BrowserVerdict {
             return stay(*click, sameSite);
         const double timeout = std::min(remaining, redirectLimit);
         store.world_->background(
-            Priority::userInitiated, [weak = store.weak_from_this(), world = store.world_, cleaned, timeout, click] {
+            Priority::userInitiated,
+            // The verdict's callbacks belong to the main thread: the job hands its hold on them
+            // over, so that they are never let go on the worker.
+            [weak = store.weak_from_this(), world = store.world_, cleaned, timeout, click]() mutable {
                 std::optional<QString> target;
                 // A check that fails in any way finds no redirect: the link stays, and done still runs.
                 try {
@@ -110,7 +113,7 @@ struct Store::BrowserVerdict {
                 } catch (...) {
                     target.reset();
                 }
-                MainQueue::post([weak, target, click] {
+                MainQueue::post([weak, target, click = std::move(click)] {
                     const auto live = weak.lock();
                     if (!live || !target)
                         return stay(*click, sameSite);
