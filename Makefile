@@ -4,7 +4,8 @@
 PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qt6-base-dev qt6-svg-dev libgl-dev \
 	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libxcb1-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev
+	libgtest-dev libgmock-dev libbenchmark-dev chromium
+# chromium: the browser the extension's real-browser test runs in, headless.
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
