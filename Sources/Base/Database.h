@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3;
+
 // One result row; NULL and BLOB columns are absent entries (blobs are never read).
 struct Row {
     std::vector<std::optional<SqlValue>> values;
@@ -69,3 +71,31 @@ private:
 // an exception from each too.
 void forEachRow(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters,
                 const std::function<void(const RowView&)>& each);
+
+// One private copy of a database for several reads, made as query makes its copy, so the reads
+// see one state of the file however the browser writes to it meanwhile. Each read is cut off
+// like query's and handles errors alike; the copy is removed when this goes. The connection is
+// its own: use it on one thread at a time.
+class DatabaseCopy {
+public:
+    // A missing file gives a copy that reads no rows. Throws ReadError when the file exists but
+    // cannot be copied.
+    explicit DatabaseCopy(const QString& location);
+    ~DatabaseCopy();
+    DatabaseCopy(const DatabaseCopy&) = delete;
+    DatabaseCopy& operator=(const DatabaseCopy&) = delete;
+
+    // As query and forEachRow, on this copy.
+    std::vector<Row> query(const QString& sql, const std::vector<SqlValue>& parameters = {}) const;
+    void forEachRow(const QString& sql, const std::vector<SqlValue>& parameters,
+                    const std::function<void(const RowView&)>& each) const;
+
+private:
+    // Removed with everything in it, also when the constructor throws.
+    struct Folder {
+        QString path;
+        ~Folder();
+    };
+    Folder folder_;
+    sqlite3* db_ = nullptr;
+};

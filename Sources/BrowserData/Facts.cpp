@@ -20,15 +20,6 @@ std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
     }
 }
 
-void eachRow(Facts& facts, const QString& location, const QString& sql,
-             const std::function<void(const RowView&)>& each) {
-    try {
-        forEachRow(location, sql, {}, each);
-    } catch (const ReadError&) {
-        facts.unreadable.append(location);
-    }
-}
-
 const AddressBook::Entry& AddressBook::entry(const QString& address) {
     auto found = entries_.constFind(address);
     if (found == entries_.constEnd())
@@ -36,7 +27,7 @@ const AddressBook::Entry& AddressBook::entry(const QString& address) {
     return *found;
 }
 
-QString thisMacOnly(const QString& location, Family family) {
+QString thisMacOnly(const DatabaseCopy& history, Family family) {
     struct Check {
         const char* table;
         const char* column;
@@ -55,16 +46,28 @@ QString thisMacOnly(const QString& location, Family family) {
         return {"", "", "1"};
     }();
 
-    std::vector<Row> columns;
-    try {
-        columns = query(location, QStringLiteral("SELECT name FROM pragma_table_info(?1)"),
-                        {QString::fromLatin1(check.table)});
-    } catch (const ReadError&) {
-        return QStringLiteral("1");
-    }
+    const std::vector<Row> columns =
+        history.query(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {QString::fromLatin1(check.table)});
     for (const Row& row : columns) {
         if (row.text(0) == QLatin1String(check.column))
             return QString::fromLatin1(check.condition);
     }
     return QStringLiteral("1");
+}
+
+std::vector<Row> visitRows(Facts& facts, const QString& location, Family family, const QString& select,
+                           const QString& rest) {
+    std::vector<Row> found;
+    eachVisitRow(facts, location, family, select, rest, [&found](const RowView& row) { found.push_back(row.row()); });
+    return found;
+}
+
+void eachVisitRow(Facts& facts, const QString& location, Family family, const QString& select, const QString& rest,
+                  const std::function<void(const RowView&)>& each) {
+    try {
+        const DatabaseCopy history(location);
+        history.forEachRow(select + thisMacOnly(history, family) + rest, {}, each);
+    } catch (const ReadError&) {
+        facts.unreadable.append(location);
+    }
 }

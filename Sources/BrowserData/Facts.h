@@ -112,11 +112,6 @@ QString cookieHost(QString domain);
 std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
                       const std::vector<SqlValue>& parameters = {});
 
-// The same for a table that may be large: each row is handed over as it is read. Rows handed over
-// before a read failed stay with the caller.
-void eachRow(Facts& facts, const QString& location, const QString& sql,
-             const std::function<void(const RowView&)>& each);
-
 // Address texts of one profile's history, kept once however many visits name them, with the host
 // of each worked out once.
 class AddressBook {
@@ -135,4 +130,14 @@ private:
 
 // The SQL condition on the visit table (alias "v") that keeps only visits made on this computer,
 // or "1" when the history has no column that tells.
-QString thisMacOnly(const QString& location, Family family);
+QString thisMacOnly(const DatabaseCopy& history, Family family);
+
+// Reads a history's visits as rows does, with the statement select, then the thisMacOnly
+// condition, then rest; the condition is looked up on the same private copy that is read, so the
+// history is copied once and both see one state of it.
+std::vector<Row> visitRows(Facts& facts, const QString& location, Family family, const QString& select,
+                           const QString& rest);
+// The same for a history that may be large: each row is handed over as it is read. Rows handed
+// over before a read failed stay with the caller.
+void eachVisitRow(Facts& facts, const QString& location, Family family, const QString& select, const QString& rest,
+                  const std::function<void(const RowView&)>& each);

@@ -302,6 +302,20 @@ ProfilePages numbered(const Facts& facts) {
     out.groups = groupPages<std::uint32_t>(facts, encode);
     numbers.clear();
 
+    // Each group's words in order and once first, so the entries are made at once (a title word
+    // that is also another word is counted twice) rather than grown by doubling.
+    std::size_t mostEntries = 0;
+    for (Grouped<std::uint32_t>& group : out.groups) {
+        std::vector<std::uint32_t>& title = group.titleWords;
+        std::vector<std::uint32_t>& other = group.otherWords;
+        std::sort(title.begin(), title.end());
+        title.erase(std::unique(title.begin(), title.end()), title.end());
+        std::sort(other.begin(), other.end());
+        other.erase(std::unique(other.begin(), other.end()), other.end());
+        mostEntries += title.size() + other.size();
+    }
+    out.entries.reserve(mostEntries);
+
     QHash<QString, std::uint32_t> siteOfHost;
     QHash<QString, std::uint32_t> siteNumbers;
     out.starts.reserve(out.groups.size() + 1);
@@ -310,10 +324,6 @@ ProfilePages numbered(const Facts& facts) {
         out.starts.push_back(out.entries.size());
         std::vector<std::uint32_t>& title = group.titleWords;
         std::vector<std::uint32_t>& other = group.otherWords;
-        std::sort(title.begin(), title.end());
-        title.erase(std::unique(title.begin(), title.end()), title.end());
-        std::sort(other.begin(), other.end());
-        other.erase(std::unique(other.begin(), other.end()), other.end());
         for (const std::uint32_t word : title)
             out.entries.push_back(word * 2 + 1);
         for (const std::uint32_t word : other) {
@@ -378,11 +388,14 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
 
     // Numbering runs on this thread in profile order, so page numbers never depend on timing.
     // Each profile's words and sites are first given their numbers across all profiles.
-    std::size_t mostWords = 0;
+    // Sized for the largest profile's words, the fewest there can be: profiles share most of
+    // their words, and a table sized for the sum would spread them thinly over many times the
+    // memory.
+    std::size_t fewestWords = 0;
     for (const auto& one : prepared)
-        mostWords += one.words.size();
+        fewestWords = std::max(fewestWords, one.words.size());
     QHash<QByteArray, std::uint32_t> wordPositions;
-    wordPositions.reserve(qsizetype(mostWords));
+    wordPositions.reserve(qsizetype(fewestWords));
     std::vector<QByteArray> words;
     std::vector<std::size_t> counts;
     std::vector<std::vector<std::uint32_t>> globalWords(profiles.size()), globalSites(profiles.size());

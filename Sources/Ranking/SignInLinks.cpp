@@ -78,12 +78,14 @@ bool isAppSignInLink(const QString& link) {
 
 namespace {
 
-// One family's history read: where the database lies, the statement, the cut-off in the
-// family's own clock (an integer where the column holds integers, so it compares alike), and a
-// row's time in seconds since 1970.
+// One family's history read: where the database lies, the statement (select, the family's
+// thisMacOnly condition, then since), the cut-off in the family's own clock (an integer where the
+// column holds integers, so it compares alike), and a row's time in seconds since 1970.
 struct HistoryRead {
     QString location;
-    QString sql;
+    QString select;
+    Family family;
+    QString since;
     SqlValue cutoff;
     double (*time)(const Row&);
 };
@@ -94,8 +96,9 @@ HistoryRead historyRead(const Profile& profile, double cutoff) {
     case Family::chromium: {
         const QString location = profile.path() + QStringLiteral("/History");
         return {location,
-                QStringLiteral("SELECT u.url, v.visit_time FROM visits v JOIN urls u ON u.id = v.url WHERE ")
-                    + thisMacOnly(location, family) + QStringLiteral(" AND v.visit_time > ?1"),
+                QStringLiteral("SELECT u.url, v.visit_time FROM visits v JOIN urls u ON u.id = v.url WHERE "),
+                family,
+                QStringLiteral(" AND v.visit_time > ?1"),
                 SqlValue(toInt64((cutoff + 11644473600.0) * 1e6)),
                 [](const Row& row) { return ChromiumFormat::time(row.asInt(1)); }};
     }
@@ -103,16 +106,19 @@ HistoryRead historyRead(const Profile& profile, double cutoff) {
         const QString location = profile.path() + QStringLiteral("/places.sqlite");
         return {location,
                 QStringLiteral("SELECT p.url, v.visit_date FROM moz_historyvisits v JOIN moz_places p "
-                               "ON p.id = v.place_id WHERE ")
-                    + thisMacOnly(location, family) + QStringLiteral(" AND v.visit_date > ?1"),
-                SqlValue(toInt64(cutoff * 1e6)), [](const Row& row) { return double(row.asInt(1)) / 1e6; }};
+                               "ON p.id = v.place_id WHERE "),
+                family,
+                QStringLiteral(" AND v.visit_date > ?1"),
+                SqlValue(toInt64(cutoff * 1e6)),
+                [](const Row& row) { return double(row.asInt(1)) / 1e6; }};
     }
     case Family::safari: {
         const QString location = profile.path() + QStringLiteral("/History.db");
         return {location,
                 QStringLiteral("SELECT i.url, v.visit_time FROM history_visits v JOIN history_items i "
-                               "ON i.id = v.history_item WHERE ")
-                    + thisMacOnly(location, family) + QStringLiteral(" AND v.visit_time > ?1"),
+                               "ON i.id = v.history_item WHERE "),
+                family,
+                QStringLiteral(" AND v.visit_time > ?1"),
                 SqlValue(cutoff - PropertyList::referenceDate),
                 [](const Row& row) { return row.asReal(1) + PropertyList::referenceDate; }};
     }
@@ -132,7 +138,9 @@ std::vector<RecentVisitor> recentVisitors(const std::vector<ProfilePtr>& profile
             continue;
         std::vector<Row> rows;
         try {
-            rows = query(read.location, read.sql, {read.cutoff});
+            // The sync column is looked up on the copy that is read.
+            const DatabaseCopy history(read.location);
+            rows = history.query(read.select + thisMacOnly(history, read.family) + read.since, {read.cutoff});
         } catch (const ReadError&) {
             continue;   // a locked history only leaves this profile out
         }

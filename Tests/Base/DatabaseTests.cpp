@@ -79,6 +79,33 @@ TEST(Query, WhatIsNoRegularFileIsUnreadableAtOnce) {
     EXPECT_EQ(rows[0].asInt(0), 7);
 }
 
+TEST(DatabaseCopy, SeveralReadsShareOneCopyMadeOnce) {
+    TestHome home;
+    const QString location = home.path() + "/History";
+    SqliteFixture original(location);
+    original.exec("CREATE TABLE t (a)").exec("INSERT INTO t VALUES (1)");
+    int copies = 0;
+    Files::setCopyRefusalForTesting([&](const QString& source) {
+        copies += source == location ? 1 : 0;
+        return false;
+    });
+    {
+        const DatabaseCopy copy(location);
+        EXPECT_EQ(copy.query("SELECT count(*) FROM t")[0].asInt(0), 1);
+        // What the browser writes meanwhile is not seen: both reads see the state copied.
+        original.exec("INSERT INTO t VALUES (2)");
+        std::vector<qint64> seen;
+        copy.forEachRow("SELECT a FROM t WHERE a >= ?1", {qint64(1)},
+                        [&](const RowView& row) { seen.push_back(row.asInt(0)); });
+        EXPECT_EQ(seen, std::vector<qint64>{1});
+        EXPECT_TRUE(copy.query("SELEC nonsense").empty());
+        EXPECT_FALSE(noCopiesLeft(home));
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(noCopiesLeft(home));
+    EXPECT_TRUE(DatabaseCopy(home.path() + "/Missing").query("SELECT 1").empty());
+}
+
 TEST(Query, NoPrivateFolderIsAnErrorNotAnUnsafeCopy) {
     TestHome home;
     const QString location = home.path() + "/History";

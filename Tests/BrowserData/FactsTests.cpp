@@ -85,8 +85,30 @@ TEST(Facts, ThisMacOnlyLooksForTheSyncColumn) {
         {chromeNew, Family::safari, "1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(thisMacOnly(c.location, c.family), c.condition) << c.location.toStdString();
+        EXPECT_EQ(thisMacOnly(DatabaseCopy(c.location), c.family), c.condition) << c.location.toStdString();
+}
 
-    Files::setCopyRefusalForTesting([](const QString&) { return true; });
-    EXPECT_EQ(thisMacOnly(chromeNew, Family::chromium), "1");
+TEST(Facts, VisitRowsLookForTheSyncColumnOnTheCopyTheyRead) {
+    TestHome home;
+    const QString location = home.path() + "/History";
+    SqliteFixture(location)
+        .exec("CREATE TABLE visits (id INTEGER, originator_cache_guid TEXT)")
+        .exec("INSERT INTO visits VALUES (1, ''), (2, 'other-device'), (3, NULL)");
+    int copies = 0;
+    Files::setCopyRefusalForTesting([&](const QString& source) {
+        copies += source == location ? 1 : 0;
+        return false;
+    });
+    Facts facts;
+    std::vector<qint64> ids;
+    for (const Row& row :
+         visitRows(facts, location, Family::chromium, "SELECT v.id FROM visits v WHERE ", " ORDER BY v.id"))
+        ids.push_back(row.asInt(0));
+    EXPECT_EQ(ids, (std::vector<qint64>{1, 3}));
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(facts.unreadable.isEmpty());
+
+    Files::setCopyRefusalForTesting([&](const QString& source) { return source == location; });
+    EXPECT_TRUE(visitRows(facts, location, Family::chromium, "SELECT v.id FROM visits v WHERE ", "").empty());
+    EXPECT_EQ(facts.unreadable, QStringList({location}));
 }

@@ -113,16 +113,15 @@ struct StoredAddress {
 
 void readHistory(const QString& folder, Facts& facts) {
     const QString location = folder + QStringLiteral("/History");
-    const QString sql = QStringLiteral("SELECT v.visit_time, v.transition, u.url, u.title, u.id FROM visits v "
-                                       "JOIN urls u ON u.id = v.url WHERE ")
-        + thisMacOnly(location, Family::chromium) + QStringLiteral(" ORDER BY v.id");
+    const QString select = QStringLiteral("SELECT v.visit_time, v.transition, u.url, u.title, u.id FROM visits v "
+                                          "JOIN urls u ON u.id = v.url WHERE ");
     std::optional<QString> chainStartHost;
     QHash<QString, QHash<QString, qint64>> redirects;
     // By the address's row: a row's text is read and turned into an address once, however many
     // visits name it. Two rows with the same text give the same address and host.
     QHash<qint64, StoredAddress> pages;
     qint64 visitNumber = 0;
-    eachRow(facts, location, sql, [&](const RowView& row) {
+    eachVisitRow(facts, location, Family::chromium, select, QStringLiteral(" ORDER BY v.id"), [&](const RowView& row) {
         const double time = ChromiumFormat::time(row.asInt(0));
         const qint64 transition = row.asInt(1);
         const qint64 core = transition & 0xFF;

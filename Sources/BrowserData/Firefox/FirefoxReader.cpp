@@ -25,10 +25,11 @@ bool isRedirect(qint64 type) {
 constexpr int maxRedirectSteps = 20;
 
 void loadFirefoxHistory(Facts& facts, const QString& places) {
-    const QString sql = QStringLiteral("SELECT v.id, v.from_visit, v.visit_date, v.visit_type, p.url, p.title "
-                                       "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE ")
-        + thisMacOnly(places, Family::firefox) + QStringLiteral(" ORDER BY v.id");
-    const std::vector<Row> visits = rows(facts, places, sql);
+    const std::vector<Row> visits =
+        visitRows(facts, places, Family::firefox,
+                  QStringLiteral("SELECT v.id, v.from_visit, v.visit_date, v.visit_type, p.url, p.title "
+                                 "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE "),
+                  QStringLiteral(" ORDER BY v.id"));
 
     QHash<qint64, const Row*> byId;
     QSet<qint64> redirectSources;

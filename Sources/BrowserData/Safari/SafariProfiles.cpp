@@ -85,11 +85,12 @@ FactsPtr loadSafari(const Profile& profile) {
         return facts;
     }
 
-    const QString sql = QStringLiteral("SELECT v.id, v.visit_time, i.url, v.title, v.redirect_source, "
-                                       "v.redirect_destination, v.load_successful FROM history_visits v "
-                                       "JOIN history_items i ON i.id = v.history_item WHERE ")
-        + thisMacOnly(database, Family::safari) + QStringLiteral(" ORDER BY v.id");
-    const std::vector<Row> visits = rows(*facts, database, sql);
+    const std::vector<Row> visits =
+        visitRows(*facts, database, Family::safari,
+                  QStringLiteral("SELECT v.id, v.visit_time, i.url, v.title, v.redirect_source, "
+                                 "v.redirect_destination, v.load_successful FROM history_visits v "
+                                 "JOIN history_items i ON i.id = v.history_item WHERE "),
+                  QStringLiteral(" ORDER BY v.id"));
 
     QHash<qint64, const Row*> byId;
     for (const Row& row : visits)
