@@ -108,9 +108,6 @@ void append(std::vector<Word>& to, const std::vector<Word>& words) {
     to.insert(to.end(), words.begin(), words.end());
 }
 
-template <typename Word>
-using Grouped = PageGroupOf<Word>;
-
 // Times from browser files may be NaN, which no sort may meet; such a page counts as oldest.
 double orderTime(double time) {
     return std::isnan(time) ? -std::numeric_limits<double>::infinity() : time;
@@ -120,9 +117,11 @@ double orderTime(double time) {
 
 namespace {
 
-// encode turns a list of words into the kept form.
-template <typename Word, typename Encode>
-std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
+// Groups have a page's fields; words keeps their words: encodeHost turns a host's
+// words into the form kept once per host, begin takes a new group's title, address and host
+// words, addOther words that join a group later.
+template <typename Group, typename Words>
+std::vector<Group> groupPages(const Facts& facts, Words& words) {
     QHash<QString, Latest> latest;
     // Sized for the titled addresses rather than the visits, which name the same ones many times.
     latest.reserve(facts.titles.size());
@@ -134,18 +133,31 @@ std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
     }
 
     const qsizetype most = facts.titles.size() + facts.bookmarks.size();
-    std::vector<Grouped<Word>> groups;
+    std::vector<Group> groups;
     groups.reserve(std::size_t(most));
     QHash<GroupKey, std::size_t> byKey;
     byKey.reserve(most);
     QHash<QString, std::size_t> byAddress;
-    QHash<QString, std::vector<Word>> wordsOfHost;
+    QHash<QString, typename Words::Host> wordsOfHost;
     // Host words are worked out once per host, and the pages of one host share its text.
     const auto knownHost = [&](const QString& host) {
         auto found = wordsOfHost.constFind(host);
         if (found == wordsOfHost.constEnd())
-            found = wordsOfHost.insert(host, encode(hostWords(host)));
+            found = wordsOfHost.insert(host, words.encodeHost(hostWords(host)));
         return found;
+    };
+    // A new page of one address; its words are given to words apart.
+    const auto made = [](const QString& title, const QString& host, const QString& url, double last, qint64 visits,
+                         bool bookmark) {
+        Group group;
+        group.title = title;
+        group.host = host;
+        group.url = url;
+        group.last = last;
+        group.visits = visits;
+        group.addresses = 1;
+        group.bookmarked = bookmark;
+        return group;
     };
     const QString newTabHost = QString::fromLatin1(newTabPageHost);
     // The host a page can be listed under: none for an address without one or the new-tab page.
@@ -185,7 +197,7 @@ std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
             continue;
         const GroupKey key{*host, trimmed};
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
-            Grouped<Word>& group = groups[*found];
+            Group& group = groups[*found];
             // Addresses come in ascending order, so on equal times the smaller one stays.
             if (visited->time > group.last) {
                 group.url = address;
@@ -193,26 +205,17 @@ std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
             }
             group.visits += visited->count;
             group.addresses += 1;
-            append(group.otherWords, encode(addressWords(address)));
+            words.addOther(group, *found, addressWords(address));
             if (bookmarked.contains(address))
                 byAddress.insert(address, *found);
             continue;
         }
         const auto known = knownHost(*host);
-        Grouped<Word> group{trimmed,
-                            known.key(),
-                            address,
-                            visited->time,
-                            visited->count,
-                            1,
-                            false,
-                            encode(pageWords(trimmed)),
-                            encode(addressWords(address))};
-        append(group.otherWords, known.value());
         byKey.insert(key, groups.size());
         if (bookmarked.contains(address))
             byAddress.insert(address, groups.size());
-        groups.push_back(std::move(group));
+        groups.push_back(made(trimmed, known.key(), address, visited->time, visited->count, false));
+        words.begin(groups.back(), groups.size() - 1, pageWords(trimmed), addressWords(address), known.value());
     }
 
     std::vector<const QString*> urls, names;
@@ -229,9 +232,9 @@ std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
             continue;
         const QString trimmed = trimmedTitle(bookmark.title);
         if (const auto found = byAddress.constFind(bookmark.url); found != byAddress.constEnd()) {
-            Grouped<Word>& group = groups[*found];
+            Group& group = groups[*found];
             group.bookmarked = true;
-            append(group.otherWords, encode(pageWords(trimmed)));
+            words.addOther(group, *found, pageWords(trimmed));
             continue;
         }
         const QString name = trimmed.isEmpty() ? *host : trimmed;
@@ -243,94 +246,159 @@ std::vector<Grouped<Word>> groupPages(const Facts& facts, Encode encode) {
         }
         const Latest visited = latest.value(bookmark.url, Latest{bookmark.added, 0});
         const auto known = knownHost(*host);
-        Grouped<Word> group{name,
-                            known.key(),
-                            bookmark.url,
-                            visited.time,
-                            visited.count,
-                            1,
-                            true,
-                            encode(pageWords(name)),
-                            encode(addressWords(bookmark.url))};
-        append(group.otherWords, known.value());
         byKey.insert(key, groups.size());
         byAddress.insert(bookmark.url, groups.size());
-        groups.push_back(std::move(group));
+        groups.push_back(made(name, known.key(), bookmark.url, visited.time, visited.count, true));
+        words.begin(groups.back(), groups.size() - 1, pageWords(name), addressWords(bookmark.url), known.value());
     }
     return groups;
 }
 
 }
 
+namespace {
+
+// Each group's words in lists of its own.
+struct ListedWords {
+    using Host = std::vector<QByteArray>;
+
+    static Host encodeHost(std::vector<QByteArray>&& words) { return std::move(words); }
+    static void begin(PageGroup& group, std::size_t, std::vector<QByteArray>&& title, std::vector<QByteArray>&& address,
+                      const Host& host) {
+        group.titleWords = std::move(title);
+        group.otherWords = std::move(address);
+        append(group.otherWords, host);
+    }
+    static void addOther(PageGroup& group, std::size_t, std::vector<QByteArray>&& words) {
+        append(group.otherWords, words);
+    }
+};
+
+}
+
 std::vector<PageGroup> pageGroups(const Facts& facts) {
-    return groupPages<QByteArray>(facts, [](std::vector<QByteArray>&& words) { return std::move(words); });
+    ListedWords words;
+    return groupPages<PageGroup>(facts, words);
 }
 
 namespace {
 
+// One page of a profile on its way into the index: what the page keeps and where its words are.
+struct IndexGroup {
+    QString title;
+    QString host;
+    QString url;
+    double last = 0;
+    qint64 visits = 0;
+    qint64 addresses = 0;
+    bool bookmarked = false;
+    // While grouping, its first word in FlatWords::entries; once numbered, its first entry in
+    // ProfilePages::entries. A profile's entries, each held in memory, stay far below 2^32.
+    std::uint32_t start = 0;
+};
+
+// A profile's words numbered as the grouping meets them, every group's words in one flat list:
+// a group's words made with it follow one another, and the few that join an earlier group later
+// are kept aside. Small lists of their own per group would cost far more than the words.
+struct FlatWords {
+    using Host = std::vector<std::uint32_t>;
+
+    QHash<QByteArray, std::uint32_t> numbers;
+    std::vector<QByteArray> words;                                  // the profile's distinct words
+    std::vector<std::uint32_t> entries;                             // word number × 2, plus 1 for a title word
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> later;     // group, entry
+    std::size_t newest = std::numeric_limits<std::size_t>::max();   // the group whose words end entries
+
+    std::uint32_t number(QByteArray& word) {
+        auto found = numbers.constFind(word);
+        if (found == numbers.constEnd()) {
+            // A profile's distinct words, each held in memory, stay far below 2^31.
+            found = numbers.insert(word, std::uint32_t(words.size()));
+            words.push_back(std::move(word));
+        }
+        return *found;
+    }
+    Host encodeHost(std::vector<QByteArray>&& hostWords) {
+        Host encoded;
+        encoded.reserve(hostWords.size());
+        for (QByteArray& word : hostWords)
+            encoded.push_back(number(word));
+        return encoded;
+    }
+    void begin(IndexGroup& group, std::size_t position, std::vector<QByteArray>&& title,
+               std::vector<QByteArray>&& address, const Host& host) {
+        newest = position;
+        group.start = std::uint32_t(entries.size());
+        for (QByteArray& word : title)
+            entries.push_back(number(word) * 2 + 1);
+        for (QByteArray& word : address)
+            entries.push_back(number(word) * 2);
+        for (const std::uint32_t word : host)
+            entries.push_back(word * 2);
+    }
+    void addOther(IndexGroup&, std::size_t position, std::vector<QByteArray>&& others) {
+        for (QByteArray& word : others) {
+            const std::uint32_t entry = number(word) * 2;
+            if (position == newest)
+                entries.push_back(entry);
+            else
+                later.emplace_back(std::uint32_t(position), entry);
+        }
+    }
+};
+
 // One profile's pages with their words numbered within the profile, so that the numbering of
 // every profile's pages, which must run in order on one thread, only appends numbers.
 struct ProfilePages {
-    std::vector<Grouped<std::uint32_t>> groups;   // their word lists emptied
-    std::vector<QByteArray> words;                // the profile's distinct words
-    std::vector<std::uint32_t> entries;           // word number × 2, plus 1 for a title word
-    std::vector<std::size_t> starts;              // each group's first entry, and the end
-    std::vector<QString> sites;                   // the profile's distinct sites
-    std::vector<std::uint32_t> groupSites;        // each group's position in sites
+    std::vector<IndexGroup> groups;          // each starting at its first entry
+    std::vector<QByteArray> words;           // the profile's distinct words
+    std::vector<std::uint32_t> entries;      // word number × 2, plus 1 for a title word
+    std::vector<QString> sites;              // the profile's distinct sites
+    std::vector<std::uint32_t> groupSites;   // each group's position in sites
+
+    std::size_t end(std::size_t group) const {
+        return group + 1 < groups.size() ? groups[group + 1].start : entries.size();
+    }
 };
 
-// The profile's pages, each with its distinct title words, then its distinct other words that
-// are not title words; words are numbered as the grouping meets them.
+// The profile's pages, each with its distinct words once, as a title word when it is one.
 ProfilePages numbered(const Facts& facts) {
     ProfilePages out;
-    QHash<QByteArray, std::uint32_t> numbers;
-    const auto encode = [&](std::vector<QByteArray>&& words) {
-        std::vector<std::uint32_t> encoded;
-        encoded.reserve(words.size());
-        for (QByteArray& word : words) {
-            auto found = numbers.constFind(word);
-            if (found == numbers.constEnd()) {
-                // A profile's distinct words, each held in memory, stay far below 2^31.
-                found = numbers.insert(word, std::uint32_t(out.words.size()));
-                out.words.push_back(std::move(word));
-            }
-            encoded.push_back(*found);
-        }
-        return encoded;
-    };
-    // The pages stay where the grouping made them, their word lists replaced by entries.
-    out.groups = groupPages<std::uint32_t>(facts, encode);
-    numbers.clear();
-
-    // Each group's words in order and once first, so the entries are made at once (a title word
-    // that is also another word is counted twice) rather than grown by doubling.
-    std::size_t mostEntries = 0;
-    for (Grouped<std::uint32_t>& group : out.groups) {
-        std::vector<std::uint32_t>& title = group.titleWords;
-        std::vector<std::uint32_t>& other = group.otherWords;
-        std::sort(title.begin(), title.end());
-        title.erase(std::unique(title.begin(), title.end()), title.end());
-        std::sort(other.begin(), other.end());
-        other.erase(std::unique(other.begin(), other.end()), other.end());
-        mostEntries += title.size() + other.size();
+    std::vector<std::uint32_t> entries;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> later;
+    {
+        FlatWords flat;
+        out.groups = groupPages<IndexGroup>(facts, flat);
+        out.words = std::move(flat.words);
+        entries = std::move(flat.entries);
+        later = std::move(flat.later);
     }
-    out.entries.reserve(mostEntries);
+    std::sort(later.begin(), later.end());
+
+    // The entries are made at once, at most as many as the words met, rather than grown by
+    // doubling; a word's entries sort next to each other, the title one last.
+    out.entries.reserve(entries.size() + later.size());
+    std::vector<std::uint32_t> words;
+    auto joined = later.begin();
+    for (std::size_t g = 0; g < out.groups.size(); ++g) {
+        const std::size_t end = g + 1 < out.groups.size() ? out.groups[g + 1].start : entries.size();
+        words.assign(entries.begin() + std::ptrdiff_t(out.groups[g].start), entries.begin() + std::ptrdiff_t(end));
+        for (; joined != later.end() && joined->first == g; ++joined)
+            words.push_back(joined->second);
+        std::sort(words.begin(), words.end());
+        out.groups[g].start = std::uint32_t(out.entries.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (i + 1 == words.size() || words[i + 1] >> 1 != words[i] >> 1)
+                out.entries.push_back(words[i]);
+        }
+    }
+    std::vector<std::uint32_t>().swap(entries);
+    decltype(later)().swap(later);
 
     QHash<QString, std::uint32_t> siteOfHost;
     QHash<QString, std::uint32_t> siteNumbers;
-    out.starts.reserve(out.groups.size() + 1);
     out.groupSites.reserve(out.groups.size());
-    for (Grouped<std::uint32_t>& group : out.groups) {
-        out.starts.push_back(out.entries.size());
-        std::vector<std::uint32_t>& title = group.titleWords;
-        std::vector<std::uint32_t>& other = group.otherWords;
-        for (const std::uint32_t word : title)
-            out.entries.push_back(word * 2 + 1);
-        for (const std::uint32_t word : other) {
-            if (!std::binary_search(title.begin(), title.end(), word))
-                out.entries.push_back(word * 2);
-        }
-
+    for (const IndexGroup& group : out.groups) {
         auto site = siteOfHost.constFind(group.host);
         if (site == siteOfHost.constEnd()) {
             const QString name = siteOf(group.host);
@@ -342,10 +410,7 @@ ProfilePages numbered(const Facts& facts) {
             site = siteOfHost.insert(group.host, *known);
         }
         out.groupSites.push_back(*site);
-        std::vector<std::uint32_t>().swap(title);
-        std::vector<std::uint32_t>().swap(other);
     }
-    out.starts.push_back(out.entries.size());
     return out;
 }
 
@@ -433,10 +498,10 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
             if (pages_.size() >= mostPages)
                 break;
             const auto number = std::uint32_t(pages_.size());
-            for (std::size_t e = one.starts[g]; e < one.starts[g + 1]; ++e)
+            for (std::size_t e = one.groups[g].start; e < one.end(g); ++e)
                 postings[global[one.entries[e] >> 1]].push_back(number * 2 + (one.entries[e] & 1));
             pageSites_.push_back(globalSites[slot][one.groupSites[g]]);
-            Grouped<std::uint32_t>& group = one.groups[g];
+            IndexGroup& group = one.groups[g];
             pages_.push_back(Page{profiles[slot], std::move(group.title), std::move(group.url), std::move(group.host),
                                   group.last, group.visits, group.addresses, group.bookmarked});
         }

@@ -34,11 +34,8 @@ struct PageResults {
     static PageResults none() { return {}; }
 };
 
-// One page while a profile is grouped, its words as the grouping's caller encodes them: UTF-8
-// for pageGroups, numbers within the profile for the index, which would otherwise hold every word
-// of every page as a text of its own until the profile is numbered.
-template <typename Word>
-struct PageGroupOf {
+// One page while a profile is grouped, its words in UTF-8.
+struct PageGroup {
     QString title;
     QString host;
     QString url;
@@ -46,10 +43,9 @@ struct PageGroupOf {
     qint64 visits = 0;
     qint64 addresses = 0;
     bool bookmarked = false;
-    std::vector<Word> titleWords;
-    std::vector<Word> otherWords;   // of the addresses, the host and bookmark titles
+    std::vector<QByteArray> titleWords;
+    std::vector<QByteArray> otherWords;   // of the addresses, the host and bookmark titles
 };
-using PageGroup = PageGroupOf<QByteArray>;
 
 // One profile's pages: titled history entries grouped by host and title, then its bookmarks
 // joining those pages or making their own. Search-results pages, the new-tab page and history

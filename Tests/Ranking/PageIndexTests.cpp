@@ -292,6 +292,34 @@ TEST(PageIndex, WordsAreSortedBytewiseWithOneEntryPerPage) {
     EXPECT_EQ(index->buildTime(), 0);
 }
 
+TEST(PageIndex, WordsJoiningAnEarlierPageFindIt) {
+    Pages pages;
+    // The third address joins the first page after the second made its own, and so does the
+    // bookmark of the first address.
+    pages.visit("https://a.example/first/kettle", "Guide", {1})
+        .visit("https://a.example/middle", "Other", {2})
+        .visit("https://a.example/zlast/guide/teapot", "Guide", {3})
+        .bookmark("https://a.example/first/kettle", "Descaling tips", 1);
+    const auto index = pages.build();
+    ASSERT_EQ(index->pages().size(), 2u);
+    EXPECT_EQ(index->pages()[0].addresses, 2);
+    const auto& words = index->words();
+    const auto postingsOf = [&](const QByteArray& word) {
+        const std::size_t at = index->lowerBound(word);
+        return at < words.size() && words[at] == word ? index->postings()[at] : std::vector<std::uint32_t>{};
+    };
+    const struct {
+        const char* word;
+        std::vector<std::uint32_t> postings;
+    } cases[] = {
+        {"kettle", {0}}, {"teapot", {0}}, {"descaling", {0}},
+        {"tips", {0}},   {"guide", {1}},   // a title word that a later address repeats: once, as a title word
+        {"other", {3}},  {"middle", {2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(postingsOf(c.word), c.postings) << c.word;
+}
+
 TEST(PageIndex, AProfileWithoutFactsHasNoPages) {
     Pages pages;
     pages.visit("https://a.example/x", "Kettle", {1}, 1);
