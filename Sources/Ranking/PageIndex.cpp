@@ -284,14 +284,7 @@ std::vector<PageGroup> pageGroups(const Facts& facts) {
 namespace {
 
 // One page of a profile on its way into the index: what the page keeps and where its words are.
-struct IndexGroup {
-    QString title;
-    QString host;
-    QString url;
-    double last = 0;
-    qint64 visits = 0;
-    qint64 addresses = 0;
-    bool bookmarked = false;
+struct IndexGroup : PageSummary {
     // While grouping, its first word in FlatWords::entries; once numbered, its first entry in
     // ProfilePages::entries. A profile's entries, each held in memory, stay far below 2^32.
     std::uint32_t start = 0;

@@ -34,8 +34,8 @@ struct PageResults {
     static PageResults none() { return {}; }
 };
 
-// One page while a profile is grouped, its words in UTF-8.
-struct PageGroup {
+// What a grouped page keeps of the history entries and bookmarks that make it.
+struct PageSummary {
     QString title;
     QString host;
     QString url;
@@ -43,6 +43,10 @@ struct PageGroup {
     qint64 visits = 0;
     qint64 addresses = 0;
     bool bookmarked = false;
+};
+
+// One page while a profile is grouped, its words in UTF-8.
+struct PageGroup : PageSummary {
     std::vector<QByteArray> titleWords;
     std::vector<QByteArray> otherWords;   // of the addresses, the host and bookmark titles
 };
