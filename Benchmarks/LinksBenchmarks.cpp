@@ -3,6 +3,7 @@
 #include "Links/CleanLink.h"
 #include "Links/CleanRules.h"
 #include "Links/Opener.h"
+#include "StandInBrowser.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,17 +93,7 @@ BENCHMARK(CleanLinkCorpus)->Unit(benchmark::kMillisecond)->Iterations(20);
 // delayed steps that follow are left to a main queue that does not run here.
 void OpenerLaunch(benchmark::State& state) {
     QTemporaryDir home;
-    const QString program = home.path() + "/browser";
-    QFile file(program);
-    file.open(QIODevice::WriteOnly);
-    file.write("#!/bin/sh\nexit 0\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString entry = home.path() + "/browser.desktop";
-    QFile desktop(entry);
-    desktop.open(QIODevice::WriteOnly);
-    desktop.write(("[Desktop Entry]\nType=Application\nName=Browser\nExec=" + program + " %U\n").toUtf8());
-    desktop.close();
+    const QString entry = writeStandInBrowser(home.path());
     QDir().mkpath(home.path() + "/Profile 1");
     const auto browser = Browser::make("Browser", "browser", entry, Family::chromium, home.path());
     browser->setProfiles({{"Profile 1", "Work", "", "", home.path() + "/Profile 1", {}, {}}});

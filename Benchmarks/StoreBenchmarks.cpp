@@ -8,6 +8,7 @@
 #include "Platform/Workspace.h"
 #include "Simulation/PopularSites.h"
 #include "Simulation/Start.h"
+#include "StandInBrowser.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 
@@ -106,17 +107,7 @@ struct StandInBrowser {
     std::map<QString, ProfilePtr> profiles;
 
     explicit StandInBrowser(const std::vector<ProfilePtr>& like) {
-        const QString program = dir.path() + "/browser";
-        QFile file(program);
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\nexit 0\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        entry = dir.path() + "/browser.desktop";
-        QFile desktop(entry);
-        desktop.open(QIODevice::WriteOnly);
-        desktop.write(("[Desktop Entry]\nType=Application\nName=Browser\nExec=" + program + " %U\n").toUtf8());
-        desktop.close();
+        entry = writeStandInBrowser(dir.path());
         browser = Browser::make("Browser", "stand-in.browser", entry, Family::chromium, dir.path());
         std::vector<Browser::ProfileFields> fields;
         for (const ProfilePtr& profile : like) {
