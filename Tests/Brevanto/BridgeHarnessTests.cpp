@@ -5,33 +5,25 @@
 #include "Simulation/PopularSites.h"
 #include "Simulation/Start.h"
 #include "Support/ExtensionPeers.h"
+#include "Support/GuardedLoop.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 TEST(BridgeHarness, ServesTheSimulatedWorldAndTakesCommands) {
     TestHome home;
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", home.path().toUtf8());
+    const ScopedVariable temp("TMPDIR", home.path().toUtf8());
     Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
     Simulation::start();
     const QString path = home.path() + "/harness/extension.sock";
-    qputenv("BV_SOCKET", path.toUtf8());
+    const ScopedVariable socket("BV_SOCKET", path.toUtf8());
 
-    int argc = 1;
-    char name[] = "BrevantoTests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::minutes(5), &loop, [&] {
-        ADD_FAILURE() << "the loop was never ended";
-        loop.quit();
-    });
+    GuardedLoop main("BrevantoTests");
+    QEventLoop& loop = main.loop;
     QStringList printed;
     // Runs the main loop until the harness has printed the line.
     const auto waitFor = [&](const QString& line) {
@@ -88,6 +80,4 @@ TEST(BridgeHarness, ServesTheSimulatedWorldAndTakesCommands) {
     Simulation::setOpenOutcome({});
     DesktopApps::setOwner({});
     Simulation::setRoot(std::nullopt);
-    qunsetenv("BV_SOCKET");
-    qputenv("TMPDIR", savedTemp);
 }

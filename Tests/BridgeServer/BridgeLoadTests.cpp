@@ -11,13 +11,13 @@
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 #include "Support/ExtensionPeers.h"
+#include "Support/GuardedLoop.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,7 @@ Tally playClient(const QString& path, int number, bool hello) {
 
 TEST(BridgeLoad, ManyClientsHaveEveryRequestAnsweredOnce) {
     TestHome home;
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", home.path().toUtf8());
+    const ScopedVariable temp("TMPDIR", home.path().toUtf8());
     Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
     Simulation::start();
     DesktopApps::setInstalled([] { return std::vector<DesktopApps::Installed>(); });
@@ -133,15 +132,8 @@ TEST(BridgeLoad, ManyClientsHaveEveryRequestAnsweredOnce) {
             complaints.append(message);
     });
 
-    int argc = 1;
-    char name[] = "BridgeServerTests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::minutes(5), &loop, [&] {
-        ADD_FAILURE() << "the loop was never ended";
-        loop.quit();
-    });
+    GuardedLoop main("BridgeServerTests");
+    QEventLoop& loop = main.loop;
 
     auto prefs = std::make_shared<Prefs>(
         std::make_shared<UserDefaults>(QStringLiteral("com.quorvel.brevanto.load"), Paths::preferences()));
@@ -202,5 +194,4 @@ TEST(BridgeLoad, ManyClientsHaveEveryRequestAnsweredOnce) {
     DesktopApps::setInstalled({});
     Log::setSinkForTesting();
     Simulation::setRoot(std::nullopt);
-    qputenv("TMPDIR", savedTemp);
 }
