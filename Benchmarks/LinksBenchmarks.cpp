@@ -3,7 +3,7 @@
 #include "Links/CleanLink.h"
 #include "Links/CleanRules.h"
 #include "Links/Opener.h"
-#include "StandInBrowser.h"
+#include "Support/StandInBrowser.h"
 
 #include <QDir>
 #include <QFile>

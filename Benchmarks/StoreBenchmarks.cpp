@@ -8,9 +8,9 @@
 #include "Platform/Workspace.h"
 #include "Simulation/PopularSites.h"
 #include "Simulation/Start.h"
-#include "StandInBrowser.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
+#include "Support/StandInBrowser.h"
 
 #include <QCoreApplication>
 #include <QDir>
