@@ -1,5 +1,6 @@
 #include "BrowserData/LoadFacts.h"
 
+#include "Base/TaskGroup.h"
 #include "Base/Text.h"
 #include "BrowserData/Bookmarks.h"
 #include "BrowserData/Chromium/ChromiumReader.h"
@@ -10,8 +11,6 @@
 #include "BrowserData/Tabs.h"
 
 #include <QSet>
-#include <QThread>
-#include <QThreadPool>
 
 #include <mutex>
 
@@ -58,27 +57,29 @@ FactsPtr loadFacts(const Profile& profile) {
     return facts;
 }
 
+FactsPtr loadProfileFacts(const Profile& profile, bool bookmarks) {
+    try {
+        FactsPtr facts = loadFacts(profile);
+        if (bookmarks)
+            facts->bookmarks = loadBookmarks(profile);
+        return facts;
+    } catch (...) {
+        // One profile that cannot be loaded (out of memory, say) leaves the others whole.
+        return std::make_shared<Facts>();
+    }
+}
+
 std::unordered_map<ProfilePtr, FactsPtr> loadAllFacts(const std::vector<ProfilePtr>& profiles, bool bookmarks) {
     std::unordered_map<ProfilePtr, FactsPtr> result;
     std::mutex lock;
-    // A pool of its own: the caller may itself run on the global pool, which must not wait on itself.
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    TaskGroup group;
     for (const ProfilePtr& profile : profiles) {
-        pool.start([profile, bookmarks, &result, &lock] {
-            FactsPtr facts;
-            try {
-                facts = loadFacts(*profile);
-                if (bookmarks)
-                    facts->bookmarks = loadBookmarks(*profile);
-            } catch (...) {
-                // One profile that cannot be loaded (out of memory, say) leaves the others whole.
-                facts = std::make_shared<Facts>();
-            }
+        group.run([profile, bookmarks, &result, &lock] {
+            FactsPtr facts = loadProfileFacts(*profile, bookmarks);
             std::lock_guard guard(lock);
             result.emplace(profile, std::move(facts));
         });
     }
-    pool.waitForDone();
+    group.wait();
     return result;
 }

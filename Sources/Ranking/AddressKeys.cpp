@@ -3,14 +3,7 @@
 #include "Base/Text.h"
 #include "Base/Url.h"
 
-#include <QHash>
-
-#include <mutex>
-
 namespace {
-
-std::mutex normLock;
-QHash<QString, QString> normMemo;
 
 bool isAlphanumeric(char32_t scalar) {
     switch (QChar::category(scalar)) {
@@ -34,15 +27,25 @@ bool isAlphanumeric(char32_t scalar) {
 }
 
 QString norm(const QString& text) {
-    std::lock_guard guard(normLock);
-    if (const auto found = normMemo.constFind(text); found != normMemo.constEnd())
-        return *found;
+    // Most text is ASCII, where lower-casing and the letter-or-digit test are simple; the
+    // Unicode path is taken only for text that needs it.
     QString kept;
-    for (char32_t scalar : Text::lower(text).toUcs4()) {
-        if (isAlphanumeric(scalar))
-            kept.append(QString::fromUcs4(&scalar, 1));
+    kept.reserve(text.size());
+    for (const QChar unit : text) {
+        const char16_t code = unit.unicode();
+        if (code >= 0x80) {
+            kept.clear();
+            for (char32_t scalar : Text::lower(text).toUcs4()) {
+                if (isAlphanumeric(scalar))
+                    kept.append(QString::fromUcs4(&scalar, 1));
+            }
+            return kept;
+        }
+        if (code >= u'A' && code <= u'Z')
+            kept.append(QChar(char16_t(code + (u'a' - u'A'))));
+        else if ((code >= u'a' && code <= u'z') || (code >= u'0' && code <= u'9'))
+            kept.append(unit);
     }
-    normMemo.insert(text, kept);
     return kept;
 }
 

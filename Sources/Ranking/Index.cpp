@@ -1,17 +1,15 @@
 #include "Ranking/Index.h"
 
 #include "Base/Sites.h"
+#include "Base/TaskGroup.h"
 #include "BrowserData/LoadFacts.h"
 #include "Platform/Clock.h"
 #include "Ranking/AddressKeys.h"
 
 #include <QElapsedTimer>
-#include <QThread>
-#include <QThreadPool>
 
 #include <cmath>
-#include <exception>
-#include <functional>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -49,119 +47,56 @@ bool takenBackVisit(const Visit& visit, const QHash<QString, QList<double>>& tak
            });
 }
 
-// One profile's share of the build. Tables that span profiles are made here for this profile
-// alone and summed afterwards: their entries are counts and sets, so the order of joining them
-// changes nothing.
-struct ProfileTables {
+}
+
+// Tables that span profiles are made for each profile alone and summed afterwards: their entries
+// are counts and sets, so the order of joining them changes nothing. Totals are kept in lists, in
+// the order hosts and path keys first count, and go into tables once every visit is weighed:
+// each total still adds its visits in their own order.
+struct Index::FactTables {
+    struct HostTotal {
+        QString host;
+        QString site;
+        qint64 count = 0;
+    };
+    struct KeyTotal {
+        QString key;
+        qint64 count = 0;
+    };
+    // A visit that counts, with what its host and address give worked out once per host and
+    // address rather than once per visit.
+    struct Counted {
+        double time = 0;
+        std::int32_t host = 0;       // place in hosts; noHost: an address, a single label or a port
+        std::uint32_t address = 0;   // the address's place in addressStart
+    };
+    static constexpr std::int32_t noHost = -1;
+
     QHash<QString, QHash<QString, qint64>> landing;
-    QHash<QString, qint64> arrivals;
-    QHash<QString, QSet<QString>> hostsOf;
-    QHash<QString, double> hostWeights;
-    QHash<QString, qint64> hostCounts;
-    QHash<QString, qint64> pathCounts;
-    QHash<QString, double> pathWeights;
-    QSet<QString> pathHosts;
-    Usage usage;
     QHash<QString, qint64> titledPages;
     QHash<QString, QHash<QString, qint64>> titlePieces;
     QList<SignInMoment> moments;
+    std::vector<Counted> counted;   // in visit order
+    std::vector<HostTotal> hosts;
+    std::vector<KeyTotal> keys;
+    // Each address's path keys, as places in keys: those of address a run from addressStart[a]
+    // to addressStart[a + 1], in one list rather than a list per address.
+    std::vector<std::uint32_t> addressKeys;
+    std::vector<std::uint32_t> addressStart{0};
 };
 
-// What a visit's host and address give, worked out once per host and address rather than per visit.
-// The totals are kept in lists, in the order hosts and keys first count, and go into the tables
-// once all visits are counted: each total still adds its visits in their own order.
-struct HostFacts {
-    bool isPublic = false;
-    std::size_t total = 0;   // a public host's place in the host totals
-};
-struct HostTotal {
-    QString host;
-    QString site;
-    qint64 count = 0;
-    double weight = 0;
-};
-struct AddressFacts {
-    QString host;                    // the host the keys were made with
-    std::vector<std::size_t> keys;   // places in the key totals
-};
-struct KeyTotal {
-    QString key;
-    qint64 count = 0;
-    double weight = 0;
-};
+namespace {
 
-ProfileTables profileTables(const Profile& profile, const Facts& facts, const TakenTimes& taken, double now,
-                            double offset) {
-    ProfileTables out;
-    out.moments = signInMoments(facts);
+using FactTables = Index::FactTables;
+
+// Where the profile's redirects land, and how many of each host's titled pages name each piece.
+void landingAndTitles(const Facts& facts, FactTables& out) {
     for (auto from = facts.redirects.begin(); from != facts.redirects.end(); ++from) {
         for (auto to = from.value().begin(); to != from.value().end(); ++to) {
             if (isPublic(to.key()))
                 out.landing[from.key()][to.key()] += to.value();
         }
     }
-
-    const auto mine = taken.constFind(profile.key());
-    QHash<QString, HostFacts> hosts;
-    std::vector<HostTotal> hostTotals;
-    QHash<QString, AddressFacts> addresses;
-    QHash<QString, std::size_t> keyPlaces;
-    std::vector<KeyTotal> keyTotals;
-    for (const Visit& visit : facts.visits) {
-        if (!visit.url.startsWith(u"http"))
-            continue;
-        if (mine != taken.constEnd() && takenBackVisit(visit, *mine))
-            continue;
-        // Times from browser files may be anything; a time that is no moment counts nowhere.
-        if (!Usage::isUsableTime(visit.time))
-            continue;
-        const double weight = Index::decayedWeight(visit.time, now);
-        out.usage.last = std::max(out.usage.last, visit.time);
-        const Usage::Slot slot = Usage::slot(visit.time, offset);
-        out.usage.total += weight;
-        out.usage.hours[std::size_t(slot.row)][std::size_t(slot.hour)] += weight;
-        auto host = hosts.constFind(visit.host);
-        if (host == hosts.constEnd()) {
-            const bool known = isPublic(visit.host);
-            host = hosts.insert(visit.host, HostFacts{known, hostTotals.size()});
-            if (known)
-                hostTotals.push_back(HostTotal{visit.host, siteOf(visit.host), 0, 0});
-        }
-        if (!host->isPublic)
-            continue;   // an address, a single label or a port: counts for usage only
-        HostTotal& hostTotal = hostTotals[host->total];
-        hostTotal.count += 1;
-        hostTotal.weight += weight;
-        auto address = addresses.constFind(visit.url);
-        if (address == addresses.constEnd() || address->host != visit.host) {
-            AddressFacts made{visit.host, {}};
-            for (const QString& key : pathKeys(visit.url, visit.host)) {
-                auto place = keyPlaces.constFind(key);
-                if (place == keyPlaces.constEnd()) {
-                    place = keyPlaces.insert(key, keyTotals.size());
-                    keyTotals.push_back(KeyTotal{key, 0, 0});
-                }
-                made.keys.push_back(*place);
-            }
-            address = addresses.insert(visit.url, std::move(made));
-        }
-        for (const std::size_t place : address->keys) {
-            keyTotals[place].count += 1;
-            keyTotals[place].weight += weight;
-        }
-    }
-    for (const HostTotal& total : hostTotals) {
-        out.arrivals.insert(total.host, total.count);
-        out.hostsOf[total.site].insert(total.host);
-        out.hostWeights.insert(total.host, total.weight);
-        out.hostCounts.insert(total.host, total.count);
-    }
-    for (const KeyTotal& total : keyTotals) {
-        out.pathCounts.insert(total.key, total.count);
-        out.pathWeights.insert(total.key, total.weight);
-    }
-    for (auto it = out.pathCounts.begin(); it != out.pathCounts.end(); ++it)
-        out.pathHosts.insert(it.key().section(u'/', 0, 0));
 
     for (auto it = facts.titles.begin(); it != facts.titles.end(); ++it) {
         const auto host = hostOf(it.key());
@@ -186,36 +121,114 @@ ProfileTables profileTables(const Profile& profile, const Facts& facts, const Ta
             }
         }
     }
-    return out;
 }
 
-// Runs one task per slot: in parallel on a pool of its own (the caller may itself run on the
-// global pool, which must not wait on itself), or on this thread for threads 1. The first
-// exception a task threw is thrown here once every task has finished.
-void forEachSlot(std::size_t count, int threads, const std::function<void(std::size_t)>& task) {
-    if (threads == 1 || count < 2) {
-        for (std::size_t slot = 0; slot < count; ++slot)
-            task(slot);
-        return;
-    }
-    std::exception_ptr failure;
-    std::mutex lock;
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        pool.start([slot, &task, &failure, &lock] {
-            try {
-                task(slot);
-            } catch (...) {
-                std::lock_guard guard(lock);
-                if (!failure)
-                    failure = std::current_exception();
+// The visits that count, each with its host's and its path keys' places in the totals.
+void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& taken, FactTables& out) {
+    struct HostFacts {
+        bool isPublic = false;
+        std::int32_t total = FactTables::noHost;
+    };
+    struct AddressFacts {
+        QString host;   // the host the keys were made with
+        std::uint32_t place = 0;
+    };
+    const auto mine = taken.constFind(profile.key());
+    QHash<QString, HostFacts> hosts;
+    QHash<QString, AddressFacts> addresses;
+    QHash<QString, std::uint32_t> keyPlaces;
+    out.counted.reserve(std::size_t(facts.visits.size()));
+    for (const Visit& visit : facts.visits) {
+        if (!visit.url.startsWith(u"http"))
+            continue;
+        if (mine != taken.constEnd() && takenBackVisit(visit, *mine))
+            continue;
+        // Times from browser files may be anything; a time that is no moment counts nowhere.
+        if (!Usage::isUsableTime(visit.time))
+            continue;
+        auto host = hosts.constFind(visit.host);
+        if (host == hosts.constEnd()) {
+            HostFacts made{isPublic(visit.host), FactTables::noHost};
+            if (made.isPublic) {
+                made.total = std::int32_t(out.hosts.size());
+                out.hosts.push_back(FactTables::HostTotal{visit.host, siteOf(visit.host), 0});
             }
-        });
+            host = hosts.insert(visit.host, made);
+        }
+        if (!host->isPublic) {
+            out.counted.push_back(FactTables::Counted{visit.time, FactTables::noHost, 0});
+            continue;
+        }
+        out.hosts[std::size_t(host->total)].count += 1;
+        auto address = addresses.constFind(visit.url);
+        if (address == addresses.constEnd() || address->host != visit.host) {
+            for (const QString& key : pathKeys(visit.url, visit.host)) {
+                auto place = keyPlaces.constFind(key);
+                if (place == keyPlaces.constEnd()) {
+                    place = keyPlaces.insert(key, std::uint32_t(out.keys.size()));
+                    out.keys.push_back(FactTables::KeyTotal{key, 0});
+                }
+                out.addressKeys.push_back(*place);
+            }
+            address = addresses.insert(visit.url, AddressFacts{visit.host, std::uint32_t(out.addressStart.size() - 1)});
+            out.addressStart.push_back(std::uint32_t(out.addressKeys.size()));
+        }
+        for (std::uint32_t key = out.addressStart[address->place]; key < out.addressStart[address->place + 1]; ++key)
+            out.keys[out.addressKeys[key]].count += 1;
+        out.counted.push_back(FactTables::Counted{visit.time, host->total, address->place});
     }
-    pool.waitForDone();
-    if (failure)
-        std::rethrow_exception(failure);
+}
+
+// Starts making a profile's fact tables in the group, in three parts that need nothing of each other.
+void makeFactTables(TaskGroup& group, const ProfilePtr& profile, const FactsPtr& facts, const TakenTimes& taken,
+                    const std::shared_ptr<FactTables>& out) {
+    group.run([facts, out] { out->moments = signInMoments(*facts); });
+    group.run([facts, out] { landingAndTitles(*facts, *out); });
+    group.run([profile, facts, &taken, out] { countVisits(*profile, *facts, taken, *out); });
+}
+
+// One profile's tables that weigh its visits against the moment of the build.
+struct VisitTables {
+    QHash<QString, qint64> arrivals;
+    QHash<QString, QSet<QString>> hostsOf;
+    QHash<QString, double> hostWeights;
+    QHash<QString, qint64> hostCounts;
+    QHash<QString, qint64> pathCounts;
+    QHash<QString, double> pathWeights;
+    QSet<QString> pathHosts;
+    Usage usage;
+};
+
+VisitTables visitTables(const FactTables& early, double now, double offset) {
+    VisitTables out;
+    std::vector<double> hostWeights(early.hosts.size(), 0);
+    std::vector<double> keyWeights(early.keys.size(), 0);
+    for (const FactTables::Counted& visit : early.counted) {
+        const double weight = Index::decayedWeight(visit.time, now);
+        out.usage.last = std::max(out.usage.last, visit.time);
+        const Usage::Slot slot = Usage::slot(visit.time, offset);
+        out.usage.total += weight;
+        out.usage.hours[std::size_t(slot.row)][std::size_t(slot.hour)] += weight;
+        if (visit.host == FactTables::noHost)
+            continue;   // counts for usage only
+        hostWeights[std::size_t(visit.host)] += weight;
+        for (std::uint32_t key = early.addressStart[visit.address]; key < early.addressStart[visit.address + 1]; ++key)
+            keyWeights[early.addressKeys[key]] += weight;
+    }
+    for (std::size_t place = 0; place < early.hosts.size(); ++place) {
+        const FactTables::HostTotal& total = early.hosts[place];
+        out.arrivals.insert(total.host, total.count);
+        out.hostsOf[total.site].insert(total.host);
+        out.hostWeights.insert(total.host, hostWeights[place]);
+        out.hostCounts.insert(total.host, total.count);
+    }
+    for (std::size_t place = 0; place < early.keys.size(); ++place) {
+        out.pathCounts.insert(early.keys[place].key, early.keys[place].count);
+        out.pathWeights.insert(early.keys[place].key, keyWeights[place]);
+    }
+    for (auto it = out.pathCounts.begin(); it != out.pathCounts.end(); ++it)
+        out.pathHosts.insert(it.key().section(u'/', 0, 0));
+    return out;
 }
 
 // What ranking reads of a profile's facts once the tables are made; the rest (steps, redirects,
@@ -240,23 +253,45 @@ double Index::decayedWeight(double time, double now) {
     return std::exp2(-std::max(0.0, now - time) / halfLife);
 }
 
-Index::Loaded Index::load(const std::vector<BrowserPtr>& browsers, bool pages) {
+Index::Loaded Index::load(const std::vector<BrowserPtr>& browsers, bool pages, const QList<TakenBack>& takenBack) {
     Loaded loaded;
-    loaded.facts = loadAllFacts(profilesOf(browsers), pages);
+    const TakenTimes taken = takenTimes(takenBack);
+    std::mutex lock;
+    TaskGroup group;
+    for (const ProfilePtr& profile : profilesOf(browsers)) {
+        group.run([&group, &loaded, &lock, &taken, profile, pages] {
+            const FactsPtr facts = loadProfileFacts(*profile, pages);
+            const auto early = std::make_shared<FactTables>();
+            {
+                std::lock_guard guard(lock);
+                loaded.facts.emplace(profile, facts);
+                loaded.early.emplace(profile, early);
+            }
+            makeFactTables(group, profile, facts, taken, early);
+        });
+    }
+    group.wait();
     // Only now: cookies that expired while a long load ran no longer count.
     loaded.now = Clock::now();
     return loaded;
 }
 
 Index::Index(std::vector<BrowserPtr> browsers, bool pages, const QList<TakenBack>& takenBack)
-    : Index(browsers, load(browsers, pages), pages, takenBack) {
+    : Index(browsers, load(browsers, pages, takenBack), pages, takenBack) {
 }
 
 Index::Index(std::vector<BrowserPtr> browsers, Loaded loaded, bool pages, const QList<TakenBack>& takenBack)
-    : Index(std::move(browsers), std::move(loaded.facts), loaded.now, true, pages, takenBack) {
+    : Index(std::move(browsers), std::move(loaded.facts), std::move(loaded.early), loaded.now, true, pages, takenBack,
+            0) {
 }
 
 Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, double now, bool ownsBrowsers, bool pages,
+             const QList<TakenBack>& takenBack, int threads)
+    : Index(std::move(browsers), std::move(facts), {}, now, ownsBrowsers, pages, takenBack, threads) {
+}
+
+Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
+             PerProfile<std::shared_ptr<FactTables>> early, double now, bool ownsBrowsers, bool pages,
              const QList<TakenBack>& takenBack, int threads)
     : browsers_(std::move(browsers)), builtAt_(Clock::now()), ownsBrowsers_(ownsBrowsers) {
     profiles_ = profilesOf(browsers_);
@@ -287,46 +322,77 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
             appsAllowed_[it.key()].unite(it.value());
     }
 
-    // Each profile's tables and sign-in moments are made on their own, in parallel; only the
+    // Each profile's tables are made on their own, in parallel: first what its facts alone give
+    // (already made for a profile loaded here), then what weighs its visits against now. Only the
     // joining below sees them all.
     const double offset = Clock::zoneOffset(Clock::now());
     const TakenTimes taken = takenTimes(takenBack);
-    std::vector<std::pair<ProfilePtr, const Facts*>> entries;
+    std::vector<std::pair<ProfilePtr, std::shared_ptr<FactTables>>> entries;
     entries.reserve(facts_.size());
-    for (const auto& [profile, each] : facts_)
-        entries.emplace_back(profile, each.get());
-    std::vector<ProfileTables> tables(entries.size());
-    forEachSlot(entries.size(), threads, [&](std::size_t slot) {
-        tables[slot] = profileTables(*entries[slot].first, *entries[slot].second, taken, now, offset);
-    });
+    TaskGroup group(threads);
+    for (const auto& [profile, each] : facts_) {
+        auto made = early.find(profile);
+        if (made == early.end() || !made->second) {
+            made = early.insert_or_assign(profile, std::make_shared<FactTables>()).first;
+            makeFactTables(group, profile, each, taken, made->second);
+        }
+        entries.emplace_back(profile, made->second);
+    }
+    early.clear();   // each profile's tables go once joined
+    group.wait();
+    std::vector<VisitTables> tables(entries.size());
+    for (std::size_t slot = 0; slot < entries.size(); ++slot)
+        group.run([&, slot] { tables[slot] = visitTables(*entries[slot].second, now, offset); });
+    group.wait();
 
+    // The joins fill different tables, so they run side by side, and the sign-in evidence is
+    // gathered from the facts meanwhile.
     Logins::Moments moments;
     for (std::size_t slot = 0; slot < entries.size(); ++slot)
-        moments.emplace(entries[slot].first, std::move(tables[slot].moments));
-    logins_ = std::make_shared<const Logins>(facts_, now, moments);
-    moments.clear();
-
-    QHash<QString, qint64> titledPages;                   // host → titled pages
-    QHash<QString, QHash<QString, qint64>> titlePieces;   // host → normalised piece → pages
+        moments.emplace(entries[slot].first, std::move(entries[slot].second->moments));
+    group.run([&] { logins_ = std::make_shared<const Logins>(facts_, now, moments); });
+    group.run([&] {
+        for (const auto& [profile, made] : entries) {
+            for (auto from = made->landing.begin(); from != made->landing.end(); ++from) {
+                QHash<QString, qint64>& into = landing_[from.key()];
+                for (auto to = from.value().begin(); to != from.value().end(); ++to)
+                    into[to.key()] += to.value();
+            }
+        }
+    });
+    group.run([&] {
+        for (const VisitTables& one : tables) {
+            for (auto it = one.arrivals.begin(); it != one.arrivals.end(); ++it)
+                arrivals_[it.key()] += it.value();
+            for (auto it = one.hostsOf.begin(); it != one.hostsOf.end(); ++it)
+                hostsOf_[it.key()].unite(it.value());
+        }
+    });
+    group.run([&] {
+        QHash<QString, qint64> titledPages;                   // host → titled pages
+        QHash<QString, QHash<QString, qint64>> titlePieces;   // host → normalised piece → pages
+        for (const auto& [profile, made] : entries) {
+            for (auto it = made->titledPages.begin(); it != made->titledPages.end(); ++it)
+                titledPages[it.key()] += it.value();
+            for (auto host = made->titlePieces.begin(); host != made->titlePieces.end(); ++host) {
+                QHash<QString, qint64>& into = titlePieces[host.key()];
+                for (auto piece = host.value().begin(); piece != host.value().end(); ++piece)
+                    into[piece.key()] += piece.value();
+            }
+        }
+        for (auto host = titlePieces.begin(); host != titlePieces.end(); ++host) {
+            const qint64 titled = titledPages.value(host.key());
+            QSet<QString> names;
+            for (auto piece = host.value().begin(); piece != host.value().end(); ++piece) {
+                if (titled < 3 || double(piece.value()) >= std::max(2.0, double(titled) / 5))
+                    names.insert(piece.key());
+            }
+            titleNames_.insert(host.key(), names);
+        }
+    });
     for (std::size_t slot = 0; slot < entries.size(); ++slot) {
         const ProfilePtr& profile = entries[slot].first;
-        ProfileTables& one = tables[slot];
-        for (auto from = one.landing.begin(); from != one.landing.end(); ++from) {
-            QHash<QString, qint64>& into = landing_[from.key()];
-            for (auto to = from.value().begin(); to != from.value().end(); ++to)
-                into[to.key()] += to.value();
-        }
-        for (auto it = one.arrivals.begin(); it != one.arrivals.end(); ++it)
-            arrivals_[it.key()] += it.value();
-        for (auto it = one.hostsOf.begin(); it != one.hostsOf.end(); ++it)
-            hostsOf_[it.key()].unite(it.value());
-        for (auto it = one.titledPages.begin(); it != one.titledPages.end(); ++it)
-            titledPages[it.key()] += it.value();
-        for (auto host = one.titlePieces.begin(); host != one.titlePieces.end(); ++host) {
-            QHash<QString, qint64>& into = titlePieces[host.key()];
-            for (auto piece = host.value().begin(); piece != host.value().end(); ++piece)
-                into[piece.key()] += piece.value();
-        }
+        VisitTables& one = tables[slot];
         visits_.emplace(profile, one.hostWeights);
         recentHosts_.emplace(profile, std::move(one.hostWeights));
         ever_.emplace(profile, std::move(one.hostCounts));
@@ -334,19 +400,18 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, doubl
         recentPaths_.emplace(profile, std::move(one.pathWeights));
         pathHosts_.emplace(profile, std::move(one.pathHosts));
         usage_.emplace(profile, one.usage);
-        one = {};
     }
+    group.wait();
 
-    for (auto host = titlePieces.begin(); host != titlePieces.end(); ++host) {
-        const qint64 titled = titledPages.value(host.key());
-        QSet<QString> names;
-        for (auto piece = host.value().begin(); piece != host.value().end(); ++piece) {
-            if (titled < 3 || double(piece.value()) >= std::max(2.0, double(titled) / 5))
-                names.insert(piece.key());
-        }
-        titleNames_.insert(host.key(), names);
+    // Of the facts, what ranking reads is kept; the rest, and each profile's share of the build,
+    // go, each profile on its own.
+    for (std::size_t slot = 0; slot < entries.size(); ++slot) {
+        group.run([&, slot] {
+            entries[slot].second.reset();
+            tables[slot] = {};
+        });
     }
-
     for (auto& [profile, each] : facts_)
-        each = rankingFacts(*each);
+        group.run([&each] { each = rankingFacts(*each); });
+    group.wait();
 }

@@ -144,14 +144,23 @@ public:
     };
     QList<TopSite> topSites(const ProfilePtr& profile, int limit) const;
 
+    // One profile's share of the build that its facts alone give, whatever the moment of the
+    // build: made as soon as the profile is loaded, while the others still load. Only the index
+    // looks inside.
+    struct FactTables;
+
 private:
-    // Facts and the moment they are judged at, read once loading has finished.
+    // Facts, what they alone give, and the moment they are judged at, read once loading has finished.
     struct Loaded {
         PerProfile<FactsPtr> facts;
+        PerProfile<std::shared_ptr<FactTables>> early;
         double now = 0;
     };
-    static Loaded load(const std::vector<BrowserPtr>& browsers, bool pages);
+    static Loaded load(const std::vector<BrowserPtr>& browsers, bool pages, const QList<TakenBack>& takenBack);
     Index(std::vector<BrowserPtr> browsers, Loaded loaded, bool pages, const QList<TakenBack>& takenBack);
+    // The designated construction with the fact tables made so far; it makes the missing ones.
+    Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts, PerProfile<std::shared_ptr<FactTables>> early,
+          double now, bool ownsBrowsers, bool pages, const QList<TakenBack>& takenBack, int threads);
 
     // Where typing this host really leads: the host most of its redirects end on, when they
     // outnumber its own visits.

@@ -16,6 +16,8 @@ TEST(Norm, KeepsLettersMarksAndDigitsLowerCased) {
         {u"--!?·", u""},
         {u"١٢٣ Ab", u"١٢٣ab"},             // digits of other scripts stay
         {u"\U0001F600 smile", u"smile"},   // symbols go
+        {u"@AZ[`az{/09:", u"azaz09"},      // the edges of ASCII's letters and digits
+        {u"ABC Straße", u"abcstraße"},     // other letters after plain ones
     };
     for (const auto& c : cases)
         EXPECT_EQ(norm(QString::fromUtf16(c.text)), QString::fromUtf16(c.normal))
