@@ -2,6 +2,7 @@
 
 #include "Base/Sites.h"
 #include "Base/Text.h"
+#include "Base/TextTable.h"
 #include "Base/Url.h"
 
 #include <algorithm>
@@ -155,26 +156,27 @@ QList<SignInMoment> signInMoments(const Facts& facts) {
     QList<SignInMoment> moments;
     // A run is a stretch of consecutive hops on one host; a form only "returns" within its run.
     qint64 run = 0;
-    std::optional<QString> lastHost;
+    const QString* lastHost = nullptr;
     // When each page (host and path) was last shown, by the page's place in this list.
     std::vector<Shown> shown;
     QHash<QString, std::size_t> pages;
     std::optional<PendingStart> pending;
     // A history names few addresses many times over: what an address says is worked out once.
-    QHash<QString, HopAddress> addresses;
+    TextTable<HopAddress> addresses;
     Sites sites;
 
+    // The hops are the facts' own visits, so a host's text stays where it is for the whole walk.
     forEachHop(facts, [&](const Visit& hop) {
-        auto address = addresses.find(hop.url);
-        if (address == addresses.end() || address->host != hop.host)
-            address = addresses.insert(hop.url, hopAddress(hop, sites, shown, pages));
+        const HopAddress* address = addresses.find(hop.url);
+        if (!address || !sameText(address->host, hop.host))
+            address = &addresses.set(hop.url, hopAddress(hop, sites, shown, pages));
         if (!address->web)
             return;
         const QString& site = address->site;
 
-        if (hop.host != lastHost) {
+        if (!lastHost || !sameText(hop.host, *lastHost)) {
             ++run;
-            lastHost = hop.host;
+            lastHost = &hop.host;
         }
 
         Shown& before = shown[address->page];

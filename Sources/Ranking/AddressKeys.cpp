@@ -3,6 +3,8 @@
 #include "Base/Text.h"
 #include "Base/Url.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isAlphanumeric(char32_t scalar) {
@@ -111,4 +113,11 @@ const QRegularExpression& titleSeparators() {
     static const QRegularExpression pattern(QStringLiteral("\\s+[-|\u00B7\u2014\u2013:\u2022]\\s+"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
+}
+
+QStringList titlePieces(const QString& title) {
+    static const QString marks = QStringLiteral("-|\u00B7\u2014\u2013:\u2022");
+    if (std::none_of(title.begin(), title.end(), [](QChar unit) { return marks.contains(unit); }))
+        return {title};
+    return title.split(titleSeparators());
 }

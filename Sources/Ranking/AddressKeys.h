@@ -24,3 +24,6 @@ QStringList pathKeys(const QString& address, const QString& host);
 
 // Separators in page titles: a dash, bar, dot, colon or bullet with white space on both sides.
 const QRegularExpression& titleSeparators();
+
+// A title split at its separators; a title without any of their marks is not matched at all.
+QStringList titlePieces(const QString& title);

@@ -2,6 +2,7 @@
 
 #include "Base/Sites.h"
 #include "Base/TaskGroup.h"
+#include "Base/TextTable.h"
 #include "BrowserData/LoadFacts.h"
 #include "Platform/Clock.h"
 #include "Ranking/AddressKeys.h"
@@ -102,7 +103,7 @@ void landingAndTitles(const Facts& facts, FactTables& out) {
         const auto host = hostOf(it.key());
         if (!host || !isPublic(*host))
             continue;
-        QStringList pieces = it.value().split(titleSeparators());
+        QStringList pieces = titlePieces(it.value());
         pieces.append(it.value());
         const QString& address = it.key();
         // Only an address with a query can be a search page.
@@ -134,8 +135,8 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
         std::uint32_t place = 0;
     };
     const auto mine = taken.constFind(profile.key());
-    QHash<QString, HostFacts> hosts;
-    QHash<QString, AddressFacts> addresses;
+    TextTable<HostFacts> hosts;
+    TextTable<AddressFacts> addresses;
     QHash<QString, std::uint32_t> keyPlaces;
     out.counted.reserve(std::size_t(facts.visits.size()));
     for (const Visit& visit : facts.visits) {
@@ -146,22 +147,22 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
         // Times from browser files may be anything; a time that is no moment counts nowhere.
         if (!Usage::isUsableTime(visit.time))
             continue;
-        auto host = hosts.constFind(visit.host);
-        if (host == hosts.constEnd()) {
+        const HostFacts* host = hosts.find(visit.host);
+        if (!host) {
             HostFacts made{isPublic(visit.host), FactTables::noHost};
             if (made.isPublic) {
                 made.total = std::int32_t(out.hosts.size());
                 out.hosts.push_back(FactTables::HostTotal{visit.host, siteOf(visit.host), 0});
             }
-            host = hosts.insert(visit.host, made);
+            host = &hosts.set(visit.host, made);
         }
         if (!host->isPublic) {
             out.counted.push_back(FactTables::Counted{visit.time, FactTables::noHost, 0});
             continue;
         }
         out.hosts[std::size_t(host->total)].count += 1;
-        auto address = addresses.constFind(visit.url);
-        if (address == addresses.constEnd() || address->host != visit.host) {
+        const AddressFacts* address = addresses.find(visit.url);
+        if (!address || !sameText(address->host, visit.host)) {
             for (const QString& key : pathKeys(visit.url, visit.host)) {
                 auto place = keyPlaces.constFind(key);
                 if (place == keyPlaces.constEnd()) {
@@ -170,7 +171,7 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
                 }
                 out.addressKeys.push_back(*place);
             }
-            address = addresses.insert(visit.url, AddressFacts{visit.host, std::uint32_t(out.addressStart.size() - 1)});
+            address = &addresses.set(visit.url, AddressFacts{visit.host, std::uint32_t(out.addressStart.size() - 1)});
             out.addressStart.push_back(std::uint32_t(out.addressKeys.size()));
         }
         for (std::uint32_t key = out.addressStart[address->place]; key < out.addressStart[address->place + 1]; ++key)
@@ -199,7 +200,8 @@ struct VisitTables {
     Usage usage;
 };
 
-VisitTables visitTables(const FactTables& early, double now, double offset) {
+// The last to read the counted visits, it lets them go.
+VisitTables visitTables(FactTables& early, double now, double offset) {
     VisitTables out;
     std::vector<double> hostWeights(early.hosts.size(), 0);
     std::vector<double> keyWeights(early.keys.size(), 0);
@@ -228,6 +230,9 @@ VisitTables visitTables(const FactTables& early, double now, double offset) {
     }
     for (auto it = out.pathCounts.begin(); it != out.pathCounts.end(); ++it)
         out.pathHosts.insert(it.key().section(u'/', 0, 0));
+    early.counted = {};
+    early.addressKeys = {};
+    early.addressStart = {};
     return out;
 }
 
@@ -340,13 +345,13 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
     }
     early.clear();   // each profile's tables go once joined
     group.wait();
+
+    // The visits are weighed while what needs only the fact tables is joined: each join fills
+    // tables of its own, so they run side by side, and the sign-in evidence is gathered from the
+    // facts meanwhile.
     std::vector<VisitTables> tables(entries.size());
     for (std::size_t slot = 0; slot < entries.size(); ++slot)
         group.run([&, slot] { tables[slot] = visitTables(*entries[slot].second, now, offset); });
-    group.wait();
-
-    // The joins fill different tables, so they run side by side, and the sign-in evidence is
-    // gathered from the facts meanwhile.
     Logins::Moments moments;
     for (std::size_t slot = 0; slot < entries.size(); ++slot)
         moments.emplace(entries[slot].first, std::move(entries[slot].second->moments));
@@ -358,14 +363,6 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
                 for (auto to = from.value().begin(); to != from.value().end(); ++to)
                     into[to.key()] += to.value();
             }
-        }
-    });
-    group.run([&] {
-        for (const VisitTables& one : tables) {
-            for (auto it = one.arrivals.begin(); it != one.arrivals.end(); ++it)
-                arrivals_[it.key()] += it.value();
-            for (auto it = one.hostsOf.begin(); it != one.hostsOf.end(); ++it)
-                hostsOf_[it.key()].unite(it.value());
         }
     });
     group.run([&] {
@@ -390,9 +387,15 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
             titleNames_.insert(host.key(), names);
         }
     });
+    group.wait();
+
     for (std::size_t slot = 0; slot < entries.size(); ++slot) {
         const ProfilePtr& profile = entries[slot].first;
         VisitTables& one = tables[slot];
+        for (auto it = one.arrivals.begin(); it != one.arrivals.end(); ++it)
+            arrivals_[it.key()] += it.value();
+        for (auto it = one.hostsOf.begin(); it != one.hostsOf.end(); ++it)
+            hostsOf_[it.key()].unite(it.value());
         visits_.emplace(profile, one.hostWeights);
         recentHosts_.emplace(profile, std::move(one.hostWeights));
         ever_.emplace(profile, std::move(one.hostCounts));
@@ -401,7 +404,6 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
         pathHosts_.emplace(profile, std::move(one.pathHosts));
         usage_.emplace(profile, one.usage);
     }
-    group.wait();
 
     // Of the facts, what ranking reads is kept; the rest, and each profile's share of the build,
     // go, each profile on its own.

@@ -1,12 +1,13 @@
 #include "Ranking/PageIndex.h"
 
 #include "Base/Sites.h"
-#include "Base/TaskGroup.h"
 #include "Base/Text.h"
 #include "BrowserData/Tabs.h"
 #include "Ranking/PageWords.h"
 
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -413,13 +414,15 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
     std::vector<ProfilePages> prepared(profiles.size());
     {
         std::mutex lock;
-        TaskGroup group(threads);
+        // A pool of its own: the index build may itself run on the global pool.
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
         for (std::size_t slot = 0; slot < profiles.size(); ++slot) {
             const auto found = facts.find(profiles[slot]);
             if (found == facts.end() || !found->second)
                 continue;
             const Facts* one = found->second.get();
-            group.run([one, slot, &prepared, &lock] {
+            pool.start([one, slot, &prepared, &lock] {
                 ProfilePages made;
                 try {
                     made = numbered(*one);
@@ -431,7 +434,7 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
                 prepared[slot] = std::move(made);
             });
         }
-        group.wait();
+        pool.waitForDone();
     }
 
     std::size_t total = 0;

@@ -98,3 +98,16 @@ TEST(TitleSeparators, NeedWhiteSpaceOnBothSides) {
         EXPECT_EQ(count, c.matches) << QString::fromUtf16(c.title).toStdString();
     }
 }
+
+TEST(TitlePieces, SplitAtSeparatorsOnly) {
+    const struct {
+        const char16_t* title;
+        QStringList pieces;
+    } cases[] = {
+        {u"Inbox - Mail", {"Inbox", "Mail"}},      {u"Inbox-Mail", {"Inbox-Mail"}},
+        {u"Plain title", {"Plain title"}},         {u"", {""}},
+        {u"A \u2014 B \u2022 C", {"A", "B", "C"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(titlePieces(QString::fromUtf16(c.title)), c.pieces) << QString::fromUtf16(c.title).toStdString();
+}
