@@ -414,7 +414,9 @@ PageIndex::PageIndex(const std::vector<ProfilePtr>& profiles, const std::unorder
     std::vector<ProfilePages> prepared(profiles.size());
     {
         std::mutex lock;
-        // A pool of its own: the index build may itself run on the global pool.
+        // A pool of its own, not the global one (the index build may run there) nor the ranking
+        // build's: measured, grouping on threads whose allocator pools already hold the ranking
+        // index raised the page index's peak by about 10 MiB.
         QThreadPool pool;
         pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
         for (std::size_t slot = 0; slot < profiles.size(); ++slot) {
