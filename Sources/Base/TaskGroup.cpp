@@ -29,13 +29,22 @@ void TaskGroup::run(std::function<void()> task) {
         return;
     }
     std::lock_guard guard(lock_);
-    ++pending_;
     if (running_ >= limit_) {
         waiting_.push_back(std::move(task));
+        ++pending_;
         return;
     }
+    ++pending_;
     ++running_;
-    sharedPool().start([this, task = std::move(task)]() mutable { drain(std::move(task)); });
+    try {
+        sharedPool().start([this, task = std::move(task)]() mutable { drain(std::move(task)); });
+    } catch (...) {
+        // Not started (out of memory, say): counted, it would keep wait() waiting for ever.
+        --running_;
+        if (--pending_ == 0)
+            finished_.notify_all();
+        throw;
+    }
 }
 
 void TaskGroup::drain(std::function<void()> task) {

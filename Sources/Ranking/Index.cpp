@@ -334,6 +334,9 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
     const TakenTimes taken = takenTimes(takenBack);
     std::vector<std::pair<ProfilePtr, std::shared_ptr<FactTables>>> entries;
     entries.reserve(facts_.size());
+    std::vector<VisitTables> tables(facts_.size());
+    Logins::Moments moments;
+    // After everything its tasks use, so that it waits for them on every way out, a throw too.
     TaskGroup group(threads);
     for (const auto& [profile, each] : facts_) {
         auto made = early.find(profile);
@@ -349,10 +352,8 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
     // The visits are weighed while what needs only the fact tables is joined: each join fills
     // tables of its own, so they run side by side, and the sign-in evidence is gathered from the
     // facts meanwhile.
-    std::vector<VisitTables> tables(entries.size());
     for (std::size_t slot = 0; slot < entries.size(); ++slot)
         group.run([&, slot] { tables[slot] = visitTables(*entries[slot].second, now, offset); });
-    Logins::Moments moments;
     for (std::size_t slot = 0; slot < entries.size(); ++slot)
         moments.emplace(entries[slot].first, std::move(entries[slot].second->moments));
     group.run([&] { logins_ = std::make_shared<const Logins>(facts_, now, moments); });
