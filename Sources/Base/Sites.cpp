@@ -51,6 +51,10 @@ QString siteOf(QStringView host) {
     return Suffixes::shared().site(host);
 }
 
+QString siteOfHost(QStringView host) {
+    return isPublic(host) ? siteOf(host) : host.toString();
+}
+
 namespace {
 
 // A rule with non-ASCII letters also has to match hosts, which arrive in their IDNA form.

@@ -27,6 +27,10 @@ bool isPublic(QStringView host);
 // A host's registrable site by the shared public suffix list.
 QString siteOf(QStringView host);
 
+// The site a host stands for: its registrable site when public, else the host itself (a single
+// label, an address).
+QString siteOfHost(QStringView host);
+
 // The public suffix list: its rules, and a memo of every site computed, under one lock.
 class Suffixes {
 public:

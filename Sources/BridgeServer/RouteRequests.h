@@ -50,17 +50,9 @@ double deadline(double now, double waitMilliseconds);
 // Whether the link had already loaded in the tab: unless "via" is exactly "click".
 bool loaded(const QJsonObject& message);
 
-// What the route handling asks of the store, in the order Store::browserLink takes it.
-struct Asked {
+// What the route handling asks of the store: the link and what Store::browserLink is told about it.
+struct Asked : Store::BrowserClick {
     QString link;
-    std::optional<QString> page;
-    std::optional<QString> inProfile;
-    std::optional<qint64> container;
-    bool loaded = true;
-    double deadline = 0;
-    std::function<void()> close;
-    std::function<void()> reopen;
-    std::function<void(const Store::BrowserLinkResult&)> done;
 };
 // Tests take the question in place of the store's verdict; an empty function puts it back.
 using Verdict = std::function<void(Store& store, const Asked& asked)>;

@@ -354,7 +354,7 @@ QString Index::bestURL(const ProfilePtr& profile, const QSet<QString>& hosts, co
 
 Service Index::forURL(const QString& link, const OpenMap& open) const {
     const QString host = hostOf(link).value_or(QString());
-    QString site = isPublic(host) ? siteOf(host) : host;
+    QString site = siteOfHost(host);
     QSet<QString> hosts = hostsOf_.value(site);
     if (!host.isEmpty())
         hosts.insert(host);

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 #include <variant>
 
 // One offer or decision of the store: a profile to open, with the link and why. The panel lists
@@ -20,6 +21,16 @@ struct Choice {
     QStringList reasons;          // strongest first
     std::optional<Page> page;     // the visited page this choice stands for, in page results
     bool privately = false;
+
+    // The profile for the link, with its status and reasons.
+    static Choice of(ProfilePtr profile, std::optional<QString> url, QString status, QStringList reasons = {}) {
+        Choice choice;
+        choice.profile = std::move(profile);
+        choice.url = std::move(url);
+        choice.status = std::move(status);
+        choice.reasons = std::move(reasons);
+        return choice;
+    }
 };
 
 // What the panel shows: the picker for one link, the home view, or the results for the query.

@@ -120,7 +120,7 @@ std::optional<QString> Prefs::ruleSite(const QString& text) {
     const auto host = hostOf(link);
     if (!host)
         return std::nullopt;
-    const QString site = isPublic(*host) ? siteOf(*host) : *host;
+    const QString site = siteOfHost(*host);
     if (!site.contains(u'.') || !isWebLink(QStringLiteral("https://") + site))
         return std::nullopt;
     return site;

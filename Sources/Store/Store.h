@@ -92,6 +92,17 @@ public:
         static BrowserLinkResult stayed(QString why) { return {nullptr, {}, std::move(why)}; }
         bool isMoved() const { return movedTo != nullptr; }
     };
+    // What browserLink is told about a link clicked in a browser, the link aside.
+    struct BrowserClick {
+        std::optional<QString> page;        // the page the link was on
+        std::optional<QString> inProfile;   // the key of the profile it was clicked in, when known
+        std::optional<qint64> container;
+        bool loaded = true;   // the link had loaded in its tab already
+        double deadline = 0;
+        std::function<void()> close;
+        std::function<void()> reopen;
+        std::function<void(const BrowserLinkResult&)> done;
+    };
 
     struct LastOpened {
         Choice choice;

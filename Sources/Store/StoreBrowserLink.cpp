@@ -34,7 +34,7 @@ std::optional<QString> siteOfLink(const QString& link) {
     const auto host = hostOf(link);
     if (!host || host->isEmpty())
         return std::nullopt;
-    return isPublic(*host) ? siteOf(*host) : *host;
+    return siteOfHost(*host);
 }
 
 // A link a browser may hand over: http or https with a host. A file link, which the system's own
@@ -48,16 +48,7 @@ bool movable(const QString& link) {
 // The steps of one verdict. What the extension asked stays unchanged through the wait for the
 // index and through the redirect check; each path ends in exactly one done.
 struct Store::BrowserVerdict {
-    struct Click {
-        std::optional<QString> page;
-        std::optional<QString> inProfile;
-        std::optional<qint64> container;
-        bool loaded = false;
-        double deadline = 0;
-        std::function<void()> close;
-        std::function<void()> reopen;
-        std::function<void(const BrowserLinkResult&)> done;
-    };
+    using Click = BrowserClick;
     using ClickPtr = std::shared_ptr<const Click>;
 
     // The three forms of the link a verdict works with.
@@ -123,16 +114,6 @@ struct Store::BrowserVerdict {
             });
     }
 
-    static Choice choiceFor(const ProfilePtr& profile, const QString& url, const QString& status,
-                            const QStringList& reasons) {
-        Choice choice;
-        choice.profile = profile;
-        choice.url = url;
-        choice.status = status;
-        choice.reasons = reasons;
-        return choice;
-    }
-
     static void decide(Store& store, const Index& index, const Forms& forms, const Click& click) {
         const auto& profiles = index.profiles();
         const auto found = std::find_if(profiles.begin(), profiles.end(),
@@ -149,14 +130,14 @@ struct Store::BrowserVerdict {
         if (const auto rule = prefs.ruleProfile(site, profiles)) {
             if (*rule == here)
                 return stay(click, QStringLiteral("your rule opens ") + site + QStringLiteral(" in ") + here->name());
-            return move(store, here, choiceFor(*rule, forms.toOpen, yourRule, {QStringLiteral("always ") + site}),
+            return move(store, here, Choice::of(*rule, forms.toOpen, yourRule, {QStringLiteral("always ") + site}),
                         forms, click);
         }
 
         const Service::Decision decision = service.decide(here, prefs.browserLinksFollowPath());
         if (const auto* moving = std::get_if<Service::Move>(&decision)) {
             const Candidate& to = moving->candidate;
-            return move(store, here, choiceFor(to.profile, forms.toOpen, to.status, to.reasons), forms, click);
+            return move(store, here, Choice::of(to.profile, forms.toOpen, to.status, to.reasons), forms, click);
         }
         const auto& staying = std::get<Service::Stay>(decision);
         Log::info(routeLog, QStringLiteral("browser link stayed in %1: %2").arg(here->label(), Log::privateValue));
@@ -167,8 +148,9 @@ struct Store::BrowserVerdict {
             notice.here = here;
             notice.why = staying.reason;
             notice.instead = better.profile;
-            notice.move = moveLater(store, here, choiceFor(better.profile, forms.toOpen, better.status, better.reasons),
-                                    forms.received, click.close);
+            notice.move =
+                moveLater(store, here, Choice::of(better.profile, forms.toOpen, better.status, better.reasons),
+                          forms.received, click.close);
             store.showKept(notice);
         }
         stay(click, staying.reason);

@@ -12,18 +12,6 @@ namespace {
 const QString askedByName = QStringLiteral("asked for by name");
 const QString fromSpotlight = QStringLiteral("from Spotlight");
 
-QString siteOfHost(const QString& host) {
-    return isPublic(host) ? siteOf(host) : host;
-}
-
-Choice choiceFor(const ProfilePtr& profile, const std::optional<QString>& url, const QString& status) {
-    Choice choice;
-    choice.profile = profile;
-    choice.url = url;
-    choice.status = status;
-    return choice;
-}
-
 // The bundle identifiers of the apps in a sender's process chain, this program left out; a
 // process the system names as an app without an identifier counts as unknown.
 struct Chain {
@@ -106,7 +94,7 @@ void Store::handle(const BrevantoLink& link, const LinkFrom& from) {
         }
         if (trusted) {
             store.showHome();
-            store.openChoice(choiceFor(named, open.url, askedByName), true, open.privately);
+            store.openChoice(Choice::of(named, open.url, askedByName), true, open.privately);
             return;
         }
 
@@ -150,7 +138,7 @@ void Store::openFromSpotlight(const QString& identifier) {
             store.showPanel();
             return;
         }
-        store.openChoice(choiceFor(*found, item.url, fromSpotlight), false, false);
+        store.openChoice(Choice::of(*found, item.url, fromSpotlight), false, false);
     });
 }
 

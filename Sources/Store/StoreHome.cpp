@@ -12,10 +12,6 @@ const QString linkHeadline = QStringLiteral("open link in\u2026");
 constexpr int pageLimit = 5;
 constexpr qsizetype otherMatchCount = 4;
 
-QString siteOfHost(const QString& host) {
-    return isPublic(host) ? siteOf(host) : host;
-}
-
 bool looksLikeLink(const QString& text) {
     return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
 }

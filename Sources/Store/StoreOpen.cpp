@@ -13,10 +13,6 @@ const QString guessLine = QStringLiteral("A guess: macOS blocks reading this pro
 const QString separator = QStringLiteral(" · ");
 const QString tryAgain = QStringLiteral(". Try again or pick another profile.");
 
-QString siteOfHost(const QString& host) {
-    return isPublic(host) ? siteOf(host) : host;
-}
-
 }
 
 void Store::openChoice(const Choice& choice, bool toast, bool privately, std::function<void()> failed) {

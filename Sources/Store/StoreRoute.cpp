@@ -35,11 +35,6 @@ const QString signedIn = QStringLiteral("signed in");
 const QString recentStatus = QStringLiteral("just visited");
 const QString recentWords = QStringLiteral("you were on ");
 
-// The site of a link's host: its registrable site when public, else the host itself.
-QString siteOfHost(const QString& host) {
-    return isPublic(host) ? siteOf(host) : host;
-}
-
 // Two programs without a bundle identifier cannot be told apart, so they count as the same.
 bool sameApp(const std::optional<QString>& a, const std::optional<QString>& b) {
     return a == b;
@@ -450,12 +445,7 @@ void Store::decideRanked(const Index& index, const Routed& routed) {
 }
 
 void Store::openIn(const ProfilePtr& profile, const QString& url, const QString& status, const QStringList& reasons) {
-    Choice choice;
-    choice.profile = profile;
-    choice.url = url;
-    choice.status = status;
-    choice.reasons = reasons;
-    openChoice(choice, true, false);
+    openChoice(Choice::of(profile, url, status, reasons), true, false);
 }
 
 // The one-time notice that a link went to an app, unless the user switched the app on or was told.

@@ -15,7 +15,7 @@ std::optional<QString> siteOfLink(const QString& link) {
     const auto host = hostOf(link);
     if (!host)
         return std::nullopt;
-    return isPublic(*host) ? siteOf(*host) : *host;
+    return siteOfHost(*host);
 }
 
 Problem scriptingBlocked(const Browser& browser) {
