@@ -126,16 +126,12 @@ void landingAndTitles(const Facts& facts, FactTables& out) {
 
 // The visits that count, each with its host's and its path keys' places in the totals.
 void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& taken, FactTables& out) {
-    struct HostFacts {
-        bool isPublic = false;
-        std::int32_t total = FactTables::noHost;
-    };
     struct AddressFacts {
         QString host;   // the host the keys were made with
         std::uint32_t place = 0;
     };
     const auto mine = taken.constFind(profile.key());
-    TextTable<HostFacts> hosts;
+    TextTable<std::int32_t> hosts;   // place in out.hosts, noHost for a host that is not public
     TextTable<AddressFacts> addresses;
     QHash<QString, std::uint32_t> keyPlaces;
     out.counted.reserve(std::size_t(facts.visits.size()));
@@ -147,20 +143,20 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
         // Times from browser files may be anything; a time that is no moment counts nowhere.
         if (!Usage::isUsableTime(visit.time))
             continue;
-        const HostFacts* host = hosts.find(visit.host);
+        const std::int32_t* host = hosts.find(visit.host);
         if (!host) {
-            HostFacts made{isPublic(visit.host), FactTables::noHost};
-            if (made.isPublic) {
-                made.total = std::int32_t(out.hosts.size());
+            std::int32_t made = FactTables::noHost;
+            if (isPublic(visit.host)) {
+                made = std::int32_t(out.hosts.size());
                 out.hosts.push_back(FactTables::HostTotal{visit.host, siteOf(visit.host), 0});
             }
             host = &hosts.set(visit.host, made);
         }
-        if (!host->isPublic) {
+        if (*host == FactTables::noHost) {
             out.counted.push_back(FactTables::Counted{visit.time, FactTables::noHost, 0});
             continue;
         }
-        out.hosts[std::size_t(host->total)].count += 1;
+        out.hosts[std::size_t(*host)].count += 1;
         const AddressFacts* address = addresses.find(visit.url);
         if (!address || !sameText(address->host, visit.host)) {
             for (const QString& key : pathKeys(visit.url, visit.host)) {
@@ -176,7 +172,7 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
         }
         for (std::uint32_t key = out.addressStart[address->place]; key < out.addressStart[address->place + 1]; ++key)
             out.keys[out.addressKeys[key]].count += 1;
-        out.counted.push_back(FactTables::Counted{visit.time, host->total, address->place});
+        out.counted.push_back(FactTables::Counted{visit.time, *host, address->place});
     }
 }
 
@@ -190,10 +186,9 @@ void makeFactTables(TaskGroup& group, const ProfilePtr& profile, const FactsPtr&
 
 // One profile's tables that weigh its visits against the moment of the build.
 struct VisitTables {
-    QHash<QString, qint64> arrivals;
+    QHash<QString, qint64> arrivals;   // host → counted visits, the profile's share and its ever table too
     QHash<QString, QSet<QString>> hostsOf;
     QHash<QString, double> hostWeights;
-    QHash<QString, qint64> hostCounts;
     QHash<QString, qint64> pathCounts;
     QHash<QString, double> pathWeights;
     QSet<QString> pathHosts;
@@ -222,7 +217,6 @@ VisitTables visitTables(FactTables& early, double now, double offset) {
         out.arrivals.insert(total.host, total.count);
         out.hostsOf[total.site].insert(total.host);
         out.hostWeights.insert(total.host, hostWeights[place]);
-        out.hostCounts.insert(total.host, total.count);
     }
     for (std::size_t place = 0; place < early.keys.size(); ++place) {
         out.pathCounts.insert(early.keys[place].key, early.keys[place].count);
@@ -399,7 +393,7 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
             hostsOf_[it.key()].unite(it.value());
         visits_.emplace(profile, one.hostWeights);
         recentHosts_.emplace(profile, std::move(one.hostWeights));
-        ever_.emplace(profile, std::move(one.hostCounts));
+        ever_.emplace(profile, one.arrivals);
         paths_.emplace(profile, std::move(one.pathCounts));
         recentPaths_.emplace(profile, std::move(one.pathWeights));
         pathHosts_.emplace(profile, std::move(one.pathHosts));
