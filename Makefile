@@ -3,6 +3,9 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qt6-base-dev qt6-svg-dev libgl-dev \
+	qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models \
+	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
+	qml6-module-qtquick-layouts qml6-module-qtquick-window \
 	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libxcb1-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev chromium
 # chromium: the browser the extension's real-browser test runs in, headless.
