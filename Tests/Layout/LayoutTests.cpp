@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -57,6 +58,30 @@ QStringList quotedIncludes(const QString& relativePath) {
     while (matches.hasNext())
         names.append(matches.next().captured(1));
     return names;
+}
+
+QStringList angleIncludes(const QString& relativePath) {
+    QFile file(root + u'/' + relativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+<([^>]+)>)re"),
+                                            QRegularExpression::MultilineOption);
+    QStringList names;
+    auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+    while (matches.hasNext())
+        names.append(matches.next().captured(1));
+    return names;
+}
+
+// The Qt module of drawing and windows whose header this is ("QtGui" for <QImage>), or nothing.
+QString windowModuleOf(const QString& header) {
+    const QString headers = QLibraryInfo::path(QLibraryInfo::HeadersPath);
+    for (const QString& module : {QStringLiteral("QtGui"), QStringLiteral("QtQuick"), QStringLiteral("QtWidgets")}) {
+        if (header.startsWith(module + u'/')
+            || (!header.contains(u'/') && QFile::exists(headers + u'/' + module + u'/' + header)))
+            return module;
+    }
+    return {};
 }
 
 // A file's unit is its path without the extension: a header and its source are one node.
@@ -138,6 +163,33 @@ TEST(Layout, LibrariesIncludeOnlyWhatTheyUse) {
     // Every folder of Sources/ is a library.
     for (const QString& folder : QDir(root + QStringLiteral("/Sources")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         EXPECT_TRUE(libraryOfFolder.contains(folder)) << "Sources/" << folder.toStdString() << " is no library";
+}
+
+// Windows, drawing and widgets belong to the interface, the shell and the self-test, and to what
+// stands above them; nothing below includes Qt Gui, Quick or Widgets.
+TEST(Layout, OnlyTheInterfaceLayersIncludeQtGuiQuickOrWidgets) {
+    ASSERT_EQ(windowModuleOf(QStringLiteral("QImage")), QStringLiteral("QtGui"));
+    ASSERT_EQ(windowModuleOf(QStringLiteral("QtQuick/QQuickItem")), QStringLiteral("QtQuick"));
+    ASSERT_EQ(windowModuleOf(QStringLiteral("QString")), QString());
+
+    const QHash<QString, Library> graph = builtGraph();
+    const QSet<QString> interfaceLayers = {QStringLiteral("Shell"), QStringLiteral("Interface"),
+                                           QStringLiteral("SelfTest")};
+    std::function<bool(const QString&)> mayDraw = [&](const QString& name) {
+        const QStringList uses = graph.value(name).uses;
+        return interfaceLayers.contains(name) || std::any_of(uses.begin(), uses.end(), mayDraw);
+    };
+    for (auto it = graph.begin(); it != graph.end(); ++it) {
+        if (mayDraw(it.key()))
+            continue;
+        for (const QString& file : sourceFiles(QStringLiteral("Sources/") + it->folder)) {
+            for (const QString& name : angleIncludes(file)) {
+                const QString module = windowModuleOf(name);
+                EXPECT_TRUE(module.isEmpty()) << file.toStdString() << " includes <" << name.toStdString() << "> of "
+                                              << module.toStdString() << ", below the interface";
+            }
+        }
+    }
 }
 
 TEST(Layout, NoCircleOfFiles) {

@@ -1,0 +1,138 @@
+#include "Shell/Panel.h"
+
+#include "Interface/QmlModule.h"
+#include "Shell/PanelPlacement.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+
+#include <utility>
+
+namespace {
+
+Qt::WindowFlags panelFlags(bool x11) {
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (x11)
+        flags |= Qt::X11BypassWindowManagerHint;
+    return flags;
+}
+
+}
+
+Panel::Panel(QQmlEngine& engine, QQuickItem* content)
+    : x11_(QGuiApplication::platformName() == QStringLiteral("xcb")), content_(content) {
+    setFlags(panelFlags(x11_));
+    // The corners outside the frame stay clear.
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
+    setColor(Qt::transparent);
+    resize(640, 480);
+
+    traits_.level = WindowTraits::floatingLevel;
+    traits_.collectionBehavior =
+        WindowTraits::canJoinAllSpaces | WindowTraits::transient | WindowTraits::fullScreenAuxiliary;
+
+    QmlModule::prepare(engine);
+    QQmlComponent component(&engine, QmlModule::url(u"Panel/PanelFrame.qml"));
+    frame_ = qobject_cast<QQuickItem*>(component.create());
+    // The frame is compiled into the program: when it does not load, the build is broken.
+    if (!frame_)
+        qFatal("The panel's frame did not load: %s", qPrintable(component.errorString()));
+    QQmlEngine::setObjectOwnership(frame_, QQmlEngine::CppOwnership);
+    frame_->setParent(contentItem());
+    frame_->setParentItem(contentItem());
+    if (content_) {
+        QQmlEngine::setObjectOwnership(content_, QQmlEngine::CppOwnership);
+        content_->setParent(frame_);
+        frame_->setProperty("content", QVariant::fromValue(content_));
+    }
+}
+
+Panel::~Panel() {
+    // Items go before their window.
+    delete frame_;
+}
+
+void Panel::show(std::optional<QRect> below) {
+    if (content_)
+        content_->ensurePolished();
+    const QSizeF preferred(frame_->implicitWidth(), frame_->implicitHeight());
+    if (preferred.width() > 0)
+        resize(preferred.toSize());
+
+    QList<PanelPlacement::Screen> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append({screen->geometry(), screen->availableGeometry()});
+    if (const auto place = PanelPlacement::topLeft(below, QCursor::pos(), screens, size()))
+        setPosition(*place);
+
+    QWindow::show();
+    if (x11_)
+        raise();   // a visible override-redirect window may lie under a newer one
+    requestActivate();
+}
+
+void Panel::orderOut() {
+    const bool wasVisible = isVisible();
+    if (x11_)
+        setKeyboardGrabEnabled(false);
+    hide();
+    if (wasVisible && onClose)
+        onClose();
+}
+
+void Panel::becomeKey() {
+    setLevel(WindowTraits::floatingLevel);
+    // The window has the input focus by now (X11 activates a window once it is mapped); the grab
+    // keeps every key with it while the active window stays the user's.
+    if (x11_)
+        setKeyboardGrabEnabled(true);
+}
+
+void Panel::resignKey() {
+    if (!sticky) {
+        orderOut();
+        return;
+    }
+    // A sticky panel stays, but the keyboard goes back to the others.
+    if (x11_)
+        setKeyboardGrabEnabled(false);
+    setLevel(WindowTraits::normalLevel);
+}
+
+void Panel::cancelOperation() {
+    orderOut();
+}
+
+void Panel::setLevel(int level) {
+    traits_.level = level;
+    const bool onTop = level > WindowTraits::normalLevel;
+    if (flags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void Panel::focusInEvent(QFocusEvent* event) {
+    QQuickWindow::focusInEvent(event);
+    becomeKey();
+}
+
+void Panel::focusOutEvent(QFocusEvent* event) {
+    QQuickWindow::focusOutEvent(event);
+    resignKey();
+}
+
+void Panel::keyPressEvent(QKeyEvent* event) {
+    // Unhandled unless an item of the view takes it: a field may use Escape itself.
+    event->ignore();
+    QQuickWindow::keyPressEvent(event);
+    if (!event->isAccepted() && event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        cancelOperation();
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Interface/WindowTraits.h"
+
+#include <QQuickWindow>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QQmlEngine;
+
+// The floating panel: a frameless window with rounded corners around the panel's root view. It
+// opens below the menu-bar icon or near the top of the screen under the pointer, takes the
+// keyboard without bringing the application to the front, and goes away when it loses the
+// keyboard or on Escape. On X11 it is an override-redirect window holding a keyboard grab, so
+// that the window manager neither decorates it nor changes the active window; a click into
+// another window takes the focus and hides it as losing the keyboard does. Elsewhere (Wayland,
+// offscreen) it is a frameless tool window that hides when it is deactivated.
+//
+// One panel lives as long as the application; main thread only.
+class Panel : public QQuickWindow {
+    Q_OBJECT
+public:
+    // Wraps content (the root view, made by engine) in the panel's frame; the panel takes the
+    // content over. 640 × 480 until the content asks for a size of its own.
+    Panel(QQmlEngine& engine, QQuickItem* content);
+    ~Panel() override;
+
+    // Sizes the panel to the content's implicit size (kept when its width is 0), places it below
+    // the button, a rectangle in global coordinates, or without one near the top of the screen
+    // under the pointer, and shows it with the keyboard. A visible panel is placed again.
+    void show(std::optional<QRect> below = std::nullopt);
+    // Hides the panel; runs onClose when it was visible.
+    void orderOut();
+    // The panel took the keyboard: back to the floating level.
+    void becomeKey();
+    // The panel lost the keyboard: a sticky panel drops to the normal level and stays, any other
+    // is hidden.
+    void resignKey();
+    // Escape, the standard cancel key: hides the panel.
+    void cancelOperation();
+
+    // Runs each time a visible panel is hidden.
+    std::function<void()> onClose;
+    // Keeps the panel on screen when it loses the keyboard (the self-test sets it).
+    bool sticky = false;
+
+    const WindowTraits& traits() const { return traits_; }
+    void setSharingType(WindowTraits::SharingType type) { traits_.sharingType = type; }
+
+    QQuickItem* content() const { return content_; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setLevel(int level);
+
+    const bool x11_;
+    QQuickItem* frame_ = nullptr;
+    QQuickItem* content_ = nullptr;
+    WindowTraits traits_;
+};

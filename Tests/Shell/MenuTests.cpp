@@ -1,0 +1,110 @@
+#include "Platform/DisplayOptions.h"
+#include "Platform/UserDefaults.h"
+#include "Shell/EditMenu.h"
+#include "Shell/StatusMenu.h"
+#include "Store/Prefs.h"
+#include "Support/TestHome.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "title | key | enabled" for each line, "-" for a separator.
+QStringList lines(const QList<StatusMenu::Item>& items) {
+    QStringList out;
+    for (const auto& item : items)
+        out << (item.title.isEmpty()
+                    ? QStringLiteral("-")
+                    : item.title + " | " + item.key.toString() + " | " + (item.enabled ? "on" : "off"));
+    return out;
+}
+
+QStringList lines(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions())
+        out << (action->isSeparator() ? QStringLiteral("-")
+                                      : action->text() + " | " + action->shortcut().toString() + " | "
+                        + (action->isEnabled() ? "on" : "off"));
+    return out;
+}
+
+class Delegate : public StatusMenu::Target {
+public:
+    explicit Delegate(Prefs& prefs) : prefs_(prefs) {}
+    void menuToggleRouting() override { prefs_.setRoutingOff(!prefs_.routingOff()); }
+    void menuOpenPanel() override { calls << "panel"; }
+    void menuOpenSettings() override { calls << "settings"; }
+    QStringList calls;
+
+private:
+    Prefs& prefs_;
+};
+
+class StatusMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override { DisplayOptions::setForTesting(); }
+    void TearDown() override { DisplayOptions::setForTesting(); }
+
+    TestHome home;
+    Prefs prefs{std::make_shared<UserDefaults>("com.quorvel.brevanto.menu", home.path())};
+};
+
+const QStringList routingOn = {
+    "Routing is on: links go to the right profile |  | off",
+    "Turn Routing Off |  | on",
+    "-",
+    "Open Panel |  | on",
+    "Settings… | Ctrl+, | on",
+    "-",
+    "Quit Brevanto | Ctrl+Q | on",
+};
+
+}
+
+TEST_F(StatusMenuTest, ShowsTheRoutingSwitchAsItIsNow) {
+    prefs.setRoutingOff(false);
+    EXPECT_EQ(lines(StatusMenu::make(prefs)), routingOn);
+
+    prefs.setRoutingOff(true);
+    QStringList off = routingOn;
+    off[0] = "Routing is off: links open in your browser as they are |  | off";
+    off[1] = "Turn Routing On |  | on";
+    EXPECT_EQ(lines(StatusMenu::make(prefs)), off);
+}
+
+TEST_F(StatusMenuTest, FillsAMenuWhoseLinesReachTheTarget) {
+    prefs.setRoutingOff(true);
+    Delegate delegate(prefs);
+    QMenu menu;
+    StatusMenu::fill(menu, StatusMenu::make(prefs), delegate);
+    ASSERT_EQ(menu.actions().size(), 7);
+    menu.actions()[1]->trigger();
+    menu.actions()[3]->trigger();
+    menu.actions()[4]->trigger();
+    EXPECT_FALSE(prefs.routingOff());
+    EXPECT_EQ(delegate.calls, QStringList({"panel", "settings"}));
+
+    // The next pop-up is a new menu with the routing-on texts.
+    QMenu next;
+    StatusMenu::fill(next, StatusMenu::make(prefs), delegate);
+    EXPECT_EQ(lines(next), routingOn);
+}
+
+TEST(EditMenu, InstallsAMainMenuOfTheEditMenuAlone) {
+    EXPECT_TRUE(EditMenu::mainMenu().isEmpty());
+    EditMenu::install();
+    const QList<EditMenu::Menu> menus = EditMenu::mainMenu();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0].title, "Edit");
+    QStringList items;
+    for (const auto& item : menus[0].items)
+        items << (item.title.isEmpty() ? QStringLiteral("-") : item.title + " | " + item.key.toString());
+    EXPECT_EQ(items,
+              QStringList({"Undo | Ctrl+Z", "Redo | Ctrl+Shift+Z", "-", "Cut | Ctrl+X", "Copy | Ctrl+C",
+                           "Paste | Ctrl+V", "Select All | Ctrl+A"}));
+    EditMenu::install();
+    EXPECT_EQ(EditMenu::mainMenu(), menus);
+}

@@ -1,0 +1,38 @@
+#include "Shell/PanelPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PanelPlacement::Screen;
+
+// Two screens side by side, the second 1000 high with a bar of 25 on top.
+const QList<Screen> twoScreens = {
+    {QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 860)},
+    {QRect(1440, 0, 1600, 1025), QRect(1440, 25, 1600, 1000)},
+};
+
+}
+
+TEST(PanelPlacement, OpensBelowTheButtonOrNearTheTopOfTheScreenUnderThePointer) {
+    const QSize panel(640, 480);
+    const struct {
+        const char* name;
+        std::optional<QRect> button;
+        QPoint pointer;
+        QList<Screen> screens;
+        std::optional<QPoint> topLeft;
+    } cases[] = {
+        // Centred on the button, 6 below it; the left edge past the screen's is kept.
+        {"button at the left edge", QRect(100, 0, 24, 22), {2000, 500}, twoScreens, QPoint(-208, 28)},
+        {"button on the second screen", QRect(2900, 3, 30, 22), {0, 0}, twoScreens, QPoint(2595, 31)},
+        {"button and no screen", QRect(100, 0, 24, 22), {0, 0}, {}, QPoint(-208, 28)},
+        // Centred on the available area of the screen under the pointer, 22 % down from its top.
+        {"pointer on the second screen", std::nullopt, {2000, 500}, twoScreens, QPoint(1920, 245)},
+        {"pointer on the first screen", std::nullopt, {10, 890}, twoScreens, QPoint(400, 189)},
+        {"pointer on no screen: the primary", std::nullopt, {-50, -50}, twoScreens, QPoint(400, 189)},
+        {"no screen: where it is", std::nullopt, {0, 0}, {}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelPlacement::topLeft(c.button, c.pointer, c.screens, panel), c.topLeft) << c.name;
+}

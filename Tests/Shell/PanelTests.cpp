@@ -1,0 +1,152 @@
+#include "Interface/QmlModule.h"
+#include "Shell/Panel.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { QmlModule::prepare(engine); }
+
+    // A root view of the given implicit size.
+    QQuickItem* content(int width, int height) {
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nItem { implicitWidth: %1; implicitHeight: %2 }")
+                              .arg(width)
+                              .arg(height)
+                              .toUtf8(),
+                          QUrl());
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        EXPECT_TRUE(item) << component.errorString().toStdString();
+        return item;
+    }
+
+    // Delivers what the window system queued: activation and focus changes.
+    static void settle() {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // The panel, shown and holding the keyboard.
+    void showKey(Panel& panel, std::optional<QRect> below = std::nullopt) {
+        panel.show(below);
+        settle();
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_EQ(QGuiApplication::focusWindow(), &panel);
+    }
+
+    // Another window of the application takes the keyboard.
+    void focusElsewhere() {
+        other.setGeometry(0, 0, 50, 50);
+        other.show();
+        other.requestActivate();
+        settle();
+        ASSERT_EQ(QGuiApplication::focusWindow(), &other);
+    }
+
+    QQmlEngine engine;
+    QWindow other;
+    int closed = 0;
+};
+
+}
+
+TEST_F(PanelTest, RunsOnCloseOnlyWhenAVisiblePanelIsHidden) {
+    Panel panel(engine, content(0, 0));
+    panel.onClose = [this] { ++closed; };
+    panel.orderOut();
+    EXPECT_EQ(closed, 0);
+
+    showKey(panel);
+    panel.orderOut();
+    settle();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed, 1);
+    panel.orderOut();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PanelTest, EscapeHidesThePanel) {
+    Panel panel(engine, content(0, 0));
+    panel.onClose = [this] { ++closed; };
+    showKey(panel);
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PanelTest, LosingTheKeyboardHidesAPlainPanel) {
+    Panel panel(engine, content(0, 0));
+    panel.onClose = [this] { ++closed; };
+    showKey(panel);
+    focusElsewhere();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PanelTest, AStickyPanelDropsToTheNormalLevelAndComesBack) {
+    Panel panel(engine, content(0, 0));
+    panel.onClose = [this] { ++closed; };
+    panel.sticky = true;
+    showKey(panel);
+    EXPECT_EQ(panel.traits().level, WindowTraits::floatingLevel);
+
+    focusElsewhere();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.traits().level, WindowTraits::normalLevel);
+    EXPECT_FALSE(panel.flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(closed, 0);
+
+    panel.requestActivate();
+    settle();
+    EXPECT_EQ(panel.traits().level, WindowTraits::floatingLevel);
+    EXPECT_TRUE(panel.flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(PanelTest, TakesTheContentsSizeUnlessItsWidthIsZero) {
+    Panel empty(engine, content(0, 300));
+    showKey(empty);
+    EXPECT_EQ(empty.size(), QSize(640, 480));
+    empty.orderOut();
+
+    Panel sized(engine, content(420, 300));
+    showKey(sized);
+    EXPECT_EQ(sized.size(), QSize(420, 300));
+    EXPECT_EQ(sized.content()->size(), QSizeF(420, 300));
+}
+
+TEST_F(PanelTest, ShowingAVisiblePanelPlacesItAgain) {
+    Panel panel(engine, content(200, 100));
+    panel.onClose = [this] { ++closed; };
+    showKey(panel, QRect(300, 0, 24, 22));
+    EXPECT_EQ(panel.position(), QPoint(212, 28));
+
+    showKey(panel, QRect(500, 10, 24, 22));
+    EXPECT_EQ(panel.position(), QPoint(412, 38));
+    EXPECT_EQ(closed, 0);
+
+    // Without a button: near the top of the screen under the pointer.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(area.center());
+    showKey(panel);
+    EXPECT_EQ(panel.position(),
+              QPoint(qRound(area.x() + area.width() / 2.0 - 100), qRound(area.top() + 0.22 * area.height())));
+}
+
+TEST_F(PanelTest, RecordsItsWindowTraits) {
+    Panel panel(engine, content(0, 0));
+    EXPECT_EQ(panel.traits(), (WindowTraits{3, 265, WindowTraits::SharingType::readOnly}));
+    panel.setSharingType(WindowTraits::SharingType::none);
+    EXPECT_EQ(panel.traits().sharingType, WindowTraits::SharingType::none);
+    EXPECT_TRUE(panel.flags().testFlag(Qt::FramelessWindowHint));
+}

@@ -1,0 +1,28 @@
+// The main of the test executables that show windows and menus: one application for the whole
+// run (Qt allows only one), on the offscreen platform unless another is asked for, drawing with
+// the software renderer as the snapshots do.
+
+#include <QApplication>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+// Qt Quick keeps an image cache entry and a scene-graph node alive until exit in ways
+// LeakSanitizer cannot follow; the suppressions name them, and only full stacks (slow unwinding)
+// reach those frames inside Qt's libraries.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:QQuickPixmap::load\n"
+           "leak:QQuickWindowPrivate::updateDirtyNode\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
