@@ -2,11 +2,13 @@
 
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
+#include "Platform/Log.h"
 #include "Platform/ManagedDefaults.h"
 #include "Platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -16,6 +18,8 @@
 #include <unistd.h>
 
 namespace {
+
+const QString logCategory = QStringLiteral("defaults");
 
 // Preferences are small; a file past this is not one we wrote.
 constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
@@ -28,26 +32,42 @@ bool isPlainComponent(const QString& name) {
 }
 
 struct Contents {
-    // damaged: something is there but it is not a readable dictionary; it must be kept aside.
-    enum class Kind { missing, dictionary, damaged } kind = Kind::missing;
+    // damaged: a file is there, read, and it is not a dictionary we could have written; it must
+    // be kept aside. unreadable: the file could not be read at all (too many open files, an I/O
+    // error), which says nothing of what it holds.
+    enum class Kind { missing, dictionary, damaged, unreadable } kind = Kind::missing;
     QVariantMap values;
     std::optional<struct stat> info;   // of the file read, when it could be opened
+    int error = 0;                     // errno, when unreadable
 };
 
-std::optional<QByteArray> readAll(int fd) {
+struct Bytes {
+    std::optional<QByteArray> bytes;   // none: a read failed, or the cap was passed
+    bool tooLarge = false;
+    int error = 0;
+};
+
+Bytes readAll(int fd) {
+    Bytes result;
     QByteArray bytes;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return bytes;
+        if (got < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (got == 0) {
+            result.bytes = std::move(bytes);
+            return result;
+        }
         // The size can grow after fstat; the cap holds whatever the file does.
-        if (bytes.size() + got > maxFileBytes)
-            return std::nullopt;
+        if (bytes.size() + got > maxFileBytes) {
+            result.tooLarge = true;
+            return result;
+        }
         bytes.append(buffer, got);
     }
 }
@@ -57,21 +77,30 @@ Contents readContents(const QByteArray& path) {
     // O_NONBLOCK: a FIFO put in the file's place must not hang the reader.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        contents.kind = errno == ENOENT ? Contents::Kind::missing : Contents::Kind::damaged;
+        contents.kind = errno == ENOENT ? Contents::Kind::missing : Contents::Kind::unreadable;
+        contents.error = errno;
         return contents;
     }
-    contents.kind = Contents::Kind::damaged;
     struct stat info {};
-    if (::fstat(fd, &info) == 0) {
-        contents.info = info;
-        if (S_ISREG(info.st_mode) && info.st_size <= maxFileBytes) {
-            if (const auto bytes = readAll(fd)) {
-                const auto root = PropertyList::parse(*bytes);
-                if (root && root->typeId() == QMetaType::QVariantMap) {
-                    contents.kind = Contents::Kind::dictionary;
-                    contents.values = root->toMap();
-                }
+    if (::fstat(fd, &info) != 0) {
+        contents.kind = Contents::Kind::unreadable;
+        contents.error = errno;
+        ::close(fd);
+        return contents;
+    }
+    contents.info = info;
+    contents.kind = Contents::Kind::damaged;
+    if (S_ISREG(info.st_mode) && info.st_size <= maxFileBytes) {
+        const Bytes read = readAll(fd);
+        if (read.bytes) {
+            const auto root = PropertyList::parse(*read.bytes);
+            if (root && root->typeId() == QMetaType::QVariantMap) {
+                contents.kind = Contents::Kind::dictionary;
+                contents.values = root->toMap();
             }
+        } else if (!read.tooLarge) {
+            contents.kind = Contents::Kind::unreadable;
+            contents.error = read.error;
         }
     }
     ::close(fd);
@@ -179,6 +208,9 @@ void UserDefaults::refresh() const {
         return;
     // Writers replace the file whole, so no lock is needed to read one complete version.
     const Contents contents = readContents(file);
+    // What was read last stays until the file can be read again: the next read tries anew.
+    if (contents.kind == Contents::Kind::unreadable)
+        return;
     cache_ = contents.values;
     stamp_ = contents.info ? stampOf(&*contents.info) : now;
 }
@@ -266,6 +298,13 @@ bool UserDefaults::change(const QString& key, const std::optional<QVariant>& val
 
     // Another process may have written since our last read: start from what is there now.
     const Contents contents = readContents(file);
+    // A file that could not be read may hold every other setting: it is neither replaced nor
+    // put aside, and this change is not made.
+    if (contents.kind == Contents::Kind::unreadable) {
+        Log::error(logCategory, QStringLiteral("%1 not written: its file cannot be read (%2)")
+                                    .arg(suite_, qt_error_string(contents.error)));
+        return false;
+    }
     QVariantMap values = contents.values;
     if (value) {
         values.insert(key, *value);
@@ -277,10 +316,14 @@ bool UserDefaults::change(const QString& key, const std::optional<QVariant>& val
     const auto bytes = PropertyList::serialize(values, fileFormat);
     if (!bytes)
         return false;
-    // Replacing a file we cannot read would lose every other setting in it.
-    if (contents.kind == Contents::Kind::damaged
-        && ::rename(file.constData(), QFile::encodeName(target + QStringLiteral(".damaged")).constData()) != 0)
-        return false;
+    // Replacing a file we cannot decode would lose every other setting in it.
+    if (contents.kind == Contents::Kind::damaged) {
+        const QString aside = target + QStringLiteral(".damaged");
+        if (::rename(file.constData(), QFile::encodeName(aside).constData()) != 0)
+            return false;
+        Log::error(logCategory, QStringLiteral("%1 could not be decoded; the file is kept aside as %2")
+                                    .arg(suite_, QFileInfo(aside).fileName()));
+    }
     if (!writeFile(target, *bytes))
         return false;
     // The next read takes the file as it is then; a stamp taken here could belong to a writer

@@ -14,9 +14,11 @@ struct stat;
 // property list named after it. Values are the property-list types as PropertyList maps them,
 // so a Boolean reads back as a Boolean and an integer as a qint64. Reads see what other processes
 // wrote; writes hold a lock across read-modify-write, so two processes changing different keys
-// keep both, and a file that cannot be read is kept aside as "<suite>.plist.damaged", never
-// overwritten. The standard suite also holds what an administrator forces (ManagedDefaults): a
-// forced key reads as the administrator's value and cannot be changed. Thread-safe.
+// keep both. A file that is read but does not decode is kept aside as "<suite>.plist.damaged",
+// never overwritten; one that cannot be read at all (no descriptor left, an I/O error) is left
+// as it is, reads keep what was read before, and no change is written until it can be read.
+// The standard suite also holds what an administrator forces (ManagedDefaults): a forced key
+// reads as the administrator's value and cannot be changed. Thread-safe.
 class UserDefaults {
 public:
     // The values of one suite, kept in folder/suite.plist. A suite that is not one plain file
@@ -45,7 +47,7 @@ public:
     std::optional<QVariant> managedValue(const QString& key) const;
 
     // Stores a value made of the property-list types; false (and nothing changed) when the value
-    // has another type, the key is forced or the file cannot be written.
+    // has another type, the key is forced, or the file cannot be read or written.
     bool set(const QString& key, const QVariant& value);
 
     // True when the key is gone afterwards and the file is written (nothing is written when the

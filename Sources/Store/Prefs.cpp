@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -281,10 +284,30 @@ void Prefs::setAppLookups(bool value) {
 }
 
 void Prefs::setAppLinks(const QList<AppLink>& value) {
+    // Past the bound the rules learned longest ago go; the rest keep their order.
+    QList<AppLink> kept = value;
+    if (kept.size() > appLinksAtMost) {
+        const auto timeOf = [](const AppLink& link) {
+            return std::isfinite(link.learned) ? link.learned : -std::numeric_limits<double>::infinity();
+        };
+        std::vector<qsizetype> order(size_t(kept.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return timeOf(value[a]) < timeOf(value[b]); });
+        const size_t over = size_t(kept.size() - appLinksAtMost);
+        std::vector<bool> dropped(order.size(), false);
+        for (size_t at = 0; at < over; ++at)
+            dropped[size_t(order[at])] = true;
+        kept.clear();
+        for (qsizetype at = 0; at < value.size(); ++at) {
+            if (!dropped[size_t(at)])
+                kept.append(value[at]);
+        }
+    }
     // A rule whose time is not finite cannot be written as JSON; the others are kept rather than
     // losing the whole list with it.
     QList<AppLink> writable;
-    for (const AppLink& link : value) {
+    for (const AppLink& link : kept) {
         if (std::isfinite(link.learned))
             writable.append(link);
     }
@@ -292,7 +315,7 @@ void Prefs::setAppLinks(const QList<AppLink>& value) {
     if (d_->isForced(PrefsKeys::appLinks))
         return;
     emit willChange();
-    appLinks_ = value;
+    appLinks_ = kept;
     emit appLinksChanged(appLinks_);
     if (bytes)
         d_->set(PrefsKeys::appLinks, *bytes);
@@ -460,9 +483,40 @@ std::optional<Prefs::SiteApps> Prefs::siteApps(const QString& site) const {
     return SiteApps{at.toDouble(), std::move(*apps)};
 }
 
+void Prefs::setAppPageRead(const QString& host, double at) {
+    d_->set(PrefsKeys::appPageRead + host, at);
+    keepNewest(PrefsKeys::appPageRead, [](const QVariant& stored) -> std::optional<double> {
+        if (isNumber(stored))
+            return stored.toDouble();
+        return std::nullopt;
+    });
+}
+
 void Prefs::setSiteApps(const QString& site, const QList<SiteApp>& apps, double at) {
     d_->set(PrefsKeys::siteApps + site,
             QVariantMap{{QStringLiteral("at"), at}, {QStringLiteral("apps"), SiteApp::encodeList(apps)}});
+    keepNewest(PrefsKeys::siteApps, [](const QVariant& stored) -> std::optional<double> {
+        const QVariant fetched = stored.toMap().value(QStringLiteral("at"));
+        if (stored.typeId() == QMetaType::QVariantMap && isNumber(fetched))
+            return fetched.toDouble();
+        return std::nullopt;
+    });
+}
+
+void Prefs::keepNewest(const QString& prefix, const std::function<std::optional<double>(const QVariant&)>& timeOf) {
+    const QVariantMap all = d_->all();
+    std::vector<std::pair<double, QString>> entries;
+    for (auto entry = all.lowerBound(prefix); entry != all.end() && entry.key().startsWith(prefix); ++entry) {
+        const auto time = timeOf(entry.value());
+        entries.emplace_back(time && std::isfinite(*time) ? *time : -std::numeric_limits<double>::infinity(),
+                             entry.key());
+    }
+    if (qsizetype(entries.size()) <= siteEntriesAtMost)
+        return;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t at = 0; at < entries.size() - size_t(siteEntriesAtMost); ++at)
+        d_->remove(entries[at].second);
 }
 
 void Prefs::showColors() {

@@ -83,7 +83,7 @@ public:
     bool appLookups() const { return appLookups_; }
     void setAppLookups(bool value);
     const QList<AppLink>& appLinks() const { return appLinks_; }
-    void setAppLinks(const QList<AppLink>& value);
+    void setAppLinks(const QList<AppLink>& value);   // the newest appLinksAtMost are kept
     bool firstRunDone() const { return firstRunDone_; }
     void setFirstRunDone(bool value);
     const std::optional<QString>& setupPage() const { return setupPage_; }
@@ -147,11 +147,12 @@ public:
     void setDesktopAppsTold(const TextSet& value);
 
     // When the user's pages on the host were last read for app links; nothing unless a number
-    // is stored.
+    // is stored. Setting one keeps only the newest siteEntriesAtMost hosts.
     std::optional<double> appPageRead(const QString& host) const;
+    void setAppPageRead(const QString& host, double at);
 
     // A site's association entries and when they were fetched; nothing unless both are stored
-    // and readable.
+    // and readable. Setting one keeps only the newest siteEntriesAtMost sites.
     struct SiteApps {
         double at = 0;
         QList<SiteApp> apps;
@@ -159,8 +160,13 @@ public:
     std::optional<SiteApps> siteApps(const QString& site) const;
     void setSiteApps(const QString& site, const QList<SiteApp>& apps, double at);
 
+    // Bounds no real use reaches, so that nothing stored grows without end; past one, what was
+    // learned or fetched longest ago goes first.
+    static constexpr qsizetype appLinksAtMost = 1000;
+    static constexpr qsizetype siteEntriesAtMost = 1000;
+
     // Site rules: the site is used as given (callers pass a ruleSite, the store's site of a link
-    // or a site from a rules file). Setting one renews its date.
+    // or a site from a rules file). Setting one renews its date. An empty site gets no rule.
     void setRule(const QString& site, const Profile& profile);
     void removeRule(const QString& site);
 
@@ -192,7 +198,7 @@ public:
     // Learned picks. Every pick counts less with age: half after 60 days.
 
     // Appends a pick made now; the path is the link's learned path when a link is given. Only the
-    // newest Learned::keepAtMost stay.
+    // newest Learned::keepAtMost stay. Nothing is learned for an empty site.
     void learn(const QString& site, const std::optional<QString>& source, const Profile& profile, double weight,
                const std::optional<QString>& link);
     // Removes every pick of the site.
@@ -268,6 +274,9 @@ private:
     bool publish(Value& member, const Value& value, Signal changed, const QString& key,
                  const std::optional<QVariant>& stored);
     bool writeKey(const QString& key, const std::optional<QVariant>& value);
+    // Removes the oldest keys that begin with prefix beyond siteEntriesAtMost; a value without
+    // a time counts as oldest.
+    void keepNewest(const QString& prefix, const std::function<std::optional<double>(const QVariant&)>& timeOf);
     void showColors();
 
     std::shared_ptr<UserDefaults> d_;

@@ -40,6 +40,9 @@ std::optional<QString> LearnedSite::steady() const {
 
 void Prefs::learn(const QString& site, const std::optional<QString>& source, const Profile& profile, double weight,
                   const std::optional<QString>& link) {
+    // Links without a host (file links) share the empty site; a pick there says nothing of a site.
+    if (site.isEmpty())
+        return;
     QList<Learned> list = learned_;
     list.append(Learned{site, source, profile.key(), weight, Clock::now(),
                         link ? std::optional(learnedPath(*link)) : std::nullopt});

@@ -21,8 +21,9 @@ std::optional<ProfilePtr> profileWithKey(const std::vector<ProfilePtr>& profiles
 }
 
 void Prefs::setRule(const QString& site, const Profile& profile) {
-    // A date is never kept for a rule that could not be set.
-    if (d().isForced(PrefsKeys::rules))
+    // A date is never kept for a rule that could not be set. An empty site is no site: a rule
+    // there would answer for every link without a host.
+    if (site.isEmpty() || d().isForced(PrefsKeys::rules))
         return;
     TextMap rules = rules_;
     rules.insert(site, profile.key());

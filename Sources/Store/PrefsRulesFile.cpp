@@ -110,7 +110,7 @@ RulesFile::Result Prefs::importRules(const QByteArray& data, const std::vector<P
         held.insert(pickKey(pick.site, pick.profile, pick.time));
     for (const RulesFile::Pick& entry : file.learned) {
         const ProfilePtr profile = found(entry.profile);
-        if (!profile)
+        if (!profile || entry.site.isEmpty())
             continue;
         const QByteArray key = pickKey(entry.site, profile->key(), entry.time);
         if (held.contains(key))

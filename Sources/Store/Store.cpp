@@ -168,6 +168,11 @@ std::optional<QString> Store::appSource() const {
     return pickSource_;
 }
 
+int Store::openCount() const {
+    return int(std::count_if(profiles_.begin(), profiles_.end(),
+                             [this](const ProfilePtr& profile) { return open_.count(profile) > 0; }));
+}
+
 ProfilePtr Store::focused() const {
     if (profiles_.empty())
         return nullptr;

@@ -242,6 +242,8 @@ public:
     void setProfiles(const Profiles& value);
     const OpenMap& open() const { return open_; }
     void setOpen(const OpenMap& value);
+    // How many of the listed profiles are open now.
+    int openCount() const;
     const QList<Queued>& queued() const { return queued_; }
     void setQueued(const QList<Queued>& value);
 
@@ -264,8 +266,11 @@ public:
     std::optional<TestSource> testSource;
     std::optional<std::optional<QString>> testClipboard;   // set: the pasteboard holds the inner value
     bool saidOlderExtension = false;
-    // Work waiting for the next installed build, run in the order added.
+    // Work waiting for the next installed build, run in the order added. Whoever adds to it asks
+    // for a build (refresh), which keeps only the newest waitingAtMost: no real use comes near,
+    // but builds that keep failing would let it grow without end.
     std::vector<Waiting> waiting;
+    static constexpr size_t waitingAtMost = 1000;
 
     // Hooks into the interface.
     std::function<void()> showPanel = [] {};
@@ -337,7 +342,9 @@ public:
     // Fills the picker for the link, now or once an index exists; demote (when among the rows)
     // goes last. Forgets a tab waiting to close and an undone pick.
     void pick(const QString& url, const ProfilePtr& demote, const std::optional<QString>& source);
-    // The panel closed: the first queued link is asked about on a later turn of the main queue.
+    // The panel closed, after any pick made in it: the picker's switch, undone pick and tab to
+    // close are let go, and the first queued link is asked about on a later turn of the main
+    // queue; a link asked about before that turn is queued behind it.
     void panelClosed();
     // Asks again about a link the toast announced, with its profile last, so that the next pick
     // corrects what was learned and closes the tab it opened.
@@ -352,7 +359,8 @@ public:
     // Returns at once; done runs once on the main thread, before returning or once the index or
     // the redirect check is ready. deadline is in seconds since 1970 (Clock::now()); a move
     // decided later becomes a stay. close asks the extension to close the link's tab; reopen to
-    // load the link again where it was followed.
+    // load the link again where it was followed. Only a link not loaded yet (loaded false) that
+    // stays on the page's site is fetched, to see where its redirects lead.
     void browserLink(const QString& link, const std::optional<QString>& page, const std::optional<QString>& inProfile,
                      std::optional<qint64> container, bool loaded, double deadline, std::function<void()> close,
                      std::function<void()> reopen, std::function<void(const BrowserLinkResult&)> done);
@@ -536,6 +544,7 @@ private:
     Profiles profiles_;
     OpenMap open_;
     QList<Queued> queued_;
+    std::optional<Queued> nextPick_;   // taken from the queue, shown on the next turn of the main queue
 
     bool building_ = false;
     Stamp stamp_;

@@ -5,8 +5,6 @@
 #include "Base/Url.h"
 #include "DesktopApps/AppLinks.h"
 #include "Platform/Clock.h"
-#include "Platform/UserDefaults.h"
-#include "Store/PrefsKeys.h"
 
 #include <QHash>
 
@@ -223,7 +221,7 @@ void Store::readPages(const std::shared_ptr<PageRead>& run) {
         if (const auto read = prefs_->appPageRead(host); read && run->now - *read < readEvery)
             continue;
         // Noted before any request, so a host whose pages all fail waits its week too.
-        prefs_->d().set(PrefsKeys::appPageRead + host, run->now);
+        prefs_->setAppPageRead(host, run->now);
         run->pages = pagesToRead(*run->index, entry.site);
     }
 }

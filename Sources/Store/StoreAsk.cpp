@@ -5,36 +5,49 @@
 #include <algorithm>
 
 void Store::ask(const QString& url, const std::optional<QString>& source) {
-    if (panelVisible()) {
-        if (const auto* picking = std::get_if<Modes::Pick>(&mode_)) {
-            if (picking->url == url)
-                return;
-            const bool waits =
-                std::any_of(queued_.begin(), queued_.end(), [&](const Queued& entry) { return entry.url == url; });
-            if (!waits) {
-                QList<Queued> longer = queued_;
-                longer.append(Queued{url, source});
-                setQueued(longer);
-            }
+    const auto* picking = std::get_if<Modes::Pick>(&mode_);
+    const bool showing = picking && panelVisible();
+    // While the panel is between a closing and the next queued link, a link that arrives waits
+    // its turn too: shown now, it would be replaced by that one, and lost.
+    if (showing || nextPick_) {
+        if (showing && picking->url == url)
             return;
+        if (nextPick_ && nextPick_->url == url)
+            return;
+        const bool waits =
+            std::any_of(queued_.begin(), queued_.end(), [&](const Queued& entry) { return entry.url == url; });
+        if (!waits) {
+            QList<Queued> longer = queued_;
+            longer.append(Queued{url, source});
+            setQueued(longer);
         }
+        return;
     }
     pick(url, nullptr, source);
     showPanel();
 }
 
 void Store::panelClosed() {
-    if (queued_.isEmpty())
+    // A picker closed without a pick lets go of what it held for its link: the switch, the
+    // undone pick and the tab to close act on no later open.
+    if (alwaysUse_)
+        setAlwaysUse(false);
+    undone.reset();
+    pendingClose.reset();
+    if (queued_.isEmpty() || nextPick_)
         return;
     QList<Queued> rest = queued_;
-    const Queued next = rest.takeFirst();
+    nextPick_ = rest.takeFirst();
     setQueued(rest);
     // The panel finishes closing before it shows the next link.
-    MainQueue::post([weak = weak_from_this(), next] {
-        if (const auto store = weak.lock()) {
-            store->pick(next.url, nullptr, next.source);
-            store->showPanel();
-        }
+    MainQueue::post([weak = weak_from_this()] {
+        const auto store = weak.lock();
+        if (!store || !store->nextPick_)
+            return;
+        const Queued next = *store->nextPick_;
+        store->nextPick_.reset();
+        store->pick(next.url, nullptr, next.source);
+        store->showPanel();
     });
 }
 

@@ -75,8 +75,14 @@ struct Store::BrowserVerdict {
         if (!movable(forms.received) || !movable(forms.toOpen))
             return stay(*click, notWeb);
 
-        if (click->page && siteOfLink(*click->page) == siteOfLink(forms.cleaned))
+        if (click->page && siteOfLink(*click->page) == siteOfLink(forms.cleaned)) {
+            // A loaded link is the browser's committed address, its redirects followed already:
+            // it lands there, and fetching it again would repeat what the click did (a one-time
+            // link spent, an action taken twice).
+            if (click->loaded)
+                return stay(*click, sameSite);
             return checkRedirect(store, forms.cleaned, click);
+        }
 
         if (isAppSignInLink(forms.cleaned) || looksLikeSignInLink(forms.cleaned))
             return stay(*click, signIn);
@@ -85,8 +91,8 @@ struct Store::BrowserVerdict {
         store.withIndex([forms, click](Store& live, const Index& index) { decide(live, index, forms, *click); });
     }
 
-    // A link back to the page's own site stays, unless its redirects lead elsewhere; then the
-    // verdict is taken afresh for where they lead.
+    // A link back to the page's own site, not loaded yet, stays unless its redirects lead
+    // elsewhere; then the verdict is taken afresh for where they lead.
     static void checkRedirect(Store& store, const QString& cleaned, const ClickPtr& click) {
         const double remaining = click->deadline - Clock::now() - replyMargin;
         if (!(remaining > redirectFloor))

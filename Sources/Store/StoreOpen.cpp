@@ -27,22 +27,26 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
         setProblem(std::nullopt);
     const bool wantToast = toast && prefs_->showToast();
     const auto* picking = std::get_if<Modes::Pick>(&mode_);
+    // What the picker holds (its switch, an undone pick, a tab to close) belongs to its own link:
+    // only the user's pick of that link uses it. An open decided meanwhile, of another link,
+    // leaves it alone.
+    const bool pickerPick = !toast && picking && choice.url && *choice.url == picking->url;
 
-    if (alwaysUse_ && !copy.privately) {
+    if (pickerPick && alwaysUse_ && !copy.privately) {
         if (const auto site = pickSite())
             prefs_->setRule(*site, *profile);
     }
 
     // Only the user's own picks teach; what the system decided and announced does not.
     if (!toast && !copy.privately && !copy.page && copy.url) {
-        if (const auto host = hostOf(*copy.url))
+        if (const auto host = hostOf(*copy.url); host && !host->isEmpty())
             prefs_->learn(siteOfHost(*host), picking ? appSource() : std::nullopt, *profile, 1.0, copy.url);
     }
 
-    if (undone) {
+    if (pickerPick && undone) {
         const Undone was = *undone;
         undone.reset();
-        if (picking && picking->url == was.link && was.profile && was.profile != profile) {
+        if (picking->url == was.link && was.profile && was.profile != profile) {
             prefs_->learn(was.site, was.source, *was.profile, -1.0, was.link);
             tookBack(was.link, was.profile);
         }
@@ -62,8 +66,8 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
     }
 
     std::optional<PendingClose> closing;
-    if (pendingClose) {
-        if (picking && picking->url == pendingClose->link)
+    if (pickerPick && pendingClose) {
+        if (picking->url == pendingClose->link)
             closing = pendingClose;
         pendingClose.reset();
     }
@@ -163,7 +167,7 @@ std::optional<QString> Store::pickSite() const {
     if (!picking)
         return std::nullopt;
     const auto host = hostOf(picking->url);
-    if (!host)
+    if (!host || host->isEmpty())
         return std::nullopt;
     return siteOfHost(*host);
 }

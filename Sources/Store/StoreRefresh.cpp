@@ -103,6 +103,13 @@ std::optional<QString> Store::World::executable() {
 }
 
 void Store::refresh(double ifOlderThan, Priority qos) {
+    // Whoever adds to waiting asks for a build next; while builds fail, the oldest work goes.
+    if (waiting.size() > waitingAtMost) {
+        const size_t dropped = waiting.size() - waitingAtMost;
+        waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(dropped));
+        Log::error(routeLog,
+                   QStringLiteral("requests waiting for the browsers' data: %1 dropped, the oldest first").arg(dropped));
+    }
     if (index_ && ifOlderThan > Clock::now() - index_->builtAt()) {
         refreshOpen();
         return;
@@ -224,11 +231,13 @@ void Store::refreshOpen() {
             Log::error(routeLog, QStringLiteral("open-profile check failed"));
         }
         // The flag is cleared on every path, or no check would ever run again.
-        MainQueue::post([weak, open = std::move(open)] {
+        MainQueue::post([weak, browsers, open = std::move(open)] {
             const auto store = weak.lock();
             if (!store)
                 return;
-            if (open) {
+            // A build installed meanwhile brought its own profiles and checked them: a map of
+            // the old ones would list a profile twice and lose its ties.
+            if (open && store->index_ && store->index_->browsers() == browsers) {
                 store->setOpen(*open);
                 store->openCheckedAt_ = Clock::now();
             }

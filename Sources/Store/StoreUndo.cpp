@@ -10,10 +10,10 @@ namespace {
 // How long the last automatic open is trusted to name the profile of the front tab.
 constexpr double lastOpenedTrusted = 600;
 
-// The site a link is learned under; none for a link without host.
+// The site a link is learned under; none for a link without host (a file link's is empty).
 std::optional<QString> siteOfLink(const QString& link) {
     const auto host = hostOf(link);
-    if (!host)
+    if (!host || host->isEmpty())
         return std::nullopt;
     return siteOfHost(*host);
 }

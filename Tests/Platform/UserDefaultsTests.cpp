@@ -1,3 +1,4 @@
+#include "Platform/Log.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
 
@@ -9,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -160,9 +167,75 @@ TEST(UserDefaults, ADamagedFileReadsEmptyAndIsKeptAside) {
         EXPECT_TRUE(defaults.all().isEmpty());
         EXPECT_EQ(defaults.value("k"), std::nullopt);
 
+        QStringList logged;
+        Log::setSinkForTesting([&](Log::Level, const QString& category, const QString& message) {
+            logged.append(category + ": " + message);
+        });
         ASSERT_TRUE(defaults.set("fresh", true));
+        Log::setSinkForTesting();
+        EXPECT_EQ(logged, QStringList{"defaults: " + suite + " could not be decoded; the file is kept aside as " + suite
+                                      + ".plist.damaged"});
         EXPECT_EQ(contentsOf(defaults.path() + ".damaged"), c.bytes);
         EXPECT_EQ(UserDefaults(suite, dir.path()).all(), (QVariantMap{{"fresh", true}}));
+    }
+}
+
+namespace {
+
+// Asks for a change in a child process whose descriptors are all taken but `free` of them.
+// The child's exit status: 0 when the change was refused, 1 when it was made, 2 when the
+// descriptors could not be arranged.
+int setWithFreeDescriptors(UserDefaults& defaults, int free) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // A low limit, so that filling it is quick whatever the hard limit is.
+        const rlimit limit{256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(2);
+        std::vector<int> filler;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            filler.push_back(fd);
+        if (errno != EMFILE || int(filler.size()) < free)
+            ::_exit(2);
+        for (int i = 0; i < free; ++i) {
+            ::close(filler.back());
+            filler.pop_back();
+        }
+        ::_exit(defaults.set("fresh", true) ? 1 : 0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+}
+
+TEST(UserDefaults, AFileThatCannotBeOpenedIsNeitherReplacedNorPutAside) {
+    const struct {
+        const char* name;
+        int free;
+    } cases[] = {
+        {"no descriptor for the lock", 0},
+        // The lock takes the last one; opening the file itself fails.
+        {"one descriptor, taken by the lock", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        UserDefaults defaults(suite, dir.path());
+        ASSERT_TRUE(defaults.set("rules", QVariantMap{{"a.example", QStringLiteral("Work")}}));
+        ASSERT_TRUE(defaults.set("learned", QByteArray("[]")));
+        const QByteArray before = contentsOf(defaults.path());
+
+        EXPECT_EQ(setWithFreeDescriptors(defaults, c.free), 0);
+        EXPECT_EQ(contentsOf(defaults.path()), before);
+        EXPECT_FALSE(QFile::exists(defaults.path() + ".damaged"));
+        EXPECT_EQ(UserDefaults(suite, dir.path()).all(),
+                  (QVariantMap{{"rules", QVariantMap{{"a.example", QStringLiteral("Work")}}},
+                               {"learned", QByteArray("[]")}}));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Store/PrefsKeys.h"
 
+#include <QDir>
 #include <QJsonDocument>
 
 #include <functional>
@@ -370,6 +371,69 @@ TEST_F(PrefsTest, SiteAppsAndPageReadingsReadOnlyWhatWasStoredWhole) {
     ASSERT_TRUE(d->set("appPageRead.b.example", "1234"));
     EXPECT_EQ(p.appPageRead("a.example"), 1234.5);
     EXPECT_FALSE(p.appPageRead("b.example"));
+}
+
+// What the desktop-app learning stores has a bound: past it, what was fetched or learned
+// longest ago goes, and an entry that has no readable time goes first.
+TEST_F(PrefsTest, SiteEntriesAndPageReadingsKeepTheNewest) {
+    const QByteArray apps = SiteApp::encodeList({{"a.example", "ABCDE12345", {"/x/*"}, {}, {"com.example.app"}}});
+    const auto siteApps = [&](double at) { return QVariant(QVariantMap{{"at", at}, {"apps", apps}}); };
+    const struct {
+        const char* name;
+        QString prefix;
+        QVariant oldest;   // stored under the prefix and "old.example"
+        std::function<void(Prefs&)> set;
+        std::function<QVariant(double)> at;
+    } cases[] = {
+        {"association entries by their time", "siteApps.", siteApps(5),
+         [&](Prefs& p) { p.setSiteApps("new.example", {}, now); }, siteApps},
+        {"association entries without a time", "siteApps.", QVariantMap{{"apps", apps}},
+         [&](Prefs& p) { p.setSiteApps("new.example", {}, now); }, siteApps},
+        {"page readings by their time", "appPageRead.", 5.0, [](Prefs& p) { p.setAppPageRead("new.example", now); },
+         [](double at) { return QVariant(at); }},
+        {"page readings that hold no number", "appPageRead.", "yesterday",
+         [](Prefs& p) { p.setAppPageRead("new.example", now); }, [](double at) { return QVariant(at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Filled to the bound in one write.
+        QVariantMap stored{{"hideFromSharing", false}, {c.prefix + "old.example", c.oldest}};
+        for (qsizetype i = 1; i < Prefs::siteEntriesAtMost; ++i)
+            stored.insert(c.prefix + QStringLiteral("s%1.example").arg(i), c.at(1000 + double(i)));
+        const auto d = defaults(QStringLiteral("bound.") + c.prefix);
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        QFile file(d->path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(*PropertyList::serialize(stored, PropertyList::Format::binary));
+        file.close();
+
+        Prefs p(d);
+        c.set(p);
+        const QVariantMap after = d->all();
+        qsizetype entries = 0;
+        for (auto entry = after.begin(); entry != after.end(); ++entry)
+            entries += entry.key().startsWith(c.prefix) ? 1 : 0;
+        EXPECT_EQ(entries, Prefs::siteEntriesAtMost);
+        EXPECT_FALSE(after.contains(c.prefix + "old.example"));
+        EXPECT_TRUE(after.contains(c.prefix + "new.example"));
+        EXPECT_TRUE(after.contains(c.prefix + "s1.example"));
+        EXPECT_EQ(after.value("hideFromSharing"), false);
+        QFile::remove(d->path());
+    }
+}
+
+TEST_F(PrefsTest, AppLinksKeepTheNewestLearnedInTheirOrder) {
+    QList<AppLink> links;
+    for (qsizetype i = 0; i <= Prefs::appLinksAtMost; ++i)
+        links.append(AppLink{"com.example.app", "App", QStringLiteral("h%1.example").arg(i), false, {}, {}, {}, 1000.0 + double(i)});
+    links[7].learned = 1;   // learned longest ago, in the middle of the list
+    const auto d = defaults();
+    Prefs p(d);
+    p.setAppLinks(links);
+    QList<AppLink> kept = links;
+    kept.removeAt(7);
+    EXPECT_EQ(p.appLinks(), kept);
+    EXPECT_EQ(AppLink::decodeList(d->value(PrefsKeys::appLinks)->toByteArray()), kept);
 }
 
 TEST_F(PrefsTest, TakenBackKeepsNinetyDaysAndTheNewestThreeHundred) {

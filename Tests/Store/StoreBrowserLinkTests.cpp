@@ -418,23 +418,34 @@ TEST_F(BrowserLinkTest, WithoutAnIndexTheVerdictWaitsForIt) {
     EXPECT_TRUE(verdicts->openings.empty());
 }
 
+// Only a link the browser has not loaded yet (asked on the click itself) is checked for
+// redirects; a loaded one is the browser's committed address, and fetching it again would
+// repeat the click.
 TEST_F(BrowserLinkTest, ALinkToThePagesSiteIsJudgedWhereItsRedirectsLead) {
     const QString away = "https://www.b.example/landing";
     const struct {
         const char* name;
         QString url;
-        std::optional<Http::Response> answer;   // the link's own answer; none: no request expected
+        bool loaded;
+        std::optional<Http::Response> answer;   // the link's own answer, should it be asked
         double within;
-        double timeLimit;
+        double timeLimit;   // of the check; 0: no check
+        int requests;
         const char* expected;
     } cases[] = {
-        {"a redirect off the site", link, ScriptedTransport::redirect(away), 5.0, 1.0,
+        {"a redirect off the site", link, false, ScriptedTransport::redirect(away), 5.0, 1.0, 1,
          "moved Gamma https://www.b.example/landing"},
-        {"a page of its own", link, ScriptedTransport::page(200, "text/html", "<html></html>"), 0.8, 0.5,
+        {"a page of its own", link, false, ScriptedTransport::page(200, "text/html", "<html></html>"), 0.8, 0.5, 1,
          "stayed it's on the same site as the page"},
-        {"a failed check", link, Http::Response::failure(), 1.0, 0.7, "stayed it's on the same site as the page"},
+        {"a failed check", link, false, Http::Response::failure(), 1.0, 0.7, 1,
+         "stayed it's on the same site as the page"},
         // Fetching it would spend its one-time token before the browser could.
-        {"a sign-in link is never fetched", signIn, std::nullopt, 1.0, 0.7, "stayed it's on the same site as the page"},
+        {"a sign-in link is never fetched", signIn, false, std::nullopt, 1.0, 0.7, 0,
+         "stayed it's on the same site as the page"},
+        {"a loaded link is where it landed", link, true, ScriptedTransport::redirect(away), 5.0, 0, 0,
+         "stayed it's on the same site as the page"},
+        {"a loaded sign-in link", signIn, true, ScriptedTransport::redirect(away), 5.0, 0, 0,
+         "stayed it's on the same site as the page"},
     };
     for (const auto& c : cases) {
         fresh();
@@ -442,13 +453,16 @@ TEST_F(BrowserLinkTest, ALinkToThePagesSiteIsJudgedWhereItsRedirectsLead) {
         build();
         if (c.answer)
             verdicts->transport.answer(c.url, *c.answer);
-        follow(c.url, beta, QString("https://a.example/start"), c.within);
-        EXPECT_TRUE(results.empty()) << c.name;
+        follow(c.url, beta, QString("https://a.example/start"), c.within, c.loaded);
+        EXPECT_EQ(results.empty(), c.timeLimit > 0) << c.name;
         settle();
         EXPECT_EQ(verdict(), c.expected) << c.name;
-        ASSERT_EQ(verdicts->redirectChecks.size(), 1u) << c.name;
-        EXPECT_NEAR(verdicts->redirectChecks[0].second, c.timeLimit, 1e-6) << c.name;
-        EXPECT_EQ(verdicts->transport.requests().size(), c.answer ? 1 : 0) << c.name;
+        ASSERT_EQ(verdicts->redirectChecks.size(), c.timeLimit > 0 ? 1u : 0u) << c.name;
+        if (c.timeLimit > 0) {
+            EXPECT_NEAR(verdicts->redirectChecks[0].second, c.timeLimit, 1e-6) << c.name;
+        }
+        EXPECT_EQ(verdicts->transport.requests().size(), c.requests) << c.name;
+        EXPECT_EQ(verdicts->openings.size(), QString(c.expected).startsWith("moved") ? 1u : 0u) << c.name;
         EXPECT_EQ(logged.contains("route: browser link: the page's own redirect leads to another site"),
                   QString(c.expected).startsWith("moved"))
             << c.name;

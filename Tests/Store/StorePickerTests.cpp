@@ -157,6 +157,42 @@ TEST_F(PickerQueue, ClosingThePanelAsksTheNextOneLater) {
     EXPECT_EQ(panels, 3);
 }
 
+TEST_F(PickerQueue, ALinkAskedBeforeTheNextOneShowsWaitsBehindIt) {
+    const struct Case {
+        const char* name;
+        QString arriving;   // asked after the panel closed, before the queued link shows
+        std::vector<QString> queued;
+    } cases[] = {
+        {"a new link", third, {third}},
+        {"the link about to show", other, {}},
+        {"the link of the closed picker", link, {link}},
+    };
+    build();
+    for (const Case& c : cases) {
+        store->setQueued({});
+        visible = false;
+        store->ask(link, std::nullopt);
+        visible = true;
+        store->ask(other, std::nullopt);
+        visible = false;
+        store->panelClosed();
+        const int shown = panels;
+        store->ask(c.arriving, QStringLiteral("Mail"));
+        EXPECT_EQ(panels, shown) << c.name;
+        queue.drain();
+        EXPECT_EQ(picking(), other) << c.name;
+        EXPECT_EQ(panels, shown + 1) << c.name;
+        QStringList urls;
+        for (const Store::Queued& entry : store->queued())
+            urls.append(entry.url);
+        EXPECT_EQ(urls, QStringList(c.queued.begin(), c.queued.end())) << c.name;
+        // Nothing is lost: the next closing shows it.
+        store->panelClosed();
+        queue.drain();
+        EXPECT_EQ(picking(), c.queued.empty() ? other : c.queued.front()) << c.name;
+    }
+}
+
 TEST_F(PickerQueue, ALinkShownBeforeItsTurnLeavesTheQueue) {
     build();
     store->ask(link, std::nullopt);
@@ -187,6 +223,126 @@ TEST_F(PickerLearning, APickWithoutToastLearnsOnce) {
         EXPECT_EQ(learned.source, c.learnedSource) << c.name;
         EXPECT_EQ(learned.profile, world->p[2]->key()) << c.name;
         EXPECT_EQ(learned.weight, 1.0) << c.name;
+    }
+}
+
+// A link without a host (a file link) has no site: picking a profile for it, with or without
+// "Always use", or after an undo, stores no rule and no learned pick under the empty site.
+TEST_F(PickerLearning, AFileLinkLearnsNothingAndMakesNoRule) {
+    const QString file = QStringLiteral("file:///home/me/notes.html");
+    const struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a pick",
+         [&] {
+             store->pick(file, nullptr, QStringLiteral("Mail"));
+             store->openChoice(row(2), false, false);
+         }},
+        {"a pick with always use",
+         [&] {
+             store->pick(file, nullptr, std::nullopt);
+             store->setAlwaysUse(true);
+             store->openChoice(row(2), false, false);
+         }},
+        {"a pick after an undo",
+         [&] {
+             store->undo(Choice::of(world->p[0], file, QStringLiteral("used"), {}));
+             store->openChoice(row(2), false, false);
+         }},
+        {"asked of the preferences",
+         [&] {
+             prefs->learn(QString(), std::nullopt, *world->p[2], 1.0, file);
+             prefs->setRule(QString(), *world->p[2]);
+         }},
+    };
+    build();
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_TRUE(prefs->learned().isEmpty()) << c.name;
+        EXPECT_TRUE(prefs->rules().isEmpty()) << c.name;
+        EXPECT_TRUE(prefs->ruleDates().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(tabs->openings.size(), 3u);
+}
+
+// Discovery finds the browsers anew for each build, as the real one does: new objects for the
+// same profiles. Open profiles are named by key.
+struct RediscoveringWorld : TabWorld {
+    QSet<QString> openKeys;
+
+    std::vector<BrowserPtr> discover() override {
+        const PerProfile<FactsPtr> before = facts;
+        const std::vector<ProfilePtr> was = p;
+        chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x/Chrome");
+        chrome->setProfiles({{"A", "Alpha", "", "", "/x/Chrome/A", {}, {}},
+                             {"B", "Beta", "", "", "/x/Chrome/B", {}, {}},
+                             {"C", "Gamma", "", "", "/x/Chrome/C", {}, {}}});
+        firefox = Browser::make("Firefox", "org.mozilla.firefox", "", Family::firefox, "/x/Firefox");
+        firefox->setProfiles({{"/x/Firefox/d", "Default", "", "", "/x/Firefox/d", {}, {}}});
+        p = chrome->profiles();
+        p.push_back(firefox->profiles().front());
+        facts.clear();
+        for (size_t at = 0; at < p.size(); ++at)
+            facts.emplace(p[at], before.at(was[at]));
+        return {chrome, firefox};
+    }
+    OpenMap openProfiles(const std::vector<BrowserPtr>& browsers) override {
+        ++openCalls;
+        OpenMap open;
+        for (const BrowserPtr& browser : browsers) {
+            for (const ProfilePtr& profile : browser->profiles()) {
+                if (openKeys.contains(profile->key()))
+                    open.emplace(profile, 1);
+            }
+        }
+        return open;
+    }
+};
+
+// An open-profile check that started before a build and ends after it must not bring back the
+// old index's profiles: the picker would list one profile twice.
+TEST_F(PickerOrder, AnOpenCheckOverTakenByABuildLeavesEachProfileOnce) {
+    const struct Case {
+        const char* name;
+        bool checkEndsLast;
+    } cases[] = {
+        {"the check ends before the build", false},
+        {"the check ends after the build", true},
+    };
+    for (const Case& c : cases) {
+        world->jobs.clear();
+        store.reset();
+        auto renewing = std::make_shared<RediscoveringWorld>();
+        renewing->openKeys = {QStringLiteral("com.google.Chrome|B")};
+        world = renewing;
+        store = Store::make(prefs, world);
+        build();
+        time += 3;
+        store->refreshOpen();
+        store->refresh(0, Store::Priority::userInitiated);
+        ASSERT_EQ(world->jobs.size(), 2u) << c.name;
+        std::function<void()> check = std::move(world->jobs[0]);
+        std::function<void()> rebuild = std::move(world->jobs[1]);
+        world->jobs.clear();
+        if (c.checkEndsLast) {
+            rebuild();
+            queue.drain();
+            check();
+        } else {
+            check();
+            queue.drain();
+            rebuild();
+        }
+        settle();
+        EXPECT_FALSE(store->checkingOpen()) << c.name;
+        ASSERT_EQ(store->open().size(), 1u) << c.name;
+        EXPECT_EQ(store->open().begin()->first, world->p[1]) << c.name;
+        EXPECT_EQ(store->openCount(), 1) << c.name;
+
+        store->pick(QStringLiteral("https://never.example/"), nullptr, std::nullopt);
+        EXPECT_EQ(rows(), (std::vector<int>{1, 0, 2, 3})) << c.name;
+        EXPECT_EQ(row(1).status, QStringLiteral("open now")) << c.name;
     }
 }
 

@@ -243,3 +243,53 @@ TEST_F(StoreTest, TheExtensionHostIsSetUpOnlyWhileBrowserLinksAreOn) {
     EXPECT_TRUE(QFile::exists(manifest));
     EXPECT_TRUE(logged.contains("route: extension host set up for Chrome")) << logged.join("\n").toStdString();
 }
+
+TEST_F(StoreTest, WhileBuildsFailOnlyTheNewestWaitingWorkIsKept) {
+    world->failBuild = true;
+    std::vector<size_t> served;
+    const size_t asked = Store::waitingAtMost + 2;
+    for (size_t each = 0; each < asked; ++each) {
+        store->waiting.push_back([&served, each](const IndexPtr&) { served.push_back(each); });
+        store->refresh(0, Priority::userInitiated);
+        settle();
+    }
+    EXPECT_EQ(store->waiting.size(), Store::waitingAtMost);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const QString& line) {
+                                return line == "route: requests waiting for the browsers' data: 1 dropped, the oldest first";
+                            }),
+              2);
+
+    world->failBuild = false;
+    build();
+    ASSERT_EQ(served.size(), Store::waitingAtMost);
+    EXPECT_EQ(served.front(), 2u);
+    EXPECT_EQ(served.back(), asked - 1);
+}
+
+TEST_F(StoreTest, TheOpenCountCountsListedProfilesOnly) {
+    build();
+    const struct {
+        const char* name;
+        std::vector<int> open;
+        std::vector<int> hidden;
+        int count;
+    } cases[] = {
+        {"none open", {}, {}, 0},
+        {"two open", {0, 1}, {}, 2},
+        {"an open profile hidden from the list", {0, 1}, {1}, 1},
+        {"every profile open", {0, 1, 2, 3}, {}, 4},
+    };
+    for (const auto& c : cases) {
+        OpenMap open;
+        for (const int which : c.open)
+            open.emplace(world->p[size_t(which)], 1);
+        TextSet hidden;
+        for (const int which : c.hidden)
+            hidden.insert(world->p[size_t(which)]->key());
+        prefs->setHiddenProfiles(hidden);
+        queue.drain();
+        store->setOpen(open);
+        EXPECT_EQ(store->openCount(), c.count) << c.name;
+    }
+}

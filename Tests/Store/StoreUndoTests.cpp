@@ -70,6 +70,89 @@ TEST_F(Undo, TheNextPickCorrectsAndClosesTheTab) {
     }
 }
 
+// What a picker holds for its link (the undone pick, the tab to close, "Always use") is let go
+// when it closes without a pick: a later automatic open of another link, from an app or moved
+// out of a browser, closes no tab, learns nothing and makes no rule.
+TEST_F(Undo, AClosedPickerActsOnNoLaterOpen) {
+    const QString other = QStringLiteral("https://b.example/x");
+    const struct Case {
+        const char* name;
+        bool undo;          // the picker asks again after an undo; else it asks about the link
+        bool alwaysUse;     // "Always use" ticked in it
+        bool fromBrowser;   // the later link moves out of a browser; else an app sends it
+    } cases[] = {
+        {"undo, then an app's link", true, false, false},
+        {"undo, then a browser's link", true, false, true},
+        {"always use, then an app's link", false, true, false},
+        {"always use, then a browser's link", false, true, true},
+        {"undo and always use, then an app's link", true, true, false},
+    };
+    visits(2, 10, other);
+    build();
+    for (const Case& c : cases) {
+        prefs->setLearned({});
+        prefs->setTakenBack({});
+        prefs->setRules({});
+        tabs->closed.clear();
+        tabs->openings.clear();
+        tabs->opened = tab;
+        if (c.undo)
+            store->undo(opened(0));
+        else
+            store->ask(link, QStringLiteral("Mail"));
+        visible = true;
+        store->setAlwaysUse(c.alwaysUse);
+        visible = false;
+        store->panelClosed();
+        time += 600;
+        queue.drain();
+
+        std::vector<Store::BrowserLinkResult> results;
+        if (c.fromBrowser)
+            store->browserLink(other, QStringLiteral("https://c.example/"), world->p[1]->key(), std::nullopt, false,
+                               time + 1, {}, {}, [&](const Store::BrowserLinkResult& result) { results.push_back(result); });
+        else
+            store->route(other, std::nullopt, false, false);
+        settle();
+
+        ASSERT_EQ(tabs->openings.size(), 1u) << c.name;
+        EXPECT_EQ(tabs->openings[0].first, world->p[2]) << c.name;
+        EXPECT_EQ(tabs->openings[0].second, other) << c.name;
+        EXPECT_EQ(results.size(), c.fromBrowser ? 1u : 0u) << c.name;
+        EXPECT_TRUE(tabs->closed.empty()) << c.name;
+        EXPECT_TRUE(prefs->learned().isEmpty()) << c.name;
+        EXPECT_TRUE(prefs->takenBack().isEmpty()) << c.name;
+        EXPECT_TRUE(prefs->rules().isEmpty()) << c.name;
+        EXPECT_FALSE(store->alwaysUse()) << c.name;
+    }
+}
+
+// While the picker still asks, an open decided for another link leaves what it holds for the
+// user's pick, which then closes the tab, corrects the undone pick and makes the rule.
+TEST_F(Undo, AnOpenOfAnotherLinkLeavesThePickerItsPick) {
+    const QString other = QStringLiteral("https://b.example/x");
+    visits(2, 10, other);
+    build();
+    tabs->opened = tab;
+    store->undo(opened(0));
+    visible = true;
+    store->setAlwaysUse(true);
+    store->route(other, std::nullopt, false, false);
+    settle();
+    ASSERT_EQ(tabs->openings.size(), 1u);
+    EXPECT_TRUE(tabs->closed.empty());
+    EXPECT_TRUE(prefs->learned().isEmpty());
+    EXPECT_TRUE(prefs->rules().isEmpty());
+    EXPECT_TRUE(store->undone);
+    EXPECT_TRUE(store->pendingClose);
+
+    store->openChoice(row(1), false, false);
+    EXPECT_EQ(tabs->closed, std::vector<Opener::TabRef>{tab});
+    EXPECT_EQ(weightsFor(0), std::vector<double>{-1.0});
+    EXPECT_EQ(weightsFor(1), std::vector<double>{1.0});
+    EXPECT_EQ(prefs->rules(), (TextMap{{"a.example", world->p[1]->key()}}));
+}
+
 TEST_F(Undo, FromTheToast) {
     build();
     Choice bare = opened(0);
