@@ -301,8 +301,9 @@ bool UserDefaults::change(const QString& key, const std::optional<QVariant>& val
     // A file that could not be read may hold every other setting: it is neither replaced nor
     // put aside, and this change is not made.
     if (contents.kind == Contents::Kind::unreadable) {
-        Log::error(logCategory, QStringLiteral("%1 not written: its file cannot be read (%2)")
-                                    .arg(suite_, qt_error_string(contents.error)));
+        Log::error(logCategory,
+                   QStringLiteral("%1 not written: its file cannot be read (%2)")
+                       .arg(suite_, qt_error_string(contents.error)));
         return false;
     }
     QVariantMap values = contents.values;
@@ -321,8 +322,9 @@ bool UserDefaults::change(const QString& key, const std::optional<QVariant>& val
         const QString aside = target + QStringLiteral(".damaged");
         if (::rename(file.constData(), QFile::encodeName(aside).constData()) != 0)
             return false;
-        Log::error(logCategory, QStringLiteral("%1 could not be decoded; the file is kept aside as %2")
-                                    .arg(suite_, QFileInfo(aside).fileName()));
+        Log::error(logCategory,
+                   QStringLiteral("%1 could not be decoded; the file is kept aside as %2")
+                       .arg(suite_, QFileInfo(aside).fileName()));
     }
     if (!writeFile(target, *bytes))
         return false;

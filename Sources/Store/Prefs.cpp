@@ -513,8 +513,7 @@ void Prefs::keepNewest(const QString& prefix, const std::function<std::optional<
     }
     if (qsizetype(entries.size()) <= siteEntriesAtMost)
         return;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t at = 0; at < entries.size() - size_t(siteEntriesAtMost); ++at)
         d_->remove(entries[at].second);
 }

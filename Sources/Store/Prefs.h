@@ -222,7 +222,8 @@ public:
     // Merges a rules file, matching its profiles among the given ones: site rules replace rules of
     // the same site, app rules those of the same app, picks are added unless one of the same site,
     // profile and time is there (keeping the newest Learned::keepAtMost). Entries that cannot be
-    // placed are skipped one by one. Throws RulesFile::Failure, and then nothing has changed.
+    // placed (a pick without site among them) are skipped one by one. Throws RulesFile::Failure,
+    // and then nothing has changed.
     RulesFile::Result importRules(const QByteArray& data, const std::vector<ProfilePtr>& profiles);
 
     // Tests record which list refresh was asked for instead of running it; empty restores the

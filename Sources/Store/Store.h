@@ -325,7 +325,9 @@ public:
     // decided once an index exists. Returns at once.
     void route(const QString& url, std::optional<qint32> sender, bool copied, bool asking);
     // Opens one decision in its profile; failed (when set) runs first when nothing opened. A
-    // choice opened without a toast is the user's own pick and is learned.
+    // choice opened without a toast is the user's own pick and is learned. What the picker holds
+    // ("Always use", an undone pick, a tab to close) is used only by the user's pick of the
+    // picker's own link.
     void openChoice(const Choice& choice, bool toast, bool privately, std::function<void()> failed = {});
     // The reason line shown with a choice.
     QString why(const Choice& choice) const;

@@ -107,8 +107,9 @@ void Store::refresh(double ifOlderThan, Priority qos) {
     if (waiting.size() > waitingAtMost) {
         const size_t dropped = waiting.size() - waitingAtMost;
         waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(dropped));
-        Log::error(routeLog,
-                   QStringLiteral("requests waiting for the browsers' data: %1 dropped, the oldest first").arg(dropped));
+        Log::error(
+            routeLog,
+            QStringLiteral("requests waiting for the browsers' data: %1 dropped, the oldest first").arg(dropped));
     }
     if (index_ && ifOlderThan > Clock::now() - index_->builtAt()) {
         refreshOpen();

@@ -173,8 +173,9 @@ TEST(UserDefaults, ADamagedFileReadsEmptyAndIsKeptAside) {
         });
         ASSERT_TRUE(defaults.set("fresh", true));
         Log::setSinkForTesting();
-        EXPECT_EQ(logged, QStringList{"defaults: " + suite + " could not be decoded; the file is kept aside as " + suite
-                                      + ".plist.damaged"});
+        EXPECT_EQ(logged,
+                  QStringList{"defaults: " + suite + " could not be decoded; the file is kept aside as " + suite
+                              + ".plist.damaged"});
         EXPECT_EQ(contentsOf(defaults.path() + ".damaged"), c.bytes);
         EXPECT_EQ(UserDefaults(suite, dir.path()).all(), (QVariantMap{{"fresh", true}}));
     }

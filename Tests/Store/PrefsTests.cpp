@@ -425,7 +425,8 @@ TEST_F(PrefsTest, SiteEntriesAndPageReadingsKeepTheNewest) {
 TEST_F(PrefsTest, AppLinksKeepTheNewestLearnedInTheirOrder) {
     QList<AppLink> links;
     for (qsizetype i = 0; i <= Prefs::appLinksAtMost; ++i)
-        links.append(AppLink{"com.example.app", "App", QStringLiteral("h%1.example").arg(i), false, {}, {}, {}, 1000.0 + double(i)});
+        links.append(AppLink{
+            "com.example.app", "App", QStringLiteral("h%1.example").arg(i), false, {}, {}, {}, 1000.0 + double(i)});
     links[7].learned = 1;   // learned longest ago, in the middle of the list
     const auto d = defaults();
     Prefs p(d);

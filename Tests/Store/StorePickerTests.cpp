@@ -258,6 +258,9 @@ TEST_F(PickerLearning, AFileLinkLearnsNothingAndMakesNoRule) {
     };
     build();
     for (const Case& c : cases) {
+        prefs->setLearned({});
+        prefs->setRules({});
+        prefs->setRuleDates({});
         c.act();
         EXPECT_TRUE(prefs->learned().isEmpty()) << c.name;
         EXPECT_TRUE(prefs->rules().isEmpty()) << c.name;

@@ -256,7 +256,8 @@ TEST_F(StoreTest, WhileBuildsFailOnlyTheNewestWaitingWorkIsKept) {
     EXPECT_EQ(store->waiting.size(), Store::waitingAtMost);
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
                             [](const QString& line) {
-                                return line == "route: requests waiting for the browsers' data: 1 dropped, the oldest first";
+                                return line
+                                    == "route: requests waiting for the browsers' data: 1 dropped, the oldest first";
                             }),
               2);
 

@@ -110,7 +110,8 @@ TEST_F(Undo, AClosedPickerActsOnNoLaterOpen) {
         std::vector<Store::BrowserLinkResult> results;
         if (c.fromBrowser)
             store->browserLink(other, QStringLiteral("https://c.example/"), world->p[1]->key(), std::nullopt, false,
-                               time + 1, {}, {}, [&](const Store::BrowserLinkResult& result) { results.push_back(result); });
+                               time + 1, {}, {},
+                               [&](const Store::BrowserLinkResult& result) { results.push_back(result); });
         else
             store->route(other, std::nullopt, false, false);
         settle();
