@@ -1,9 +1,8 @@
 #include "Base/Paths.h"
 
-#include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -19,19 +18,23 @@ struct Folders {
 std::mutex lock;
 std::optional<Folders> folders;
 
+// An XDG base folder: the variable when it names an absolute path (a relative one counts as not
+// set), else its place in the home.
+QString xdgFolder(const char* variable, const QString& home, const char* inHome) {
+    const QString given = qEnvironmentVariable(variable);
+    if (QDir::isAbsolutePath(given))
+        return QDir::cleanPath(given);
+    return home + u'/' + QLatin1String(inHome);
+}
+
 Folders current() {
     std::lock_guard guard(lock);
     if (!folders) {
-        QString home = UserDatabase::homeOfRealUser();
-        if (home.isEmpty())
-            home = QDir::homePath();
-        QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (caches.isEmpty())
-            caches = home + QStringLiteral("/.cache");
-        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (!QDir::isAbsolutePath(config))
-            config = home + QStringLiteral("/.config");
-        folders = Folders{home, caches + QStringLiteral("/Brevanto"), QDir::cleanPath(config)};
+        // One home for every folder, so that the cache, the browsers' data and the preferences
+        // never come from two different homes.
+        const QString home = UserHome::folder();
+        folders = Folders{home, xdgFolder("XDG_CACHE_HOME", home, ".cache") + QStringLiteral("/Brevanto"),
+                          xdgFolder("XDG_CONFIG_HOME", home, ".config")};
     }
     return *folders;
 }

@@ -8,9 +8,11 @@
 // The current user's folders, each computed once on first use.
 namespace Paths {
 
-QString home();          // from the user database, never from HOME
-QString appSupport();    // home + "/Library/Application Support"
-QString cache();         // the user's caches folder + "/Brevanto"; not created here
+QString home();         // $HOME when absolute, else the user database's (UserHome)
+QString appSupport();   // home + "/Library/Application Support"
+// The user's caches folder + "/Brevanto", not created here: $XDG_CACHE_HOME when it is an
+// absolute path, else home + "/.cache".
+QString cache();
 QString preferences();   // home + "/Library/Preferences", where each user-defaults suite is kept
 // The user's configuration folder, where the Chromium family keeps its data on Linux:
 // $XDG_CONFIG_HOME when it is an absolute path (the browsers follow it too), else home + "/.config".

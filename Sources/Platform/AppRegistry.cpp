@@ -1,7 +1,7 @@
 #include "Platform/AppRegistry.h"
 
 #include "Platform/Bundle.h"
-#include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,9 +145,7 @@ QStringList folders() {
     if (qEnvironmentVariableIsSet("BREVANTO_APPLICATION_FOLDERS"))
         return qEnvironmentVariable("BREVANTO_APPLICATION_FOLDERS").split(u':', Qt::SkipEmptyParts);
     QStringList list{QStringLiteral("/Applications")};
-    const QString home = UserDatabase::homeOfRealUser();
-    if (!home.isEmpty())
-        list.append(QDir::cleanPath(home + QStringLiteral("/Applications")));
+    list.append(QDir::cleanPath(UserHome::folder() + QStringLiteral("/Applications")));
     return list;
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/DesktopEntries.h"
 
-#include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,8 +124,8 @@ QStringList mimeappsFiles() {
     const QString user = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (QDir::isAbsolutePath(user)) {
         folders << user;
-    } else if (const QString home = UserDatabase::homeOfRealUser(); !home.isEmpty()) {
-        folders << home + QStringLiteral("/.config");
+    } else {
+        folders << UserHome::folder() + QStringLiteral("/.config");
     }
     const QStringList system = absoluteFolders(qEnvironmentVariable("XDG_CONFIG_DIRS"));
     folders << (system.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : system);
@@ -158,8 +158,8 @@ QStringList folders() {
     const QString user = qEnvironmentVariable("XDG_DATA_HOME");
     if (QDir::isAbsolutePath(user)) {
         data << user;
-    } else if (const QString home = UserDatabase::homeOfRealUser(); !home.isEmpty()) {
-        data << home + QStringLiteral("/.local/share");
+    } else {
+        data << UserHome::folder() + QStringLiteral("/.local/share");
     }
     const QStringList system = absoluteFolders(qEnvironmentVariable("XDG_DATA_DIRS"));
     data << (system.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")} : system);

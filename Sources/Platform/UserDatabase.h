@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The user database (getpwuid), which names the real user's home whatever HOME says.
+// The user database (getpwuid): the real user's entry, whatever the environment says.
 namespace UserDatabase {
 
 // The home directory of the real user id's entry; empty when there is no entry or it names none.

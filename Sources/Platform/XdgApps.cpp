@@ -3,7 +3,7 @@
 #include "Platform/DesktopEntries.h"
 #include "Platform/Files.h"
 #include "Platform/PrivateFiles.h"
-#include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +68,7 @@ QString configHome() {
     const QString user = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (QDir::isAbsolutePath(user))
         return QDir::cleanPath(user);
-    return UserDatabase::homeOfRealUser() + QStringLiteral("/.config");
+    return UserHome::folder() + QStringLiteral("/.config");
 }
 
 QString userApplications() {

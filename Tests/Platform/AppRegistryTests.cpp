@@ -1,6 +1,6 @@
 #include "Platform/AppRegistry.h"
 #include "Platform/PropertyList.h"
-#include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 #include "Support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +66,9 @@ struct Installed {
 
 }
 
-TEST(AppRegistry, FoldersDefaultToTheSystemsAndTheRealUsersApplications) {
+TEST(AppRegistry, FoldersDefaultToTheSystemsAndTheUsersApplications) {
     QStringList system{"/Applications"};
-    if (const QString home = UserDatabase::homeOfRealUser(); !home.isEmpty())
-        system.append(home + "/Applications");
+    system.append(UserHome::folder() + "/Applications");
     {
         const ScannedFolders scanned({"/a", "/b"});
         EXPECT_EQ(AppRegistry::folders(), QStringList({"/a", "/b"}));

@@ -1,5 +1,5 @@
 #include "Platform/DesktopEntries.h"
-#include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 #include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
@@ -101,7 +101,7 @@ TEST(DesktopEntries, OpensASchemeByItsHandlerType) {
 }
 
 TEST(DesktopEntries, FoldersFollowTheXdgVariables) {
-    const QString real = UserDatabase::homeOfRealUser();
+    const QString real = UserHome::folder();
     const struct {
         const char* dataHome;
         const char* dataDirs;

@@ -2,6 +2,7 @@
 #include "Platform/Files.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/UserDatabase.h"
+#include "Platform/UserHome.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -131,6 +132,29 @@ TEST(UserDatabase, HomeComesFromTheUserDatabaseNotTheEnvironment) {
     const struct passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(home, QFile::decodeName(entry->pw_dir));
+}
+
+TEST(UserHome, HomeWhenItIsAbsoluteElseTheUserDatabase) {
+    const QByteArray saved = qgetenv("HOME");
+    const QString database = UserDatabase::homeOfRealUser();
+    ASSERT_FALSE(database.isEmpty());
+    const struct {
+        const char* home;   // nothing: not set
+        QString folder;
+    } cases[] = {
+        {"/some/where/", "/some/where"},
+        {"relative/home", database},
+        {"", database},
+        {nullptr, database},
+    };
+    for (const auto& c : cases) {
+        if (c.home)
+            qputenv("HOME", c.home);
+        else
+            qunsetenv("HOME");
+        EXPECT_EQ(UserHome::folder(), c.folder) << (c.home ? c.home : "(not set)");
+    }
+    qputenv("HOME", saved);
 }
 
 TEST(Clock, SeamFixesNowAndZone) {
