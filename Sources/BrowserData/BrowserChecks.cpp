@@ -2,17 +2,83 @@
 
 #include "Base/ReadFile.h"
 #include "BrowserData/Discovery.h"
+#include "BrowserData/Firefox/FirefoxProfiles.h"
 #include "Platform/AppRegistry.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+
+namespace {
+
+const QString unknownVersion = QStringLiteral("?");
+
+// A version as a browser writes it ("156.0.8078.149", "128.5.0esr"); anything else read from
+// its files is not shown.
+std::optional<QString> versionText(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("\\A[0-9][0-9A-Za-z.+-]{0,39}\\z"));
+    const QString trimmed = text.trimmed();
+    if (!shape.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> chromiumLastVersion(const Browser& browser) {
+    const auto bytes = readFile(browser.data() + QStringLiteral("/Last Version"), 256);
+    return bytes ? versionText(QString::fromUtf8(*bytes)) : std::nullopt;
+}
+
+// "LastVersion=128.5.0_20241118194021/20241118194021": the version before the build id.
+std::optional<QString> firefoxLastVersion(const Browser& browser) {
+    std::optional<QString> newest;
+    QDateTime newestTime;
+    for (const ProfilePtr& profile : browser.profiles()) {
+        if (profile->container())
+            continue;
+        const QString file = profile->path() + QStringLiteral("/compatibility.ini");
+        const QDateTime time = QFileInfo(file).lastModified();
+        if (newest && !(time > newestTime))
+            continue;
+        for (const IniSection& section : readINI(file)) {
+            if (section.section != u"Compatibility")
+                continue;
+            const QString last = section.values.value(QStringLiteral("LastVersion"));
+            if (const auto version = versionText(last.section(u'_', 0, 0))) {
+                newest = version;
+                newestTime = time;
+            }
+            break;
+        }
+    }
+    return newest;
+}
+
+}
+
+QString browserVersion(const Browser& browser) {
+    if (const QString bundled = applicationVersion(browser.app()); bundled != unknownVersion)
+        return bundled;
+    std::optional<QString> written;
+    switch (browser.family()) {
+    case Family::chromium:
+        written = chromiumLastVersion(browser);
+        break;
+    case Family::firefox:
+        written = firefoxLastVersion(browser);
+        break;
+    case Family::safari:
+        break;
+    }
+    return written.value_or(unknownVersion);
+}
 
 BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<QString, QString>& seen) {
     BrowserCheck check;
     QSet<QString> listed;
     for (const BrowserPtr& browser : browsers) {
         listed.insert(browser->bundleID());
-        const QString version = applicationVersion(browser->app());
+        const QString version = browserVersion(*browser);
         check.versions.insert(browser->bundleID(), version);
         const auto before = seen.constFind(browser->bundleID());
         const QString note = before != seen.constEnd() && *before != version

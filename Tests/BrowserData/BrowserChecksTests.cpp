@@ -3,7 +3,9 @@
 #include "Support/Bundles.h"
 #include "Support/TestHome.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -77,4 +79,67 @@ TEST(CheckBrowsers, RememberedBrowsersNoLongerFound) {
     const auto again = checkBrowsers({lost}, {{"com.example.lost", "?"}});
     EXPECT_EQ(again.versions.value("com.example.lost"), "?");
     EXPECT_TRUE(again.problems.isEmpty());
+}
+
+TEST(BrowserVersion, TheBundleElseWhatALinuxBrowserWroteWhenItLastRan) {
+    Checked checked;
+    const TestHome& home = checked.home;
+    const QString entry = home.write("chromium.desktop", desktopEntry("Chromium", "chromium"));
+    const auto chromium = [&](const QByteArray& lastVersion) {
+        home.makeFolder("chromium");
+        if (!lastVersion.isNull())
+            home.write("chromium/Last Version", lastVersion);
+        return Browser::make("Chromium", "org.chromium.Chromium", entry, Family::chromium, home.path() + "/chromium");
+    };
+    const struct {
+        QByteArray lastVersion;   // null: no file
+        const char* version;
+    } cases[] = {
+        {"156.0.8078.149", "156.0.8078.149"},
+        {"156.0.8078.149\n", "156.0.8078.149"},
+        {"", "?"},
+        {"not a version", "?"},
+        {"1.2\n<script>", "?"},
+        {QByteArray(), "?"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(home.path() + "/chromium/Last Version");
+        EXPECT_EQ(browserVersion(*chromium(c.lastVersion)), c.version) << c.lastVersion.constData();
+    }
+    // A bundle says its own version, whatever the data folder holds.
+    const QString app = writeBundle(checked.apps, "Chrome", "com.google.Chrome", {"https"}, "121.0");
+    home.write("chromium/Last Version", "156.0.8078.149");
+    EXPECT_EQ(
+        browserVersion(*Browser::make("Chrome", "com.google.Chrome", app, Family::chromium, home.path() + "/chromium")),
+        "121.0");
+}
+
+TEST(BrowserVersion, FirefoxTakesItsMostRecentlyRunProfile) {
+    Checked checked;
+    const TestHome& home = checked.home;
+    const auto compatibility = [&](const QString& profile, const QByteArray& lastVersion, qint64 age) {
+        const QString file =
+            home.write(profile + "/compatibility.ini",
+                       "[Compatibility]\nLastVersion=" + lastVersion + "\nLastOSABI=Linux_x86_64-gcc3\n");
+        QFile handle(file);
+        ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+        handle.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age), QFileDevice::FileModificationTime);
+    };
+    compatibility("old.default", "115.0esr_20230701000000/20230701000000", 86400);
+    compatibility("new.default-release", "128.5.0_20241118194021/20241118194021", 60);
+    const auto firefox =
+        Browser::make("Firefox", "org.mozilla.firefox", home.path() + "/firefox.desktop", Family::firefox, home.path());
+    const auto profile = [&](const QString& folder, std::optional<qint64> container = std::nullopt) {
+        return Browser::ProfileFields{folder, folder, "", "", home.path() + u'/' + folder, std::nullopt, container};
+    };
+    firefox->setProfiles({profile("old.default"), profile("new.default-release"), profile("none")});
+    EXPECT_EQ(browserVersion(*firefox), "128.5.0");
+    const auto result = checkBrowsers({firefox}, {{"org.mozilla.firefox", "115.0esr"}});
+    EXPECT_EQ(result.versions.value("org.mozilla.firefox"), "128.5.0");
+
+    // Without a readable LastVersion: "?".
+    const auto bare =
+        Browser::make("Firefox", "org.mozilla.firefox", home.path() + "/firefox.desktop", Family::firefox, home.path());
+    bare->setProfiles({profile("none")});
+    EXPECT_EQ(browserVersion(*bare), "?");
 }
