@@ -3,23 +3,39 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Simulation/PopularSites.h"
 #include "Simulation/World.h"
+#include "Simulation/WorldFolder.h"
 #include "Simulation/Writer.h"
 
-#include <QDir>
-
 namespace Simulation {
+namespace {
 
-QString start() {
-    const QString folder = QDir::tempPath() + QStringLiteral("/Brevanto-simulation");
-    // Only a world of ours is removed; anything else at the path ends the start here.
-    removeWorldFolder(folder);
+// How long a start waits for another run that is making the world: longer than a making takes,
+// downloads of the lists included.
+constexpr double waitForAnotherRun = 120;
+
+void make(const QString& folder) {
     const std::vector<PopularSite> sites = popularSites();
     const std::optional<World> world = World::everyday(sites);
     // The lists came, but too few of their sites are usable to fill the world.
     if (!world)
         throw Failure(QStringLiteral("enough popular sites"));
-    makeWorldFolder(folder);
     write(*world, folder);
+    worldWritten();
+}
+
+}
+
+QString start() {
+    const QString folder = worldFolder();
+    if (claimWorld(folder, waitForAnotherRun) == Claim::make) {
+        try {
+            make(folder);
+        } catch (...) {
+            // What was written stays until the next start; another run may make the world now.
+            releaseWorld();
+            throw;
+        }
+    }
     setOpenAtStart(std::nullopt);
     setRoot(folder);
     return folder;

@@ -2,7 +2,6 @@
 
 #include "Base/Numbers.h"
 #include "Platform/Clock.h"
-#include "Platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +12,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace Simulation {
 namespace {
 
@@ -29,10 +20,6 @@ const QString installHash = QStringLiteral("2656FF1E876E9973");
 const QString folderAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
 const QString tokenAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 const QString containerAddon = QStringLiteral("{c607c8df-14a7-4f28-894f-29e8722976af}");
-
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Failures of the file rather than of one statement: a world written past one of these would be
 // reported as ready while it is missing rows.
@@ -266,90 +253,6 @@ void writeContainerCookies(const QString& profileFolder, double now, Rng& rng) {
                 lastAccessed, creationTime, qint64(1), cookie.httpOnly, qint64(0), qint64(2), creationTime});
     }
     db.commit();
-}
-
-namespace {
-
-// The marker of the world this process made, locked for as long as the process lives, so that a
-// second start elsewhere never removes a world still in use.
-std::mutex heldLock;
-int heldMarker = -1;
-
-void releaseHeldMarker() {
-    if (heldMarker >= 0)
-        close(heldMarker);
-    heldMarker = -1;
-}
-
-bool isHeldMarker(const struct stat& marker) {
-    struct stat held {};
-    return heldMarker >= 0 && fstat(heldMarker, &held) == 0 && held.st_dev == marker.st_dev
-        && held.st_ino == marker.st_ino;
-}
-
-}
-
-void removeWorldFolder(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat info {};
-    if (lstat(path.constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return;
-        throw WriteError(QStringLiteral("Couldn't look at ") + folder + QStringLiteral(": ") + systemReason(errno));
-    }
-    const QString refusal = QStringLiteral("Something this program did not make sits at ") + folder
-        + QStringLiteral("; remove it to run the simulation.");
-    // Checked without following a link; in the sticky temporary folder nobody else can swap a
-    // folder of ours for something else afterwards.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        throw WriteError(refusal);
-    struct stat marker {};
-    const QByteArray markerPath = QFile::encodeName(folder + u'/' + QLatin1String(worldMarker));
-    if (lstat(markerPath.constData(), &marker) != 0 || !S_ISREG(marker.st_mode))
-        throw WriteError(refusal);
-    {
-        std::lock_guard guard(heldLock);
-        if (isHeldMarker(marker)) {
-            releaseHeldMarker();
-        } else {
-            const int fd = open(markerPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            const bool inUse = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (fd >= 0)
-                close(fd);
-            if (inUse)
-                throw WriteError(QStringLiteral("The simulated world in ") + folder
-                                 + QStringLiteral(" is in use by another process; stop it first."));
-        }
-    }
-    Files::removeFolder(folder);   // a failure shows when the new folder is made
-}
-
-void makeWorldFolder(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    // mkdir never follows a link at the path: anything there makes it fail.
-    if (mkdir(path.constData(), 0700) != 0)
-        throw WriteError(QStringLiteral("Couldn't create the folder ") + folder + QStringLiteral(": ")
-                         + systemReason(errno));
-    const int directory = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directory < 0)
-        throw WriteError(QStringLiteral("Couldn't open the folder ") + folder + QStringLiteral(": ")
-                         + systemReason(errno));
-    const int marker = openat(directory, worldMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    int error = errno;
-    close(directory);
-    if (marker >= 0 && flock(marker, LOCK_EX | LOCK_NB) != 0) {
-        error = errno;
-        close(marker);
-        throw WriteError(QStringLiteral("Couldn't lock the folder ") + folder + QStringLiteral(": ")
-                         + systemReason(error));
-    }
-    if (marker < 0)
-        throw WriteError(QStringLiteral("Couldn't mark the folder ") + folder + QStringLiteral(": ")
-                         + systemReason(error));
-    // Held, never closed, until the process ends or makes another world.
-    std::lock_guard guard(heldLock);
-    releaseHeldMarker();
-    heldMarker = marker;
 }
 
 void makeFolder(const QString& path) {

@@ -89,17 +89,4 @@ void writeChrome(const Life& life, const QString& folder, Rng& rng);
 void writeFirefox(const Life& life, const QString& folder, Rng& rng);
 void writeSafari(const World& world, const QString& folder, double now, Rng& rng);
 
-// The world's folder in the temporary directory: a second start replaces only a folder this
-// program made. removeWorldFolder removes such a folder (and does nothing when none is there);
-// makeWorldFolder makes a new one, mode 0700, carrying our marker. Both throw WriteError, and
-// touch nothing, when anything else sits at the path (a link, a file, another's folder, or a
-// folder without the marker). The marker of the world a process made stays locked while the
-// process lives: removeWorldFolder refuses, with a WriteError saying so, a world whose marker
-// another process holds.
-void removeWorldFolder(const QString& folder);
-void makeWorldFolder(const QString& folder);
-
-// The file that marks a world folder as ours.
-inline constexpr const char* worldMarker = ".brevanto-simulation";
-
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <sys/prctl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -240,7 +241,7 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
     ASSERT_TRUE(harness.saw("bridge ready on " + socket, 120s)) << harness.output().toStdString();
     // The harness wrote the host manifest into the simulated Chrome's data folder, which the
     // browser then uses as its own.
-    const QString data = home.path() + "/Brevanto-simulation/Google/Chrome";
+    const QString data = home.path() + "/Brevanto-simulation-" + QString::number(::geteuid()) + "/Google/Chrome";
     ASSERT_TRUE(QFile::exists(data + "/NativeMessagingHosts/com.quorvel.brevanto.json"));
 
     LoopbackServer server;

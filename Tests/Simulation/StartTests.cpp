@@ -3,6 +3,7 @@
 #include "Simulation/Start.h"
 
 #include "BrowserData/SimulationSwitch.h"
+#include "Simulation/WorldFolder.h"
 #include "Simulation/Writer.h"
 #include "Support/FixedClock.h"
 #include "Support/Gzip.h"
@@ -39,7 +40,8 @@ struct StartHome {
             qputenv("TMPDIR", oldTemp);
         setRoot(std::nullopt);
     }
-    QString folder() const { return home.path() + "/tmp/Brevanto-simulation"; }
+    QString name() const { return "tmp/Brevanto-simulation-" + QString::number(::geteuid()); }
+    QString folder() const { return home.path() + u'/' + name(); }
 
     void cache(const QString& name, const QByteArray& bytes) const {
         const QString path = home.write(".cache/Brevanto/" + name, bytes);
@@ -77,47 +79,48 @@ TEST(SimulationStart, BuildsTheWorldAndReplacesTheLastOne) {
         EXPECT_TRUE(QFileInfo(start.folder() + file).isFile()) << file;
     EXPECT_EQ(QFileInfo(start.folder()).permissions() & QFileDevice::ReadOther, 0);
 
-    start.home.write("tmp/Brevanto-simulation/stale", "x");
+    start.home.write(start.name() + "/stale", "x");
     EXPECT_EQ(Simulation::start(), start.folder());
     EXPECT_FALSE(QFileInfo::exists(start.folder() + "/stale"));
 }
 
-TEST(SimulationStart, LeavesAWorldInUseByAnotherProcess) {
+TEST(SimulationStart, SharesAWorldAnotherRunUses) {
     StartHome start;
     start.installLists();
-    // A world another process made and still holds: its marker is locked.
-    start.home.write("tmp/Brevanto-simulation/" + QString(worldMarker), "");
-    start.home.write("tmp/Brevanto-simulation/inUse", "x");
+    EXPECT_EQ(Simulation::start(), start.folder());
+    setRoot(std::nullopt);
+    start.home.write(start.name() + "/inUse", "x");
+    // Another run holds the finished world: it is used as it is, and nothing is made.
     const int held = ::open(QFile::encodeName(start.folder() + "/" + worldMarker).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    try {
-        Simulation::start();
-        ADD_FAILURE() << "expected WriteError";
-    } catch (const WriteError& error) {
-        EXPECT_TRUE(error.description().contains("in use")) << error.description().toStdString();
-    }
-    EXPECT_FALSE(active());
+    releaseWorld();
+    ASSERT_EQ(::flock(held, LOCK_SH | LOCK_NB), 0);
+    EXPECT_EQ(Simulation::start(), start.folder());
+    EXPECT_EQ(root(), start.folder());
     EXPECT_TRUE(QFileInfo(start.folder() + "/inUse").isFile());
 
-    // Once that process is gone, the world is replaced; this one's is then held in turn.
+    // Once that run is gone, the next start makes the world again.
     ::close(held);
     EXPECT_EQ(Simulation::start(), start.folder());
     EXPECT_FALSE(QFileInfo::exists(start.folder() + "/inUse"));
-    const int other = ::open(QFile::encodeName(start.folder() + "/" + worldMarker).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
-    ::close(other);
-    // This process may still replace its own world.
-    EXPECT_EQ(Simulation::start(), start.folder());
+    EXPECT_TRUE(QFileInfo(start.folder() + "/Firefox/profiles.ini").isFile());
 }
 
 TEST(SimulationStart, RefusesAFolderItDidNotMake) {
     StartHome start;
-    start.home.write("tmp/Brevanto-simulation/theirs", "x");
+    start.home.write(start.name() + "/theirs", "x");
     EXPECT_THROW(Simulation::start(), WriteError);
     EXPECT_FALSE(active());
     EXPECT_TRUE(QFileInfo(start.folder() + "/theirs").isFile());
+}
+
+TEST(SimulationStart, AFailedStartLetsTheNextMakeTheWorld) {
+    StartHome start;
+    // No lists: the start fails after it emptied the folder, and lets go of it.
+    EXPECT_THROW(Simulation::start(), Failure);
+    EXPECT_FALSE(active());
+    start.installLists();
+    EXPECT_EQ(Simulation::start(), start.folder());
 }
 
 TEST(SimulationStart, DiscoveryFindsTheSimulatedBrowsersFromTheSeedLists) {

@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Simulation;
 
 namespace {
@@ -314,70 +311,5 @@ TEST(SimulationWriter, FailedWriteIsAWriteError) {
         const FixedClock clock(fixedNow);
         home.write(QString("world/") + blocker, "not a folder");
         EXPECT_THROW(write(worldOf({}), home.path() + "/world"), WriteError) << blocker;
-    }
-}
-
-TEST(SimulationWriter, WorldFolderIsPrivateAndMarked) {
-    TestHome home;
-    const QString folder = home.path() + "/Brevanto-simulation";
-    makeWorldFolder(folder);
-    struct stat info {};
-    ASSERT_EQ(lstat(QFile::encodeName(folder).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0700u);
-    EXPECT_TRUE(QFileInfo(folder + "/" + worldMarker).isFile());
-    EXPECT_THROW(makeWorldFolder(folder), WriteError);
-}
-
-TEST(SimulationWriter, OnlyAFolderOfOursIsRemoved) {
-    enum class Sits { nothing, ours, link, file, unmarked, othersMarked };
-    const struct {
-        Sits sits;
-        bool refused;
-    } cases[] = {
-        {Sits::nothing, false}, {Sits::ours, false},    {Sits::link, true},
-        {Sits::file, true},     {Sits::unmarked, true}, {Sits::othersMarked, true},
-    };
-    for (const auto& c : cases) {
-        TestHome home;
-        const QString folder = home.path() + "/Brevanto-simulation";
-        const QString target = home.path() + "/elsewhere";
-        makeWorldFolder(target);   // marked, so only the link itself can save it
-        home.write("elsewhere/keep", "x");
-        switch (c.sits) {
-        case Sits::nothing:
-            break;
-        case Sits::ours:
-            makeWorldFolder(folder);
-            home.write("Brevanto-simulation/old", "x");
-            break;
-        case Sits::link:
-            ASSERT_TRUE(QFile::link(target, folder));
-            break;
-        case Sits::file:
-            home.write("Brevanto-simulation", "x");
-            break;
-        case Sits::unmarked:
-            home.write("Brevanto-simulation/keep", "x");
-            break;
-        case Sits::othersMarked:
-            if (geteuid() != 0)
-                continue;   // only root can give a folder away
-            makeWorldFolder(folder);
-            ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 12345, 12345), 0);
-            break;
-        }
-        const int index = int(&c - cases);
-        if (c.refused) {
-            EXPECT_THROW(removeWorldFolder(folder), WriteError) << index;
-            EXPECT_TRUE(QFileInfo(folder).isSymLink() || QFileInfo(folder).exists()) << index;
-            EXPECT_THROW(makeWorldFolder(folder), WriteError) << index;
-        } else {
-            EXPECT_NO_THROW(removeWorldFolder(folder)) << index;
-            EXPECT_FALSE(QFileInfo::exists(folder)) << index;
-        }
-        EXPECT_TRUE(QFileInfo(target + "/keep").isFile()) << index;
-        if (c.sits == Sits::unmarked) {
-            EXPECT_TRUE(QFileInfo(folder + "/keep").isFile());
-        }
     }
 }
