@@ -14,6 +14,7 @@
 #include "Platform/Clock.h"
 #include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
+#include "Ranking/ProfileOrder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +26,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <signal.h>
 
 namespace CLI {
 namespace {
@@ -45,16 +48,24 @@ QString shownID(const Profile& profile) {
     return QFileInfo(QDir::cleanPath(profile.id())).fileName();
 }
 
-// "id=version" pairs, as an earlier "--check" printed them; malformed parts are skipped.
-QHash<QString, QString> seenVersions(const QString& argument) {
+// "id=version" pairs, as an earlier "--check" printed them; malformed parts are skipped, and the
+// first of them is named in badPart.
+QHash<QString, QString> seenVersions(const QString& argument, QString* badPart = nullptr) {
     QHash<QString, QString> seen;
     for (const QString& part : argument.split(u',', Qt::SkipEmptyParts)) {
         const qsizetype equals = part.indexOf(u'=');
-        if (equals <= 0 || equals == part.size() - 1)
+        if (equals <= 0 || equals == part.size() - 1) {
+            if (badPart && badPart->isNull())
+                *badPart = part;
             continue;
+        }
         seen.insert(part.left(equals), part.mid(equals + 1));
     }
     return seen;
+}
+
+QString quoted(const QString& text) {
+    return u'“' + text + u'”';
 }
 
 }
@@ -67,6 +78,14 @@ void writeLine(std::FILE* stream, const QString& line) {
 
 void standardOutput(const QString& line) {
     writeLine(stdout, line);
+}
+
+void standardError(const QString& line) {
+    writeLine(stderr, line);
+}
+
+QString counted(qint64 count, QStringView one, QStringView many) {
+    return QString::number(count) + u' ' + (count == 1 ? one : many).toString();
 }
 
 bool followPathSetting() {
@@ -136,32 +155,85 @@ int runQuit(const Call& call) {
 // Where a short link leads, cleaned, with the time the look-up and the cleaning took.
 int runExpand(const Call& call) {
     ShortLinks::refresh();
+    if (!ShortLinks::hasList()) {
+        call.print(QStringLiteral("The list of short-link sites couldn't be fetched, so no link counts as short; "
+                                  "no request sent."));
+        return 0;
+    }
     if (!isShortLink(call.argument)) {
         call.print(QStringLiteral("Not a known short-link site; no request sent."));
         return 0;
     }
     const auto started = std::chrono::steady_clock::now();
-    const auto expanded = expandShortLink(call.argument, 1);
-    const QString text =
-        expanded ? cleanLink(*expanded, 0.1) : QStringLiteral("Couldn't expand; it would be routed as it is.");
+    const ShortLinks::Expansion expanded = ShortLinks::expand(call.argument, 1);
+    const QString text = expanded.link
+        ? cleanLink(*expanded.link, 0.1)
+        : QStringLiteral("Couldn't expand (") + expanded.why + QStringLiteral("); it would be routed as it is.");
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     call.print(text + QString::asprintf("  (%.0f ms)", ms));
     return 0;
 }
 
-// A signed 32-bit decimal and nothing else; anything else is process 0.
-qint32 processArgument(const QString& argument) {
-    static const QRegularExpression decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+// A process number: decimal digits, perhaps after a "+", within 1 and the 32-bit limit; nothing
+// for anything else.
+std::optional<qint32> processArgument(const QString& argument) {
+    static const QRegularExpression decimal(QStringLiteral("\\A\\+?[0-9]+\\z"));
     if (!decimal.match(argument).hasMatch())
-        return 0;
+        return std::nullopt;
     bool ok = false;
     const qint32 pid = QStringView(argument).mid(argument.startsWith(u'+') ? 1 : 0).toInt(&ok);
-    return ok ? pid : 0;
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+QString refuseOrigin(const QString& mode, const QString& argument) {
+    const auto pid = processArgument(argument);
+    if (!pid)
+        return mode + QStringLiteral(" takes the number of a running process, not ") + quoted(argument) + u'.';
+    // A process of another user answers EPERM: it runs all the same.
+    if (::kill(*pid, 0) != 0 && errno == ESRCH)
+        return mode + QStringLiteral(" takes the number of a running process; no process ") + QString::number(*pid)
+            + QStringLiteral(" is running.");
+    return {};
+}
+
+QString refuseOrder(const QString& mode, const QString& argument) {
+    if (argument.isEmpty() || profileOrderFromRaw(argument))
+        return {};
+    return mode + QStringLiteral(" takes smart, mostUsed, lastUsed, openFirst or alphabetical, not ") + quoted(argument)
+        + u'.';
+}
+
+QString refuseCheck(const QString& mode, const QString& argument) {
+    QString badPart;
+    seenVersions(argument, &badPart);
+    if (badPart.isNull())
+        return {};
+    return mode
+        + QStringLiteral(
+               " takes id=version pairs joined by commas (com.google.Chrome=120.0,org.mozilla.firefox=130.0); ")
+        + quoted(badPart) + QStringLiteral(" is not one.");
+}
+
+bool isEmailAddress(const QString& text) {
+    static const QRegularExpression address(QStringLiteral("\\A[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+\\z"));
+    return address.match(text).hasMatch();
+}
+
+QString refuseClean(const QString& mode, const QString& argument) {
+    const QStringList words = argument.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return needsArgument(*modeNamed(mode));
+    if (words.size() > 1 && !isEmailAddress(words[1]))
+        return mode + QStringLiteral(" takes a link and, after it, an e-mail address; ") + quoted(words[1])
+            + QStringLiteral(" is not an e-mail address.");
+    return {};
 }
 
 // Whether the process would count as a command line when it hands over a link.
 int runOrigin(const Call& call) {
-    const qint32 pid = processArgument(call.argument);
+    const qint32 pid = processArgument(call.argument).value_or(0);
     if (startedFromShell(pid))
         call.print(QStringLiteral("from a command line"));
     else if (hostsShell(pid))
@@ -174,10 +246,6 @@ int runOrigin(const Call& call) {
 // The link as cleaning leaves it, and with an e-mail address in that Google account's form.
 int runClean(const Call& call) {
     const QStringList words = call.argument.split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty()) {
-        writeLine(stderr, call.mode + QStringLiteral(" needs a link; see the list at the top of main."));
-        return 2;
-    }
     QString link = cleanLink(words[0], 0.1);
     if (words.size() > 1)
         link = googleAccountLink(link, words[1]);
@@ -187,25 +255,67 @@ int runClean(const Call& call) {
 
 // Every mode: those with an argument, then the bare ones.
 constexpr Mode table[] = {
-    {.name = u"--find", .argument = Argument::required, .handler = runFind},
-    {.name = u"--route", .argument = Argument::required, .handler = runRoute},
-    {.name = u"--check", .argument = Argument::optional, .handler = runCheck},
-    {.name = u"--clean", .argument = Argument::required, .beforeDiscovery = true, .handler = runClean},
-    {.name = u"--expand", .argument = Argument::required, .beforeDiscovery = true, .handler = runExpand},
-    {.name = u"--origin", .argument = Argument::required, .beforeDiscovery = true, .handler = runOrigin},
-    {.name = u"--order", .argument = Argument::optional, .handler = runOrder},
+    {.name = u"--find", .argument = Argument::required, .usage = u"<text>", .handler = runFind},
+    {.name = u"--route", .argument = Argument::required, .usage = u"<link>", .handler = runRoute},
+    {.name = u"--check",
+     .argument = Argument::optional,
+     .usage = u"[id=version,...]",
+     .refusal = refuseCheck,
+     .handler = runCheck},
+    {.name = u"--clean",
+     .argument = Argument::required,
+     .usage = u"<link> [e-mail]",
+     .beforeDiscovery = true,
+     .refusal = refuseClean,
+     .handler = runClean},
+    {.name = u"--expand",
+     .argument = Argument::required,
+     .usage = u"<link>",
+     .beforeDiscovery = true,
+     .handler = runExpand},
+    {.name = u"--origin",
+     .argument = Argument::required,
+     .usage = u"<process number>",
+     .beforeDiscovery = true,
+     .refusal = refuseOrigin,
+     .handler = runOrigin},
+    {.name = u"--order",
+     .argument = Argument::optional,
+     .usage = u"[smart|mostUsed|lastUsed|openFirst|alphabetical]",
+     .refusal = refuseOrder,
+     .handler = runOrder},
     {.name = u"--browsers", .handler = runBrowsers},
     {.name = u"--profiles", .handler = runProfiles},
     // Looks only for running copies of itself.
     {.name = u"--quit", .beforeDiscovery = true, .handler = runQuit},
 };
 
-int runMode(const Mode& mode, const QString& argument, const Print& print) {
+int runMode(const Mode& mode, const QString& argument, const Print& print, const Print& error) {
+    const QString name = mode.name.toString();
+    // A refused argument ends the mode before anything is discovered or built.
+    if (mode.refusal) {
+        if (const QString refused = mode.refusal(name, argument); !refused.isEmpty()) {
+            error(refused);
+            return 2;
+        }
+    }
     const Moment start = std::chrono::steady_clock::now();
     const std::vector<BrowserPtr> browsers = mode.beforeDiscovery ? std::vector<BrowserPtr>() : discoverBrowsers();
-    return mode.handler({mode.name.toString(), argument, browsers, start, print});
+    return mode.handler({name, argument, browsers, start, print});
 }
 
+}
+
+std::span<const Mode> modes() {
+    return table;
+}
+
+QString usage(const Mode& mode) {
+    return mode.usage.isEmpty() ? mode.name.toString() : mode.name.toString() + u' ' + mode.usage.toString();
+}
+
+QString needsArgument(const Mode& mode) {
+    return mode.name.toString() + QStringLiteral(" needs an argument: ") + usage(mode);
 }
 
 const Mode* modeNamed(QStringView name) {
@@ -214,29 +324,36 @@ const Mode* modeNamed(QStringView name) {
     return found == std::end(table) ? nullptr : found;
 }
 
-int run(const QString& mode, const QString& argument, const Print& print) {
+int run(const QString& mode, const QString& argument, const Print& print, const Print& error) {
     const Mode* found = modeNamed(mode);
     if (!found || found->argument == Argument::none)
         return 2;
-    return runMode(*found, argument, print);
+    return runMode(*found, argument, print, error);
 }
 
-int run(const QString& mode, const Print& print) {
+int run(const QString& mode, const Print& print, const Print& error) {
     const Mode* found = modeNamed(mode);
     if (!found || found->argument != Argument::none)
         return 2;
-    return runMode(*found, {}, print);
+    return runMode(*found, {}, print, error);
 }
 
 void browsersReport(const std::vector<BrowserPtr>& browsers, const Print& print) {
-    std::size_t profiles = 0;
+    // Folder names are shown whole: two Firefox folders may differ only at their ends.
+    QStringList shownIDs;
+    for (const BrowserPtr& browser : browsers) {
+        for (const ProfilePtr& profile : browser->profiles())
+            shownIDs << shownID(*profile);
+    }
+    const qsizetype width = columnWidth(shownIDs, 22);
+    qint64 profiles = 0;
     for (const BrowserPtr& browser : browsers) {
         print(browser->name() + QStringLiteral("  ") + browser->bundleID() + QStringLiteral("  (")
               + rawValue(browser->family()) + u')');
         print(QStringLiteral("  app:  ") + browser->app());
         print(QStringLiteral("  data: ") + browser->data());
         for (const ProfilePtr& profile : browser->profiles()) {
-            QString line = QStringLiteral("  - ") + fitted(shownID(*profile), 22) + u' ' + profile->name();
+            QString line = QStringLiteral("  - ") + fitted(shownID(*profile), width) + u' ' + profile->name();
             if (!profile->email().isEmpty())
                 line += QStringLiteral("  <") + profile->email() + u'>';
             if (const auto container = profile->container())
@@ -245,8 +362,8 @@ void browsersReport(const std::vector<BrowserPtr>& browsers, const Print& print)
             ++profiles;
         }
     }
-    print(QString::number(browsers.size()) + QStringLiteral(" browsers, ") + QString::number(profiles)
-          + QStringLiteral(" profiles"));
+    print(counted(qint64(browsers.size()), u"browser", u"browsers") + QStringLiteral(", ")
+          + counted(profiles, u"profile", u"profiles"));
 }
 
 void profilesReport(const std::vector<BrowserPtr>& browsers, const Print& print) {

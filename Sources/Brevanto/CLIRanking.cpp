@@ -60,10 +60,19 @@ void signInLine(const Ranking& ranking, const QString& link, const Print& print)
 void serviceLines(const Service& service, const Print& print) {
     print(service.site + QStringLiteral(" — ") + service.how
           + (service.unsure() ? QStringLiteral("  (unsure: would ask)") : QString()));
+    // Columns wide enough for every label and status, so that none is cut and they stay aligned.
+    QStringList labels, statuses;
+    for (const Candidate& candidate : service.candidates) {
+        labels << candidate.profile->label();
+        statuses << candidate.status;
+    }
+    const qsizetype labelWidth = columnWidth(labels, 34);
+    const qsizetype statusWidth = columnWidth(statuses, 16);
     int position = 0;
     for (const Candidate& candidate : service.candidates) {
         print(QStringLiteral("  ") + QString::number(++position) + QStringLiteral(". ")
-              + fitted(candidate.profile->label(), 34) + u' ' + fitted(candidate.status, 16) + u' ' + candidate.url);
+              + fitted(candidate.profile->label(), labelWidth) + u' ' + fitted(candidate.status, statusWidth) + u' '
+              + candidate.url);
         print(QStringLiteral("     ") + candidate.reasons.join(QStringLiteral(", ")));
     }
 }
@@ -110,9 +119,10 @@ PageResults pageLines(const Ranking& ranking, const QString& text, const std::op
         print(QStringLiteral("  and ") + QString::number(result.total - qint64(result.pages.size()))
               + QStringLiteral(" more"));
     if (const auto stats = ranking.index.pageStats()) {
-        print(QStringLiteral("page search: ") + QString::number(stats->pages) + QStringLiteral(" pages, ")
-              + QString::number(stats->words) + QStringLiteral(" words, built in ") + fixed(stats->seconds * 1000, 0)
-              + QStringLiteral(" ms; ") + fixed(perQuery, 3) + QStringLiteral(" ms per query"));
+        print(QStringLiteral("page search: ") + counted(stats->pages, u"page", u"pages") + QStringLiteral(", ")
+              + counted(stats->words, u"word", u"words") + QStringLiteral(", built in ")
+              + fixed(stats->seconds * 1000, 0) + QStringLiteral(" ms; ") + fixed(perQuery, 3)
+              + QStringLiteral(" ms per query"));
     }
     return result;
 }
@@ -122,20 +132,20 @@ void closingLines(const Ranking& ranking, const Print& print) {
     const Index& index = ranking.index;
     // The index keeps these in no order; by label, so that runs compare.
     for (const ProfilePtr& profile : byLabel(index.unreadable()))
-        print(QStringLiteral("Couldn't read ") + QString::number(index.unreadable().at(profile).size())
-              + QStringLiteral(" file(s) of ") + profile->label());
+        print(QStringLiteral("Couldn't read ") + counted(index.unreadable().at(profile).size(), u"file", u"files")
+              + QStringLiteral(" of ") + profile->label());
     for (const ProfilePtr& profile : byLabel(index.historyStopped()))
         print(profile->label() + QStringLiteral(" stopped saving history on ")
               + Dates::abbreviated(index.historyStopped().at(profile)));
     for (const ProfilePtr& profile : byLabel(index.fromTabs()))
-        print(QString::number(index.fromTabs().at(profile)) + QStringLiteral(" visits came to ") + profile->label()
-              + QStringLiteral(" from its saved tabs, not in its history"));
+        print(counted(index.fromTabs().at(profile), u"visit came", u"visits came") + QStringLiteral(" to ")
+              + profile->label() + QStringLiteral(" from its saved tabs, not in its history"));
 
     QStringList open;
     for (const ProfilePtr& profile : byLabel(ranking.open))
         open << profile->label();
-    print(QStringLiteral("Open: ") + open.join(QStringLiteral(", ")));
-    print(QString::number(index.profiles().size()) + QStringLiteral(" profiles in ")
+    print(QStringLiteral("Open: ") + (open.isEmpty() ? QStringLiteral("none") : open.join(QStringLiteral(", "))));
+    print(counted(qint64(index.profiles().size()), u"profile", u"profiles") + QStringLiteral(" in ")
           + fixed(seconds(Clock::now() - ranking.start), 2) + u's');
 }
 
@@ -148,11 +158,23 @@ QString fitted(QStringView text, qsizetype width) {
     return text.toString() + QString(width - length, u' ');
 }
 
+qsizetype columnWidth(const QStringList& texts, qsizetype least) {
+    qsizetype width = least;
+    for (const QString& text : texts)
+        width = std::max(width, Text::graphemeCount(text));
+    return width;
+}
+
 void orderReport(const Ranking& ranking, const QString& argument, double now, double offset, const Print& print) {
     const ProfileOrder order = profileOrderFromRaw(argument).value_or(ProfileOrder::smart);
     const auto& usage = ranking.index.usage();
+    const std::vector<ProfilePtr> list = ordered(ranking.index.profiles(), order, usage, ranking.open, now, offset);
+    if (list.empty()) {
+        print(QStringLiteral("No browser profiles were found."));
+        return;
+    }
     int position = 0;
-    for (const ProfilePtr& profile : ordered(ranking.index.profiles(), order, usage, ranking.open, now, offset)) {
+    for (const ProfilePtr& profile : list) {
         const auto found = usage.find(profile);
         const Usage used = found != usage.end() ? found->second : Usage();
         print(QString::number(++position).rightJustified(2, u' ') + QStringLiteral(". ") + profile->label()

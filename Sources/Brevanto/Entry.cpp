@@ -12,6 +12,7 @@
 #include "Simulation/Writer.h"
 
 #include <atomic>
+#include <optional>
 
 namespace Entry {
 namespace {
@@ -39,6 +40,47 @@ int crashTest(bool noCrash) {
     __builtin_trap();
 }
 
+const QString simulateFlag = QStringLiteral("--simulate");
+const QString helpFlag = QStringLiteral("--help");
+
+// The words the entry itself reads, besides the modes.
+bool isEntryFlag(const QString& argument) {
+    static const QStringList flags{simulateFlag,
+                                   helpFlag,
+                                   QStringLiteral("--selftest"),
+                                   QStringLiteral("--snapshot"),
+                                   QStringLiteral("--bridge"),
+                                   QStringLiteral("--crash-test"),
+                                   QString::fromLatin1(noCrashFlag)};
+    return flags.contains(argument);
+}
+
+// The first argument that looks like an option ("--" and a word) and is none of ours. The words
+// after a mode that takes an argument are that argument, and the folder after "--snapshot" is a
+// folder, whatever they look like.
+std::optional<QString> unknownOption(const QStringList& args) {
+    if (args.size() >= 2) {
+        if (const CLI::Mode* mode = CLI::modeNamed(args[1]); mode && mode->argument != CLI::Argument::none)
+            return std::nullopt;
+    }
+    for (qsizetype at = 1; at < args.size(); ++at) {
+        if (at == 2 && args[1] == QStringLiteral("--snapshot"))
+            continue;
+        const QString& argument = args[at];
+        if (argument.startsWith(QStringLiteral("--")) && !CLI::modeNamed(argument) && !isEntryFlag(argument))
+            return argument;
+    }
+    return std::nullopt;
+}
+
+}
+
+QString usageLine() {
+    QStringList modes;
+    for (const CLI::Mode& mode : CLI::modes())
+        modes << CLI::usage(mode);
+    return QStringLiteral("Modes: ") + modes.join(QStringLiteral(", "))
+        + QStringLiteral(", --snapshot <dir>, --selftest; add --simulate for made-up data.");
 }
 
 bool updateTest() {
@@ -51,16 +93,28 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     if (isHostStart(args))
         NativeHost::run();
 
-    const QString simulate = QStringLiteral("--simulate");
-    if (args.contains(QStringLiteral("--selftest")) && !args.contains(simulate))
-        args.append(simulate);
+    if (args.contains(QStringLiteral("--selftest")) && !args.contains(simulateFlag))
+        args.append(simulateFlag);
     isUpdateTest = bundleID && *bundleID == updateTestIdentifier;
-    if (isUpdateTest && !args.contains(simulate))
-        args.append(simulate);
+    if (isUpdateTest && !args.contains(simulateFlag))
+        args.append(simulateFlag);
+    const qsizetype simulateAt = args.indexOf(simulateFlag);
+    if (simulateAt >= 0)
+        args.removeAt(simulateAt);
+
+    // A mistyped option is said so before anything is made, and never starts the application.
+    if (const auto unknown = unknownOption(args)) {
+        CLI::writeLine(stderr, QStringLiteral("Unknown option ") + *unknown + u'.');
+        CLI::writeLine(stderr, usageLine());
+        return 2;
+    }
+    if (args.size() == 2 && args[1] == helpFlag) {
+        CLI::writeLine(stdout, usageLine());
+        return 0;
+    }
 
     // The simulated world comes first, so that every mode can run against it.
-    if (const qsizetype at = args.indexOf(simulate); at >= 0) {
-        args.removeAt(at);
+    if (simulateAt >= 0) {
         try {
             const QString root = Simulation::start();
             CLI::writeLine(stderr, QStringLiteral("Simulated browser data in ") + root);
@@ -77,8 +131,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         if (const CLI::Mode* mode = CLI::modeNamed(args[1])) {
             if (mode->argument != CLI::Argument::none) {
                 if (args.size() == 2 && mode->argument == CLI::Argument::required) {
-                    CLI::writeLine(stderr,
-                                   args[1] + QStringLiteral(" needs an argument; see the list at the top of main."));
+                    CLI::writeLine(stderr, CLI::needsArgument(*mode));
                     return 2;
                 }
                 // The words after the mode are its one argument.
@@ -102,7 +155,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     if (bundleID)
         return CLI::notInThisBuild(QStringLiteral("The menu-bar application"));
 
-    CLI::writeLine(stdout, QString::fromLatin1(usageLine));
+    CLI::writeLine(stdout, usageLine());
     return 2;
 }
 

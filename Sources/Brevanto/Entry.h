@@ -11,9 +11,9 @@
 // process plays, runs it and gives the exit status.
 namespace Entry {
 
-inline constexpr const char* usageLine =
-    "Modes: --find, --route, --check, --clean, --expand, --origin <arg>, --browsers, --quit, "
-    "--snapshot <dir>, --selftest; add --simulate for made-up data.";
+// The list of modes, one line: every mode with its argument, then the roles that end with a
+// report of their own.
+QString usageLine();
 
 // With "--crash-test": report the last run and end without the crash.
 inline constexpr const char* noCrashFlag = "--no-crash";

@@ -82,6 +82,20 @@ void forgetForTesting() {
     loaded.reset();
 }
 
+namespace {
+
+// Called under the lock: the cached list, read once when no refresh has loaded one.
+const QSet<QString>& hosts() {
+    if (!loaded) {
+        const auto bytes = readFile(Paths::cache() + u'/' + QString::fromLatin1(cacheFileName));
+        auto parsed = bytes ? parse(*bytes) : std::nullopt;
+        loaded = parsed ? std::move(*parsed) : QSet<QString>();
+    }
+    return *loaded;
+}
+
+}
+
 bool isShortHost(const std::optional<QString>& host) {
     if (!host)
         return false;
@@ -89,12 +103,46 @@ bool isShortHost(const std::optional<QString>& host) {
     if (name.startsWith(u"www."))
         name.remove(0, 4);
     std::lock_guard guard(lock);
-    if (!loaded) {
-        const auto bytes = readFile(Paths::cache() + u'/' + QString::fromLatin1(cacheFileName));
-        auto hosts = bytes ? parse(*bytes) : std::nullopt;
-        loaded = hosts ? std::move(*hosts) : QSet<QString>();
+    return hosts().contains(name);
+}
+
+bool hasList() {
+    std::lock_guard guard(lock);
+    return !hosts().isEmpty();
+}
+
+Expansion expand(const QString& link, double timeout, Http::Transport& transport) {
+    const auto url = Url::parse(link);
+    if (!url || !isShortHost(url->host()) || !Http::isWebScheme(link))
+        return {std::nullopt, QStringLiteral("not a link on a short-link site")};
+    // The first target off the shortener hosts is the answer, read from the redirect naming it.
+    std::optional<QString> found;
+    const Http::RedirectHook stopAtSite = [&](const QString& target) {
+        const auto next = Url::parse(target);
+        if (next && isShortHost(next->host()))
+            return true;
+        found = target;
+        return false;
+    };
+    // Both attempts share the one time-out.
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    for (const Http::Method method : {Http::Method::head, Http::Method::get}) {
+        const double left = timeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Http::Response response = Http::fetch(transport, {method, link}, left, 0, stopAtSite);
+        if (found)
+            return {found, {}};
+        if (response.failed)
+            return {std::nullopt, QStringLiteral("the short-link site could not be reached")};
+        status = response.status;
+        if (status <= 399)
+            break;
     }
-    return loaded->contains(name);
+    if (status >= 400)
+        return {std::nullopt, QStringLiteral("the short-link site answered ") + QString::number(status)};
+    if (status >= 300)
+        return {std::nullopt, QStringLiteral("its redirects lead nowhere that can be followed")};
+    return {std::nullopt, QStringLiteral("the short-link site answered without a redirect")};
 }
 
 }
@@ -105,27 +153,5 @@ bool isShortLink(const QString& link) {
 }
 
 std::optional<QString> expandShortLink(const QString& link, double timeout, Http::Transport& transport) {
-    const auto url = Url::parse(link);
-    if (!url || !ShortLinks::isShortHost(url->host()) || !Http::isWebScheme(link))
-        return std::nullopt;
-    // The first target off the shortener hosts is the answer, read from the redirect naming it.
-    std::optional<QString> found;
-    const Http::RedirectHook stopAtSite = [&](const QString& target) {
-        const auto next = Url::parse(target);
-        if (next && ShortLinks::isShortHost(next->host()))
-            return true;
-        found = target;
-        return false;
-    };
-    // Both attempts share the one time-out.
-    const auto start = std::chrono::steady_clock::now();
-    for (const Http::Method method : {Http::Method::head, Http::Method::get}) {
-        const double left = timeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const Http::Response response = Http::fetch(transport, {method, link}, left, 0, stopAtSite);
-        if (found || response.failed)
-            return found;
-        if (response.status <= 399)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return ShortLinks::expand(link, timeout, transport).link;
 }

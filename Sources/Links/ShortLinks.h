@@ -24,6 +24,18 @@ void refresh();
 
 inline constexpr const char* cacheFileName = "url-shorteners.txt";
 
+// Whether a list of short-link hosts is at hand (downloaded, or read from the cache). No network.
+bool hasList();
+
+// Where a short link leads, or why that could not be told.
+struct Expansion {
+    std::optional<QString> link;   // as expandShortLink gives it
+    QString why;                   // without a link: the reason, as a user reads it
+};
+
+// expandShortLink, with the reason when there is no destination.
+Expansion expand(const QString& link, double timeout, Http::Transport& transport = Http::network());
+
 // Back to the start of the process: no list loaded, no refresh yet.
 void forgetForTesting();
 

@@ -49,8 +49,10 @@ TEST(CLIExpand, PrintsTheCleanedDestinationOrWhyNotWithTheTime) {
         QString text;
     } cases[] = {
         {server.url("/s"), "https://dest.example/p?id=1"},
-        {server.url("/ok"), "Couldn't expand; it would be routed as it is."},
-        {refusing.url("/s"), "Couldn't expand; it would be routed as it is."},
+        {server.url("/ok"),
+         "Couldn't expand (the short-link site answered without a redirect); it would be routed as it is."},
+        {refusing.url("/s"),
+         "Couldn't expand (the short-link site could not be reached); it would be routed as it is."},
     };
     const QRegularExpression timed("^(.*)  \\((\\d+) ms\\)$");
     for (const auto& c : cases) {
@@ -63,11 +65,21 @@ TEST(CLIExpand, PrintsTheCleanedDestinationOrWhyNotWithTheTime) {
 }
 
 TEST(CLIOrigin, ReadsTheProcessNumberStrictly) {
-    // This test's own process and the numbers that read as process 0 are no command line unless
-    // the test was started from a shell; 0 never is.
+    // This test's own process is no command line unless the test was started from a shell.
     const QString own = QString::number(::getpid());
     const QString verdict = run("--origin", own).value(0);
     EXPECT_EQ(run("--origin", "+" + own), QStringList{verdict});
-    for (const char* argument : {"", "12a", "4294967296", " 1", "0x10", "-"})
-        EXPECT_EQ(run("--origin", argument), QStringList{"not from a command line"}) << argument;
+    // Anything but the number of a running process is refused, saying what is taken.
+    for (const char* argument : {"", "12a", "4294967296", " 1", "0x10", "-", "-5", "0"}) {
+        QStringList out, error;
+        EXPECT_EQ(CLI::run(
+                      "--origin", argument, [&](const QString& line) { out << line; },
+                      [&](const QString& line) { error << line; }),
+                  2)
+            << argument;
+        EXPECT_TRUE(out.isEmpty()) << argument;
+        EXPECT_EQ(error,
+                  QStringList{QString("--origin takes the number of a running process, not “") + argument + "”."})
+            << argument;
+    }
 }

@@ -138,7 +138,7 @@ TEST(CLIOrder, TwoDigitPositionsAndNoProfiles) {
     EXPECT_TRUE(lines[9].startsWith("10. Other · P10  fit now")) << lines[9].toStdString();
 
     r.browsers.clear();
-    EXPECT_TRUE(r.orderReport("smart").isEmpty());
+    EXPECT_EQ(r.orderReport("smart"), QStringList{"No browser profiles were found."});
 }
 
 TEST(CLIRoute, CandidatesClicksAndClosingLines) {
@@ -154,14 +154,17 @@ TEST(CLIRoute, CandidatesClicksAndClosingLines) {
     const QStringList expected = {
         "warm route: # ms per link (background open-profile check: # ms), index build #s",
         "github.com — link",
-        "  1. Chrome · Work                      used             https://github.com/team/repo/issues",
+        // The label column is as wide as the longest label: nothing is cut.
+        "  1. Chrome · Work                                          used             "
+        "https://github.com/team/repo/issues",
         "     30 recent visits, uses github.com/team/repo most (30 of 30 visits)",
-        "  2. Chrome · A profile whose name runs used             https://github.com/team/repo/issues",
+        "  2. Chrome · A profile whose name runs far past the column used             "
+        "https://github.com/team/repo/issues",
         "     6 recent visits",
         "  clicked in Chrome · A profile whose name runs far past the column: moves to Chrome · Work",
         "  clicked in Chrome · Work: stays, Work is where you use github.com most",
         "  clicked in Firefox · default-release: moves to Chrome · Work",
-        "Couldn't read 2 file(s) of Chrome · Home",
+        "Couldn't read 2 files of Chrome · Home",
         "Firefox · default-release stopped saving history on 6 Dec 2026, 08:00",
         "3 visits came to Firefox · default-release from its saved tabs, not in its history",
         "Open: Chrome · A profile whose name runs far past the column, Chrome · Work, Firefox · default-release",
@@ -181,7 +184,7 @@ TEST(CLIRoute, UnsureMarkerSignInLineAndNothingOpen) {
     EXPECT_EQ(lines[1], "sign-in link; on accounts.example in the last 15 min: nobody");
     EXPECT_EQ(lines[2], "accounts.example — link  (unsure: would ask)");
     EXPECT_FALSE(lines.join("\n").contains("clicked in"));
-    EXPECT_EQ(lines.value(lines.size() - 2), "Open: ");
+    EXPECT_EQ(lines.value(lines.size() - 2), "Open: none");
 
     // A plain link has no sign-in line, nor has a link without a host.
     EXPECT_EQ(r.linkReport("--route", "https://accounts.example/").value(1),
@@ -259,31 +262,53 @@ TEST(CLIFind, NothingMatchesThenTheClosingLines) {
     r.visit(r.work(), "https://wiki.example/", now - hour, 3, "Wiki");
     const QStringList lines = r.linkReport("--find", "zebra crossing");
     ASSERT_EQ(lines.size(), 4) << lines.join("\n").toStdString();
-    EXPECT_EQ(lines[0], "page search: 1 pages, 1 words, built in # ms; # ms per query");
+    EXPECT_EQ(lines[0], "page search: 1 page, 1 word, built in # ms; # ms per query");
     EXPECT_EQ(lines[1], "Nothing matches “zebra crossing”.");
-    EXPECT_EQ(lines[2], "Open: ");
+    EXPECT_EQ(lines[2], "Open: none");
     EXPECT_EQ(lines[3], "5 profiles in #s");
 }
 
 TEST(CLIBrowsers, ListingAndCount) {
     Reports r;
+    // Two profile folders that differ only past the usual width of the column.
+    const BrowserPtr nightly =
+        Browser::make("Nightly", "org.mozilla.nightly", "/Applications/Nightly.app", Family::firefox, "/x/Nightly");
+    nightly->setProfiles({{"/x/Nightly/Profiles/q1w2e3r4.default-nightly-1", "default-nightly", "", "",
+                           "/x/Nightly/Profiles/q1w2e3r4.default-nightly-1", std::nullopt, std::nullopt},
+                          {"/x/Nightly/Profiles/q1w2e3r4.default-nightly-2", "other", "", "",
+                           "/x/Nightly/Profiles/q1w2e3r4.default-nightly-2", std::nullopt, std::nullopt}});
+    r.browsers.push_back(nightly);
     CLI::browsersReport(r.browsers, r.print);
     const QStringList expected = {
         "Chrome  com.google.Chrome  (chromium)",
         "  app:  " + r.home.path() + "/Applications/Google Chrome.app",
         "  data: /x/Chrome",
-        "  - Default                Work  <me@work.example>",
-        "  - Profile 1              Home",
-        "  - Profile 2              A profile whose name runs far past the column",
+        "  - Default                    Work  <me@work.example>",
+        "  - Profile 1                  Home",
+        "  - Profile 2                  A profile whose name runs far past the column",
         "Firefox  org.mozilla.firefox  (firefox)",
         "  app:  " + r.home.path() + "/Applications/Firefox.app",
         "  data: /x/Firefox",
-        "  - abcd.default-release   default-release",
-        "  - abcd.default-release   Shopping container  container 3",
-        "2 browsers, 5 profiles",
+        "  - abcd.default-release       default-release",
+        "  - abcd.default-release       Shopping container  container 3",
+        "Nightly  org.mozilla.nightly  (firefox)",
+        "  app:  /Applications/Nightly.app",
+        "  data: /x/Nightly",
+        "  - q1w2e3r4.default-nightly-1 default-nightly",
+        "  - q1w2e3r4.default-nightly-2 other",
+        "3 browsers, 7 profiles",
     };
     EXPECT_EQ(r.out, expected);
 
+    // The usual width, and the counts in the singular.
+    r.out.clear();
+    CLI::browsersReport({r.firefox}, r.print);
+    EXPECT_EQ(r.out.value(3), "  - abcd.default-release   default-release");
+    r.out.clear();
+    const BrowserPtr one = Browser::make("One", "org.one", "/Applications/One.app", Family::chromium, "/x/One");
+    one->setProfiles({{"Default", "Me", "", "", "/x/One/Default", std::nullopt, std::nullopt}});
+    CLI::browsersReport({one}, r.print);
+    EXPECT_EQ(r.out.value(r.out.size() - 1), "1 browser, 1 profile");
     r.out.clear();
     CLI::browsersReport({}, r.print);
     EXPECT_EQ(r.out, QStringList{"0 browsers, 0 profiles"});
@@ -419,13 +444,15 @@ TEST(CLIRun, ModesByNameAndKind) {
         {"--find", "budget", 0, "page search: "},
         {"--route", "https://a.example/", 0, "warm route: "},
         {"--check", "", 0, "Every browser's profiles are where they were read."},
-        {"--order", "", 0, nullptr},
+        {"--order", "", 0, "No browser profiles were found."},
         {"--browsers", bare, 0, "0 browsers, 0 profiles"},
         {"--profiles", bare, 0, "["},
         {"--quit", bare, 0, "Brevanto isn't running."},
         {"--clean", "https://a.example/", 0, "https://a.example/"},
-        {"--expand", "https://a.example/", 0, "Not a known short-link site; no request sent."},
-        {"--origin", "https://a.example/", 0, "not from a command line"},
+        {"--expand", "https://a.example/", 0, "The list of short-link sites couldn't be fetched"},
+        // Refused arguments print nothing on standard output.
+        {"--origin", "https://a.example/", 2, nullptr},
+        {"--order", "sideways", 2, nullptr},
         // Each overload runs its own kind of mode only.
         {"--browsers", "", 2, nullptr},
         {"--quit", "", 2, nullptr},

@@ -22,9 +22,8 @@ struct Ended {
     QString out;
 };
 
-// The program finds the user's preferences through the user database, never through HOME; for a
-// user the database does not know it falls back on HOME. Run as such a user, the crash test keeps
-// its last start in the test's home.
+// A user the user database does not know, so that the crash test runs as someone else; the
+// program finds the preferences through HOME, which names the test's home.
 uid_t unknownUser() {
     uid_t id = 47000;
     while (::getpwuid(id) || ::getgrgid(id))

@@ -1,10 +1,13 @@
 #include "Brevanto/Entry.h"
 #include "Platform/Bundle.h"
+#include "Platform/Clock.h"
 #include "Simulation/PopularSites.h"
 #include "Support/Bundles.h"
+#include "Support/ChromiumFixtures.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -57,11 +60,25 @@ TEST(Entry, WithoutABundleItPrintsTheModesAndFails) {
     const QString copy = home.path() + "/Brevanto";
     ASSERT_TRUE(QFile::copy(BREVANTO_EXECUTABLE, copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
-    for (const QStringList& arguments : {QStringList{}, QStringList{"--nothing"}}) {
-        const Finished result = run(copy, arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, QString(Entry::usageLine) + "\n");
-    }
+    const Finished result = run(copy);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, Entry::usageLine() + "\n");
+    // A mistyped option is named, there as inside the bundle.
+    const Finished typo = run(copy, {"--nothing"});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_EQ(typo.err, "Unknown option --nothing.\n" + Entry::usageLine() + "\n");
+    EXPECT_EQ(typo.out, "");
+}
+
+TEST(Entry, TheListOfModesNamesEveryModeWithItsArgument) {
+    EXPECT_EQ(Entry::usageLine(),
+              "Modes: --find <text>, --route <link>, --check [id=version,...], --clean <link> [e-mail], "
+              "--expand <link>, --origin <process number>, --order [smart|mostUsed|lastUsed|openFirst|alphabetical], "
+              "--browsers, --profiles, --quit, --snapshot <dir>, --selftest; add --simulate for made-up data.");
+    const Finished help = run(BREVANTO_EXECUTABLE, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, Entry::usageLine() + "\n");
+    EXPECT_EQ(help.err, "");
 }
 
 TEST(Entry, SimulateWithoutListsFailsWithStatusOne) {
@@ -76,17 +93,44 @@ TEST(Entry, SimulateWithoutListsFailsWithStatusOne) {
 TEST(Entry, ArgumentRules) {
     TestHome home;
     const QString app = "The menu-bar application is not in this build.\n";
+    const QString modes = Entry::usageLine() + "\n";
     const struct {
         QStringList arguments;
         int status;
         QString err;
     } cases[] = {
-        {{"--find"}, 2, "--find needs an argument; see the list at the top of main.\n"},
-        {{"--route"}, 2, "--route needs an argument; see the list at the top of main.\n"},
+        {{"--find"}, 2, "--find needs an argument: --find <text>\n"},
+        {{"--route"}, 2, "--route needs an argument: --route <link>\n"},
         // The link checks need their argument.
-        {{"--clean"}, 2, "--clean needs an argument; see the list at the top of main.\n"},
-        {{"--expand"}, 2, "--expand needs an argument; see the list at the top of main.\n"},
-        {{"--origin"}, 2, "--origin needs an argument; see the list at the top of main.\n"},
+        {{"--clean"}, 2, "--clean needs an argument: --clean <link> [e-mail]\n"},
+        {{"--clean", " "}, 2, "--clean needs an argument: --clean <link> [e-mail]\n"},
+        {{"--expand"}, 2, "--expand needs an argument: --expand <link>\n"},
+        {{"--origin"}, 2, "--origin needs an argument: --origin <process number>\n"},
+        // An argument a mode cannot use is refused, naming what it takes.
+        {{"--order", "nosuch"},
+         2,
+         "--order takes smart, mostUsed, lastUsed, openFirst or alphabetical, not “nosuch”.\n"},
+        {{"--origin", "abc"}, 2, "--origin takes the number of a running process, not “abc”.\n"},
+        {{"--origin", "-5"}, 2, "--origin takes the number of a running process, not “-5”.\n"},
+        {{"--origin", "2147483647"},
+         2,
+         "--origin takes the number of a running process; no process 2147483647 is running.\n"},
+        {{"--check", "garbage"},
+         2,
+         "--check takes id=version pairs joined by commas (com.google.Chrome=120.0,org.mozilla.firefox=130.0); "
+         "“garbage” is not one.\n"},
+        {{"--check", "a=1,=b"},
+         2,
+         "--check takes id=version pairs joined by commas (com.google.Chrome=120.0,org.mozilla.firefox=130.0); "
+         "“=b” is not one.\n"},
+        {{"--clean", "https://a.example/", "notanemail"},
+         2,
+         "--clean takes a link and, after it, an e-mail address; “notanemail” is not an e-mail address.\n"},
+        // An option that names no mode is said to be unknown, never taken for the application.
+        {{"--rout", "https://a.example/"}, 2, "Unknown option --rout.\n" + modes},
+        {{"--frobnicate"}, 2, "Unknown option --frobnicate.\n" + modes},
+        {{"--bridge", "--frobnicate"}, 2, "Unknown option --frobnicate.\n" + modes},
+        {{"--browsers", "--verbose"}, 2, "Unknown option --verbose.\n" + modes},
         // Inside its bundle, a process that asks for no mode is the application.
         {{}, 2, app},
         {{"--browsers", "extra"}, 2, app},
@@ -96,6 +140,7 @@ TEST(Entry, ArgumentRules) {
         {{"--bridge"}, 2, app},
         {{"--snapshot"}, 2, app},
         {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},
+        {{"--snapshot", "--odd-folder-name"}, 2, "--snapshot is not in this build.\n"},
         // The host starts are tested with the host (HostStartTests); another add-on is no host start.
         {{"/x/com.quorvel.brevanto.json", "someone@else.example"}, 2, app},
         // The self-test always runs against the simulated world, which cannot be made here.
@@ -110,15 +155,16 @@ TEST(Entry, ArgumentRules) {
 }
 
 TEST(Entry, LinkChecksRunBeforeDiscovery) {
-    // No short-link list and no network: nothing is short, and no request goes out.
+    // No network: nothing is short without the list, and no request goes out.
     TestHome home;
+    const QString noList =
+        "The list of short-link sites couldn't be fetched, so no link counts as short; no request sent.\n";
     const struct {
         QStringList arguments;
         QString out;
     } cases[] = {
-        {{"--expand", "https://example.org/x"}, "Not a known short-link site; no request sent.\n"},
-        {{"--expand", "https://a.example/", "more"}, "Not a known short-link site; no request sent.\n"},
-        {{"--origin", "12a"}, "not from a command line\n"},
+        {{"--expand", "https://example.org/x"}, noList},
+        {{"--expand", "https://a.example/", "more"}, noList},
         {{"--origin", "+1"}, "not from a command line\n"},
     };
     for (const auto& c : cases) {
@@ -127,6 +173,61 @@ TEST(Entry, LinkChecksRunBeforeDiscovery) {
         EXPECT_EQ(result.out, c.out) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, "") << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST(Entry, HomeDecidesCacheDataAndPreferencesAlike) {
+    TestHome home;
+    // A Chromium installed the Linux way, its data in the home's configuration folder, last run
+    // as version 156.0.8078.149; its desktop entry in the home's data folder.
+    home.write(".local/share/applications/chromium.desktop",
+               desktopEntry("Chromium Web Browser", home.program("bin/chromium")));
+    home.write(".config/chromium/Local State", R"({"profile":{"info_cache":{"Default":{"name":"Your Chromium"}}}})");
+    home.write(".config/chromium/Last Version", "156.0.8078.149\n");
+    ChromiumHistory(home.path() + "/.config/chromium/Default")
+        .url(1, "https://github.com/")
+        .visit(1, chromeTime(Clock::now() - 3600), Transition::link | Transition::whole);
+    // A short-link list in the home's cache folder.
+    QByteArray list;
+    for (int i = 0; i < 1000; ++i)
+        list += "filler" + QByteArray::number(i) + ".example\n";
+    home.write(".cache/Brevanto/url-shorteners.txt", list);
+    // Only HOME names the folders; the machine's desktop entries stay out of sight.
+    QProcessEnvironment environment = inside(home);
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        environment.remove(variable);
+    const auto ran = [&](const QStringList& arguments) {
+        const Finished result = run(BREVANTO_EXECUTABLE, arguments, environment);
+        EXPECT_EQ(result.status, 0) << arguments.join(' ').toStdString() << ": " << result.err.toStdString();
+        return result.out;
+    };
+
+    EXPECT_EQ(ran({"--browsers"}),
+              "Chromium Web Browser  org.chromium.Chromium  (chromium)\n"
+              "  app:  "
+                  + home.path()
+                  + "/.local/share/applications/chromium.desktop\n"
+                    "  data: "
+                  + home.path()
+                  + "/.config/chromium\n"
+                    "  - Default                Your Chromium\n"
+                    "1 browser, 1 profile\n");
+    EXPECT_EQ(ran({"--check"}),
+              "org.chromium.Chromium 156.0.8078.149\n"
+              "Every browser's profiles are where they were read.\n");
+    // The label is longer than its usual column: the column widens and nothing is cut.
+    const QString route = ran({"--route", "https://github.com/"});
+    EXPECT_TRUE(route.contains("\n  1. Chromium Web Browser · Your Chromium used             https://github.com/\n"))
+        << route.toStdString();
+    EXPECT_TRUE(route.contains(QRegularExpression("\nOpen: none\n1 profile in \\d+\\.\\d\\ds\n$")))
+        << route.toStdString();
+    EXPECT_EQ(ran({"--expand", "https://example.org/x"}), "Not a known short-link site; no request sent.\n");
+    ran({"--crash-test", QString::fromLatin1(Entry::noCrashFlag)});
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/Library/Preferences/com.quorvel.brevanto.crash-test.plist"));
+
+    // A home without browsers.
+    environment.insert("HOME", home.makeFolder("empty"));
+    EXPECT_EQ(ran({"--order"}), "No browser profiles were found.\n");
+    EXPECT_EQ(ran({"--browsers"}), "0 browsers, 0 profiles\n");
 }
 
 TEST(Entry, CleanRunsOfflineBeforeDiscovery) {
@@ -184,7 +285,7 @@ TEST(Entry, ModesRunOnTheSimulatedWorld) {
     const Finished bare = run(copy, {"--simulate"}, inside(home));
     EXPECT_EQ(bare.status, 2);
     EXPECT_TRUE(bare.err.startsWith("Simulated browser data in ")) << bare.err.toStdString();
-    EXPECT_EQ(bare.out, QString(Entry::usageLine) + "\n");
+    EXPECT_EQ(bare.out, Entry::usageLine() + "\n");
 }
 
 TEST(Entry, TheUpdateTestBundleAlwaysRunsOnTheSimulatedWorld) {

@@ -12,8 +12,8 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>

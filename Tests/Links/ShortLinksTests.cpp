@@ -61,11 +61,13 @@ TEST(ShortLinks, NoListMeansNothingIsShortUntilARefreshStoresOne) {
     TestHome home;
     ShortLinks::forgetForTesting();
     EXPECT_FALSE(isShortLink("https://sho.rt/abc"));
+    EXPECT_FALSE(ShortLinks::hasList());
     // The list appears on disk, but the empty set stays in use until a refresh.
     home.write(".cache/Brevanto/url-shorteners.txt", hostList({"sho.rt"}));
     EXPECT_FALSE(isShortLink("https://sho.rt/abc"));
     ShortLinks::refresh();   // the cached copy is fresh: no download
     EXPECT_TRUE(isShortLink("https://sho.rt/abc"));
+    EXPECT_TRUE(ShortLinks::hasList());
     ShortLinks::forgetForTesting();
 }
 
@@ -78,6 +80,7 @@ TEST(ShortLinks, ExpansionOnTheWire) {
         std::vector<std::tuple<QString, Method, Http::Response>> script;
         std::optional<QString> result;
         QStringList sent;
+        const char* why = "";   // without a result: the reason given
     } cases[] = {
         {"two shortener hops, the site never asked",
          {{link, Method::head, ScriptedTransport::redirect("https://www.s2.example/x")},
@@ -91,22 +94,31 @@ TEST(ShortLinks, ExpansionOnTheWire) {
         {"200 without a redirect, no GET",
          {{link, Method::head, ScriptedTransport::page(200)}},
          std::nullopt,
-         {"HEAD " + link}},
+         {"HEAD " + link},
+         "the short-link site answered without a redirect"},
         {"a redirect to an app's scheme",
          {{link, Method::head, ScriptedTransport::redirect("someapp://open?x=1")}},
          std::nullopt,
-         {"HEAD " + link}},
+         {"HEAD " + link},
+         "its redirects lead nowhere that can be followed"},
         {"404 to both",
          {{link, Method::head, ScriptedTransport::page(404)}, {link, Method::get, ScriptedTransport::page(404)}},
          std::nullopt,
-         {"HEAD " + link, "GET " + link}},
-        {"the shortener fails in transport", {}, std::nullopt, {"HEAD " + link}},
+         {"HEAD " + link, "GET " + link},
+         "the short-link site answered 404"},
+        {"the shortener fails in transport",
+         {},
+         std::nullopt,
+         {"HEAD " + link},
+         "the short-link site could not be reached"},
     };
     for (const auto& c : cases) {
         ScriptedTransport transport;
         for (const auto& [url, method, response] : c.script)
             transport.answer(url, method, response);
-        EXPECT_EQ(expandShortLink(link, 1, transport), c.result) << c.name;
+        const ShortLinks::Expansion expansion = ShortLinks::expand(link, 1, transport);
+        EXPECT_EQ(expansion.link, c.result) << c.name;
+        EXPECT_EQ(expansion.why, c.why) << c.name;
         EXPECT_EQ(sent(transport), c.sent) << c.name;
         for (qint64 limit : transport.byteLimits())
             EXPECT_EQ(limit, 0) << c.name;   // no body is kept

@@ -110,8 +110,8 @@ TEST(WorldFolder, AWorldBeingMadeIsWaitedForThenNamed) {
         claimWorld(folder, 0);
         ADD_FAILURE() << "expected WriteError";
     } catch (const WriteError& error) {
-        EXPECT_EQ(error.description(), "Another run is making the simulated world in " + folder
-                                           + "; try again when it has finished.");
+        EXPECT_EQ(error.description(),
+                  "Another run is making the simulated world in " + folder + "; try again when it has finished.");
     }
     EXPECT_TRUE(QFileInfo::exists(folder + "/Google/Local State"));
 }
@@ -123,12 +123,8 @@ TEST(WorldFolder, OnlyAFolderOfOursIsTaken) {
         bool refused;
     } cases[] = {
         // A folder whose start ended before it was marked.
-        {Sits::unmarkedEmpty, false},
-        {Sits::unmarked, true},
-        {Sits::link, true},
-        {Sits::file, true},
-        {Sits::open, true},
-        {Sits::others, true},
+        {Sits::unmarkedEmpty, false}, {Sits::unmarked, true}, {Sits::link, true},
+        {Sits::file, true},           {Sits::open, true},     {Sits::others, true},
     };
     for (const auto& c : cases) {
         TestHome home;
@@ -167,8 +163,9 @@ TEST(WorldFolder, OnlyAFolderOfOursIsTaken) {
                 claimWorld(folder, 0);
                 ADD_FAILURE() << "expected WriteError " << index;
             } catch (const WriteError& error) {
-                EXPECT_EQ(error.description(), "Something this program did not make sits at " + folder
-                                                   + "; remove it to run the simulation.")
+                EXPECT_EQ(error.description(),
+                          "Something this program did not make sits at " + folder
+                              + "; remove it to run the simulation.")
                     << index;
             }
         } else {
