@@ -2,7 +2,7 @@
 # that are missing, configures and builds, then runs the program or the tests.
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
-	qt6-base-dev qt6-svg-dev libgl-dev \
+	qt6-base-dev qt6-svg-dev libgl-dev fonts-inter \
 	qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window \

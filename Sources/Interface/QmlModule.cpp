@@ -1,5 +1,7 @@
 #include "Interface/QmlModule.h"
 
+#include "Interface/Controls/Icons.h"
+
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -17,6 +19,8 @@ const QString importPath = QStringLiteral("qrc:/qt/qml");
 void prepare(QQmlEngine& engine) {
     if (!engine.importPathList().contains(importPath))
         engine.addImportPath(importPath);
+    if (!engine.imageProvider(QStringLiteral("icon")))
+        engine.addImageProvider(QStringLiteral("icon"), new IconProvider);   // the engine owns it
 }
 
 QUrl url(QStringView file) {

@@ -8,8 +8,8 @@ class QQmlEngine;
 // The program's QML module, "Brevanto", compiled in. Its files are loaded by their qrc URLs.
 namespace QmlModule {
 
-// Lets the engine resolve `import Brevanto` to the compiled-in module. Call once per engine,
-// before anything of the module is loaded.
+// Lets the engine resolve `import Brevanto` to the compiled-in module and serve the stroke icons
+// ("image://icon/..."). Call once per engine, before anything of the module is loaded.
 void prepare(QQmlEngine& engine);
 
 // The URL of one of the module's files, given by its path inside the module:

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevanto
 
 // The panel's frame: a rounded rectangle that holds the content, with a 1-pt border stroked along
 // the inside of its edge over it. Qt Quick clips to rectangles only, so the content's own
@@ -9,8 +10,7 @@ Item {
     // The panel's content; the frame takes it in and gives it the whole of its area.
     property Item content: null
     readonly property real radius: 16
-    // The colour set's border colour, light or dark as the system's palette is.
-    readonly property color borderColor: system.window.hslLightness < 0.5 ? "#36363E" : "#E2DFD8"
+    readonly property color borderColor: T.border
 
     anchors.fill: parent
     implicitWidth: content ? content.implicitWidth : 0
@@ -21,10 +21,6 @@ Item {
             content.parent = area;
             content.anchors.fill = area;
         }
-    }
-
-    SystemPalette {
-        id: system
     }
 
     Rectangle {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class QAccessibleInterface;
+class QObject;
+
+// The application's own accessibility tree, read the way an assistive application reads it:
+// through Qt's accessible interfaces, from a window down. Roles carry the names assistive
+// applications know them by ("AXButton", "AXCheckBox", …). A list shows only the rows it has
+// made. Main thread only.
+namespace A11y {
+
+struct Item {
+    QString role;      // "?" when the element has none we name
+    QString name;      // the first of its name and placeholder that is not blank, as written
+    QString path;      // its ancestors' roles from the root, each after "/": "/AXWindow/AXGroup"
+    QString help;
+    QString subrole;   // "AXSwitch" for a switch, else empty
+    QRectF frame;      // in global coordinates, origin at the top left
+    // The element itself, to press or read again; owned by Qt and valid while its object lives.
+    QAccessibleInterface* object = nullptr;
+    QString value;
+};
+
+// The roles that act when pressed or changed.
+const QSet<QString>& actionable();
+
+// Tells Qt Quick's controls that an assistive application is reading them, so that each wires its
+// accessible state (Qt's own platform bridge does the same when a screen reader runs). The walk
+// does it each time, for the controls made since.
+void enable();
+
+// The elements from root (a window or an item) in depth-first pre-order, each once, at most 60
+// levels deep; a control's insides are part of it, not elements below it. Enables accessibility
+// first.
+std::vector<Item> items(QObject* root);
+std::vector<Item> items(QAccessibleInterface* root);
+
+// Presses the first actionable element named exactly label; false when there is none, or when
+// it has no press action.
+bool press(QStringView label, QObject* root);
+
+}

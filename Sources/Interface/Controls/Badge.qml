@@ -1,0 +1,51 @@
+import QtQuick
+import Brevanto
+
+// A ranking's status word in its tone's colour, with the tone's icon, on a capsule; "no visits"
+// on a neutral capsule for the empty word.
+Rectangle {
+    id: badge
+
+    property string status
+    readonly property string tone: T.toneName(status)
+    readonly property color toneColor: tone === "ok" ? T.ok
+                                     : tone === "bad" ? T.bad
+                                     : tone === "warn" ? T.warn
+                                     : tone === "info" ? T.info : T.text2
+    readonly property string icon: T.toneIcon(status)
+
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: row.implicitHeight + 4
+    width: implicitWidth
+    height: implicitHeight
+    radius: height / 2
+    antialiasing: true
+    color: tone === "" ? T.raised : Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.12)
+
+    Row {
+        id: row
+        x: 8
+        y: 2
+        spacing: 3
+
+        Icon {
+            objectName: "icon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: badge.icon !== ""
+            name: badge.icon
+            size: 10
+            stroke: 2.2
+            color: badge.toneColor
+        }
+        PlainLabel {
+            objectName: "word"
+            anchors.verticalCenter: parent.verticalCenter
+            text: badge.status !== "" ? badge.status : qsTr("no visits")
+            size: 11
+            weight: Font.DemiBold
+            lh: 16.5
+            maximumLineCount: 1
+            color: badge.toneColor
+        }
+    }
+}

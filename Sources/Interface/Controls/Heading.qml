@@ -1,0 +1,38 @@
+import QtQuick
+import Brevanto
+
+// A heading: an optional dot and a text, read out as one heading.
+Row {
+    id: heading
+
+    property string text
+    property color dot: "transparent"
+    property real dotSize: 0
+    property real size: 11
+    property int weight: Font.DemiBold
+    property real lh: 0
+    property color color: T.text2
+
+    spacing: 6
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
+
+    Rectangle {
+        visible: heading.dotSize > 0
+        width: heading.dotSize
+        height: heading.dotSize
+        radius: heading.dotSize / 2
+        color: heading.dot
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.ignored: true
+    }
+    PlainLabel {
+        text: heading.text
+        size: heading.size
+        weight: heading.weight
+        lh: heading.lh
+        color: heading.color
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// A one-line text field. Its name is its label, else its placeholder; the placeholder is shown
+// as plain text (Basic's own would read markup).
+TextField {
+    id: control
+
+    property string label
+    property string placeholder
+
+    color: T.text
+    font.family: T.family
+    font.pixelSize: 13
+    selectByMouse: true
+    Accessible.role: Accessible.EditableText
+    Accessible.name: label !== "" ? label : placeholder
+    Accessible.onPressAction: control.forceActiveFocus()
+
+    PlainLabel {
+        x: control.leftPadding
+        y: control.topPadding
+        width: control.width - control.leftPadding - control.rightPadding
+        height: control.height - control.topPadding - control.bottomPadding
+        text: control.placeholder
+        visible: control.text === "" && control.preeditText === ""
+        color: T.muted
+        size: 13
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import Brevanto
+
+// Every text the views show, and the only way they show one: always plain text, never markup, so
+// a name like "<b>W</b>" shows (and reads out) as those characters. The text style is a pixel
+// size, a weight and a line height `lh`: the line takes `lh`, the font's own line height plus
+// padding shared above and below (none when `lh` is smaller than the font's own).
+Text {
+    id: label
+
+    property real size: 13
+    property int weight: Font.Normal
+    // 0: the font's own line height.
+    property real lh: 0
+    readonly property real natural: T.naturalLineHeight(size)
+    readonly property real extra: Math.max(0, lh - natural)
+
+    textFormat: Text.PlainText
+    color: T.text
+    font.family: T.family
+    font.pixelSize: size
+    font.weight: weight
+    lineHeightMode: Text.FixedHeight
+    lineHeight: natural
+    topPadding: extra / 2
+    bottomPadding: extra / 2
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import Brevanto
+
+// A profile's colour dot and name on a capsule tinted with its colour. The name takes the
+// chip's `color`.
+Rectangle {
+    id: chip
+
+    property profileValue profile
+    property real dot: 8
+    property real vertical: 2
+    property color textColor: T.text
+    readonly property color tint: T.mode === "fewer" ? T.greyTint : T.profileNSColor(profile)
+
+    implicitWidth: row.implicitWidth + 4 + 10
+    implicitHeight: row.implicitHeight + 2 * vertical
+    width: implicitWidth
+    height: implicitHeight
+    radius: height / 2
+    antialiasing: true
+    color: Qt.rgba(tint.r, tint.g, tint.b, 0.14)
+
+    Row {
+        id: row
+        x: 4
+        y: chip.vertical
+        spacing: 6
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: chip.dot
+            height: chip.dot
+            radius: chip.dot / 2
+            antialiasing: true
+            color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(chip.profile)
+            Accessible.ignored: true
+        }
+        PlainLabel {
+            objectName: "name"
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.profile.name
+            size: 12
+            weight: Font.Medium
+            lh: 18
+            maximumLineCount: 1
+            color: chip.textColor
+        }
+    }
+}

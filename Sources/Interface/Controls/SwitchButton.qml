@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// An on/off switch with its label; an assistive application's press flips it as a click does.
+Switch {
+    id: control
+
+    property string tip
+
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.name: text !== "" ? text : tip
+    Accessible.onPressAction: control.press()
+    Accessible.onToggleAction: control.press()
+    Keys.onReturnPressed: control.press()
+    Keys.onEnterPressed: control.press()
+
+    function press() {
+        if (!enabled)
+            return;
+        toggle();
+        toggled();
+        clicked();
+    }
+
+    contentItem: PlainLabel {
+        text: control.text
+        size: 13
+        color: control.enabled ? T.text : T.muted
+        leftPadding: control.indicator.width + control.spacing
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    TipPopup {
+        text: control.tip
+        visible: control.hovered && control.tip !== ""
+    }
+}

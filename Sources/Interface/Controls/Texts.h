@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+// Texts the views fill and split. Every text from outside is shown as plain text; a text with
+// arguments is filled in one pass, so an argument that itself holds "%2" stays as it is.
+namespace Texts {
+
+// One run of a filled text: the pattern's own words (argument -1) or one argument (its index from
+// 0). A view styles runs apart, the bold host of a sentence say.
+struct Run {
+    QString text;
+    int argument = -1;
+    bool operator==(const Run&) const = default;
+};
+
+// The pattern split at its placeholders %1 to %99 (the longest that names an argument); a "%"
+// that names none stays as written.
+std::vector<Run> runs(QStringView pattern, const QStringList& arguments);
+// The runs joined.
+QString fill(QStringView pattern, const QStringList& arguments);
+
+// The key caps of a shortcut label: each leading modifier symbol (⌃ ⌥ ⇧ ⌘) alone, then the rest
+// as one piece when there is any.
+QStringList keyParts(QStringView label);
+
+// The first user-perceived character of a name, upper-cased; "" for an empty name.
+QString initial(QStringView name);
+
+}
+
+// The same for the views: the QML singleton Texts.
+class TextsObject : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Texts)
+    QML_SINGLETON
+public:
+    explicit TextsObject(QObject* parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE QString fill(const QString& pattern, const QStringList& arguments) const;
+    // A list of {text, argument} objects.
+    Q_INVOKABLE QVariantList runs(const QString& pattern, const QStringList& arguments) const;
+    Q_INVOKABLE QStringList keyParts(const QString& label) const;
+    Q_INVOKABLE QString initial(const QString& name) const;
+};

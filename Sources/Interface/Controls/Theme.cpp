@@ -1,0 +1,121 @@
+#include "Interface/Controls/Theme.h"
+
+#include "Interface/Controls/Fonts.h"
+#include "Platform/DisplayOptions.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+
+// What every T of the process follows: the forced appearance, and the announcements of a changed
+// palette or changed display options.
+class Shared : public QObject {
+    Q_OBJECT
+public:
+    Shared() {
+        connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this, &Shared::changed);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(this);
+    }
+
+    std::optional<Appearance> forced;
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            emit changed();
+        return false;
+    }
+};
+
+Shared& shared() {
+    static Shared* one = new Shared;   // lives as long as the process, like the application's palette
+    return *one;
+}
+
+}
+
+Theme::Theme(QObject* parent) : QObject(parent) {
+    connect(&shared(), &Shared::changed, this, &Theme::changed);
+}
+
+Appearance Theme::appearance() {
+    if (shared().forced)
+        return *shared().forced;
+    const DisplayOptions::Settings options = DisplayOptions::current();
+    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+    return Appearance{dark, options.increaseContrast, options.reduceTransparency};
+}
+
+void Theme::force(std::optional<Appearance> appearance) {
+    shared().forced = appearance;
+    emit shared().changed();
+}
+
+std::optional<Appearance> Theme::forcedAppearance() {
+    return shared().forced;
+}
+
+void Theme::update() {
+    emit shared().changed();
+}
+
+QString Theme::family() const {
+    return Fonts::family();
+}
+
+QVariant Theme::tone(const QString& status) const {
+    const std::optional<T::Dynamic> colour = T::tone(status, T::mode());
+    return colour ? QVariant(colour->resolved(appearance())) : QVariant();
+}
+
+QString Theme::toneName(const QString& status) const {
+    const std::optional<T::Tone> tone = T::toneOf(status);
+    if (!tone)
+        return QString();
+    switch (*tone) {
+    case T::Tone::ok:
+        return QStringLiteral("ok");
+    case T::Tone::bad:
+        return QStringLiteral("bad");
+    case T::Tone::warn:
+        return QStringLiteral("warn");
+    case T::Tone::info:
+        break;
+    }
+    return QStringLiteral("info");
+}
+
+QString Theme::toneIcon(const QString& status) const {
+    return T::toneIcon(status).value_or(QString());
+}
+
+QColor Theme::mix(const QColor& tint, double amount, const QColor& base) const {
+    return T::mix(tint, amount, base);
+}
+
+QColor Theme::profileNSColor(const ProfileValue& profile) const {
+    return ::profileNSColor(profile.color(), profile.key(), T::mode(), appearance());
+}
+
+QColor Theme::onProfileColor(const ProfileValue& profile) const {
+    if (T::mode() == ColorMode::fewer)
+        return text();
+    return ::onProfileColor(profileNSColor(profile));
+}
+
+double Theme::naturalLineHeight(double size) const {
+    QFont font(Fonts::family());
+    font.setPixelSize(std::max(1, qRound(size)));
+    const QFontMetricsF metrics(font);
+    return metrics.ascent() + metrics.descent() + metrics.leading();
+}
+
+#include "Theme.moc"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Interface/Controls/Colours.h"
+#include "Interface/Controls/ProfileValue.h"
+
+#include <QColor>
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The colour set as the views see it: the QML singleton T. Its colours are those of the
+// appearance in force and change with it: dark follows the application palette's window colour
+// (the way this Qt tells a dark scheme), high contrast and less transparency follow the display
+// options, and the colour mode is T::mode(). Tests and snapshots force an appearance.
+//
+// Main thread only.
+class Theme : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(T)
+    QML_SINGLETON
+
+    Q_PROPERTY(QColor page READ page NOTIFY changed)
+    Q_PROPERTY(QColor card READ card NOTIFY changed)
+    Q_PROPERTY(QColor raised READ raised NOTIFY changed)
+    Q_PROPERTY(QColor text READ text NOTIFY changed)
+    Q_PROPERTY(QColor text2 READ text2 NOTIFY changed)
+    Q_PROPERTY(QColor muted READ muted NOTIFY changed)
+    Q_PROPERTY(QColor border READ border NOTIFY changed)
+    Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    Q_PROPERTY(QColor accentBg READ accentBg NOTIFY changed)
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
+    Q_PROPERTY(QColor panel READ panel NOTIFY changed)
+    Q_PROPERTY(QColor panelSolid READ panelSolid NOTIFY changed)
+    Q_PROPERTY(QColor rail READ rail NOTIFY changed)
+    Q_PROPERTY(QColor greyTint READ greyTint NOTIFY changed)
+    Q_PROPERTY(QColor greyAvatar READ greyAvatar NOTIFY changed)
+    Q_PROPERTY(QColor ok READ ok NOTIFY changed)
+    Q_PROPERTY(QColor bad READ bad NOTIFY changed)
+    Q_PROPERTY(QColor info READ info NOTIFY changed)
+    Q_PROPERTY(QColor warn READ warn NOTIFY changed)
+    // "auto", "full", "colorBlind" or "fewer".
+    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
+    Q_PROPERTY(bool reduceTransparency READ reduceTransparency NOTIFY changed)
+    // The pinned font's family.
+    Q_PROPERTY(QString family READ family CONSTANT)
+
+public:
+    explicit Theme(QObject* parent = nullptr);
+
+    // The appearance in force: the forced one, else the system's.
+    static Appearance appearance();
+    // Draws every view with this appearance (nothing: the system's again), at once.
+    static void force(std::optional<Appearance> appearance);
+    static std::optional<Appearance> forcedAppearance();
+    // Reads the appearance and the colour mode again and rebinds every colour.
+    static void update();
+
+    QColor page() const { return T::page.resolved(appearance()); }
+    QColor card() const { return T::card.resolved(appearance()); }
+    QColor raised() const { return T::raised.resolved(appearance()); }
+    QColor text() const { return T::text.resolved(appearance()); }
+    QColor text2() const { return T::text2.resolved(appearance()); }
+    QColor muted() const { return T::muted.resolved(appearance()); }
+    QColor border() const { return T::border.resolved(appearance()); }
+    QColor accent() const { return T::accent.resolved(appearance()); }
+    QColor accentBg() const { return T::accentBg.resolved(appearance()); }
+    QColor onAccent() const { return T::onAccent.resolved(appearance()); }
+    QColor panel() const { return T::panel.resolved(appearance()); }
+    QColor panelSolid() const { return T::panelSolid.resolved(appearance()); }
+    QColor rail() const { return T::rail.resolved(appearance()); }
+    QColor greyTint() const { return ::greyTint.resolved(appearance()); }
+    QColor greyAvatar() const { return ::greyAvatar.resolved(appearance()); }
+    QColor ok() const { return T::palette(T::mode()).ok.resolved(appearance()); }
+    QColor bad() const { return T::palette(T::mode()).bad.resolved(appearance()); }
+    QColor info() const { return T::palette(T::mode()).info.resolved(appearance()); }
+    QColor warn() const { return T::palette(T::mode()).warn.resolved(appearance()); }
+    QString mode() const { return rawValue(T::mode()); }
+    bool dark() const { return appearance().dark; }
+    bool highContrast() const { return appearance().highContrast; }
+    bool reduceTransparency() const { return appearance().reduceTransparency; }
+    QString family() const;
+
+    // The status colour of a word, or undefined for the empty word.
+    Q_INVOKABLE QVariant tone(const QString& status) const;
+    // The tone of a status word by its name: "ok", "bad", "info", "warn", or "" for none.
+    Q_INVOKABLE QString toneName(const QString& status) const;
+    // The icon of a status word, or "".
+    Q_INVOKABLE QString toneIcon(const QString& status) const;
+    Q_INVOKABLE QColor mix(const QColor& tint, double amount, const QColor& base) const;
+    // A profile's colour and the colour of text and glyphs on it.
+    Q_INVOKABLE QColor profileNSColor(const ProfileValue& profile) const;
+    Q_INVOKABLE QColor onProfileColor(const ProfileValue& profile) const;
+    // The regular pinned font's natural line height at a pixel size: ascent, descent and leading.
+    Q_INVOKABLE double naturalLineHeight(double size) const;
+
+signals:
+    void changed();
+};

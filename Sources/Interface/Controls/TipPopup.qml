@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// A control's tooltip, its text shown as plain text.
+ToolTip {
+    id: tip
+
+    delay: 600
+    contentItem: PlainLabel {
+        text: tip.text
+        size: 12
+        lh: 16
+        wrapMode: Text.Wrap
+    }
+    background: Rectangle {
+        color: T.panelSolid
+        border.color: T.border
+        radius: 6
+    }
+}

@@ -1,0 +1,174 @@
+#include "BrowserData/Profile.h"
+#include "Interface/Controls/Colours.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const Appearance light{};
+const Appearance dark{true, false, false};
+
+QString hex(const QColor& colour) {
+    return colour.name(QColor::HexRgb).toUpper();
+}
+
+// Within one step of 255 on every channel.
+::testing::AssertionResult near(const QColor& actual, const char* expected) {
+    const QColor wanted = QColor::fromString(QLatin1String(expected));
+    const int off = std::max({std::abs(actual.red() - wanted.red()), std::abs(actual.green() - wanted.green()),
+                              std::abs(actual.blue() - wanted.blue())});
+    if (off <= 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << hex(actual).toStdString() << " is not " << expected;
+}
+
+QColor rgb(QRgb value) {
+    return QColor(QRgb(0xFF000000u | value));
+}
+
+}
+
+TEST(Colours, ProfilesWithoutAColourTakeOneOfSevenByTheirKey) {
+    const struct {
+        const char* key;
+        const char* colour;
+    } cases[] = {
+        {"", "#8E6C4A"},   // djb2 5381, index 5
+        {"abc", "#B04FB8"},
+        {"com.google.Chrome|Default", "#2F7DE1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex(profileNSColor(std::nullopt, QString::fromUtf8(c.key), ColorMode::full, light)), c.colour)
+            << c.key;
+        // The light blue some browsers give every profile counts as no colour at all.
+        EXPECT_EQ(profileNSColor(0xA8C7FA, QString::fromUtf8(c.key), ColorMode::full, light),
+                  profileNSColor(std::nullopt, QString::fromUtf8(c.key), ColorMode::full, light))
+            << c.key;
+    }
+    // Only the low 24 bits are the colour.
+    EXPECT_EQ(profileNSColor(0x7F000000A8C7FALL, u"abc", ColorMode::full, light), rgb(0xB04FB8));
+}
+
+TEST(Colours, ABrowsersColourIsBroughtIntoBandAndMadeReadable) {
+    // Of the fallback colours only this teal misses the floor; it ends two steps darker.
+    EXPECT_TRUE(near(readable(rgb(0x1F9BB0)), "#1E97AB"));
+    EXPECT_NEAR(readable(rgb(0x1F9BB0)).valueF(), rgb(0x1F9BB0).valueF() - 0.02, 0.003);
+    EXPECT_EQ(readable(rgb(0x2F7DE1)), rgb(0x2F7DE1));
+
+    // Pale: saturation lifted to 0.55, brightness lowered to 0.85, already readable.
+    const QColor pale = profileNSColor(0xFFE0E0, u"", ColorMode::full, light);
+    EXPECT_TRUE(near(pale, "#D96262"));
+
+    // Saturated yellow: clamped to 0.85 / 0.85, then darkened 23 steps.
+    const QColor yellow = profileNSColor(0xFFD700, u"", ColorMode::full, light);
+    EXPECT_NEAR(yellow.saturationF(), 0.85, 0.005);
+    EXPECT_NEAR(yellow.valueF(), 0.62, 0.005);
+
+    // A grey stays a neutral grey of level 0.45, never darkened further.
+    const QColor grey = profileNSColor(0x808080, u"", ColorMode::full, light);
+    EXPECT_NEAR(grey.redF(), 0.45, 0.001);
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+    EXPECT_EQ(grey.alphaF(), 1);
+}
+
+TEST(Colours, FewerColoursMakeEveryProfileGrey) {
+    EXPECT_EQ(profileNSColor(0xFF0000, u"abc", ColorMode::fewer, light), greyTint.resolved(light));
+    EXPECT_EQ(profileNSColor(std::nullopt, u"abc", ColorMode::fewer, dark), rgb(0x9A9AA6));
+}
+
+TEST(Colours, TextOnAProfileColourIsDarkOnlyAboveTheLuminanceLine) {
+    const QColor darkText = rgb(0x0C2A1A);
+    EXPECT_EQ(onProfileColor(QColor::fromRgbF(0.63f, 0.63f, 0.63f)), darkText);
+    EXPECT_EQ(onProfileColor(QColor::fromRgbF(0.619f, 0.619f, 0.619f)), QColor(Qt::white));
+    EXPECT_EQ(onProfileColor(rgb(0x2F7DE1)), QColor(Qt::white));
+    EXPECT_EQ(onProfileColor(rgb(0xFFFF00)), darkText);
+
+    auto browser = Browser::make("Chrome", "com.google.Chrome", "/Applications/Google Chrome.app", Family::chromium,
+                                 "/tmp/chrome");
+    Browser::ProfileFields fields;
+    fields.id = "Default";
+    fields.name = "Work";
+    fields.color = 0xFFE0E0;
+    browser->setProfiles({fields});
+    const Profile& work = *browser->profiles().front();
+    EXPECT_EQ(onProfileColor(work, ColorMode::full, light), QColor(Qt::white));
+    EXPECT_EQ(onProfileColor(work, ColorMode::fewer, dark), T::text.resolved(dark));
+}
+
+TEST(Colours, NamedColoursFollowTheAppearance) {
+    const Appearance contrastLight{false, true, false};
+    const Appearance contrastDark{true, true, false};
+    const Appearance solidLight{false, false, true};
+    const Appearance solidDark{true, false, true};
+
+    EXPECT_EQ(T::text.resolved(contrastLight), rgb(0x000000));
+    EXPECT_EQ(T::text.resolved(contrastLight).alphaF(), 1);
+    // No high-contrast pair: the ordinary value, alpha still made whole.
+    EXPECT_EQ(T::panel.resolved(contrastLight), rgb(0xFBFBFA));
+    EXPECT_EQ(T::border.resolved(contrastDark), rgb(0x70707B));
+
+    EXPECT_EQ(T::rail.resolved(solidLight), rgb(0xF0EEE9));
+    EXPECT_EQ(T::rail.resolved(solidDark), rgb(0x303037));
+    EXPECT_EQ(T::accentBg.resolved(solidLight), T::accent.resolved(solidLight));
+    EXPECT_EQ(T::accentBg.resolved(solidDark), T::accent.resolved(solidDark));
+
+    // The two translucent rails differ, and none of it holds under the ordinary appearances.
+    EXPECT_NEAR(T::rail.resolved(light).alphaF(), 0.75, 0.001);
+    EXPECT_NEAR(T::rail.resolved(dark).alphaF(), 0.70, 0.001);
+    EXPECT_NEAR(T::accentBg.resolved(dark).alphaF(), 0.14, 0.001);
+    EXPECT_EQ(hex(T::page.resolved(dark)), "#16161A");
+    EXPECT_EQ(hex(T::text.resolved(light)), "#1B1B1F");
+}
+
+TEST(Colours, StatusWordsTakeTheirToneAndIconExactly) {
+    const T::Palette& full = T::palette(ColorMode::full);
+    const struct {
+        const char* status;
+        std::optional<T::Dynamic> tone;
+        std::optional<QString> icon;
+    } cases[] = {
+        {"open now", full.ok, "check"},       {"signed in", full.ok, "check"}, {"open", full.ok, "check"},
+        {"signed out", full.bad, "x"},        {"didn't open", full.warn, "warn"}, {"guess", full.warn, "warn"},
+        {"", std::nullopt, std::nullopt},     {"Guess", full.info, std::nullopt}, {"Signed in", full.info, std::nullopt},
+        {"recent", full.info, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(T::tone(QString::fromUtf8(c.status), ColorMode::full), c.tone) << c.status;
+        EXPECT_EQ(T::toneIcon(QString::fromUtf8(c.status)), c.icon) << c.status;
+    }
+}
+
+TEST(Colours, EachModeHasItsPalette) {
+    // A mode never resolved uses full's.
+    EXPECT_EQ(T::palette(ColorMode::automatic).ok, T::palette(ColorMode::full).ok);
+    EXPECT_EQ(T::palette(ColorMode::full).ok.resolved(light), rgb(0x1D7A3E));
+    EXPECT_EQ(T::palette(ColorMode::full).ok.resolved(dark), rgb(0x5FD38A));
+
+    const T::Palette& blind = T::palette(ColorMode::colorBlind);
+    EXPECT_EQ(blind.ok.resolved(light), rgb(0x0068B0));
+    EXPECT_EQ(blind.bad.resolved(light), rgb(0xB34400));
+    EXPECT_EQ(T::tone(u"signed in", ColorMode::colorBlind), blind.ok);
+
+    // Fewer has no hue: text for ok, bad and warn, the secondary text for info.
+    const T::Palette& fewer = T::palette(ColorMode::fewer);
+    for (const Appearance& appearance : {light, dark}) {
+        EXPECT_EQ(fewer.ok.resolved(appearance), T::text.resolved(appearance));
+        EXPECT_EQ(fewer.bad.resolved(appearance), T::text.resolved(appearance));
+        EXPECT_EQ(fewer.warn.resolved(appearance), T::text.resolved(appearance));
+        EXPECT_EQ(fewer.info.resolved(appearance), T::text2.resolved(appearance));
+    }
+}
+
+TEST(Colours, MixMovesTheBaseTowardTheTint) {
+    const QColor mixed = T::mix(rgb(0xFF0000), 0.25, rgb(0xFFFFFF));
+    EXPECT_NEAR(mixed.redF(), 1.0, 0.001);
+    EXPECT_NEAR(mixed.greenF(), 0.75, 0.001);
+    EXPECT_NEAR(mixed.blueF(), 0.75, 0.001);
+    // Alpha blends as a component.
+    EXPECT_NEAR(T::mix(QColor(0, 0, 0, 0), 0.5, rgb(0x000000)).alphaF(), 0.5, 0.001);
+    // A colour that cannot be blended gives the tint.
+    EXPECT_EQ(T::mix(rgb(0x123456), 0.5, QColor()), rgb(0x123456));
+}
