@@ -1,7 +1,7 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Fonts.h"
 #include "Interface/Controls/Render.h"
-#include "Scene.h"
+#include "Support/QmlScene.h"
 
 #include <QFontMetricsF>
 

@@ -1,6 +1,6 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Render.h"
-#include "Scene.h"
+#include "Support/QmlScene.h"
 #include "Support/Accessibility.h"
 
 #include <QTest>

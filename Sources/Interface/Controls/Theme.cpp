@@ -14,23 +14,25 @@ namespace {
 // What every T of the process follows: the forced appearance, and the announcements of a changed
 // palette or changed display options.
 class Shared : public QObject {
-    Q_OBJECT
 public:
     Shared() {
-        connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this, &Shared::changed);
+        connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this, &Shared::announce);
         if (QCoreApplication* application = QCoreApplication::instance())
             application->installEventFilter(this);
     }
 
-    std::optional<Appearance> forced;
+    void announce() {
+        for (Theme* theme : std::as_const(themes))
+            emit theme->changed();
+    }
 
-signals:
-    void changed();
+    std::optional<Appearance> forced;
+    QList<Theme*> themes;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
-            emit changed();
+            announce();
         return false;
     }
 };
@@ -43,7 +45,11 @@ Shared& shared() {
 }
 
 Theme::Theme(QObject* parent) : QObject(parent) {
-    connect(&shared(), &Shared::changed, this, &Theme::changed);
+    shared().themes.append(this);
+}
+
+Theme::~Theme() {
+    shared().themes.removeOne(this);
 }
 
 Appearance Theme::appearance() {
@@ -56,7 +62,7 @@ Appearance Theme::appearance() {
 
 void Theme::force(std::optional<Appearance> appearance) {
     shared().forced = appearance;
-    emit shared().changed();
+    shared().announce();
 }
 
 std::optional<Appearance> Theme::forcedAppearance() {
@@ -64,7 +70,7 @@ std::optional<Appearance> Theme::forcedAppearance() {
 }
 
 void Theme::update() {
-    emit shared().changed();
+    shared().announce();
 }
 
 QString Theme::family() const {
@@ -117,5 +123,3 @@ double Theme::naturalLineHeight(double size) const {
     const QFontMetricsF metrics(font);
     return metrics.ascent() + metrics.descent() + metrics.leading();
 }
-
-#include "Theme.moc"

@@ -50,6 +50,7 @@ class Theme : public QObject {
 
 public:
     explicit Theme(QObject* parent = nullptr);
+    ~Theme() override;
 
     // The appearance in force: the forced one, else the system's.
     static Appearance appearance();
