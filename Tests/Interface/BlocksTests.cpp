@@ -137,6 +137,19 @@ TEST(Blocks, ABadgeShowsItsStatusInItsTone) {
     EXPECT_EQ(colourProperty(badge, "color"), T::raised.resolved(now));
 }
 
+TEST(Blocks, AnIconDrawsItsStrokeInItsColour) {
+    Scene scene;
+    scene.load(R"(Row {
+        Icon { name: "minus"; size: 24; stroke: 4; color: "#00FF00" }
+        Icon { name: "Minus"; size: 24; stroke: 4; color: "#00FF00" }
+    })");
+    const QImage image = Render::grab(scene.window, light);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(12, 12)), QColor("#00FF00"));
+    EXPECT_EQ(QColor(image.pixel(12, 4)), Scene::behind);
+    EXPECT_EQ(QColor(image.pixel(24 + 12, 12)), Scene::behind) << "an unknown name draws nothing";
+}
+
 TEST(Blocks, AKeycapIsAtLeastTwentySquare) {
     Scene scene;
     scene.load(R"(Row { Keycap { objectName: "key"; text: "K" } Keycap { objectName: "space"; text: "Space" } })");

@@ -130,9 +130,9 @@ TEST(Colours, StatusWordsTakeTheirToneAndIconExactly) {
         std::optional<T::Dynamic> tone;
         std::optional<QString> icon;
     } cases[] = {
-        {"open now", full.ok, "check"},       {"signed in", full.ok, "check"}, {"open", full.ok, "check"},
-        {"signed out", full.bad, "x"},        {"didn't open", full.warn, "warn"}, {"guess", full.warn, "warn"},
-        {"", std::nullopt, std::nullopt},     {"Guess", full.info, std::nullopt}, {"Signed in", full.info, std::nullopt},
+        {"open now", full.ok, "check"},      {"signed in", full.ok, "check"},    {"open", full.ok, "check"},
+        {"signed out", full.bad, "x"},       {"didn't open", full.warn, "warn"}, {"guess", full.warn, "warn"},
+        {"", std::nullopt, std::nullopt},    {"Guess", full.info, std::nullopt}, {"Signed in", full.info, std::nullopt},
         {"recent", full.info, std::nullopt},
     };
     for (const auto& c : cases) {

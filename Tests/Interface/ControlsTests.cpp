@@ -1,7 +1,7 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Render.h"
-#include "Support/QmlScene.h"
 #include "Support/Accessibility.h"
+#include "Support/QmlScene.h"
 
 #include <QTest>
 
@@ -68,9 +68,14 @@ TEST_F(ControlsTest, EveryControlHasItsRoleAndName) {
         const char* role;
         const char* subrole;
     } cases[] = {
-        {"Save", "AXButton", ""},           {"Learn more", "AXLink", ""},  {"Settings", "AXButton", ""},
-        {"Show colours", "AXCheckBox", ""}, {"Routing", "AXCheckBox", "AXSwitch"}, {"More", "AXMenuButton", ""},
-        {"Search profiles", "AXTextField", ""}, {"Profiles", "AXHeading", ""},
+        {"Save", "AXButton", ""},
+        {"Learn more", "AXLink", ""},
+        {"Settings", "AXButton", ""},
+        {"Show colours", "AXCheckBox", ""},
+        {"Routing", "AXCheckBox", "AXSwitch"},
+        {"More", "AXMenuButton", ""},
+        {"Search profiles", "AXTextField", ""},
+        {"Profiles", "AXHeading", ""},
     };
     for (const auto& c : cases) {
         const A11y::Item* item = named(items, QString::fromUtf8(c.name));
@@ -111,6 +116,13 @@ TEST_F(ControlsTest, PressingByNameRunsEachControlsAction) {
     EXPECT_EQ(log(), "button;link;icon;check;switch;");
     EXPECT_TRUE(scene.find("check")->property("checked").toBool());
     EXPECT_TRUE(scene.find("switch")->property("checked").toBool());
+
+    QObject* menu = scene.find("menu")->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_TRUE(A11y::press(u"More", &scene.window));
+    EXPECT_TRUE(menu->property("visible").toBool()) << "pressing the menu button opens its menu";
+    QMetaObject::invokeMethod(menu, "close");
 
     // Names match exactly; a name nobody has presses nothing.
     EXPECT_FALSE(A11y::press(u"save", &scene.window));

@@ -27,16 +27,19 @@ TEST(Icons, OneImagePerNameAndStroke) {
 }
 
 TEST(Icons, EveryNameOfTheSetDraws) {
-    const char* names[] = {"search", "clip", "clock", "turn", "refresh", "puzzle", "globe", "gear", "gear-settings",
-                           "hand", "slash", "x", "arrow", "check", "minus", "link", "key", "lock", "hash",
-                           "shield", "more", "pause", "play", "warn", "undo", "spin-track", "spin-arc"};
+    const char* names[] = {"search", "clip",          "clock", "turn",  "refresh",    "puzzle",  "globe",
+                           "gear",   "gear-settings", "hand",  "slash", "x",          "arrow",   "check",
+                           "minus",  "link",          "key",   "lock",  "hash",       "shield",  "more",
+                           "pause",  "play",          "warn",  "undo",  "spin-track", "spin-arc"};
     for (const char* name : names) {
         const QImage image = Icon::image(name, 1.8);
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(24, 24)) << name;
         EXPECT_GT(drawn(image), 0) << name;
     }
-    EXPECT_TRUE(Icon::svg("check", 2).startsWith(
-        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24" fill="none" stroke="black" stroke-width="2.0" stroke-linecap="round" stroke-linejoin="round"><path)"));
+    EXPECT_TRUE(
+        Icon::svg("check", 2)
+            .startsWith(
+                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24" fill="none" stroke="black" stroke-width="2.0" stroke-linecap="round" stroke-linejoin="round"><path)"));
 }
 
 TEST(Icons, AnUnknownNameGivesAClearImage) {

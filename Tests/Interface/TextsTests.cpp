@@ -31,8 +31,7 @@ TEST(Texts, ArgumentsAreFilledInOnePass) {
     EXPECT_EQ(Texts::fill(u"%13", {"x"}), "x3");
 
     const std::vector<Texts::Run> runs = Texts::runs(u"Opened %1 in %2.", {"github.com", "Work"});
-    const std::vector<Texts::Run> expected = {
-        {"Opened ", -1}, {"github.com", 0}, {" in ", -1}, {"Work", 1}, {".", -1}};
+    const std::vector<Texts::Run> expected = {{"Opened ", -1}, {"github.com", 0}, {" in ", -1}, {"Work", 1}, {".", -1}};
     EXPECT_EQ(runs, expected);
 }
 

@@ -96,11 +96,13 @@ void visit(QAccessibleInterface* element, const QString& path, int depth, std::v
 
 const QSet<QString>& actionable() {
     static const QSet<QString> roles = {
-        QStringLiteral("AXButton"),   QStringLiteral("AXCheckBox"),           QStringLiteral("AXRadioButton"),
-        QStringLiteral("AXPopUpButton"), QStringLiteral("AXMenuButton"),     QStringLiteral("AXLink"),
-        QStringLiteral("AXSlider"),   QStringLiteral("AXTextField"),          QStringLiteral("AXComboBox"),
-        QStringLiteral("AXDisclosureTriangle"), QStringLiteral("AXIncrementor"), QStringLiteral("AXColorWell"),
-        QStringLiteral("AXSwitch"),   QStringLiteral("AXToggle"),
+        QStringLiteral("AXButton"),      QStringLiteral("AXCheckBox"),
+        QStringLiteral("AXRadioButton"), QStringLiteral("AXPopUpButton"),
+        QStringLiteral("AXMenuButton"),  QStringLiteral("AXLink"),
+        QStringLiteral("AXSlider"),      QStringLiteral("AXTextField"),
+        QStringLiteral("AXComboBox"),    QStringLiteral("AXDisclosureTriangle"),
+        QStringLiteral("AXIncrementor"), QStringLiteral("AXColorWell"),
+        QStringLiteral("AXSwitch"),      QStringLiteral("AXToggle"),
     };
     return roles;
 }
@@ -130,7 +132,8 @@ bool press(QStringView label, QObject* root) {
         if (!actions)
             return false;
         const QStringList names = actions->actionNames();
-        for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+        for (const QString& action :
+             {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
             if (names.contains(action)) {
                 actions->doAction(action);
                 return true;

@@ -17,9 +17,9 @@ class QObject;
 namespace A11y {
 
 struct Item {
-    QString role;      // "?" when the element has none we name
-    QString name;      // the first of its name and placeholder that is not blank, as written
-    QString path;      // its ancestors' roles from the root, each after "/": "/AXWindow/AXGroup"
+    QString role;   // "?" when the element has none we name
+    QString name;   // its accessible name as written, empty when blank (a field names itself by its placeholder)
+    QString path;   // its ancestors' roles from the root, each after "/": "/AXWindow/AXGroup"
     QString help;
     QString subrole;   // "AXSwitch" for a switch, else empty
     QRectF frame;      // in global coordinates, origin at the top left

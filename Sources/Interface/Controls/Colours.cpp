@@ -119,8 +119,7 @@ double linear(double c) {
 
 double whiteContrast(const QColor& colour) {
     const QColor rgb = colour.toRgb();
-    const double luminance =
-        0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    const double luminance = 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
     return 1.05 / (luminance + 0.05);
 }
 

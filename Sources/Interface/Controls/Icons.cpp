@@ -15,9 +15,11 @@ constexpr int grid = 24;
 
 const QHash<QString, QString>& table() {
     static const QHash<QString, QString> paths = {
-        {QStringLiteral("search"), QStringLiteral(R"(<path d="M10.5 4a6.5 6.5 0 1 0 0 13 6.5 6.5 0 0 0 0-13zM20 20l-4.8-4.8"/>)")},
+        {QStringLiteral("search"),
+         QStringLiteral(R"(<path d="M10.5 4a6.5 6.5 0 1 0 0 13 6.5 6.5 0 0 0 0-13zM20 20l-4.8-4.8"/>)")},
         {QStringLiteral("clip"),
-         QStringLiteral(R"(<rect x="6" y="4.5" width="12" height="16" rx="2"/><path d="M9 4.5V3.5h6v1M9.5 10h5M9.5 13.5h5M9.5 17h3"/>)")},
+         QStringLiteral(
+             R"(<rect x="6" y="4.5" width="12" height="16" rx="2"/><path d="M9 4.5V3.5h6v1M9.5 10h5M9.5 13.5h5M9.5 17h3"/>)")},
         {QStringLiteral("clock"), QStringLiteral(R"(<circle cx="12" cy="12" r="8.5"/><path d="M12 7.5V12l3 2"/>)")},
         {QStringLiteral("turn"), QStringLiteral(R"(<path d="M5 5v6a3 3 0 0 0 3 3h11M15 10l4 4-4 4"/>)")},
         {QStringLiteral("refresh"), QStringLiteral(R"(<path d="M19 12a7 7 0 1 1-2.05-4.95M19 4v4h-4"/>)")},
@@ -47,7 +49,8 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("key"),
          QStringLiteral(R"(<circle cx="8" cy="15.5" r="4"/><path d="M10.9 12.6L19.5 4M16 7.5l2.5 2.5M13.5 10l2 2"/>)")},
         {QStringLiteral("lock"),
-         QStringLiteral(R"(<rect x="5" y="10.5" width="14" height="9.5" rx="2"/><path d="M8 10.5V8a4 4 0 0 1 8 0v2.5"/>)")},
+         QStringLiteral(
+             R"(<rect x="5" y="10.5" width="14" height="9.5" rx="2"/><path d="M8 10.5V8a4 4 0 0 1 8 0v2.5"/>)")},
         {QStringLiteral("hash"), QStringLiteral(R"(<path d="M9 4l-2 16M17 4l-2 16M4.5 9h16M3.5 15h16"/>)")},
         {QStringLiteral("shield"),
          QStringLiteral(
@@ -97,9 +100,9 @@ QString key(const QString& name, double stroke) {
 QByteArray svg(const QString& name, double stroke) {
     const QString width = strokeText(stroke);
     return (QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" "
-                           "height=\"24\" fill=\"none\" stroke=\"black\" stroke-width=\"") +
-            width + QStringLiteral("\" stroke-linecap=\"round\" stroke-linejoin=\"round\">") + paths(name) +
-            QStringLiteral("</svg>"))
+                           "height=\"24\" fill=\"none\" stroke=\"black\" stroke-width=\"")
+            + width + QStringLiteral("\" stroke-linecap=\"round\" stroke-linejoin=\"round\">") + paths(name)
+            + QStringLiteral("</svg>"))
         .toUtf8();
 }
 
@@ -126,7 +129,8 @@ QImage tinted(const QString& name, double stroke, const QColor& colour, QSize pi
 
 }
 
-IconProvider::IconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+IconProvider::IconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {
+}
 
 QImage IconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     const QStringList parts = id.split(u'/');
