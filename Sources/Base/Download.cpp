@@ -1,16 +1,15 @@
 #include "Base/Download.h"
 
-#include "Base/Numbers.h"
+#include "Base/Http.h"
 #include "Base/Paths.h"
 #include "Base/ReadFile.h"
+#include "Base/Text.h"
 #include "Base/Url.h"
 #include "Platform/Clock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +53,7 @@ void setPlainHttpForTesting(bool allowed) {
 namespace {
 
 constexpr double secondsPerDay = 86400;
+constexpr int maxRedirects = 5;
 
 // Nothing when the file is missing or has no time; nanoseconds count at the age boundary.
 std::optional<double> modificationTime(const QString& path) {
@@ -81,66 +81,30 @@ bool isDownloadable(const QString& address) {
     return url && url->scheme() && url->host() && !url->host()->isEmpty();
 }
 
-void initializeCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+bool isHttps(const QString& address) {
+    const auto url = Url::parse(address);
+    return url && url->scheme() && Text::lower(*url->scheme()) == u"https";
 }
 
-struct Body {
-    QByteArray bytes;
-    qint64 maxBytes = 0;
-};
-
-// Also catches a body that comes without a Content-Length, which the size option cannot see.
-size_t appendToBody(char* data, size_t size, size_t count, void* context) {
-    auto* body = static_cast<Body*>(context);
-    const size_t length = size * count;
-    if (length > size_t(std::max<qint64>(body->maxBytes - body->bytes.size(), 0)))
-        return 0;   // curl ends the transfer with a write error
-    body->bytes.append(data, qsizetype(length));
-    return length;
-}
-
-long milliseconds(double seconds) {
-    return long(std::clamp<qint64>(toInt64(seconds * 1000), 1, std::numeric_limits<int>::max()));
-}
-
-// The body of a 200 answer that arrived whole and within the limits; nothing otherwise.
+// The body of a 200 answer that arrived whole and within the limits; nothing otherwise. Lists
+// come the way every other request goes, through the one HTTP layer and its proxy rule.
 std::optional<QByteArray> download(const QString& address) {
-    initializeCurlOnce();
     const auto settings = Download::currentSettings();
     const auto& limits = settings.limits;
-    CURL* curl = curl_easy_init();
-    if (!curl)
+    if (!settings.plainHttp && !isHttps(address))
         return std::nullopt;
-
-    const QByteArray url = address.toUtf8();
-    const char* protocols = settings.plainHttp ? "http,https" : "https";
-    Body body{{}, limits.maxBytes};
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(limits.idleSeconds));
-    // The low-speed check counts whole seconds, and zero would switch it off: round up.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::ceil(milliseconds(limits.idleSeconds) / 1000.0)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds(limits.totalSeconds));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(std::max<qint64>(limits.maxBytes, 0)));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-
-    const CURLcode result = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-
-    if (result != CURLE_OK || status != 200)
+    int redirects = 0;
+    const Http::RedirectHook follow = [&](const QString& target) {
+        return ++redirects <= maxRedirects && (settings.plainHttp || isHttps(target));
+    };
+    Http::Request request{Http::Method::get, address};
+    request.idleSeconds = limits.idleSeconds;
+    // One byte past the limit shows a body too large, announced or not.
+    const qint64 maxBytes = std::max<qint64>(limits.maxBytes, 0);
+    const Http::Response response = Http::fetch(Http::network(), request, limits.totalSeconds, maxBytes + 1, follow);
+    if (response.failed || response.status != 200 || response.body.size() > maxBytes)
         return std::nullopt;
-    return std::move(body.bytes);
+    return response.body;
 }
 
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -54,10 +55,54 @@ bool isRefusedAddress(const sockaddr* address) {
     return true;
 }
 
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
-    if (isRefusedAddress(&address->addr))
+// Through a proxy the only address connected to is the proxy's, which the user chose.
+curl_socket_t openSocket(void* viaProxy, curlsocktype, curl_sockaddr* address) {
+    if (!*static_cast<const bool*>(viaProxy) && isRefusedAddress(&address->addr))
         return CURL_SOCKET_BAD;
     return ::socket(address->family, address->socktype, address->protocol);
+}
+
+// A host a proxy would reach on our behalf that is written as an inside address, or names this
+// computer.
+bool isInsideHost(QString host) {
+    host = Text::lower(host);
+    if (host == u"localhost" || host.endsWith(u".localhost"))
+        return true;
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    const QByteArray text = host.toLatin1();
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    if (::inet_pton(AF_INET, text.constData(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        return isRefusedAddress(reinterpret_cast<const sockaddr*>(&v4));
+    }
+    if (::inet_pton(AF_INET6, text.constData(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        return isRefusedAddress(reinterpret_cast<const sockaddr*>(&v6));
+    }
+    return false;
+}
+
+std::optional<QString> environment(const char* name) {
+    const QString value = qEnvironmentVariable(name).trimmed();
+    return value.isEmpty() ? std::nullopt : std::optional(value);
+}
+
+// Whether a no_proxy list names the host.
+bool bypasses(const QString& host, const QString& list) {
+    for (QString entry : list.split(u',', Qt::SkipEmptyParts)) {
+        entry = Text::lower(entry.trimmed());
+        if (entry == u"*")
+            return true;
+        while (entry.startsWith(u'.'))
+            entry.remove(0, 1);
+        if (entry.startsWith(u'[') && entry.endsWith(u']'))
+            entry = entry.mid(1, entry.size() - 2);
+        if (!entry.isEmpty() && (host == entry || host.endsWith(u'.' + entry)))
+            return true;
+    }
+    return false;
 }
 
 struct Body {
@@ -80,29 +125,45 @@ size_t appendToBody(char* data, size_t size, size_t count, void* context) {
     return 0;   // curl ends the transfer here
 }
 
+long milliseconds(double seconds) {
+    return long(std::clamp<qint64>(toInt64(seconds * 1000), 1, std::numeric_limits<int>::max()));
+}
+
 class CurlTransport final : public Transport {
 public:
     CurlTransport() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
     Response send(const Request& request, double seconds, qint64 maxBytes) override {
         Response response = Response::failure();
-        CURL* curl = curl_easy_init();
-        if (!curl || seconds <= 0 || !isWebScheme(request.url)) {
-            if (curl)
-                curl_easy_cleanup(curl);
+        const auto url = Url::parse(request.url);
+        if (seconds <= 0 || !url || !url->host() || !isWebScheme(request.url))
             return response;
-        }
-        const QByteArray url = request.url.toUtf8();
+        const auto proxy = proxyFor(request.url);
+        bool viaProxy = proxy.has_value();
+        if (viaProxy && !loopbackAllowed && isInsideHost(*url->host()))
+            return response;
+        CURL* curl = curl_easy_init();
+        if (!curl)
+            return response;
+        const QByteArray address = request.url.toUtf8();
+        const QByteArray proxyAddress = proxy.value_or(QString()).toUtf8();
         Body body{{}, std::max<qint64>(maxBytes, 0)};
-        const long ms = long(std::clamp<qint64>(toInt64(seconds * 1000), 1, std::numeric_limits<int>::max()));
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_URL, address.constData());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, ms);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds(seconds));
+        if (request.idleSeconds > 0) {
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.idleSeconds));
+            // The low-speed check counts whole seconds, and zero would switch it off: round up.
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::ceil(milliseconds(request.idleSeconds) / 1000.0)));
+        }
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-        // A proxy from the environment would be the address connected to, and it is not ours to use.
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &viaProxy);
+        // The proxy is decided above, once; curl must not read the environment a second way.
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxyAddress.constData());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
         if (request.method == Method::head)
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToBody);
@@ -146,6 +207,31 @@ bool isWebScheme(const QString& link) {
         return false;
     const QString scheme = Text::lower(*url->scheme());
     return scheme == u"http" || scheme == u"https";
+}
+
+std::optional<QString> proxyFor(const QString& link) {
+    const auto url = Url::parse(link);
+    if (!url || !url->scheme() || !url->host())
+        return std::nullopt;
+    const QString scheme = Text::lower(*url->scheme());
+    std::optional<QString> proxy;
+    if (scheme == u"https")
+        proxy = environment("https_proxy") ? environment("https_proxy") : environment("HTTPS_PROXY");
+    else if (scheme == u"http")
+        proxy = environment("http_proxy");
+    else
+        return std::nullopt;
+    if (!proxy)
+        proxy = environment("all_proxy") ? environment("all_proxy") : environment("ALL_PROXY");
+    if (!proxy)
+        return std::nullopt;
+    QString host = Text::lower(*url->host());
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    const auto except = environment("no_proxy") ? environment("no_proxy") : environment("NO_PROXY");
+    if (except && bypasses(host, *except))
+        return std::nullopt;
+    return proxy;
 }
 
 Transport& network() {

@@ -8,9 +8,12 @@
 #include <optional>
 #include <utility>
 
-// Look-ups of links on the web: one request per hop, redirects followed by our own code so that
-// each one can be inspected and refused. No cookies are sent or kept, nothing is cached, only
-// http and https are spoken, and no request reaches a loopback, private or link-local address.
+// Every request of the program to the web, link look-ups and list downloads alike: one request
+// per hop, redirects followed by our own code so that each one can be inspected and refused. No
+// cookies are sent or kept, nothing is cached, only http and https are spoken, and no request
+// reaches a loopback, private or link-local address. A proxy the environment names is used as
+// proxyFor says; the proxy itself may be anywhere, and what a host name behind it resolves to
+// is then the proxy's business (a literal inside address or "localhost" is still refused).
 namespace Http {
 
 enum class Method { head, get };
@@ -20,6 +23,9 @@ struct Request {
     QString url;
     // Header fields sent with the request and every hop after it ("User-Agent", "Accept").
     QList<std::pair<QByteArray, QByteArray>> headers = {};
+    // The longest a request may wait to connect, or go without receiving a byte; 0: no such limit
+    // beside the whole request's.
+    double idleSeconds = 0;
     bool operator==(const Request&) const = default;
 };
 
@@ -63,5 +69,12 @@ inline constexpr int maxHops = 10;
 Response fetch(Transport& transport, Request request, double seconds, qint64 maxBytes, const RedirectHook& hook);
 
 bool isWebScheme(const QString& link);
+
+// The proxy a request for link goes through, as the environment names it the way curl and most
+// tools read it: https_proxy or HTTPS_PROXY for https, http_proxy for http (never HTTP_PROXY,
+// which a web server's scripts may be handed by a client), else all_proxy or ALL_PROXY; none
+// when no_proxy or NO_PROXY names the host ("*", the host, or a domain above it, with or without
+// a leading dot). Read at every call.
+std::optional<QString> proxyFor(const QString& link);
 
 }

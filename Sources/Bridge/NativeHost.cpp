@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -22,7 +23,8 @@ std::optional<Message> message(const QByteArray& body) {
     if (!object)
         return std::nullopt;
     return Message{QJsonDocument(*object).toJson(QJsonDocument::Compact), object->contains(QLatin1String("hello")),
-                   Protocol::madeUpAnswers(*object)};
+                   Protocol::madeUpAnswers(*object),
+                   Protocol::madeUpAnswer(Protocol::request(*object, Protocol::Socket::application))};
 }
 
 std::optional<QByteArray> readFully(int fd, qsizetype count) {
@@ -81,6 +83,8 @@ void Relay::serve() {
 }
 
 bool Relay::forward(const Message& message) {
+    if (message.line.size() > Unix::maxPending)
+        return false;
     bool connected;
     {
         const std::lock_guard lock(connection_);
@@ -92,7 +96,7 @@ bool Relay::forward(const Message& message) {
         if (!message.hello && hello_ && !send(*hello_))
             return false;
     }
-    return send(message.line);
+    return send(message.line, message.owed);
 }
 
 bool Relay::connectToApp() {
@@ -111,12 +115,15 @@ bool Relay::connectToApp() {
     return true;
 }
 
-bool Relay::send(const QByteArray& line) {
+bool Relay::send(const QByteArray& line, const std::optional<QJsonObject>& owed) {
     const std::lock_guard lock(connection_);
     if (sock_ < 0)
         return false;
-    if (Unix::sendAll(sock_, line + '\n'))
+    if (Unix::sendAll(sock_, line + '\n')) {
+        if (owed && owed_.size() < maxOwed)
+            owed_.append(*owed);
         return true;
+    }
     // The reader sees the end and closes the descriptor.
     ::shutdown(sock_, SHUT_RDWR);
     sock_ = -1;
@@ -126,11 +133,38 @@ bool Relay::send(const QByteArray& line) {
 void Relay::readConnection(int fd) {
     // Passed on as the application wrote them, so later notes ("close", "reopen") reach the
     // extension like replies.
-    Unix::readLines(fd, [this](const QByteArray& line) { writeFrame(line); });
+    Unix::readLines(fd, [this](const QByteArray& line) {
+        settle(line);
+        writeFrame(line);
+    });
+    QList<QJsonObject> unanswered;
+    {
+        const std::lock_guard lock(connection_);
+        if (sock_ == fd)
+            sock_ = -1;
+        ::close(fd);
+        // A connection is made only once the reader of the one before has ended, so what is owed
+        // belongs to this one.
+        unanswered.swap(owed_);
+    }
+    for (const QJsonObject& answer : unanswered)
+        writeFrame(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+void Relay::settle(const QByteArray& line) {
+    const auto answer = Protocol::message(line);
+    if (!answer)
+        return;
+    const bool hello = answer->contains(QLatin1String("app"));
+    const QJsonValue id = answer->value(QLatin1String("id"));
+    if (!hello && (id.isUndefined() || !answer->contains(QLatin1String("moved"))))
+        return;   // a later note, not an answer
     const std::lock_guard lock(connection_);
-    if (sock_ == fd)
-        sock_ = -1;
-    ::close(fd);
+    const auto found = std::find_if(owed_.begin(), owed_.end(), [&](const QJsonObject& owed) {
+        return hello ? owed.contains(QLatin1String("app")) : owed.value(QLatin1String("id")) == id;
+    });
+    if (found != owed_.end())
+        owed_.erase(found);
 }
 
 void Relay::writeFrame(const QByteArray& body) {

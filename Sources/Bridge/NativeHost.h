@@ -21,6 +21,10 @@ struct Message {
     QByteArray line;                    // the object again as compact JSON, without a line feed
     bool hello = false;                 // it has "hello" (any value)
     QList<QJsonObject> madeUpAnswers;   // what it gets while no application answers
+    // What it gets should the connection end before the application answered: the made-up
+    // answer to the one kind of message the application answers it as (a hello or a route
+    // request), none for a message the application answers not at all.
+    std::optional<QJsonObject> owed;
 };
 
 // Nothing when the body is not a JSON object; such a frame is dropped without an answer.
@@ -34,6 +38,11 @@ std::optional<QByteArray> readFully(int fd, qsizetype count);
 // One connection at a time, made when a message arrives and none is open; after each new
 // connection the extension's last hello goes first, unless the message that made it is a hello,
 // so the application knows the profile before the message that follows.
+//
+// Every hello and route request gets an answer: a message whose line is longer than the
+// application reads (Unix::maxPending) is never sent and gets its made-up answer at once, and so
+// do the messages still unanswered when a connection ends (the application refused it, quit, or
+// dropped it).
 class Relay {
 public:
     Relay(int input, int output, QString socketPath);
@@ -49,17 +58,24 @@ public:
 private:
     bool forward(const Message& message);
     bool connectToApp();
-    bool send(const QByteArray& line);
+    // Writes one line; what it owes is followed until the application answers it.
+    bool send(const QByteArray& line, const std::optional<QJsonObject>& owed = std::nullopt);
     void readConnection(int fd);
     void writeFrame(const QByteArray& body);
+    void settle(const QByteArray& line);
+
+    // At most this many unanswered messages are kept per connection; later ones are not
+    // followed (the extension's own wait still ends them).
+    static constexpr qsizetype maxOwed = 4096;
 
     const int input_;
     const int output_;
     const QString socketPath_;
     std::optional<QByteArray> hello_;   // touched by serve() only
 
-    std::mutex connection_;   // guards sock_, every write to it, and the closing of its descriptor
+    std::mutex connection_;   // guards sock_, owed_, every write to sock_, and the closing of its descriptor
     int sock_ = -1;
+    QList<QJsonObject> owed_;            // made-up answers of the messages sent on sock_ and not yet answered
     std::mutex out_;                     // one frame at a time on the output
     std::vector<std::thread> readers_;   // one per connection made; touched by serve() only
 };

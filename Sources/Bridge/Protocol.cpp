@@ -88,6 +88,14 @@ QJsonObject reopenMessage(const QString& route) {
     return {{QLatin1String("reopen"), route}};
 }
 
+std::optional<QJsonObject> madeUpAnswer(const Request& request) {
+    if (std::holds_alternative<Hello>(request) || std::holds_alternative<SafariHello>(request))
+        return QJsonObject{{QLatin1String("app"), false}};
+    if (const auto* route = std::get_if<RouteRequest>(&request))
+        return QJsonObject{{QLatin1String("id"), route->id}, {QLatin1String("moved"), false}};
+    return std::nullopt;
+}
+
 QList<QJsonObject> madeUpAnswers(const QJsonObject& message) {
     QList<QJsonObject> answers;
     if (message.contains(QLatin1String("hello")))

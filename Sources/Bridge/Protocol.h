@@ -78,6 +78,10 @@ QJsonObject movedReply(const QJsonValue& id, const QString& to, const QString& u
 QJsonObject closeMessage(const QJsonValue& id);
 QJsonObject reopenMessage(const QString& route);
 
+// The made-up answer to a message the application answers, as the application takes it: "app"
+// false for a hello, the "id" with "moved" false for a route request; nothing for the others.
+std::optional<QJsonObject> madeUpAnswer(const Request& request);
+
 // What an absent application would answer, in order: "app" false for a message with "hello",
 // the request's "id" with "moved" false for one with "id"; nothing for anything else.
 QList<QJsonObject> madeUpAnswers(const QJsonObject& message);

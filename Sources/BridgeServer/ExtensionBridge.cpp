@@ -5,6 +5,7 @@
 #include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
 #include "BridgeServer/RouteRequests.h"
+#include "BridgeServer/SocketLoop.h"
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/MainQueue.h"
@@ -15,11 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -28,32 +27,8 @@ namespace {
 
 const QString category = QStringLiteral("extension");
 
-// A peer that leaves its replies unread this long is cut off, so that the main thread, which
-// writes them, never stalls behind it.
-constexpr int sendTimeoutSeconds = 2;
-
-// How long the accept loop rests when the system is short of descriptors or memory.
-constexpr std::chrono::milliseconds acceptRest{100};
-
 std::mutex peerUserLock;
 ExtensionBridge::PeerUser peerUserForTesting;
-
-std::optional<uid_t> peerUser(int fd) {
-    {
-        std::lock_guard guard(peerUserLock);
-        if (peerUserForTesting)
-            return peerUserForTesting(fd);
-    }
-    struct ucred peer {};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
-        return std::nullopt;
-    return peer.uid;
-}
-
-QString errorText(int error) {
-    return qt_error_string(error);
-}
 
 // Makes the folders missing above a socket, each for this user alone; folders already there are
 // left as they are. Failures show when binding.
@@ -75,128 +50,38 @@ void removeLeftover(const sockaddr_un& address) {
         ::unlink(address.sun_path);
 }
 
-// The accept loop gives up only when the socket itself fails; shortages pass.
 // How the route handling answers a client: through it, for as long as anything holds the sender.
 RouteRequests::Send sender(const ExtensionBridge::ClientPtr& client) {
     return [client](const QJsonObject& message) { client->send(message); };
 }
 
-bool passing(int error) {
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == ECONNABORTED
-        || error == EPROTO;
-}
-
-}
-
-struct ExtensionBridge::Shared {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool stopping = false;
-    int readers = 0;   // reading threads not yet ended
-    std::vector<std::weak_ptr<Client>> clients;
-    std::vector<int> listeners;
-    std::vector<std::thread> acceptors;
-
-    // Rests a little, or less when the bridge stops meanwhile; false once it stops.
-    bool rest() {
-        std::unique_lock guard(lock);
-        changed.wait_for(guard, acceptRest, [this] { return stopping; });
-        return !stopping;
-    }
-    bool isStopping() {
-        std::lock_guard guard(lock);
-        return stopping;
-    }
-};
-
-namespace {
-
-using Shared = ExtensionBridge::Shared;
-using Client = ExtensionBridge::Client;
-
-void readClient(const std::shared_ptr<Shared>& shared, const std::weak_ptr<ExtensionBridge>& bridge,
-                const std::shared_ptr<Client>& client) {
-    Unix::readLines(client->fd(), [&](const QByteArray& line) {
-        auto message = Protocol::message(line);
-        if (!message || client->queued.load() >= ExtensionBridge::maxQueued)
-            return;
+// What the server's thread read goes to the main thread in one piece per turn. A connection that
+// has too much waiting there already gets its messages answered at once instead, as an absent
+// application would answer them.
+void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoop::Arrival> arrivals) {
+    std::vector<SocketLoop::Arrival> taken;
+    taken.reserve(arrivals.size());
+    for (SocketLoop::Arrival& arrival : arrivals) {
+        const auto& client = arrival.client;
+        if (client->queued.load() >= ExtensionBridge::maxQueued) {
+            const auto socket = client->safari() ? Protocol::Socket::safari : Protocol::Socket::application;
+            if (const auto answer = Protocol::madeUpAnswer(Protocol::request(arrival.message, socket)))
+                client->send(*answer);
+            continue;
+        }
         ++client->queued;
-        MainQueue::post([bridge, client, message = std::move(*message)] {
-            --client->queued;
-            if (const auto alive = bridge.lock())
-                alive->handle(message, client);
-        });
-    });
-    client->close();
-    std::lock_guard guard(shared->lock);
-    --shared->readers;
-    std::erase_if(shared->clients, [&](const std::weak_ptr<Client>& each) {
-        const auto other = each.lock();
-        return !other || other == client;
-    });
-    shared->changed.notify_all();
-}
-
-// Gives an accepted connection its reading thread, unless it is not this user's or too many are
-// read already.
-void serve(const std::shared_ptr<Shared>& shared, const std::weak_ptr<ExtensionBridge>& bridge, int fd, bool safari) {
-    // Whoever else could connect would hear where this user's links go and could move them.
-    if (peerUser(fd) != ::geteuid()) {
-        Log::error(category, QStringLiteral("refused a connection of another user"));
-        ::close(fd);
+        taken.push_back(std::move(arrival));
+    }
+    if (taken.empty())
         return;
-    }
-    const timeval timeout{sendTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    auto client = std::make_shared<Client>(fd, safari);
-    {
-        std::lock_guard guard(shared->lock);
-        if (shared->stopping)
-            return;
-        if (shared->readers >= ExtensionBridge::maxClients) {
-            Log::error(category, QStringLiteral("too many connections; one more was closed"));
-            return;
+    MainQueue::post([bridge, taken = std::move(taken)] {
+        const auto alive = bridge.lock();
+        for (const SocketLoop::Arrival& arrival : taken) {
+            --arrival.client->queued;
+            if (alive)
+                alive->handle(arrival.message, arrival.client, arrival.arrived);
         }
-        ++shared->readers;
-        shared->clients.push_back(client);
-    }
-    try {
-        std::thread(readClient, shared, bridge, client).detach();
-    } catch (const std::system_error& error) {
-        Log::error(category,
-                   QStringLiteral("no thread to read a connection: %1").arg(QString::fromLocal8Bit(error.what())));
-        std::lock_guard guard(shared->lock);
-        --shared->readers;
-        std::erase_if(shared->clients, [&](const std::weak_ptr<Client>& each) { return each.lock() == client; });
-    }
-}
-
-void acceptLoop(const std::shared_ptr<Shared>& shared, const std::weak_ptr<ExtensionBridge>& bridge, int listener,
-                bool safari, const QString& path) {
-    bool starved = false;
-    while (true) {
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            starved = false;
-            serve(shared, bridge, fd, safari);
-            continue;
-        }
-        const int error = errno;
-        if (error == EINTR)
-            continue;
-        if (shared->isStopping())
-            return;
-        if (!passing(error)) {
-            Log::error(category, QStringLiteral("stopped accepting on %1: %2").arg(path, errorText(error)));
-            return;
-        }
-        // Said once per spell, then quiet until a connection comes through again.
-        if (!starved)
-            Log::error(category, QStringLiteral("can't accept on %1 for now: %2").arg(path, errorText(error)));
-        starved = true;
-        if (!shared->rest())
-            return;
-    }
+    });
 }
 
 }
@@ -213,10 +98,58 @@ void ExtensionBridge::Client::send(const QJsonObject& message) {
     std::lock_guard guard(lock_);
     if (closed_)
         return;
-    // A peer gone, or one that has not read for the whole send timeout: nothing more goes to it,
-    // and its reading thread ends the connection.
-    if (!Unix::sendAll(fd_, line))
+    const bool waiting = !unsent_.isEmpty();
+    unsent_ += line;
+    // Behind bytes already waiting, the line waits too: lines go out whole and in order. A
+    // client no loop watches writes what waits whenever it is asked to send.
+    if ((waiting && loop_ >= 0) || writeSome()) {
+        if (unsent_.size() > maxUnsent) {
+            Log::error(category, QStringLiteral("a connection that read none of its replies was closed"));
+            unsent_.clear();
+            ::shutdown(fd_, SHUT_RDWR);
+            return;
+        }
+        wantWrites(!unsent_.isEmpty());
+    }
+}
+
+bool ExtensionBridge::Client::writeSome() {
+    while (!unsent_.isEmpty()) {
+        const ssize_t sent = ::send(fd_, unsent_.constData(), std::size_t(unsent_.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            unsent_.remove(0, qsizetype(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        // The peer is gone: nothing more goes to it, and the server's thread ends the connection.
+        unsent_.clear();
         ::shutdown(fd_, SHUT_RDWR);
+        return false;
+    }
+    return true;
+}
+
+void ExtensionBridge::Client::wantWrites(bool on) {
+    if (loop_ < 0)
+        return;
+    epoll_event event{};
+    event.events = std::uint32_t(EPOLLIN) | (on ? std::uint32_t(EPOLLOUT) : 0u);
+    event.data.fd = fd_;
+    ::epoll_ctl(loop_, EPOLL_CTL_MOD, fd_, &event);
+}
+
+void ExtensionBridge::Client::watchedBy(int loop) {
+    std::lock_guard guard(lock_);
+    loop_ = loop;
+}
+
+void ExtensionBridge::Client::flush() {
+    std::lock_guard guard(lock_);
+    if (!closed_ && writeSome())
+        wantWrites(!unsent_.isEmpty());
 }
 
 void ExtensionBridge::Client::close() {
@@ -224,6 +157,7 @@ void ExtensionBridge::Client::close() {
     if (!closed_)
         ::close(fd_);
     closed_ = true;
+    unsent_.clear();
 }
 
 bool ExtensionBridge::Client::closed() const {
@@ -241,36 +175,27 @@ std::shared_ptr<ExtensionBridge> ExtensionBridge::make(std::shared_ptr<Store> st
     return std::shared_ptr<ExtensionBridge>(new ExtensionBridge(std::move(store)));
 }
 
-ExtensionBridge::ExtensionBridge(std::shared_ptr<Store> store)
-    : store_(std::move(store)), shared_(std::make_shared<Shared>()) {
+ExtensionBridge::ExtensionBridge(std::shared_ptr<Store> store) : store_(std::move(store)) {
 }
 
-ExtensionBridge::~ExtensionBridge() {
-    std::vector<std::thread> acceptors;
-    {
-        std::lock_guard guard(shared_->lock);
-        shared_->stopping = true;
-        for (const int listener : shared_->listeners)
-            ::shutdown(listener, SHUT_RDWR);
-        for (const auto& each : shared_->clients)
-            if (const auto client = each.lock())
-                client->shutDown();
-        acceptors.swap(shared_->acceptors);
-    }
-    shared_->changed.notify_all();
-    for (std::thread& acceptor : acceptors)
-        acceptor.join();
-    std::unique_lock guard(shared_->lock);
-    for (const int listener : shared_->listeners)
-        ::close(listener);
-    shared_->listeners.clear();
-    // Every reading thread closes its connection and says so; none may outlive the descriptors.
-    shared_->changed.wait(guard, [this] { return shared_->readers == 0; });
-}
+ExtensionBridge::~ExtensionBridge() = default;
 
 void ExtensionBridge::setPeerUserForTesting(PeerUser peerUser) {
     std::lock_guard guard(peerUserLock);
     peerUserForTesting = std::move(peerUser);
+}
+
+std::optional<uid_t> ExtensionBridge::peerUser(int fd) {
+    {
+        std::lock_guard guard(peerUserLock);
+        if (peerUserForTesting)
+            return peerUserForTesting(fd);
+    }
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return std::nullopt;
+    return peer.uid;
 }
 
 void ExtensionBridge::listen(const QString& path, bool safari) {
@@ -293,29 +218,37 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
     const mode_t mask = ::umask(077);
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     ::umask(mask);
-    if (!bound || ::chmod(address->sun_path, 0600) != 0 || ::listen(fd, 16) != 0) {
+    // Every host that connects at once waits its turn rather than being turned away.
+    if (!bound || ::chmod(address->sun_path, 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         Log::error(category, QStringLiteral("can't listen on %1").arg(path));
         return;
     }
-    std::lock_guard guard(shared_->lock);
-    shared_->listeners.push_back(fd);
-    shared_->acceptors.emplace_back(acceptLoop, shared_, weak_from_this(), fd, safari, path);
+    if (!loop_)
+        loop_ = std::make_unique<SocketLoop>([bridge = weak_from_this()](std::vector<SocketLoop::Arrival> arrivals) {
+            deliver(bridge, std::move(arrivals));
+        });
+    if (!loop_->serve(fd, safari, path))
+        Log::error(category, QStringLiteral("can't listen on %1").arg(path));
 }
 
 void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client) {
-    const Protocol::Request request = Protocol::request(message, Protocol::Socket::application);
+    handle(message, client, Clock::now());
+}
+
+void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client, double arrived) {
     // A Safari message, a handoff included, names its profile itself; it is known once an index is.
     if (client->safari()) {
-        handleSafari(message, Protocol::safariProfile(message), client);
+        handleSafari(message, Protocol::safariProfile(message), client, arrived);
         return;
     }
+    const Protocol::Request request = Protocol::request(message, Protocol::Socket::application);
     if (const auto* handoff = std::get_if<Protocol::Handoff>(&request))
         this->handoff(handoff->link, handoff->page, client);
     else if (std::holds_alternative<Protocol::Hello>(request))
         hello(message, client);
     else if (std::holds_alternative<Protocol::RouteRequest>(request))
-        route(message, client);
+        route(message, client, arrived);
 }
 
 void ExtensionBridge::hello(const QJsonObject& message, const ClientPtr& client) {
@@ -340,10 +273,11 @@ void ExtensionBridge::hello(const QJsonObject& message, const ClientPtr& client)
         });
 }
 
-void ExtensionBridge::route(const QJsonObject& message, const ClientPtr& client) {
+void ExtensionBridge::route(const QJsonObject& message, const ClientPtr& client, double arrived) {
     const auto request = std::get<Protocol::RouteRequest>(Protocol::request(message, Protocol::Socket::application));
-    // Counted from now: a wait for the profile or the index comes out of the extension's time.
-    const double deadline = RouteRequests::deadline(Clock::now(), request.wait);
+    // Counted from the arrival: the extension's wait runs while the request waits for the main
+    // thread, for the profile or for the index.
+    const double deadline = RouteRequests::deadline(arrived, request.wait);
     withProfileKey(client,
                    [bridge = weak_from_this(), client, request, deadline, message](const std::optional<QString>& key) {
                        if (const auto alive = bridge.lock())
@@ -385,19 +319,21 @@ void ExtensionBridge::withProfileKey(const ClientPtr& client,
                              });
 }
 
-void ExtensionBridge::handleSafari(const QJsonObject& message, const QString& uuid, const ClientPtr& client) {
+void ExtensionBridge::handleSafari(const QJsonObject& message, const QString& uuid, const ClientPtr& client,
+                                   double arrived) {
     if (store_->index()) {
-        safariHandling(message, uuid, client);
+        safariHandling(message, uuid, client, arrived);
         return;
     }
-    store_->waiting.push_back([bridge = weak_from_this(), message, uuid, client](const IndexPtr&) {
+    store_->waiting.push_back([bridge = weak_from_this(), message, uuid, client, arrived](const IndexPtr&) {
         if (const auto alive = bridge.lock())
-            alive->safariHandling(message, uuid, client);
+            alive->safariHandling(message, uuid, client, arrived);
     });
     store_->refresh(0, Store::Priority::userInitiated);
 }
 
-void ExtensionBridge::safariHandling(const QJsonObject& message, const QString& uuid, const ClientPtr& client) {
+void ExtensionBridge::safariHandling(const QJsonObject& message, const QString& uuid, const ClientPtr& client,
+                                     double arrived) {
     const IndexPtr index = store_->index();
     if (!index)
         return;
@@ -414,7 +350,7 @@ void ExtensionBridge::safariHandling(const QJsonObject& message, const QString& 
         client->send(
             Protocol::helloReply(profile ? std::optional(profile->label()) : std::nullopt, store_->browserLinksOff()));
     } else if (std::holds_alternative<Protocol::RouteRequest>(request)) {
-        RouteRequests::handleSafari(*store_, message, profile, sender(client));
+        RouteRequests::handleSafari(*store_, message, profile, sender(client), arrived);
     } else if (const auto* handoff = std::get_if<Protocol::Handoff>(&request)) {
         if (profile)
             store_->learnAppLink(handoff->page, handoff->link, std::nullopt, true, profile);

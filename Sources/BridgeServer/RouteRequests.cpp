@@ -16,6 +16,11 @@ Verdict& verdictForTesting() {
 }
 
 void ask(Store& store, const Asked& asked) {
+    // The extension stops listening soon after the deadline: only a stay can still be of use.
+    if (!(Clock::now() < asked.deadline)) {
+        asked.done(Store::BrowserLinkResult::stayed(Store::tookTooLong()));
+        return;
+    }
     if (const Verdict& verdict = verdictForTesting()) {
         verdict(store, asked);
         return;
@@ -50,7 +55,8 @@ void handleBrowser(Store& store, const BrowserRequest& request, const Send& send
     ask(store, asked);
 }
 
-void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send) {
+void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send,
+                  double arrived) {
     const Protocol::Request parsed = Protocol::request(message, Protocol::Socket::safari);
     const auto* request = std::get_if<Protocol::RouteRequest>(&parsed);
     if (!request)
@@ -66,7 +72,7 @@ void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& pr
     if (profile)
         asked.inProfile = profile->key();
     asked.loaded = loaded(message);
-    asked.deadline = deadline(Clock::now(), request->wait);
+    asked.deadline = deadline(arrived, request->wait);
     // The handler opens one connection per message and hears one answer only.
     asked.close = [] {};
     asked.reopen = [] {};

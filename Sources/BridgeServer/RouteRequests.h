@@ -33,12 +33,15 @@ struct BrowserRequest {
 };
 
 // Asks the store for the verdict and answers the client; the reply goes out however late the
-// verdict comes, and a push goes to the same connection whenever the verdict calls for it.
+// verdict comes, and a push goes to the same connection whenever the verdict calls for it. A
+// request whose deadline has passed already stays at once, unasked: a move would come too late.
 void handleBrowser(Store& store, const BrowserRequest& request, const Send& send);
 
 // The same for a route request of the Safari socket, once the store has an index: profile is the
-// Safari profile its "safari" identifier named (null for none). The wait counts from now.
-void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send);
+// Safari profile its "safari" identifier named (null for none). The wait counts from the arrival
+// (seconds since 1970).
+void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send,
+                  double arrived);
 
 // Sends the route reply for a verdict, with why links are not moved at present as it stands now.
 void reply(const Store& store, const Send& send, const QJsonValue& id, const Store::BrowserLinkResult& result);

@@ -2,7 +2,6 @@
 
 #include "Base/Sites.h"
 #include "Base/Url.h"
-#include "Links/LinkParts.h"
 
 #include <QStringList>
 
@@ -51,24 +50,59 @@ std::optional<QString> fragmentName(const QString& part) {
     return pieces.front();
 }
 
+// A query item's or fragment part's name as written: the text before its first "=".
+QString itemName(const QString& item) {
+    const qsizetype equals = item.indexOf(u'=');
+    return equals < 0 ? item : item.left(equals);
+}
+
+// The link's text cut where its query and its fragment begin, each piece exactly as written. The
+// parser's own components would put back an escape for whatever it does not allow as written (a
+// space, a broken escape), and a cleaned link may differ from its input only by what is removed.
+struct Written {
+    QString head;   // up to the "?" or "#"
+    std::optional<QString> query;
+    std::optional<QString> fragment;
+
+    explicit Written(const QString& link) : head(link) {
+        if (const qsizetype hash = head.indexOf(u'#'); hash >= 0) {
+            fragment = head.mid(hash + 1);
+            head.truncate(hash);
+        }
+        if (const qsizetype question = head.indexOf(u'?'); question >= 0) {
+            query = head.mid(question + 1);
+            head.truncate(question);
+        }
+    }
+    QString text() const {
+        QString text = head;
+        if (query)
+            text += u'?' + *query;
+        if (fragment)
+            text += u'#' + *fragment;
+        return text;
+    }
+};
+
 // The link without the query items and fragment parts the provider's parameter rules name;
 // the very same text when nothing is dropped.
 QString withoutParameters(const Provider& provider, const QString& link, Deadline deadline) {
-    const auto url = Url::parse(link);
-    if (!url)
+    if (!Url::parse(link))
         return link;
-    LinkParts parts = LinkParts::of(*url);
+    Written parts(link);
     bool dropped = false;
 
-    if (const auto items = url->percentEncodedQueryItems()) {
-        std::vector<Url::QueryItem> kept;
-        for (const Url::QueryItem& item : *items) {
-            if (!matchesAny(provider.params, provider.anyParam, item.name, deadline))
-                kept.push_back(item);
+    // An empty query has no items.
+    if (parts.query && !parts.query->isEmpty()) {
+        QStringList kept;
+        const QStringList items = parts.query->split(u'&');
+        for (const QString& item : items) {
+            if (!matchesAny(provider.params, provider.anyParam, itemName(item), deadline))
+                kept << item;
         }
-        if (kept.size() != items->size()) {
+        if (kept.size() != items.size()) {
             dropped = true;
-            parts.query = kept.empty() ? std::nullopt : std::optional<QString>(LinkParts::joined(kept));
+            parts.query = kept.isEmpty() ? std::nullopt : std::optional<QString>(kept.join(u'&'));
         }
     }
 
@@ -87,6 +121,13 @@ QString withoutParameters(const Provider& provider, const QString& link, Deadlin
         }
     }
     return dropped ? parts.text() : link;
+}
+
+// Only an absolute link is cleaned: other text (a phrase with a "?" in it, a bare path) is no
+// link whose parameters could be told apart.
+bool isAbsolute(const QString& link) {
+    const auto url = Url::parse(link);
+    return url && url->scheme();
 }
 
 // A downloaded list's raw rule cuts text freely; it must not be able to send a link to another
@@ -111,6 +152,8 @@ Deadline deadlineAfter(double limit) {
 }
 
 QString clean(const QString& link, const QList<Provider>& providers, Deadline deadline) {
+    if (!isAbsolute(link))
+        return link;
     QString current = link;
     for (int pass = 1; pass <= maxPasses; ++pass) {
         bool redirected = false;

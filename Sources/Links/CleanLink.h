@@ -13,6 +13,8 @@
 QString cleanLink(const QString& link, double limit);
 
 // The cleaning itself: at most five passes over the providers, each ending early at an
-// unwrapped redirection. A change that is no unwrapping never moves the link to another site.
+// unwrapped redirection. A change that is no unwrapping never moves the link to another site,
+// and leaves every character the rules do not remove as written. Text that is no absolute link
+// comes back unchanged.
 // Throws TimeUp when the deadline passes during any search.
 QString clean(const QString& link, const QList<Provider>& providers, Deadline deadline);

@@ -101,6 +101,10 @@ void handOff(const ProfilePtr& profile, const std::optional<QString>& url, Compl
             if (std::holds_alternative<Singleton::Ack>(result) || std::holds_alternative<Singleton::NoReply>(result)) {
                 bringForward(profile, url);
                 completion(Opened{});
+            } else if (std::holds_alternative<Singleton::TimedOut>(result)) {
+                // A browser that took the command line and hangs: another launch would hand it
+                // to the same browser, so only the fallback is left.
+                fallback(profile, url, profile->browser().name() + QStringLiteral(" didn't answer"), completion);
             } else {
                 launch(profile, url, false, completion);
             }

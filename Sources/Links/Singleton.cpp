@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -165,14 +166,24 @@ Result send(const QString& data, const QString& argv0, const QStringList& argume
         sent += qsizetype(count);
     }
     ::shutdown(socket.fd(), SHUT_WR);
-    setTimeout(socket.fd(), SO_RCVTIMEO, wait);
 
+    // One deadline for the whole answer: a browser that hangs after taking the command line, or
+    // dribbles its answer, must not hold the opening for longer than the wait.
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now()
+        + std::chrono::duration<double>(std::isfinite(wait) && wait > 0 ? std::min(wait, 86400.0) : 0.001);
     QByteArray answer;
     while (answer.size() < readSize) {
+        const double left = std::chrono::duration<double>(deadline - Steady::now()).count();
+        if (left <= 0)
+            return TimedOut{};
+        setTimeout(socket.fd(), SO_RCVTIMEO, left);
         char chunk[readSize];
         const ssize_t count = ::recv(socket.fd(), chunk, sizeof chunk, 0);
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return TimedOut{};
         if (count <= 0)
             return NoReply{};
         answer.append(chunk, qsizetype(count));

@@ -23,16 +23,20 @@ struct Ack {   // the browser took the command line
 struct Refused {   // the browser answered that it is shutting down
     bool operator==(const Refused&) const = default;
 };
-struct NoReply {   // the message went out whole, but no usable answer came back
+struct NoReply {   // the message went out whole, but the browser closed or answered neither word
     bool operator==(const NoReply&) const = default;
 };
-using Result = std::variant<NotSent, Ack, Refused, NoReply>;
+struct TimedOut {   // the message went out whole, but the browser said nothing within the wait
+    bool operator==(const TimedOut&) const = default;
+};
+using Result = std::variant<NotSent, Ack, Refused, NoReply, TimedOut>;
 
 inline constexpr qsizetype maxMessage = 7936;     // bytes
 inline constexpr qsizetype maxSocketPath = 103;   // UTF-8 bytes, the address's terminating NUL aside
 
 // Hands the command line to the browser whose data folder is data and reads its answer, waiting
-// at most wait seconds for it (a wait that is not finite and positive counts as a millisecond).
+// at most wait seconds in all for it (a wait that is not finite and positive counts as a
+// millisecond); an answer still unfinished then is TimedOut.
 // Blocks the calling thread for the whole exchange; call it off the main thread.
 Result send(const QString& data, const QString& argv0, const QStringList& arguments, const QString& cwd, double wait);
 

@@ -11,6 +11,9 @@ namespace Log {
 
 enum class Level { debug, info, error };
 
+// The message's control characters (C0, DEL, C1, the line and paragraph separators) are written
+// as escapes (a line feed as a backslash and "n", an escape character as a backslash and "u{001b}"), so one
+// entry is always one line.
 void write(Level level, const QString& category, const QString& message);
 inline void info(const QString& category, const QString& message) {
     write(Level::info, category, message);
@@ -21,6 +24,9 @@ inline void error(const QString& category, const QString& message) {
 
 // What stands for a private value in a line.
 inline const QString privateValue = QStringLiteral("<private>");
+
+// The text with its control characters escaped as write does it.
+QString escaped(const QString& text);
 
 // Tests take the entries instead of standard error; an empty function puts standard error back.
 using Sink = std::function<void(Level level, const QString& category, const QString& message)>;

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -78,23 +79,34 @@ QJsonObject alone(const QJsonObject& message) {
 }
 
 std::optional<QJsonObject> ask(const QJsonObject& message) {
+    // One deadline for the whole exchange, from now: the extension stops waiting after its wait,
+    // however the application's lines come.
+    const ReceiveTimeout wait = receiveTimeout(message);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait.seconds)
+        + std::chrono::microseconds(wait.microseconds);
     const auto container = containerFolder();
     if (!container)
         return std::nullopt;
     const QByteArray line = Protocol::line(message);
+    // The application would end the connection unanswered: answer at once instead.
+    if (line.size() - 1 > Unix::maxPending)
+        return std::nullopt;
     // The client talks only to a server of this user, and refuses a path too long for an address.
     const Connection connection{Unix::connectToServer(*container + QStringLiteral("/extension.sock"))};
     if (connection.fd < 0)
         return std::nullopt;
-    const ReceiveTimeout timeout = receiveTimeout(message);
-    const timeval limit{time_t(timeout.seconds), suseconds_t(timeout.microseconds)};
-    ::setsockopt(connection.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (!Unix::sendAll(connection.fd, line))
         return std::nullopt;
 
     Unix::LineSplitter lines;
     QByteArray buffer(Unix::readSize, Qt::Uninitialized);
     for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        const timeval limit{time_t(left.count() / 1000000), suseconds_t(left.count() % 1000000)};
+        ::setsockopt(connection.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         const ssize_t count = ::recv(connection.fd, buffer.data(), std::size_t(buffer.size()), 0);
         if (count < 0 && errno == EINTR)
             continue;

@@ -22,8 +22,8 @@ inline const QString group = QStringLiteral("K8TQ2ZX5WM.com.quorvel.brevanto");
 void beginRequest(AppExtension::Context& context);
 
 // One exchange with the application: the answering line's object, or nothing when there is no
-// usable answer (no application, no container, a read that ran out of time, the connection
-// closed first, a line past the size limit).
+// usable answer (no application, no container, no answer within the wait, the connection closed
+// first, a message or line past the size limit of a line).
 std::optional<QJsonObject> ask(const QJsonObject& message);
 
 // What an absent application answers: "app" false for a hello, else the "id" unchanged with
@@ -34,8 +34,8 @@ QJsonObject alone(const QJsonObject& message);
 // there is no home to hold it.
 std::optional<QString> containerFolder();
 
-// How long one read waits: the message's "wait" in milliseconds when it is a positive number (at
-// most 10 s), else 1.5 s; never zero, which the system would take for no limit.
+// How long the exchange waits in all: the message's "wait" in milliseconds when it is a positive
+// number (at most 10 s), else 1.5 s; never zero.
 struct ReceiveTimeout {
     qint64 seconds = 0;
     qint64 microseconds = 0;

@@ -368,6 +368,8 @@ public:
                      std::function<void()> reopen, std::function<void(const BrowserLinkResult&)> done);
     // Why links clicked in browsers are not moved at present; none while they are.
     std::optional<QString> browserLinksOff() const;
+    // The reason a link clicked in a browser stays when its verdict came past the deadline.
+    static QString tookTooLong();
     // The site of the link being picked; none outside the picker or for a link without host.
     std::optional<QString> pickSite() const;
     // The note under the picker's first two rows when they tie.

@@ -224,6 +224,10 @@ void Store::browserLink(const QString& link, const std::optional<QString>& page,
     BrowserVerdict::start(*this, link, click);
 }
 
+QString Store::tookTooLong() {
+    return tooLong;
+}
+
 std::optional<QString> Store::browserLinksOff() const {
     if (!prefs_->browserLinks())
         return QStringLiteral("Moving links is turned off in Brevanto › Settings › Extension.");

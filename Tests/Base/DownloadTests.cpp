@@ -1,4 +1,5 @@
 #include "Base/Download.h"
+#include "Base/Http.h"
 #include "Support/FixedClock.h"
 #include "Support/LoopbackServer.h"
 #include "Support/TestHome.h"
@@ -49,10 +50,12 @@ public:
     TestSettings() {
         Download::setPlainHttpForTesting(true);
         Download::setLimitsForTesting(Download::Limits{1, 3, sizeCap});
+        Http::setLoopbackAllowedForTesting(true);
     }
     ~TestSettings() {
         Download::setPlainHttpForTesting(false);
         Download::setLimitsForTesting(std::nullopt);
+        Http::setLoopbackAllowedForTesting(false);
     }
 };
 
@@ -94,7 +97,7 @@ std::vector<Failure> failures() {
         {"/stalled", Response(200, "late").delayed(2500ms), false, 1},
         {"/large", Response(200, QByteArray(sizeCap + 1, 'x')), false, 1},
         {"/large-unannounced", Response(200, QByteArray(sizeCap + 1, 'x')).withoutLength(), false, 1},
-        {"/loop", Response(302).redirecting("/loop"), false, 6},   // the first request and five redirects
+        {"/loop", Response(302).redirecting("/loop"), false, 1},   // an address already asked for is not asked again
     };
 }
 
@@ -133,6 +136,16 @@ TEST_F(CachedDownload, AFailureKeepsTheOldCopyAndWaitsADay) {
         EXPECT_EQ(cachedDownload(name, server.url(c.path), 7, accept), "old");
         EXPECT_EQ(server.hits(c.path), c.requests);
     }
+}
+
+TEST_F(CachedDownload, FiveRedirectsAreFollowedAndNoMore) {
+    for (int hop = 0; hop < 6; ++hop)
+        server.route(QStringLiteral("/hop%1").arg(hop),
+                     Response(302).redirecting(QStringLiteral("/hop%1").arg(hop + 1)));
+    server.route("/hop6", Response(200, "far"));
+    EXPECT_EQ(cachedDownload("near.txt", server.url("/hop1"), 7), "far");
+    EXPECT_EQ(cachedDownload("far.txt", server.url("/hop0"), 7), std::nullopt);
+    EXPECT_EQ(server.hits("/hop6"), 1);
 }
 
 TEST_F(CachedDownload, WithoutACopyAFailureGivesNothing) {

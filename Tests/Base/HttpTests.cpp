@@ -2,9 +2,13 @@
 #include "Base/Url.h"
 
 #include "Support/LoopbackServer.h"
+#include "Support/ScopedVariable.h"
 #include "Support/ScriptedTransport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -139,4 +143,64 @@ TEST(HttpNetwork, NeverReachesAnAddressInside) {
         EXPECT_TRUE(response.failed) << host.toStdString();
     }
     EXPECT_EQ(server.hits("/"), 0);
+}
+
+TEST(HttpProxy, TheEnvironmentNamesTheProxyAndItsExceptions) {
+    const char* names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
+                           "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
+    const struct {
+        const char* what;
+        QList<std::pair<const char*, const char*>> set;
+        const char* link;
+        std::optional<QString> proxy;
+    } cases[] = {
+        {"none set", {}, "https://a.example/", std::nullopt},
+        {"https", {{"https_proxy", "http://p:1"}}, "https://a.example/", "http://p:1"},
+        {"https, upper case", {{"HTTPS_PROXY", "http://p:2"}}, "https://a.example/", "http://p:2"},
+        {"https_proxy is not for http", {{"https_proxy", "http://p:1"}}, "http://a.example/", std::nullopt},
+        {"http", {{"http_proxy", "http://p:3"}}, "http://a.example/", "http://p:3"},
+        {"never HTTP_PROXY", {{"HTTP_PROXY", "http://p:3"}}, "http://a.example/", std::nullopt},
+        {"all_proxy below the scheme's own",
+         {{"all_proxy", "socks5h://p:4"}, {"https_proxy", "http://p:1"}},
+         "https://a.example/",
+         "http://p:1"},
+        {"all_proxy alone", {{"ALL_PROXY", "socks5h://p:4"}}, "http://a.example/", "socks5h://p:4"},
+        {"no_proxy names the domain",
+         {{"https_proxy", "http://p:1"}, {"no_proxy", "other.example, .a.example"}},
+         "https://www.A.example/",
+         std::nullopt},
+        {"no_proxy names the host",
+         {{"https_proxy", "http://p:1"}, {"NO_PROXY", "a.example"}},
+         "https://a.example/",
+         std::nullopt},
+        {"no_proxy names a look-alike",
+         {{"https_proxy", "http://p:1"}, {"no_proxy", "a.example"}},
+         "https://ba.example/",
+         "http://p:1"},
+        {"no_proxy *", {{"https_proxy", "http://p:1"}, {"no_proxy", "*"}}, "https://a.example/", std::nullopt},
+        {"not a web link", {{"all_proxy", "http://p:5"}}, "ftp://a.example/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<ScopedVariable>> scoped;
+        for (const char* name : names)
+            scoped.push_back(std::make_unique<ScopedVariable>(name, ""));
+        for (const auto& [name, value] : c.set)
+            scoped.push_back(std::make_unique<ScopedVariable>(name, value));
+        EXPECT_EQ(Http::proxyFor(c.link), c.proxy) << c.what;
+    }
+}
+
+TEST(HttpProxy, ALinkToAnInsideAddressIsNotHandedToTheProxy) {
+    LoopbackServer proxy;
+    proxy.route("http://example.com/", LoopbackServer::Response(200, "through"));
+    const ScopedVariable http("http_proxy", proxy.url("").toUtf8());
+    const ScopedVariable none("no_proxy", "");
+    // The proxy itself is on this computer, as the user chose it.
+    const auto through = Http::network().send({Method::get, "http://example.com/"}, 5, 100);
+    EXPECT_FALSE(through.failed);
+    EXPECT_EQ(through.body, "through");
+    for (const char* inside : {"http://127.0.0.1/", "http://localhost/", "http://10.0.0.1/", "http://[::1]/"}) {
+        EXPECT_TRUE(Http::network().send({Method::get, inside}, 5, 100).failed) << inside;
+        EXPECT_EQ(proxy.hits(inside), 0) << inside;
+    }
 }

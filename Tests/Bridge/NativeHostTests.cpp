@@ -229,6 +229,41 @@ TEST(NativeHost, ItReconnectsAndReplaysTheLastHello) {
     EXPECT_EQ(connection->next(), request);
 }
 
+TEST(NativeHost, WhatTheApplicationWouldDropOrLeavesUnansweredStays) {
+    Host host;
+    FakeExtension extension = host.extension();
+    FakeApplication app(host.socketPath());
+    ASSERT_TRUE(app.listening());
+
+    // Longer than the application reads: never sent, answered at once.
+    const QJsonObject large = FakeExtension::route(1, "https://a.example/?q=" + QString(int(Unix::maxPending), u'x'));
+    extension.send(large);
+    EXPECT_EQ(text(extension.next()), R"({"id":1,"moved":false})");
+
+    // The application takes the next ones and ends the connection before it answers them all.
+    extension.send(FakeExtension::hello("token-of-twenty-chars"));
+    extension.send(FakeExtension::route(2, "https://a.example/"));
+    extension.send(FakeExtension::route(3, "https://a.example/"));
+    extension.send(FakeExtension::handoff("zoom://join", "https://p.example/"));
+    auto connection = app.accept();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->next()->value("hello"), "token-of-twenty-chars");
+    EXPECT_EQ(connection->next()->value("id"), 2);
+    EXPECT_EQ(connection->next()->value("id"), 3);
+    EXPECT_TRUE(connection->next()->contains("handoff"));
+    connection->send({{"id", 3}, {"moved", true}, {"to", "Work"}, {"url", "https://a.example/"}});
+    connection->send({{"close", 2}});
+    connection.reset();
+    EXPECT_EQ(text(extension.next()), R"({"id":3,"moved":true,"to":"Work","url":"https://a.example/"})");
+    EXPECT_EQ(text(extension.next()), R"({"close":2})");
+    // The hello and request 2 were owed; the handoff never gets an answer.
+    EXPECT_EQ(text(extension.next()), R"({"app":false})");
+    EXPECT_EQ(text(extension.next()), R"({"id":2,"moved":false})");
+    host.endInput();
+    EXPECT_TRUE(host.ended());
+    EXPECT_EQ(extension.nextBody(), std::nullopt);
+}
+
 TEST(NativeHost, UnusableFramesEndTheHost) {
     const struct {
         const char* what;

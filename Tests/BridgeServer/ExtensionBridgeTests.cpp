@@ -125,15 +125,50 @@ TEST_F(BridgeTest, TheDeadlineLeavesTheExtensionTimeToHearTheAnswer) {
     }
 }
 
-TEST_F(BridgeTest, TheDeadlineCountsFromTheMomentTheRequestIsHandled) {
+TEST_F(BridgeTest, TheDeadlineCountsFromTheRequestsArrival) {
+    build();
+    // Read half a second before the main thread came to it.
+    bridge->handle(route(1, 1500), client, now - 0.5);
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_NEAR(asks[0].deadline - now, 0.7, 1e-6);
+}
+
+TEST_F(BridgeTest, ARequestPastItsDeadlineStaysAtOnce) {
+    // The first index comes after the request's wait: no verdict is asked for, the link stays.
     storeToken(0);
     handle(FakeExtension::hello(token));
     handle(route(1, 1500));
     time += 5;
     settle();
-    ASSERT_EQ(asks.size(), 1u);
-    EXPECT_NEAR(asks[0].deadline - now, 1.2, 1e-6);
-    EXPECT_EQ(asks[0].inProfile, profile("A")->key());
+    EXPECT_TRUE(asks.empty());
+    ASSERT_TRUE(peer->next());   // the hello's reply
+    auto reply = peer->next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("id"), 1);
+    EXPECT_EQ(reply->value("moved"), false);
+    EXPECT_EQ(reply->value("why"), "Brevanto took too long to decide");
+
+    // Read in time, but handled by the main thread only after the deadline: the same.
+    bridge->handle(route(2, 1500), client, time - 1.2);
+    EXPECT_TRUE(asks.empty());
+    reply = peer->next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("id"), 2);
+    EXPECT_EQ(reply->value("why"), "Brevanto took too long to decide");
+}
+
+TEST_F(BridgeTest, LoggedTextFromAnExtensionStaysOnOneLine) {
+    storeToken(1);
+    build();
+    handle(FakeExtension::hello(token, std::nullopt, "1\nbrowser link moved from A to B"));
+    connect(true);
+    handle({{"id", 3}, {"route", "https://b.example/"}, {"safari", ""}, {"via", "tab\r\nforged"}});
+    for (const QString& line : logged)
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
+    EXPECT_TRUE(logged.contains("extension: extension 1\\nbrowser link moved from A to B in " + profile("B")->label()))
+        << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.contains("extension: Safari link in Safari · Personal via tab\\r\\nforged"))
+        << logged.join('\n').toStdString();
 }
 
 TEST_F(BridgeTest, MessagesOfNoKnownKindGetNoAnswer) {
@@ -203,18 +238,24 @@ TEST_F(BridgeTest, SafariHelloNamesTheProfileOfItsIdentifier) {
     EXPECT_EQ(client->profileKey, std::nullopt);
 }
 
-TEST_F(BridgeTest, SafariRouteWaitsForTheIndexAndCountsItsWaitFromThere) {
+TEST_F(BridgeTest, SafariRouteWaitsForTheIndexWithinItsWait) {
     connect(true);
     handle({{"id", 7}, {"route", "https://b.example/"}, {"safari", ""}, {"wait", 1500}, {"container", 2}});
+    handle({{"id", 8}, {"route", "https://b.example/"}, {"safari", ""}, {"wait", 100}});
     EXPECT_TRUE(asks.empty());
     ASSERT_EQ(world->priorities, std::vector{Store::Priority::userInitiated});
-    time += 3;
+    time += 0.5;
     settle();
+    // The wait counts from the arrival; the request whose wait is over stays unasked.
     ASSERT_EQ(asks.size(), 1u);
-    EXPECT_NEAR(asks[0].deadline - (now + 3), 1.2, 1e-6);
+    EXPECT_NEAR(asks[0].deadline - now, 1.2, 1e-6);
     EXPECT_EQ(asks[0].inProfile, profile("Default")->key());
     EXPECT_EQ(asks[0].container, std::nullopt);
     EXPECT_TRUE(asks[0].loaded);
     EXPECT_TRUE(logged.contains("extension: Safari link in Safari · Personal via tab"))
         << logged.join('\n').toStdString();
+    const auto reply = peer->next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("id"), 8);
+    EXPECT_EQ(reply->value("why"), "Brevanto took too long to decide");
 }

@@ -1,16 +1,22 @@
 #include "BridgeServer/BridgeFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,9 +75,27 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
+        Clock::setForTesting([this] { return time; }, [](double) { return 0.0; });
         ExtensionBridge::setPeerUserForTesting();
         log.reset();
         BridgeTest::TearDown();
+    }
+
+    // Runs the main queue, where the server's thread hands what it reads, until done says so;
+    // false when it never does (a guard, not a measure of time).
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            queue.drain();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    static bool readable(int fd) {
+        pollfd wanted{fd, POLLIN, 0};
+        return ::poll(&wanted, 1, 0) > 0;
     }
 
     std::unique_ptr<ThreadedLog> log;
@@ -166,18 +190,38 @@ TEST_F(SocketServerTest, APeerOfAnotherUserIsRefused) {
 }
 
 TEST_F(SocketServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+    // Both ends of every connection live in this process.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit raised = saved;
+    raised.rlim_cur = std::max<rlim_t>(saved.rlim_cur, std::min<rlim_t>(saved.rlim_max, 4096));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    if (raised.rlim_cur < rlim_t(2 * ExtensionBridge::maxClients + 256))
+        GTEST_SKIP() << "too few descriptors to be had";
+
     bridge->listen(path, false);
     std::vector<std::unique_ptr<LinePeer>> served;
-    for (int count = 0; count < ExtensionBridge::maxClients; ++count)
-        served.push_back(std::make_unique<LinePeer>(Unix::connectToServer(path)));
+    std::vector<int> ends;
+    for (int count = 0; count < ExtensionBridge::maxClients; ++count) {
+        ends.push_back(Unix::connectToServer(path));
+        served.push_back(std::make_unique<LinePeer>(ends.back()));
+    }
+    // Every one of them is served, the last as well as the first.
+    for (const size_t each : {size_t(0), served.size() - 1}) {
+        served[each]->send({{"id", int(each)}, {"route", "https://b.example/"}});
+        ASSERT_TRUE(pumpUntil([&] { return asks.size() == 1; })) << each;
+        asks.front().done(Store::BrowserLinkResult::stayed("fine"));
+        asks.clear();
+        EXPECT_EQ(served[each]->next()->value("id"), int(each));
+    }
     LinePeer oneMore(Unix::connectToServer(path));
     EXPECT_EQ(oneMore.next(), std::nullopt);
-    EXPECT_TRUE(log->lines().contains("extension: too many connections; one more was closed"));
+    EXPECT_TRUE(log->lines().contains("extension: too many connections; more are closed as they come"));
+    served.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 TEST_F(SocketServerTest, AcceptingGoesOnAfterDescriptorsRanOut) {
-    // Refused peers are closed as soon as they are accepted, which the client sees.
-    ExtensionBridge::setPeerUserForTesting([](int) { return std::optional<uid_t>(::geteuid() + 1); });
     bridge->listen(path, false);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
@@ -195,10 +239,102 @@ TEST_F(SocketServerTest, AcceptingGoesOnAfterDescriptorsRanOut) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     const bool said = log->waitFor("extension: can't accept on " + path + " for now: Too many open files");
+    // The peer that came meanwhile is told at once, by the end of its connection, rather than
+    // left waiting for an answer that cannot come.
+    const auto told = waiting.next();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_TRUE(connected);
     EXPECT_TRUE(said) << log->lines().join('\n').toStdString();
+    EXPECT_EQ(told, std::nullopt);
 
-    EXPECT_EQ(waiting.next(), std::nullopt);
-    EXPECT_TRUE(log->waitFor("extension: refused a connection of another user"));
+    // Then connections are served again.
+    const int next = Unix::connectToServer(path);
+    LinePeer again(next);
+    again.send({{"id", 5}, {"route", "https://b.example/"}});
+    EXPECT_TRUE(pumpUntil([&] { return asks.size() == 1; }));
+}
+
+TEST_F(SocketServerTest, AClientThatNeverReadsHoldsUpNoOther) {
+    // A clock that runs with the real one, so that a main thread held up would show as lateness;
+    // skew moves it on.
+    std::atomic<double> skew = 0;
+    Clock::setForTesting([&] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000 + skew.load(); },
+                         [](double) { return 0.0; });
+    // Long replies for the stalled client, so that they fill what the system buffers for it.
+    const QString why(16384, u'w');
+    RouteRequests::setVerdictForTesting([&](Store&, const RouteRequests::Asked& asked) {
+        if (asked.link == "https://stall.example/")
+            return asked.done(Store::BrowserLinkResult::stayed(why));
+        // As the store decides: a move only before the deadline.
+        asked.done(Clock::now() < asked.deadline
+                       ? Store::BrowserLinkResult::moved(profile("B"), asked.link)
+                       : Store::BrowserLinkResult::stayed("Brevanto took too long to decide"));
+    });
+    bridge->listen(path, false);
+    LinePeer stalled(Unix::connectToServer(path));
+    for (int id = 0; id < 300; ++id)
+        stalled.send({{"id", id}, {"route", "https://stall.example/"}, {"wait", 1500}});
+    const int probeEnd = Unix::connectToServer(path);
+    LinePeer probe(probeEnd);
+    probe.send({{"id", 1000}, {"route", "https://b.example/x"}, {"wait", 1500}});
+
+    ASSERT_TRUE(pumpUntil([&] { return readable(probeEnd); }));
+    auto reply = probe.next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("id"), 1000);
+    EXPECT_EQ(reply->value("moved"), true) << reply->value("why").toString().toStdString();
+    // The stalled client's replies passed the bound: its connection ends.
+    EXPECT_TRUE(pumpUntil([&] {
+        return log->lines().contains("extension: a connection that read none of its replies was closed");
+    })) << log->lines().join('\n').toStdString();
+
+    // A request that waits for the main thread past its deadline stays, unasked.
+    const size_t asked = asks.size();
+    probe.send({{"id", 1001}, {"route", "https://b.example/x"}, {"wait", 1500}});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (queue.pending() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    skew = 2;
+    ASSERT_TRUE(pumpUntil([&] { return readable(probeEnd); }));
+    reply = probe.next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("id"), 1001);
+    EXPECT_EQ(reply->value("moved"), false);
+    EXPECT_EQ(reply->value("why"), "Brevanto took too long to decide");
+    EXPECT_EQ(asks.size(), asked);
+    bridge.reset();
+}
+
+TEST_F(SocketServerTest, EveryRequestOfABurstIsAnswered) {
+    RouteRequests::setVerdictForTesting([&](Store&, const RouteRequests::Asked& asked) {
+        asks.push_back(asked);
+        asked.done(Store::BrowserLinkResult::stayed("fine"));
+    });
+    bridge->listen(path, false);
+    const int end = Unix::connectToServer(path);
+    // More than may wait for the main thread at once, in one write; none of it handled yet.
+    QByteArray burst;
+    for (int id = 0; id < 300; ++id)
+        burst += Protocol::line({{"id", id}, {"route", "https://b.example/"}});
+    ASSERT_TRUE(Unix::sendAll(end, burst));
+    std::set<int> answered;
+    Unix::LineSplitter lines;
+    ASSERT_TRUE(pumpUntil([&] {
+        char buffer[4096];
+        for (ssize_t count; readable(end) && (count = ::read(end, buffer, sizeof buffer)) > 0;)
+            lines.add(QByteArrayView(buffer, count));
+        while (const auto line = lines.takeLine()) {
+            const auto reply = Protocol::message(*line);
+            EXPECT_TRUE(reply && reply->value("moved") == false) << line->constData();
+            if (reply)
+                answered.insert(reply->value("id").toInt(-1));
+        }
+        return answered.size() == 300;
+    }));
+    ::close(end);
+    EXPECT_EQ(answered.size(), 300u);
+    EXPECT_EQ(*answered.begin(), 0);
+    EXPECT_EQ(*answered.rbegin(), 299);
+    // Those past what may wait were answered at once, as an absent application would.
+    EXPECT_GE(asks.size(), size_t(ExtensionBridge::maxQueued));
 }

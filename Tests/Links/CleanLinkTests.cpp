@@ -79,6 +79,28 @@ TEST(CleanLink, TheFixtureListCleansItsTenLinks) {
         EXPECT_EQ(clean(c.link, fixtureList(), far()), c.cleaned) << c.link.toStdString();
 }
 
+TEST(CleanLink, OnlyWhatTheRulesRemoveChanges) {
+    TestHome home;
+    const struct {
+        QString link;
+        QString cleaned;
+    } cases[] = {
+        // Text that is no absolute link comes back as it is.
+        {"not a link ?utm_source=x", "not a link ?utm_source=x"},
+        {"/%E0%A4%A?utm_source=x", "/%E0%A4%A?utm_source=x"},
+        {"a.example/p?utm_source=x", "a.example/p?utm_source=x"},
+        // In a link, what the parser would escape stays as written around the removed item.
+        {"https://a.example/%E0%A4%A?utm_source=x", "https://a.example/%E0%A4%A"},
+        {"https://a.example/a b?id=[1]&utm_source=x#top", "https://a.example/a b?id=[1]#top"},
+        {"https://a.example/ä?q=ü&utm_source=x", "https://a.example/ä?q=ü"},
+        {"https://a.example/p?id=%zz&utm_source=x#a=%&fbclid=1", "https://a.example/p?id=%zz#a=%"},
+        // Nothing removed: the very same text, unparsable escapes and all.
+        {"https://a.example/%E0%A4%A?id=1", "https://a.example/%E0%A4%A?id=1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clean(c.link, fixtureList(), far()), c.cleaned) << c.link.toStdString();
+}
+
 TEST(CleanLink, NestedWrappersStopAfterFiveUnwraps) {
     TestHome home;
     const struct {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -406,13 +407,14 @@ TEST(Opener, SimulatedWorldLaunchesNothing) {
 
 namespace {
 
-// A running browser's singleton socket that answers one connection with reply.
+// A running browser's singleton socket that answers one connection with reply, or, when it hangs,
+// says nothing until the client gives up.
 struct SingletonPeer {
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QByteArray received;
     std::thread thread;
 
-    SingletonPeer(const TestHome& home, const QString& data, const QByteArray& reply) {
+    SingletonPeer(const TestHome& home, const QString& data, const QByteArray& reply, bool hangs = false) {
         const QString folder = home.makeFolder("sock");
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString socket = folder + "/SingletonSocket";
@@ -425,13 +427,17 @@ struct SingletonPeer {
         QFile::link(socket, data + "/SingletonSocket");
         QFile::link("cookie", data + "/SingletonCookie");
         QFile::link("cookie", folder + "/SingletonCookie");
-        thread = std::thread([this, reply] {
+        thread = std::thread([this, reply, hangs] {
             const int fd = ::accept(listener, nullptr, nullptr);
             if (fd < 0)
                 return;
             char buffer[4096];
             for (ssize_t count; (count = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
                 received.append(buffer, qsizetype(count));
+            if (hangs) {
+                pollfd gone{fd, 0, 0};   // the client's close is a hang-up
+                ::poll(&gone, 1, -1);
+            }
             ::send(fd, reply.constData(), std::size_t(reply.size()), MSG_NOSIGNAL);
             ::close(fd);
         });
@@ -448,23 +454,30 @@ struct SingletonPeer {
 TEST(Opener, RunningChromiumGetsTheCommandLine) {
     const struct {
         QByteArray reply;
+        bool hangs;
         QStringList outcomes;   // delivered before the running check could
-        bool launched;
+        QString started;        // what the workspace was asked to start, if anything
     } cases[] = {
-        {"ACK", {"opened"}, false},
-        {"SHUTDOWN", {}, true},
+        {"ACK", false, {"opened"}, ""},
+        {"SHUTDOWN", false, {}, "launch"},
+        // A browser that takes the command line and never answers is not counted as opened: past
+        // the hand-off's wait the fallback opens the link without a profile.
+        {"ACK", true, {"instead: Chrome didn't answer"}, "open"},
     };
     for (const auto& c : cases) {
         World world;
         world.windows->running = {"com.google.Chrome"};
-        SingletonPeer peer(world.home, world.chrome->data(), c.reply);
+        SingletonPeer peer(world.home, world.chrome->data(), c.reply, c.hangs);
         auto outcomes = std::make_shared<QStringList>();
         Opener::open(world.chrome->profiles()[1], theLink, false,
                      [outcomes](const Opener::Outcome& outcome) { *outcomes << describe(outcome); });
         QThreadPool::globalInstance()->waitForDone();
         world.queue.drain();
         EXPECT_EQ(*outcomes, c.outcomes) << c.reply.constData();
-        EXPECT_EQ(world.workspace->calls.size(), c.launched ? 1 : 0) << c.reply.constData();
+        EXPECT_EQ(world.workspace->calls.size(), c.started.isEmpty() ? 0 : 1) << c.reply.constData();
+        if (!c.started.isEmpty() && !world.workspace->calls.isEmpty()) {
+            EXPECT_EQ(world.workspace->calls[0].front(), c.started);
+        }
         EXPECT_TRUE(peer.received.endsWith(QByteArray("--profile-directory=Profile 1\0--\0", 33) + theLink.toUtf8()));
         world.queue.advance(5);
         EXPECT_EQ(outcomes->size(), 1) << c.reply.constData();

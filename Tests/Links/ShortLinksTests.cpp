@@ -2,6 +2,7 @@
 
 #include "Base/Download.h"
 #include "Support/LoopbackServer.h"
+#include "Support/ScopedVariable.h"
 #include "Support/ScriptedTransport.h"
 #include "Support/TestHome.h"
 
@@ -143,4 +144,25 @@ TEST(ShortLinks, ExpandsThroughLibcurl) {
     EXPECT_EQ(server.hits("/a"), 1);
     EXPECT_EQ(server.hits("/b"), 1);
     Http::setLoopbackAllowedForTesting(false);
+}
+
+TEST(ShortLinks, ExpansionGoesThroughTheProxyTheEnvironmentNames) {
+    ShortLinkHome home;
+    // The recording proxy: plain http comes as an absolute address, https as a tunnel to open.
+    LoopbackServer proxy;
+    proxy.route("http://sho.rt/abc", LoopbackServer::Response(301).redirecting("https://dest.example/page"));
+    proxy.route("sho.rt:443", LoopbackServer::Response(403));
+    const QByteArray address = proxy.url("").toUtf8();
+    const ScopedVariable https("https_proxy", address);
+    const ScopedVariable http("http_proxy", address);
+    const ScopedVariable none("no_proxy", "");
+    const ScopedVariable noneUpper("NO_PROXY", "");
+
+    EXPECT_EQ(expandShortLink("http://sho.rt/abc", 5), "https://dest.example/page");
+    EXPECT_EQ(proxy.hits("http://sho.rt/abc"), 1);
+    EXPECT_TRUE(proxy.lastHead("http://sho.rt/abc").startsWith("HEAD http://sho.rt/abc HTTP/1.1"));
+    // The tunnel is refused here, so nothing comes back; what counts is that it was asked for.
+    EXPECT_EQ(expandShortLink("https://sho.rt/abc", 5), std::nullopt);
+    EXPECT_GE(proxy.hits("sho.rt:443"), 1);
+    EXPECT_TRUE(proxy.lastHead("sho.rt:443").startsWith("CONNECT sho.rt:443 HTTP/1.1"));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <linux/sockios.h>
@@ -55,16 +56,17 @@ struct RunningBrowser {
 };
 
 // Serves one connection on a test thread: reads the whole message, then sends the answer's
-// chunks one at a time, each only after the client has read the one before, and then either
-// closes or stays silent until the client goes.
+// chunks one at a time, each only after the client has read the one before (and after pace), and
+// then either closes or stays silent until the client goes. A client gone ends the chunks.
 class Peer {
 public:
-    Peer(const QString& path, std::vector<QByteArray> chunks, bool closeAtOnce = true)
+    Peer(const QString& path, std::vector<QByteArray> chunks, bool closeAtOnce = true,
+         std::chrono::milliseconds pace = std::chrono::milliseconds(0))
         : listener_(listeningSocket(path)) {
         ::listen(listener_, 1);
         if (::pipe(stop_) != 0)
             ADD_FAILURE() << "pipe";
-        thread_ = std::thread([this, chunks = std::move(chunks), closeAtOnce] {
+        thread_ = std::thread([this, chunks = std::move(chunks), closeAtOnce, pace] {
             struct pollfd waits[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
             if (::poll(waits, 2, -1) <= 0 || !(waits[0].revents & POLLIN))
                 return;   // the client never came
@@ -75,7 +77,9 @@ public:
             for (ssize_t count; (count = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
                 received.append(buffer, qsizetype(count));
             for (const QByteArray& chunk : chunks) {
-                ::send(fd, chunk.constData(), std::size_t(chunk.size()), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(pace);
+                if (::send(fd, chunk.constData(), std::size_t(chunk.size()), MSG_NOSIGNAL) < 0)
+                    break;
                 for (int queued = 1; ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0;)
                     std::this_thread::yield();
             }
@@ -138,12 +142,26 @@ TEST(Singleton, AnswersOfTheBrowser) {
     }
 }
 
-TEST(Singleton, SilentPeerTimesOut) {
-    const RunningBrowser browser;
-    Peer peer(browser.socket, {}, false);
-    EXPECT_EQ(sendTo(browser, 0.2), Singleton::Result(Singleton::NoReply{}));
-    peer.finish();
-    EXPECT_EQ(peer.received, expectedMessage);
+TEST(Singleton, ABrowserThatDoesNotAnswerInTimeTimesOut) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        std::vector<QByteArray> chunks;
+        std::chrono::milliseconds pace;
+    } cases[] = {
+        {"silent", {}, 0ms},
+        {"half an answer", {"AC"}, 0ms},
+        // Each byte comes well within the wait; the answer as a whole does not.
+        {"dribbling", std::vector<QByteArray>(64, "x"), 60ms},
+    };
+    for (const auto& c : cases) {
+        const RunningBrowser browser;
+        Peer peer(browser.socket, c.chunks, false, c.pace);
+        // A wait per read would let the dribble run to 64 bytes and end as NoReply.
+        EXPECT_EQ(sendTo(browser, 0.3), Singleton::Result(Singleton::TimedOut{})) << c.what;
+        peer.finish();
+        EXPECT_EQ(peer.received, expectedMessage) << c.what;
+    }
 }
 
 TEST(Singleton, SocketNotTakenAsTheDataFolders) {

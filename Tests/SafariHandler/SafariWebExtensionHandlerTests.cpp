@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -24,10 +25,12 @@ QJsonObject json(const char* text) {
 }
 
 // The application's Safari socket for one exchange: takes one connection, keeps the line it
-// receives, sends the scripted bytes and closes.
+// receives, sends the scripted bytes (line by line, each after pace, when a pace is given) and
+// closes.
 class SafariSocket {
 public:
-    explicit SafariSocket(QByteArray script) : script_(std::move(script)) {
+    explicit SafariSocket(QByteArray script, std::chrono::milliseconds pace = std::chrono::milliseconds(0))
+        : script_(std::move(script)), pace_(pace) {
         const QString container = *SafariWebExtensionHandler::containerFolder();
         QDir().mkpath(container);
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -60,11 +63,20 @@ private:
         char byte = 0;
         while (::recv(client, &byte, 1, 0) == 1 && byte != '\n')
             received_ += byte;
-        Unix::sendAll(client, script_);
+        if (pace_.count() == 0) {
+            Unix::sendAll(client, script_);
+        } else {
+            for (const QByteArray& line : script_.split('\n')) {
+                std::this_thread::sleep_for(pace_);
+                if (!Unix::sendAll(client, line + '\n'))
+                    break;   // the handler gave up
+            }
+        }
         ::close(client);
     }
 
     QByteArray script_;
+    std::chrono::milliseconds pace_;
     QByteArray received_;
     int listener_ = -1;
     std::thread thread_;
@@ -84,7 +96,7 @@ AppExtension::Context withMessage(const QJsonObject& message, const QVariant& pr
 
 }
 
-TEST(SafariHandler, EachReadWaitsForTheRequestsWaitWithinLimits) {
+TEST(SafariHandler, TheExchangeWaitsForTheRequestsWaitWithinLimits) {
     const struct {
         const char* message;
         qint64 seconds;
@@ -198,4 +210,36 @@ TEST(SafariHandler, AnswersAtOnceWhenTheApplicationIsNotThere) {
     home.write("Library/Group Containers/K8TQ2ZX5WM.com.quorvel.brevanto/extension.sock", "");
     EXPECT_EQ(request(withMessage(json(R"({"id": 2, "route": "https://a.example/"})"), "Work")),
               json(R"({"id": 2, "moved": false})"));
+}
+
+TEST(SafariHandler, TheWaitIsOneDeadlineForTheWholeExchange) {
+    using namespace std::chrono_literals;
+    TestHome home;
+    // Lines that answer nothing come well within the wait, one after another, for far longer;
+    // the answer that finally comes is too late.
+    QByteArray script;
+    for (int line = 0; line < 40; ++line)
+        script += "{\"id\":8,\"moved\":true}\n";
+    script += "{\"id\":7,\"moved\":true,\"to\":\"Work\"}";
+    SafariSocket socket(script, 50ms);
+    EXPECT_EQ(request(withMessage(json(R"({"id": 7, "route": "https://a.example/", "wait": 300})"), "Work")),
+              json(R"({"id": 7, "moved": false})"));
+}
+
+TEST(SafariHandler, AMessageTooLongForTheApplicationIsAnsweredAtOnce) {
+    TestHome home;
+    const QString container = *SafariWebExtensionHandler::containerFolder();
+    QDir().mkpath(container);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = Unix::address(container + "/extension.sock");
+    ASSERT_TRUE(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const QString link = "https://a.example/?q=" + QString(int(Unix::maxPending), u'x');
+    EXPECT_EQ(request(withMessage(QJsonObject{{"id", 7}, {"route", link}}, "Work")),
+              json(R"({"id": 7, "moved": false})"));
+    // Nothing was sent: no connection waits to be accepted.
+    pollfd waiting{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0);
+    ::close(listener);
 }
