@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,22 +97,25 @@ void ExtensionBridge::Client::send(const QJsonObject& message) {
     std::lock_guard guard(lock_);
     if (closed_)
         return;
-    const bool waiting = !unsent_.isEmpty();
+    const bool idle = unsent_.isEmpty();
     unsent_ += line;
-    // Behind bytes already waiting, the line waits too: lines go out whole and in order. A
-    // client no loop watches writes what waits whenever it is asked to send.
-    if ((waiting && loop_ >= 0) || writeSome()) {
-        if (unsent_.size() > maxUnsent) {
-            Log::error(category, QStringLiteral("a connection that read none of its replies was closed"));
-            unsent_.clear();
-            ::shutdown(fd_, SHUT_RDWR);
-            return;
-        }
-        wantWrites(!unsent_.isEmpty());
+    if (!wake_) {
+        writeSome();
+        return;
     }
+    if (unsent_.size() > maxUnsent) {
+        Log::error(category, QStringLiteral("a connection that read none of its replies was closed"));
+        unsent_.clear();
+        ::shutdown(fd_, SHUT_RDWR);
+        return;
+    }
+    // Behind bytes already waiting, the line waits too: lines go out whole and in order. Asked
+    // under the lock, so never of a loop that has closed its clients to stop.
+    if (idle)
+        wake_();
 }
 
-bool ExtensionBridge::Client::writeSome() {
+void ExtensionBridge::Client::writeSome() {
     while (!unsent_.isEmpty()) {
         const ssize_t sent = ::send(fd_, unsent_.constData(), std::size_t(unsent_.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent > 0) {
@@ -123,33 +125,24 @@ bool ExtensionBridge::Client::writeSome() {
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
+            return;
         // The peer is gone: nothing more goes to it, and the server's thread ends the connection.
         unsent_.clear();
         ::shutdown(fd_, SHUT_RDWR);
-        return false;
     }
-    return true;
 }
 
-void ExtensionBridge::Client::wantWrites(bool on) {
-    if (loop_ < 0)
-        return;
-    epoll_event event{};
-    event.events = std::uint32_t(EPOLLIN) | (on ? std::uint32_t(EPOLLOUT) : 0u);
-    event.data.fd = fd_;
-    ::epoll_ctl(loop_, EPOLL_CTL_MOD, fd_, &event);
-}
-
-void ExtensionBridge::Client::watchedBy(int loop) {
+void ExtensionBridge::Client::watchedBy(std::function<void()> wake) {
     std::lock_guard guard(lock_);
-    loop_ = loop;
+    wake_ = std::move(wake);
 }
 
-void ExtensionBridge::Client::flush() {
+bool ExtensionBridge::Client::flush() {
     std::lock_guard guard(lock_);
-    if (!closed_ && writeSome())
-        wantWrites(!unsent_.isEmpty());
+    if (closed_)
+        return false;
+    writeSome();
+    return !unsent_.isEmpty();
 }
 
 void ExtensionBridge::Client::close() {
@@ -245,14 +238,13 @@ void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client
     const Protocol::Request request = Protocol::request(message, Protocol::Socket::application);
     if (const auto* handoff = std::get_if<Protocol::Handoff>(&request))
         this->handoff(handoff->link, handoff->page, client);
-    else if (std::holds_alternative<Protocol::Hello>(request))
-        hello(message, client);
-    else if (std::holds_alternative<Protocol::RouteRequest>(request))
-        route(message, client, arrived);
+    else if (const auto* hello = std::get_if<Protocol::Hello>(&request))
+        this->hello(*hello, client);
+    else if (const auto* route = std::get_if<Protocol::RouteRequest>(&request))
+        this->route(*route, message, client, arrived);
 }
 
-void ExtensionBridge::hello(const QJsonObject& message, const ClientPtr& client) {
-    const auto hello = std::get<Protocol::Hello>(Protocol::request(message, Protocol::Socket::application));
+void ExtensionBridge::hello(const Protocol::Hello& hello, const ClientPtr& client) {
     client->token = hello.token;
     client->firefox = hello.firefox;
     client->profileKey.reset();
@@ -273,8 +265,8 @@ void ExtensionBridge::hello(const QJsonObject& message, const ClientPtr& client)
         });
 }
 
-void ExtensionBridge::route(const QJsonObject& message, const ClientPtr& client, double arrived) {
-    const auto request = std::get<Protocol::RouteRequest>(Protocol::request(message, Protocol::Socket::application));
+void ExtensionBridge::route(const Protocol::RouteRequest& request, const QJsonObject& message, const ClientPtr& client,
+                            double arrived) {
     // Counted from the arrival: the extension's wait runs while the request waits for the main
     // thread, for the profile or for the index.
     const double deadline = RouteRequests::deadline(arrived, request.wait);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
 #include "BrowserData/Profile.h"
 
@@ -42,9 +43,10 @@ public:
         int fd() const { return fd_; }
         bool safari() const { return safari_; }   // came in on the Safari socket
 
-        // Writes the message as one whole line after those before it; any thread, never waits.
-        // What the peer does not take now is kept and written when it can take it. Nothing once
-        // closed. A peer whose unread replies pass maxUnsent is cut off.
+        // Writes the message as one whole line after those before it; any thread, never waits:
+        // the server's thread writes it, as soon as the peer takes it (a client no server reads
+        // writes what the peer takes at once). Nothing once closed. A peer whose unread replies
+        // pass maxUnsent is cut off.
         void send(const QJsonObject& message);
         // Closes the connection once; a later send writes nothing, not even to a descriptor the
         // system has handed out again since. The server's thread, or a client no server reads.
@@ -53,10 +55,10 @@ public:
         // Ends the connection in both directions; the server's thread then closes it.
         void shutDown();
 
-        // The server's thread: the event loop that writes what is kept once the peer can take
-        // it; writes what it can now.
-        void watchedBy(int loop);
-        void flush();
+        // The server's thread: wake asks it to write what this client keeps; flush writes what
+        // the peer takes now and tells whether anything is left.
+        void watchedBy(std::function<void()> wake);
+        bool flush();
 
         // What the connection's last hello said, and the profile it led to. Main thread only.
         std::optional<QString> token;
@@ -66,13 +68,12 @@ public:
         std::atomic<int> queued = 0;
 
     private:
-        bool writeSome();           // lock held; false once the peer is gone
-        void wantWrites(bool on);   // lock held
+        void writeSome();   // lock held
 
-        mutable std::mutex lock_;   // guards closed_, unsent_, loop_, every write to and the closing of fd_
+        mutable std::mutex lock_;   // guards closed_, unsent_, wake_, every write to and the closing of fd_
         bool closed_ = false;
         QByteArray unsent_;
-        int loop_ = -1;
+        std::function<void()> wake_;
         const int fd_;
         const bool safari_;
     };
@@ -118,8 +119,9 @@ public:
 
 private:
     explicit ExtensionBridge(std::shared_ptr<Store> store);
-    void hello(const QJsonObject& message, const ClientPtr& client);
-    void route(const QJsonObject& message, const ClientPtr& client, double arrived);
+    void hello(const Protocol::Hello& hello, const ClientPtr& client);
+    void route(const Protocol::RouteRequest& request, const QJsonObject& message, const ClientPtr& client,
+               double arrived);
     void handoff(const QString& link, const QString& page, const ClientPtr& client);
     void safariHandling(const QJsonObject& message, const QString& uuid, const ClientPtr& client, double arrived);
     // The connection's profile: its key when known, else looked up again with the last hello's

@@ -101,7 +101,8 @@ void SocketLoop::run() {
     while (!stopping_) {
         int timeout = -1;
         if (resting_) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(restEnds_ - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(restEnds_ - std::chrono::steady_clock::now());
             timeout = int(std::max<qint64>(left.count(), 0));
         }
         const int count = ::epoll_wait(epoll_, events.data(), int(events.size()), timeout);
@@ -117,11 +118,22 @@ void SocketLoop::run() {
         for (int each = 0; each < count && !stopping_; ++each) {
             const int fd = events[size_t(each)].data.fd;
             const std::uint32_t what = events[size_t(each)].events;
-            if (fd == wake_)
+            if (fd == wake_) {
+                eventfd_t value = 0;
+                ::eventfd_read(wake_, &value);
+                std::vector<int> asked;
+                {
+                    std::lock_guard guard(flushLock_);
+                    asked.swap(toFlush_);
+                    woken_ = false;
+                }
+                for (const int waiting : asked)
+                    flush(waiting);
                 continue;
+            }
             if (const auto found = connections_.find(fd); found != connections_.end()) {
                 if (what & EPOLLOUT)
-                    found->second.client->flush();
+                    flush(fd);
                 if ((what & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !read(found->second, arrivals))
                     drop(fd);
                 continue;
@@ -158,7 +170,8 @@ void SocketLoop::accept(int listener) {
         if (passing(error)) {
             // Said once per spell, then quiet until a connection comes through again.
             if (!starved_)
-                Log::error(category, QStringLiteral("can't accept on %1 for now: %2").arg(served.path, qt_error_string(error)));
+                Log::error(category,
+                           QStringLiteral("can't accept on %1 for now: %2").arg(served.path, qt_error_string(error)));
             starved_ = true;
             starve(listener, error);
             return;
@@ -217,7 +230,7 @@ void SocketLoop::adopt(int fd, bool safari) {
         client->close();
         return;
     }
-    client->watchedBy(epoll_);
+    client->watchedBy([this, fd] { askToFlush(fd); });
     // A number still held by a connection closed elsewhere is free again: the new one takes it.
     connections_.insert_or_assign(fd, Connection{std::move(client), {}});
 }
@@ -239,6 +252,33 @@ bool SocketLoop::read(Connection& connection, std::vector<Arrival>& arrivals) {
             arrivals.push_back({connection.client, std::move(*message), arrived});
     }
     return !connection.lines.overflowing();
+}
+
+void SocketLoop::askToFlush(int fd) {
+    {
+        std::lock_guard guard(flushLock_);
+        toFlush_.push_back(fd);
+        if (woken_)
+            return;
+        woken_ = true;
+    }
+    ::eventfd_write(wake_, 1);
+}
+
+void SocketLoop::flush(int fd) {
+    // A number asked for may belong to a newer connection by now; writing what it keeps is no harm.
+    const auto found = connections_.find(fd);
+    if (found == connections_.end())
+        return;
+    Connection& connection = found->second;
+    const bool more = connection.client->flush();
+    if (more == connection.watchingWrites)
+        return;
+    epoll_event event{};
+    event.events = std::uint32_t(EPOLLIN) | (more ? std::uint32_t(EPOLLOUT) : 0u);
+    event.data.fd = fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event);
+    connection.watchingWrites = more;
 }
 
 void SocketLoop::drop(int fd) {

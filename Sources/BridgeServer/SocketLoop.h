@@ -53,6 +53,7 @@ private:
     struct Connection {
         ClientPtr client;
         Unix::LineSplitter lines;
+        bool watchingWrites = false;   // the peer took less than was kept: wait until it can take more
     };
 
     bool start();   // lock_ held
@@ -62,6 +63,9 @@ private:
     // Reads what one read gives; false when the connection ended.
     bool read(Connection& connection, std::vector<Arrival>& arrivals);
     void drop(int fd);
+    // Any thread: the client of fd keeps bytes to write. One wake per turn of the loop.
+    void askToFlush(int fd);
+    void flush(int fd);
     // No descriptor is left to accept with: the waiting peer is told by a close, through the
     // spare descriptor kept for that; then accepting rests a little.
     void starve(int listener, int error);
@@ -74,6 +78,9 @@ private:
     int wake_ = -1;    // an event descriptor that ends the wait when the loop is to stop
     int spare_ = -1;   // kept open to be given up when descriptors run out
     std::atomic<bool> stopping_ = false;
+    std::mutex flushLock_;   // guards toFlush_ and woken_
+    std::vector<int> toFlush_;
+    bool woken_ = false;
     std::thread thread_;
 
     // The loop's thread only.

@@ -1,0 +1,384 @@
+#include "Base/Paths.h"
+#include "Base/Sites.h"
+#include "Bridge/BrowserExtension.h"
+#include "Bridge/Protocol.h"
+#include "Bridge/Unix.h"
+#include "BridgeServer/ExtensionBridge.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Platform/Files.h"
+#include "Platform/Log.h"
+#include "Platform/MainQueue.h"
+#include "Platform/UserDefaults.h"
+#include "Simulation/PopularSites.h"
+#include "Simulation/Start.h"
+#include "Store/Prefs.h"
+#include "Store/Store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The simulated world in a home of its own, its lists taken from the seed copies so that
+// nothing is downloaded (the proxy named goes nowhere).
+struct SimulatedHome {
+    QTemporaryDir dir;
+
+    SimulatedHome() {
+        qputenv("http_proxy", "http://127.0.0.1:9");
+        qputenv("https_proxy", "http://127.0.0.1:9");
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        QDir().mkpath(dir.path() + "/private");
+        Paths::setForTesting(dir.path(), dir.path() + "/.cache/Brevanto");
+        Files::setPrivateBaseForTesting(dir.path() + "/private");
+        QFile list(QStringLiteral(BREVANTO_SEEDS "/public_suffix_list.dat"));
+        list.open(QIODevice::ReadOnly);
+        Suffixes::setSharedForTesting(std::make_shared<Suffixes>(Suffixes::fromBytes(list.readAll())));
+        Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+        Simulation::start();
+    }
+    ~SimulatedHome() { Simulation::setRoot(std::nullopt); }
+};
+
+// The store's world whose opener reports success at once, and whose lists stay as they are.
+struct QuietWorld : Store::World {
+    void open(const ProfilePtr&, const std::optional<QString>&, bool, Opener::Completion completion) override {
+        completion(Opener::Opened{});
+    }
+    bool switchToTab(const Profile&, const QString&) override { return false; }
+    void refreshLists(bool, bool) override {}
+};
+
+IndexPtr firstIndex(Store& store) {
+    QEventLoop loop;
+    QObject::connect(&store, &Store::indexChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    store.refresh(0, Store::Priority::userInitiated);
+    loop.exec();
+    return store.index();
+}
+
+double residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1048576 : 0;
+}
+
+double percentile(std::vector<double> values, size_t percent) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * percent / 100)];
+}
+
+const QString token = QStringLiteral("bench-0123456789abcdefXYZ");
+
+// What the load's connections ask: links, the page each is followed on, and whether a hello
+// leads them to a profile the simulated Chrome knows them by.
+struct Workload {
+    QStringList links;
+    QString page = QStringLiteral("https://www.google.com/search?q=x");
+    bool hello = false;
+
+    QByteArray request(qint64 id) const {
+        return Protocol::line({{"id", id},
+                               {"route", links[int(id % links.size())]},
+                               {"from", page},
+                               {"wait", 1500},
+                               {"via", "click"}});
+    }
+};
+
+// The answers one connection has had, read without ever blocking.
+struct LoadClient {
+    int fd = -1;
+    qint64 next = 0;   // requests sent
+    qint64 answered = 0;
+    Unix::LineSplitter lines;
+};
+
+struct RoundResult {
+    qint64 answered = 0;
+    qint64 unanswered = 0;
+    double seconds = 0;
+};
+
+// Connects clients, and has each ask requestsEach questions one at a time, each as soon as the
+// one before is answered; all driven from one thread through epoll.
+RoundResult playRound(const QString& path, const Workload& work, int clients, int requestsEach) {
+    RoundResult result;
+    const int loop = ::epoll_create1(EPOLL_CLOEXEC);
+    std::vector<LoadClient> connections;
+    connections.resize(std::size_t(clients));
+    for (int each = 0; each < clients; ++each) {
+        LoadClient& client = connections[size_t(each)];
+        client.fd = Unix::connectToServer(path);
+        if (client.fd < 0)
+            continue;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u32 = std::uint32_t(each);
+        ::epoll_ctl(loop, EPOLL_CTL_ADD, client.fd, &event);
+    }
+    const auto start = Steady::now();
+    for (LoadClient& client : connections) {
+        if (client.fd < 0)
+            continue;
+        QByteArray first;
+        if (work.hello)
+            first += Protocol::line({{"hello", token}, {"version", "0.2.0"}});
+        first += work.request(client.next++);
+        Unix::sendAll(client.fd, first);
+    }
+    qint64 left = 0;
+    for (const LoadClient& client : connections)
+        left += client.fd < 0 ? 0 : requestsEach;
+    std::vector<epoll_event> events(256);
+    char buffer[65536];
+    const auto guard = Steady::now() + std::chrono::minutes(2);
+    while (left > 0 && Steady::now() < guard) {
+        const int count = ::epoll_wait(loop, events.data(), int(events.size()), 1000);
+        for (int each = 0; each < count; ++each) {
+            LoadClient& client = connections[events[size_t(each)].data.u32];
+            const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0)
+                continue;
+            client.lines.add(QByteArrayView(buffer, got));
+            while (const auto line = client.lines.takeLine()) {
+                // Route replies carry their id; the hello's reply does not.
+                if (!line->contains("\"id\""))
+                    continue;
+                ++client.answered;
+                --left;
+                if (client.next < requestsEach)
+                    Unix::sendAll(client.fd, work.request(client.next++));
+            }
+        }
+    }
+    result.seconds = std::chrono::duration<double>(Steady::now() - start).count();
+    for (const LoadClient& client : connections) {
+        result.answered += client.answered;
+        if (client.fd >= 0)
+            ::close(client.fd);
+    }
+    result.unanswered = left;
+    ::close(loop);
+    return result;
+}
+
+// A host whose browser stopped reading: it keeps asking and never reads a reply. When the server
+// cuts it off it comes back.
+struct Stalled {
+    int fd = -1;
+    qint64 next = 0;
+    int cutOff = 0;
+
+    void ask(const QString& path, const Workload& work, int count) {
+        for (int each = 0; each < count; ++each) {
+            if (fd < 0)
+                fd = Unix::connectToServer(path);
+            if (fd >= 0 && !Unix::sendAll(fd, work.request(next++))) {
+                ::close(fd);
+                fd = -1;
+                ++cutOff;
+            }
+        }
+    }
+    ~Stalled() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A well-behaved client beside the load: one request at a time, a little apart, each answer
+// timed from the request's send.
+void probe(const QString& path, const Workload& work, const std::atomic<bool>& running, std::vector<double>& latencies,
+           qint64& unanswered) {
+    const int fd = Unix::connectToServer(path);
+    if (fd < 0)
+        return;
+    Unix::LineSplitter lines;
+    char buffer[4096];
+    for (qint64 id = 0; running; ++id) {
+        const auto sent = Steady::now();
+        Unix::sendAll(fd, work.request(1000000000 + id));
+        bool answered = false;
+        while (!answered && Steady::now() - sent < std::chrono::seconds(10)) {
+            pollfd wanted{fd, POLLIN, 0};
+            if (::poll(&wanted, 1, 100) <= 0)
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            lines.add(QByteArrayView(buffer, got));
+            while (const auto line = lines.takeLine())
+                answered = answered || line->contains("\"id\"");
+        }
+        if (!answered) {
+            ++unanswered;
+            continue;
+        }
+        latencies.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::close(fd);
+}
+
+// The socket server under load: clients × requests route requests over a Unix socket, every
+// client asking one at a time, for a number of rounds (every client connects anew each round),
+// while one client never reads its replies and a probe client asks a request at a time beside
+// them. The verdicts are the store's own. Arguments: rounds, clients, requests per client, and
+// whether the connections run in a profile the store knows (1: each verdict ranks the link over
+// the simulated world's index; 0: no hello, so each verdict stays early, and the bridge's own
+// cost shows).
+void BridgeUnderLoad(benchmark::State& state) {
+    const int rounds = int(state.range(0));
+    const int clients = int(state.range(1));
+    const int requestsEach = int(state.range(2));
+    const bool ranked = state.range(3) != 0;
+
+    // Both ends of every connection live in this process.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < rlim_t(2 * clients + 256)) {
+        state.SkipWithError("too few descriptors to be had");
+        return;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    // A verdict that ranks logs a line; the benchmark's output is its counters.
+    Log::setSinkForTesting([](Log::Level, const QString&, const QString&) {});
+
+    SimulatedHome home;
+    Prefs::setListRefreshForTesting([](Prefs::ListRefresh) {});
+    auto prefs = std::make_shared<Prefs>(
+        std::make_shared<UserDefaults>(QStringLiteral("com.quorvel.brevanto.simulate"), Paths::preferences()));
+    prefs->setCleanLinks(true);
+    prefs->setExpandShortLinks(false);
+    prefs->setBrowserLinks(true);
+    prefs->setBrowserLinkNotices(false);
+    const auto store = Store::make(prefs, std::make_shared<QuietWorld>());
+    const IndexPtr index = firstIndex(*store);
+    if (!index) {
+        state.SkipWithError("no index was installed");
+        return;
+    }
+    Workload work;
+    work.hello = ranked;
+    ProfilePtr known;
+    for (const ProfilePtr& profile : index->profiles()) {
+        if (!known && profile->browser().family() == Family::chromium)
+            known = profile;
+        for (const Index::TopSite& top : index->topSites(profile, 5))
+            work.links << top.url + (top.url.contains(u'?') ? "&" : "?") + "utm_source=feed";
+    }
+    if (!known || work.links.isEmpty()) {
+        state.SkipWithError("no Chromium profile or no visited sites");
+        return;
+    }
+    const QString storage = known->path() + "/Local Extension Settings/" + BrowserExtension::ids().front();
+    QDir().mkpath(storage);
+    QFile file(storage + "/000003.log");
+    file.open(QIODevice::WriteOnly);
+    file.write("\x01leveldb " + token.toUtf8());
+    file.close();
+
+    auto bridge = ExtensionBridge::make(store);
+    const QString path = home.dir.path() + "/bridge/extension.sock";
+    bridge->listen(path, false);
+
+    std::vector<RoundResult> results;
+    std::vector<double> resident;
+    std::vector<double> latencies;
+    qint64 probeUnanswered = 0;
+    int cutOff = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        std::atomic<bool> running = true;
+        std::thread prober(probe, path, std::cref(work), std::cref(running), std::ref(latencies),
+                           std::ref(probeUnanswered));
+        std::thread driver([&] {
+            Stalled stalled;
+            for (int round = 0; round < rounds; ++round) {
+                stalled.ask(path, work, 1000);
+                results.push_back(playRound(path, work, clients, requestsEach));
+                resident.push_back(residentMegabytes());
+            }
+            cutOff = stalled.cutOff;
+            // The probe's last request is answered while the main loop still runs.
+            running = false;
+            prober.join();
+            MainQueue::post([&loop] { loop.quit(); });
+        });
+        loop.exec();
+        driver.join();
+        double seconds = 0;
+        for (const RoundResult& result : results)
+            seconds += result.seconds;
+        state.SetIterationTime(seconds);
+    }
+    bridge.reset();
+    store->waiting.clear();
+    Prefs::setListRefreshForTesting();
+    Log::setSinkForTesting();
+
+    qint64 answered = 0, unanswered = 0;
+    double seconds = 0;
+    for (const RoundResult& result : results) {
+        answered += result.answered;
+        unanswered += result.unanswered;
+        seconds += result.seconds;
+    }
+    state.counters["verdicts_per_s"] = seconds > 0 ? double(answered) / seconds : 0;
+    state.counters["unanswered"] = double(unanswered + probeUnanswered);
+    state.counters["probe_p50_ms"] = percentile(latencies, 50);
+    state.counters["probe_p99_ms"] = percentile(latencies, 99);
+    state.counters["probe_requests"] = double(latencies.size());
+    state.counters["stalled_cut_off"] = cutOff;
+    if (!resident.empty()) {
+        state.counters["rss_first_MB"] = resident.front();
+        state.counters["rss_last_MB"] = resident.back();
+        state.counters["rss_growth_MB"] = resident.back() - resident.front();
+    }
+}
+BENCHMARK(BridgeUnderLoad)
+    ->Args({30, 500, 100, 0})
+    ->Args({1, 500, 10, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
