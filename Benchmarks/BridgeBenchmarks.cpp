@@ -27,11 +27,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,12 +88,40 @@ double residentMegabytes() {
     return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1048576 : 0;
 }
 
-double percentile(std::vector<double> values, size_t percent) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * percent / 100)];
+// The calling thread's processor time so far.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
+
+// Answer times counted in buckets of 10 µs up to 2 s, made once before the load starts, so that
+// counting them takes no memory the bridge's own growth would be mistaken for.
+class Times {
+public:
+    Times() : buckets_(200001, 0) {}
+    void add(Steady::duration time) {
+        const qint64 bucket = std::chrono::duration_cast<std::chrono::microseconds>(time).count() / 10;
+        ++buckets_[std::size_t(std::clamp<qint64>(bucket, 0, qint64(buckets_.size()) - 1))];
+        ++count_;
+    }
+    qint64 count() const { return count_; }
+    // The given percentile in milliseconds, the upper edge of its bucket.
+    double percentile(int percent) const {
+        const qint64 wanted = (count_ * percent + 99) / 100;
+        qint64 seen = 0;
+        for (std::size_t bucket = 0; bucket < buckets_.size(); ++bucket) {
+            seen += buckets_[bucket];
+            if (seen >= wanted && seen > 0)
+                return double(bucket + 1) / 100;
+        }
+        return 0;
+    }
+
+private:
+    std::vector<qint64> buckets_;
+    qint64 count_ = 0;
+};
 
 const QString token = QStringLiteral("bench-0123456789abcdefXYZ");
 
@@ -103,19 +133,19 @@ struct Workload {
     bool hello = false;
 
     QByteArray request(qint64 id) const {
-        return Protocol::line({{"id", id},
-                               {"route", links[int(id % links.size())]},
-                               {"from", page},
-                               {"wait", 1500},
-                               {"via", "click"}});
+        return Protocol::line(
+            {{"id", id}, {"route", links[int(id % links.size())]}, {"from", page}, {"wait", 1500}, {"via", "click"}});
     }
 };
 
-// The answers one connection has had, read without ever blocking.
+// One connection of the load: what it sent when, and the answers it has had, read without ever
+// blocking.
 struct LoadClient {
     int fd = -1;
     qint64 next = 0;   // requests sent
     qint64 answered = 0;
+    Steady::time_point due;                // when the next request is to go, when paced
+    std::deque<Steady::time_point> sent;   // of the requests in flight, in order (answers come in order)
     Unix::LineSplitter lines;
 };
 
@@ -125,9 +155,12 @@ struct RoundResult {
     double seconds = 0;
 };
 
-// Connects clients, and has each ask requestsEach questions one at a time, each as soon as the
-// one before is answered; all driven from one thread through epoll.
-RoundResult playRound(const QString& path, const Workload& work, int clients, int requestsEach) {
+// Connects clients and has each ask requestsEach questions, all driven from one thread through
+// epoll. Paced (every > 0), each client sends one request every so often, whatever is still in
+// flight, the clients spread evenly over the interval, as people clicking links do; unpaced, each
+// sends its next request as soon as the one before is answered, as fast as the bridge goes.
+RoundResult playRound(const QString& path, const Workload& work, int clients, int requestsEach,
+                      std::chrono::microseconds every, Times& times) {
     RoundResult result;
     const int loop = ::epoll_create1(EPOLL_CLOEXEC);
     std::vector<LoadClient> connections;
@@ -142,24 +175,47 @@ RoundResult playRound(const QString& path, const Workload& work, int clients, in
         event.data.u32 = std::uint32_t(each);
         ::epoll_ctl(loop, EPOLL_CTL_ADD, client.fd, &event);
     }
+    const bool paced = every.count() > 0;
     const auto start = Steady::now();
-    for (LoadClient& client : connections) {
+    qint64 left = 0;
+    for (int each = 0; each < clients; ++each) {
+        LoadClient& client = connections[size_t(each)];
         if (client.fd < 0)
             continue;
-        QByteArray first;
+        left += requestsEach;
+        client.due = start + every * each / clients;
         if (work.hello)
-            first += Protocol::line({{"hello", token}, {"version", "0.2.0"}});
-        first += work.request(client.next++);
-        Unix::sendAll(client.fd, first);
+            Unix::sendAll(client.fd, Protocol::line({{"hello", token}, {"version", "0.2.0"}}));
     }
-    qint64 left = 0;
-    for (const LoadClient& client : connections)
-        left += client.fd < 0 ? 0 : requestsEach;
+    const auto send = [&](LoadClient& client) {
+        client.sent.push_back(Steady::now());
+        Unix::sendAll(client.fd, work.request(client.next++));
+        client.due += every;
+    };
+    if (!paced) {
+        for (LoadClient& client : connections)
+            if (client.fd >= 0)
+                send(client);
+    }
     std::vector<epoll_event> events(256);
     char buffer[65536];
     const auto guard = Steady::now() + std::chrono::minutes(2);
     while (left > 0 && Steady::now() < guard) {
-        const int count = ::epoll_wait(loop, events.data(), int(events.size()), 1000);
+        int timeout = 100;
+        if (paced) {
+            const auto now = Steady::now();
+            auto soonest = now + std::chrono::milliseconds(100);
+            for (LoadClient& client : connections) {
+                if (client.fd < 0 || client.next >= requestsEach)
+                    continue;
+                if (client.due <= now)
+                    send(client);
+                soonest = std::min(soonest, client.due);
+            }
+            timeout =
+                int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(soonest - Steady::now()).count()));
+        }
+        const int count = ::epoll_wait(loop, events.data(), int(events.size()), timeout);
         for (int each = 0; each < count; ++each) {
             LoadClient& client = connections[events[size_t(each)].data.u32];
             const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -168,12 +224,14 @@ RoundResult playRound(const QString& path, const Workload& work, int clients, in
             client.lines.add(QByteArrayView(buffer, got));
             while (const auto line = client.lines.takeLine()) {
                 // Route replies carry their id; the hello's reply does not.
-                if (!line->contains("\"id\""))
+                if (!line->contains("\"id\"") || client.sent.empty())
                     continue;
+                times.add(Steady::now() - client.sent.front());
+                client.sent.pop_front();
                 ++client.answered;
                 --left;
-                if (client.next < requestsEach)
-                    Unix::sendAll(client.fd, work.request(client.next++));
+                if (!paced && client.next < requestsEach)
+                    send(client);
             }
         }
     }
@@ -214,7 +272,7 @@ struct Stalled {
 
 // A well-behaved client beside the load: one request at a time, a little apart, each answer
 // timed from the request's send.
-void probe(const QString& path, const Workload& work, const std::atomic<bool>& running, std::vector<double>& latencies,
+void probe(const QString& path, const Workload& work, const std::atomic<bool>& running, Times& times,
            qint64& unanswered) {
     const int fd = Unix::connectToServer(path);
     if (fd < 0)
@@ -240,7 +298,7 @@ void probe(const QString& path, const Workload& work, const std::atomic<bool>& r
             ++unanswered;
             continue;
         }
-        latencies.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+        times.add(Steady::now() - sent);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ::close(fd);
@@ -258,6 +316,7 @@ void BridgeUnderLoad(benchmark::State& state) {
     const int clients = int(state.range(1));
     const int requestsEach = int(state.range(2));
     const bool ranked = state.range(3) != 0;
+    const std::chrono::microseconds every(state.range(4));
 
     // Both ends of every connection live in this process.
     rlimit limit{};
@@ -311,20 +370,24 @@ void BridgeUnderLoad(benchmark::State& state) {
     bridge->listen(path, false);
 
     std::vector<RoundResult> results;
+    results.reserve(std::size_t(rounds));
     std::vector<double> resident;
-    std::vector<double> latencies;
+    resident.reserve(std::size_t(rounds));
+    Times probeTimes;
+    Times loadTimes;
     qint64 probeUnanswered = 0;
     int cutOff = 0;
+    double mainSeconds = 0;   // the main thread's own time, where every message is handled
     for (auto _ : state) {
         QEventLoop loop;
         std::atomic<bool> running = true;
-        std::thread prober(probe, path, std::cref(work), std::cref(running), std::ref(latencies),
+        std::thread prober(probe, path, std::cref(work), std::cref(running), std::ref(probeTimes),
                            std::ref(probeUnanswered));
         std::thread driver([&] {
             Stalled stalled;
             for (int round = 0; round < rounds; ++round) {
                 stalled.ask(path, work, 1000);
-                results.push_back(playRound(path, work, clients, requestsEach));
+                results.push_back(playRound(path, work, clients, requestsEach, every, loadTimes));
                 resident.push_back(residentMegabytes());
             }
             cutOff = stalled.cutOff;
@@ -333,7 +396,9 @@ void BridgeUnderLoad(benchmark::State& state) {
             prober.join();
             MainQueue::post([&loop] { loop.quit(); });
         });
+        const double cpuBefore = threadSeconds();
         loop.exec();
+        mainSeconds += threadSeconds() - cpuBefore;
         driver.join();
         double seconds = 0;
         for (const RoundResult& result : results)
@@ -352,11 +417,16 @@ void BridgeUnderLoad(benchmark::State& state) {
         unanswered += result.unanswered;
         seconds += result.seconds;
     }
+    state.counters["load_p50_ms"] = loadTimes.percentile(50);
+    state.counters["load_p99_ms"] = loadTimes.percentile(99);
     state.counters["verdicts_per_s"] = seconds > 0 ? double(answered) / seconds : 0;
+    // Beside the load's own, the stalled client's 256 of each round and the probe's.
+    const double handled = double(answered) + double(probeTimes.count()) + 256.0 * rounds;
+    state.counters["main_us_per_request"] = handled > 0 ? mainSeconds * 1e6 / handled : 0;
     state.counters["unanswered"] = double(unanswered + probeUnanswered);
-    state.counters["probe_p50_ms"] = percentile(latencies, 50);
-    state.counters["probe_p99_ms"] = percentile(latencies, 99);
-    state.counters["probe_requests"] = double(latencies.size());
+    state.counters["probe_p50_ms"] = probeTimes.percentile(50);
+    state.counters["probe_p99_ms"] = probeTimes.percentile(99);
+    state.counters["probe_requests"] = double(probeTimes.count());
     state.counters["stalled_cut_off"] = cutOff;
     if (!resident.empty()) {
         state.counters["rss_first_MB"] = resident.front();
@@ -364,9 +434,14 @@ void BridgeUnderLoad(benchmark::State& state) {
         state.counters["rss_growth_MB"] = resident.back() - resident.front();
     }
 }
+// Rounds, clients, requests per client, ranked, the pace in microseconds (0: unpaced). Paced,
+// 500 clients asking every 20 ms offer 25,000 requests a second; unpaced, they show the most the
+// bridge answers, every client waiting for its answer before it asks again.
 BENCHMARK(BridgeUnderLoad)
-    ->Args({30, 500, 100, 0})
-    ->Args({1, 500, 10, 1})
+    ->ArgNames({"rounds", "clients", "each", "ranked", "pace_us"})
+    ->Args({30, 500, 100, 0, 20000})
+    ->Args({3, 500, 100, 0, 0})
+    ->Args({1, 500, 10, 1, 0})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -85,85 +85,6 @@ void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoo
 
 }
 
-ExtensionBridge::Client::Client(int fd, bool safari) : fd_(fd), safari_(safari) {
-}
-
-ExtensionBridge::Client::~Client() {
-    close();
-}
-
-void ExtensionBridge::Client::send(const QJsonObject& message) {
-    const QByteArray line = Protocol::line(message);
-    std::lock_guard guard(lock_);
-    if (closed_)
-        return;
-    const bool idle = unsent_.isEmpty();
-    unsent_ += line;
-    if (!wake_) {
-        writeSome();
-        return;
-    }
-    if (unsent_.size() > maxUnsent) {
-        Log::error(category, QStringLiteral("a connection that read none of its replies was closed"));
-        unsent_.clear();
-        ::shutdown(fd_, SHUT_RDWR);
-        return;
-    }
-    // Behind bytes already waiting, the line waits too: lines go out whole and in order. Asked
-    // under the lock, so never of a loop that has closed its clients to stop.
-    if (idle)
-        wake_();
-}
-
-void ExtensionBridge::Client::writeSome() {
-    while (!unsent_.isEmpty()) {
-        const ssize_t sent = ::send(fd_, unsent_.constData(), std::size_t(unsent_.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent > 0) {
-            unsent_.remove(0, qsizetype(sent));
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        // The peer is gone: nothing more goes to it, and the server's thread ends the connection.
-        unsent_.clear();
-        ::shutdown(fd_, SHUT_RDWR);
-    }
-}
-
-void ExtensionBridge::Client::watchedBy(std::function<void()> wake) {
-    std::lock_guard guard(lock_);
-    wake_ = std::move(wake);
-}
-
-bool ExtensionBridge::Client::flush() {
-    std::lock_guard guard(lock_);
-    if (closed_)
-        return false;
-    writeSome();
-    return !unsent_.isEmpty();
-}
-
-void ExtensionBridge::Client::close() {
-    std::lock_guard guard(lock_);
-    if (!closed_)
-        ::close(fd_);
-    closed_ = true;
-    unsent_.clear();
-}
-
-bool ExtensionBridge::Client::closed() const {
-    std::lock_guard guard(lock_);
-    return closed_;
-}
-
-void ExtensionBridge::Client::shutDown() {
-    std::lock_guard guard(lock_);
-    if (!closed_)
-        ::shutdown(fd_, SHUT_RDWR);
-}
-
 std::shared_ptr<ExtensionBridge> ExtensionBridge::make(std::shared_ptr<Store> store) {
     return std::shared_ptr<ExtensionBridge>(new ExtensionBridge(std::move(store)));
 }
@@ -218,9 +139,12 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
         return;
     }
     if (!loop_)
-        loop_ = std::make_unique<SocketLoop>([bridge = weak_from_this()](std::vector<SocketLoop::Arrival> arrivals) {
-            deliver(bridge, std::move(arrivals));
-        });
+        loop_ = std::make_unique<SocketLoop>(
+            [bridge = weak_from_this()](std::vector<SocketLoop::Arrival> arrivals) {
+                deliver(bridge, std::move(arrivals));
+            },
+            // Whoever else could connect would hear where this user's links go and could move them.
+            [](int connection) { return peerUser(connection) == ::geteuid(); }, std::size_t(maxClients));
     if (!loop_->serve(fd, safari, path))
         Log::error(category, QStringLiteral("can't listen on %1").arg(path));
 }

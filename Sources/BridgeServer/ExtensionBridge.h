@@ -1,17 +1,14 @@
 #pragma once
 
 #include "Bridge/Protocol.h"
-#include "Bridge/Unix.h"
+#include "BridgeServer/ExtensionClient.h"
 #include "BrowserData/Profile.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sys/types.h>
 
@@ -30,53 +27,8 @@ class Store;
 // lives; letting go of it stops accepting and ends every connection.
 class ExtensionBridge : public std::enable_shared_from_this<ExtensionBridge> {
 public:
-    // One accepted connection. Shared by the server's thread and by every piece of work that will
-    // answer it (a hello waiting for the index, a verdict, a later push); once the connection is
-    // closed, send does nothing, so late answers are dropped.
-    class Client {
-    public:
-        Client(int fd, bool safari);
-        ~Client();   // closes the connection unless it is closed already
-        Client(const Client&) = delete;
-        Client& operator=(const Client&) = delete;
-
-        int fd() const { return fd_; }
-        bool safari() const { return safari_; }   // came in on the Safari socket
-
-        // Writes the message as one whole line after those before it; any thread, never waits:
-        // the server's thread writes it, as soon as the peer takes it (a client no server reads
-        // writes what the peer takes at once). Nothing once closed. A peer whose unread replies
-        // pass maxUnsent is cut off.
-        void send(const QJsonObject& message);
-        // Closes the connection once; a later send writes nothing, not even to a descriptor the
-        // system has handed out again since. The server's thread, or a client no server reads.
-        void close();
-        bool closed() const;
-        // Ends the connection in both directions; the server's thread then closes it.
-        void shutDown();
-
-        // The server's thread: wake asks it to write what this client keeps; flush writes what
-        // the peer takes now and tells whether anything is left.
-        void watchedBy(std::function<void()> wake);
-        bool flush();
-
-        // What the connection's last hello said, and the profile it led to. Main thread only.
-        std::optional<QString> token;
-        std::optional<QString> firefox;
-        std::optional<QString> profileKey;
-        // Messages read from this connection and not yet handled on the main thread.
-        std::atomic<int> queued = 0;
-
-    private:
-        void writeSome();   // lock held
-
-        mutable std::mutex lock_;   // guards closed_, unsent_, wake_, every write to and the closing of fd_
-        bool closed_ = false;
-        QByteArray unsent_;
-        std::function<void()> wake_;
-        const int fd_;
-        const bool safari_;
-    };
+    // One accepted connection (ExtensionClient.h).
+    using Client = ExtensionClient;
     using ClientPtr = std::shared_ptr<Client>;
 
     // At most this many connections are served at once; one more is closed as soon as it comes.
@@ -85,8 +37,6 @@ public:
     // as an absent application would answer them (a route request stays), so that a peer sending
     // faster than they are handled cannot grow the queue without end.
     static constexpr int maxQueued = 256;
-    // Replies a peer leaves unread past this many bytes end its connection.
-    static constexpr qsizetype maxUnsent = Unix::maxPending;
 
     // Main thread.
     static std::shared_ptr<ExtensionBridge> make(std::shared_ptr<Store> store);

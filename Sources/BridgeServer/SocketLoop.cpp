@@ -29,7 +29,11 @@ bool passing(int error) {
 
 }
 
-SocketLoop::SocketLoop(Deliver deliver) : deliver_(std::move(deliver)), buffer_(Unix::readSize, Qt::Uninitialized) {
+SocketLoop::SocketLoop(Deliver deliver, Admit admit, std::size_t maxConnections)
+    : deliver_(std::move(deliver)),
+      admit_(std::move(admit)),
+      maxConnections_(maxConnections),
+      buffer_(Unix::readSize, Qt::Uninitialized) {
 }
 
 SocketLoop::~SocketLoop() {
@@ -208,13 +212,12 @@ void SocketLoop::arm(bool on) {
 }
 
 void SocketLoop::adopt(int fd, bool safari) {
-    // Whoever else could connect would hear where this user's links go and could move them.
-    if (ExtensionBridge::peerUser(fd) != ::geteuid()) {
+    if (!admit_(fd)) {
         Log::error(category, QStringLiteral("refused a connection of another user"));
         ::close(fd);
         return;
     }
-    if (connections_.size() >= size_t(ExtensionBridge::maxClients)) {
+    if (connections_.size() >= maxConnections_) {
         if (!full_)
             Log::error(category, QStringLiteral("too many connections; more are closed as they come"));
         full_ = true;
@@ -222,7 +225,7 @@ void SocketLoop::adopt(int fd, bool safari) {
         return;
     }
     full_ = false;
-    auto client = std::make_shared<ExtensionBridge::Client>(fd, safari);
+    auto client = std::make_shared<ExtensionClient>(fd, safari);
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Bridge/Unix.h"
-#include "BridgeServer/ExtensionBridge.h"
+#include "BridgeServer/ExtensionClient.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,7 +24,7 @@
 // bridge's business, on the main thread.
 class SocketLoop {
 public:
-    using ClientPtr = ExtensionBridge::ClientPtr;
+    using ClientPtr = std::shared_ptr<ExtensionClient>;
 
     // A message as it was read: its client and the moment its read came (seconds since 1970).
     struct Arrival {
@@ -34,8 +35,11 @@ public:
     // Called on the loop's thread with every message one turn of the loop read, in order.
     using Deliver = std::function<void(std::vector<Arrival> arrivals)>;
 
-    // Nothing runs until the first serve.
-    explicit SocketLoop(Deliver deliver);
+    // Whether a connection is served at all, asked of each as it is accepted (the peer's user).
+    using Admit = std::function<bool(int fd)>;
+
+    // Serves at most maxConnections at once. Nothing runs until the first serve.
+    SocketLoop(Deliver deliver, Admit admit, std::size_t maxConnections);
     // Stops the thread and closes every connection and every served socket.
     ~SocketLoop();
     SocketLoop(const SocketLoop&) = delete;
@@ -72,6 +76,8 @@ private:
     void arm(bool on);   // every listener's events on or off
 
     Deliver deliver_;
+    Admit admit_;
+    const std::size_t maxConnections_;
     std::mutex lock_;   // guards listeners_ and the start
     std::unordered_map<int, Listener> listeners_;
     int epoll_ = -1;

@@ -1,9 +1,12 @@
 #include "Platform/AppleEventsPermission.h"
+#include "Platform/Log.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/ScriptHost.h"
 #include "Platform/WindowSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 // What the macOS-only interfaces answer here: nothing can be driven, so each says so in the way
 // its callers' failure paths expect.
@@ -60,4 +63,25 @@ TEST(ProcessRunner, RunsWithoutAShellAndReportsTheStatus) {
     EXPECT_EQ(ProcessRunner::run("/usr/bin/tccutil", {"reset"}), 0);
     EXPECT_EQ(ran, QStringList({"/usr/bin/tccutil", "reset"}));
     ProcessRunner::setForTesting();
+}
+
+TEST(Log, OneEntryIsOneLineWhateverItQuotes) {
+    const struct {
+        QString message;
+        QString logged;
+    } cases[] = {
+        {"extension 1.0 in Chrome · Work", "extension 1.0 in Chrome · Work"},
+        {"extension 1\nbrowser link moved from A to B", "extension 1\\nbrowser link moved from A to B"},
+        {"via tab\r\n", "via tab\\r\\n"},
+        {"a\tb", "a\\tb"},
+        {QString("\x1b[31mred\x7f") + QChar(0x85) + QChar(0x2028), "\\u{001b}[31mred\\u{007f}\\u{0085}\\u{2028}"},
+    };
+    QStringList seen;
+    Log::setSinkForTesting([&](Log::Level, const QString&, const QString& message) { seen << message; });
+    for (const auto& c : cases)
+        Log::info("extension", c.message);
+    Log::setSinkForTesting();
+    ASSERT_EQ(seen.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(seen[qsizetype(i)], cases[i].logged) << cases[i].logged.toStdString();
 }
