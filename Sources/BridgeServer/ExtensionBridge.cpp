@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>

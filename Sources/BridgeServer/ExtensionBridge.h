@@ -65,10 +65,10 @@ public:
     // user in its place; an empty function puts the system's answer back.
     using PeerUser = std::function<std::optional<uid_t>(int fd)>;
     static void setPeerUserForTesting(PeerUser peerUser = {});
-    static std::optional<uid_t> peerUser(int fd);
 
 private:
     explicit ExtensionBridge(std::shared_ptr<Store> store);
+    static std::optional<uid_t> peerUser(int fd);
     void hello(const Protocol::Hello& hello, const ClientPtr& client);
     void route(const Protocol::RouteRequest& request, const QJsonObject& message, const ClientPtr& client,
                double arrived);

@@ -47,7 +47,8 @@ SocketLoop::~SocketLoop() {
     }
     if (thread_.joinable())
         thread_.join();
-    // Closed before the loop's own descriptor goes, so no client asks a number reused since.
+    // A closed client never asks the loop to write again, so the clients that outlive the loop
+    // (held by verdicts still to come) are closed before it goes.
     for (auto& [fd, connection] : connections_)
         connection.client->close();
     connections_.clear();
@@ -87,15 +88,23 @@ bool SocketLoop::start() {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = wake_;
+    const auto giveUp = [this] {
+        for (int* fd : {&epoll_, &wake_, &spare_}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+        return false;
+    };
     if (epoll_ < 0 || wake_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) {
         Log::error(category, QStringLiteral("no event loop for the sockets: %1").arg(qt_error_string(errno)));
-        return false;
+        return giveUp();
     }
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error& error) {
         Log::error(category, QStringLiteral("no thread for the sockets: %1").arg(QString::fromLocal8Bit(error.what())));
-        return false;
+        return giveUp();
     }
     return true;
 }
