@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -41,6 +42,7 @@ struct Harness::State {
     std::shared_ptr<Store> store;
     std::shared_ptr<ExtensionBridge> bridge;
     std::optional<Store::KeptNotice> kept;   // the last kept-link notice
+    std::atomic<bool> opensFail = false;     // read where the opener runs
 };
 
 Harness::Harness(Print print) : state_(std::make_shared<State>()) {
@@ -68,6 +70,15 @@ Harness::Harness(Print print) : state_(std::make_shared<State>()) {
                               notice.instead ? notice.instead->name() : QString()));
     };
     DesktopApps::setOwner(simulatedOwner);
+    Simulation::setOpenOutcome([weak](const Profile& profile, const std::optional<QString>& url) -> Opener::Outcome {
+        const auto alive = weak.lock();
+        if (alive && alive->opensFail)
+            return Opener::Failed{QStringLiteral("the test said so")};
+        if (alive)
+            alive->print(QStringLiteral("opened ") + url.value_or(QStringLiteral("a window")) + QStringLiteral(" in ")
+                         + profile.label());
+        return Opener::Opened{};
+    });
     state.prefs->setAppLinks({});
     state.prefs->setDesktopApps({});
     state.store->showAppOffer = [weak](const Store::AppOffer& offer) {
@@ -101,10 +112,9 @@ void Harness::command(const QString& line) {
         if (state_->kept && state_->kept->move)
             state_->kept->move();
     } else if (line == QLatin1String(failOpens)) {
-        Simulation::setOpenOutcome(
-            [](const Profile&) -> Opener::Outcome { return Opener::Failed{QStringLiteral("the test said so")}; });
+        state_->opensFail = true;
     } else if (line == QStringLiteral("opens work")) {
-        Simulation::setOpenOutcome({});
+        state_->opensFail = false;
     } else {
         return;
     }

@@ -17,7 +17,9 @@ class Store;
 //   "opens work"   lets simulated openings succeed again
 // Each command is answered "did: " and the command; other lines are ignored. Reported lines:
 // "hello from <profile>", "notice: kept <site> in <profile>: <reason>; offers <profile>",
-// "offer: <site> opened <app>", and "bridge ready on <path>" once the socket is served.
+// "offer: <site> opened <app>", "opened <link> in <profile>" for every simulated opening that
+// worked (the record of links handed to another profile), and "bridge ready on <path>" once the
+// socket is served.
 namespace BridgeHarness {
 
 inline constexpr const char* failOpens = "opens fail";
@@ -25,8 +27,8 @@ inline constexpr const char* failOpens = "opens fail";
 using Print = std::function<void(const QString& line)>;
 
 // The harness's store and socket server, reporting through print; it starts serving once the
-// store has an index. Replaces the desktop apps' owner hook for the rest of the process. Only in
-// the simulated world; main thread.
+// store has an index. Replaces the desktop apps' owner hook and the simulated opening's hook for
+// the rest of the process. Only in the simulated world; main thread.
 class Harness {
 public:
     explicit Harness(Print print);

@@ -127,7 +127,7 @@ void open(const ProfilePtr& profile, const std::optional<QString>& url, bool pri
         return deliver(completion, Failed{QStringLiteral("it isn't a web link")});
     if (Simulation::active()) {
         const auto hook = Simulation::openOutcome();
-        return deliver(completion, hook ? hook(*profile) : Outcome(Opened{}));
+        return deliver(completion, hook ? hook(*profile, url) : Outcome(Opened{}));
     }
     if (const auto reason = problem(*profile))
         return fallback(profile, url, *reason, std::move(completion));

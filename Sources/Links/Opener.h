@@ -56,8 +56,9 @@ void fallback(const ProfilePtr& profile, const std::optional<QString>& url, cons
 // The simulated world's hook on opening: it lives with the opener, the one reader of it.
 namespace Simulation {
 
-// What opening a profile reports while simulated; none means it opened.
-using OpenOutcome = std::function<Opener::Outcome(const Profile&)>;
+// What opening the link (none: a plain window) in a profile reports while simulated; none means
+// it opened.
+using OpenOutcome = std::function<Opener::Outcome(const Profile&, const std::optional<QString>& url)>;
 OpenOutcome openOutcome();
 void setOpenOutcome(OpenOutcome hook);
 

@@ -66,13 +66,21 @@ TEST(BridgeHarness, ServesTheSimulatedWorldAndTakesCommands) {
         for (const char* line : {"nothing", "opens fail", "Opens work", "opens work", "open"})
             harness.command(line);
         EXPECT_EQ(printed, (QStringList{"did: opens fail", "did: opens work", "did: open"}));
-        EXPECT_FALSE(Simulation::openOutcome());
-        harness.command(BridgeHarness::failOpens);
+
+        // Openings work and are recorded with the link and the profile, until the test says they fail.
         const auto outcome = Simulation::openOutcome();
         ASSERT_TRUE(outcome);
         const BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x");
-        chrome->setProfiles({{"Default", "Default", "", "", "/x/Default", {}, {}}});
-        EXPECT_EQ(outcome(*chrome->profiles().front()), (Opener::Outcome{Opener::Failed{"the test said so"}}));
+        chrome->setProfiles({{"Default", "Home", "", "", "/x/Default", {}, {}}});
+        const Profile& profile = *chrome->profiles().front();
+        printed.clear();
+        EXPECT_EQ(outcome(profile, "https://example.com/a"), (Opener::Outcome{Opener::Opened{}}));
+        EXPECT_EQ(outcome(profile, std::nullopt), (Opener::Outcome{Opener::Opened{}}));
+        harness.command(BridgeHarness::failOpens);
+        EXPECT_EQ(outcome(profile, "https://example.com/b"), (Opener::Outcome{Opener::Failed{"the test said so"}}));
+        EXPECT_EQ(printed,
+                  (QStringList{"opened https://example.com/a in " + profile.label(),
+                               "opened a window in " + profile.label(), "did: opens fail"}));
         EXPECT_EQ(DesktopApps::owner("sim-notes"), (DesktopApp{"sim.sim-notes", "Sim notes", "/Applications"}));
         EXPECT_EQ(DesktopApps::owner("notes"), std::nullopt);
     }

@@ -396,8 +396,11 @@ TEST(Opener, SimulatedWorldLaunchesNothing) {
     World world;
     Simulation::setRoot(world.home.path());
     EXPECT_EQ(world.open(world.chrome->profiles()[0], theLink, false), QStringList{"opened"});
-    Simulation::setOpenOutcome([](const Profile& profile) { return Opener::Failed{"said " + profile.name()}; });
-    EXPECT_EQ(world.open(world.chrome->profiles()[0], theLink, true), QStringList{"failed: said Home"});
+    Simulation::setOpenOutcome([](const Profile& profile, const std::optional<QString>& url) {
+        return Opener::Failed{"said " + profile.name() + " to " + url.value_or("nothing")};
+    });
+    EXPECT_EQ(world.open(world.chrome->profiles()[0], theLink, true),
+              QStringList{"failed: said Home to https://a.example/"});
     Opener::openPlain(theLink, *world.chrome);
     Opener::openExtensionsPage(world.chrome->profiles()[0]);
     world.queue.advance(5);
