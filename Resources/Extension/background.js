@@ -257,4 +257,20 @@ api.tabs.onRemoved.addListener((tabId) => {
   notes.delete(tabId);
 });
 
+// Tabs that loaded before the extension started (at the browser's start, or a service worker
+// started again): their pages, for the "from" of their next link, and so that a link that
+// leaves such a tab goes back instead of closing it. A page seen since is newer.
+async function learnOpenPages() {
+  for (const tab of await api.tabs.query({})) {
+    try {
+      const frame = await api.webNavigation.getFrame({ tabId: tab.id, frameId: 0 });
+      if (frame && !pages.has(tab.id))
+        pages.set(tab.id, frame.url);
+    } catch {
+      // The tab closed, or shows nothing yet.
+    }
+  }
+}
+
 connected();
+learnOpenPages().catch(() => {});
