@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealBrowser/BrowserProcess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -10,12 +12,10 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <sys/types.h>
 
-// A headless Chromium the test starts in a process group of its own (so the native hosts it
-// starts end with it), driven through DevTools over the pipe it reads on descriptor 3 and writes
-// on descriptor 4: JSON messages, each ended by a zero byte. Every wait has a deadline; the
-// destructor ends the whole group and waits for it.
+// A headless Chromium in a process group of its own (BrowserProcess), driven through DevTools
+// over the pipe it reads on descriptor 3 and writes on descriptor 4: JSON messages, each ended by
+// a zero byte. Every wait has a deadline; the destructor ends the whole group and waits for it.
 class Chromium {
 public:
     static constexpr const char* program = "/usr/bin/chromium";
@@ -26,7 +26,7 @@ public:
     Chromium(const Chromium&) = delete;
     Chromium& operator=(const Chromium&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return process_ && process_->started(); }
 
     // Sends a command (to a target's session when one is given) and gives its "result", or
     // nothing when it failed or no answer came in time. Events that arrive meanwhile are kept.
@@ -43,7 +43,7 @@ public:
 private:
     std::optional<QJsonObject> read(std::chrono::steady_clock::time_point deadline);
 
-    pid_t pid_ = -1;
+    std::optional<BrowserProcess> process_;
     int toBrowser_ = -1;
     int fromBrowser_ = -1;
     int nextId_ = 1;

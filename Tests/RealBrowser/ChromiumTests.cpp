@@ -1,5 +1,6 @@
 #include "Brevanto/BridgeHarness.h"
 #include "RealBrowser/Chromium.h"
+#include "RealBrowser/HarnessProcess.h"
 #include "Simulation/PopularSites.h"
 #include "Support/LoopbackServer.h"
 #include "Support/TestHome.h"
@@ -10,12 +11,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QSet>
 
-#include <csignal>
 #include <functional>
-#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,54 +54,6 @@ QString extensionWithKey(const TestHome& home) {
     home.write("extension/manifest.json", QJsonDocument(manifest).toJson());
     return folder;
 }
-
-// The application's bridge harness on the simulated world, its standard output read line by line.
-class Harness {
-public:
-    explicit Harness(const QProcessEnvironment& environment) {
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        // It runs until killed: should the test itself be killed, so is the harness.
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.start(BREVANTO_EXECUTABLE, {"--simulate", "--bridge"});
-    }
-    ~Harness() {
-        process_.kill();
-        process_.waitForFinished(10000);
-    }
-
-    // Waits for a line equal to text that no earlier wait took; false when none came in time.
-    bool saw(const QString& text, std::chrono::milliseconds within) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (true) {
-            while (process_.canReadLine())
-                lines_ << QString::fromUtf8(process_.readLine()).chopped(1);
-            for (qsizetype i = 0; i < lines_.size(); ++i) {
-                if (lines_[i] == text && !taken_.contains(i)) {
-                    taken_.insert(i);
-                    return true;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left <= 0ms || process_.state() == QProcess::NotRunning)
-                return false;
-            process_.waitForReadyRead(int(std::min<qint64>(left.count(), 500)));
-        }
-    }
-
-    void command(const QString& line) {
-        process_.write((line + u'\n').toUtf8());
-        process_.waitForBytesWritten(10000);
-    }
-
-    QString output() const { return lines_.join(u'\n'); }
-
-private:
-    QProcess process_;
-    QStringList lines_;
-    QSet<qsizetype> taken_;
-};
 
 // Links of the simulated world, all on other sites than the page's: one only another profile
 // uses, one this profile uses most, one another profile uses more although this one is signed
@@ -230,14 +179,10 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
     Simulation::installSeedLists(BREVANTO_SEEDS);
     const QString id = extensionID(publicKey);
     const QString socket = home.path() + "/bridge.sock";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-    environment.insert("TMPDIR", home.path());
-    environment.insert("BV_SOCKET", socket);
+    QProcessEnvironment environment = realBrowserEnvironment(home.path(), socket);
     environment.insert("BREVANTO_EXTENSION_IDS", id);
 
-    Harness harness(environment);
+    HarnessProcess harness(environment);
     ASSERT_TRUE(harness.saw("bridge ready on " + socket, 120s)) << harness.output().toStdString();
     // The harness wrote the host manifest into the simulated Chrome's data folder, which the
     // browser then uses as its own.
@@ -268,6 +213,8 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
     const auto moved = follow(browser, *page, pageTarget, "moves");
     ASSERT_TRUE(moved);
     EXPECT_TRUE(closed(browser, *moved, 30s));
+    EXPECT_TRUE(harness.saw("opened https://linear.app/acme/view/my-issues in Google Chrome · Work (Acme)", 30s))
+        << harness.output().toStdString();
 
     // A link of this profile's: the tab stays, and its button tells why.
     const auto stayed = follow(browser, *page, pageTarget, "stays");
@@ -286,6 +233,8 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
     harness.command("open");
     EXPECT_TRUE(harness.saw("did: open", 30s)) << harness.output().toStdString();
     EXPECT_TRUE(closed(browser, *kept, 30s));
+    EXPECT_TRUE(harness.saw("opened https://github.com/acme/api/pulls in Google Chrome · Work (Acme)", 30s))
+        << harness.output().toStdString();
 
     // A move whose opening then fails: its tab closes, and the link comes back from the page.
     harness.command(BridgeHarness::failOpens);
@@ -302,4 +251,7 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
         },
         30s);
     EXPECT_TRUE(reopened);
+
+    // Only the two links that left were handed to another profile.
+    EXPECT_EQ(harness.linesStarting("opened ").size(), 2) << harness.output().toStdString();
 }
