@@ -17,6 +17,7 @@ struct Folders {
 
 std::mutex lock;
 std::optional<Folders> folders;
+std::optional<QString> preferencesFolder;
 
 // An XDG base folder: the variable when it names an absolute path (a relative one counts as not
 // set), else its place in the home.
@@ -51,7 +52,17 @@ QString cache() {
     return current().cache;
 }
 QString preferences() {
+    {
+        std::lock_guard guard(lock);
+        if (preferencesFolder)
+            return *preferencesFolder;
+    }
     return current().home + QStringLiteral("/Library/Preferences");
+}
+
+void setPreferencesFolder(std::optional<QString> folder) {
+    std::lock_guard guard(lock);
+    preferencesFolder = std::move(folder);
 }
 
 QString config() {
@@ -61,6 +72,7 @@ QString config() {
 void setForTesting(const QString& home, const QString& cache) {
     std::lock_guard guard(lock);
     folders = Folders{home, cache, home + QStringLiteral("/.config")};
+    preferencesFolder.reset();
 }
 
 }

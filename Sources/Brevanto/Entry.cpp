@@ -1,6 +1,7 @@
 #include "Brevanto/Entry.h"
 
 #include "Base/Paths.h"
+#include "Brevanto/Application.h"
 #include "Brevanto/BridgeHarness.h"
 #include "Brevanto/CLI.h"
 #include "Bridge/BrowserExtension.h"
@@ -153,7 +154,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     if (args.contains(QStringLiteral("--bridge")) && Simulation::active())
         return BridgeHarness::run(args.value(0));
     if (bundleID)
-        return CLI::notInThisBuild(QStringLiteral("The menu-bar application"));
+        return Application::run(args, *bundleID, isUpdateTest);
 
     CLI::writeLine(stdout, usageLine());
     return 2;

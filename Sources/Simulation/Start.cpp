@@ -1,5 +1,6 @@
 #include "Simulation/Start.h"
 
+#include "Base/Paths.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Simulation/PopularSites.h"
 #include "Simulation/World.h"
@@ -38,6 +39,8 @@ QString start() {
     }
     setOpenAtStart(std::nullopt);
     setRoot(folder);
+    // The made-up world's settings live with it, never among the user's own.
+    Paths::setPreferencesFolder(folder + QStringLiteral("/Library/Preferences"));
     return folder;
 }
 

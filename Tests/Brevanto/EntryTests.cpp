@@ -4,6 +4,7 @@
 #include "Simulation/PopularSites.h"
 #include "Support/Bundles.h"
 #include "Support/ChromiumFixtures.h"
+#include "Support/ExtensionPeers.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -15,7 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// A folder of the home for this user alone, as a runtime folder must be.
+QString privateFolder(const TestHome& home, const QString& relative) {
+    const QString folder = home.makeFolder(relative);
+    for (QString path = folder; path != home.path(); path = QFileInfo(path).path())
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+    return folder;
+}
 
 struct Finished {
     int status;
@@ -33,14 +48,51 @@ Finished run(const QString& program, const QStringList& arguments = {},
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// The environment of a run whose caches and temporary files stay inside the test's home.
+// The environment of a run whose caches, temporary files and runtime folder stay inside the
+// test's home.
 QProcessEnvironment inside(const TestHome& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     environment.insert("XDG_CACHE_HOME", home.path() + "/.cache");
     environment.insert("TMPDIR", home.path());
+    environment.insert("XDG_RUNTIME_DIR", privateFolder(home, "run"));
     return environment;
 }
+
+// The application as a later start finds it running: the test holds the lock and serves the
+// socket, answering each start as the application would.
+class RunningStandIn {
+public:
+    explicit RunningStandIn(const TestHome& home) : folder_(privateFolder(home, "run/Brevanto")) {
+        lock_ =
+            ::open(QFile::encodeName(folder_ + "/application.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(::flock(lock_, LOCK_EX | LOCK_NB), 0);
+        server_ = std::make_unique<FakeApplication>(folder_ + "/application.sock");
+    }
+    ~RunningStandIn() { ::close(lock_); }
+
+    // Runs the program, takes its request and answers it; the request, or nothing when none came.
+    std::pair<Finished, std::optional<QJsonObject>> start(const QStringList& arguments,
+                                                          const QProcessEnvironment& environment) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(BREVANTO_EXECUTABLE, arguments);
+        std::optional<QJsonObject> request;
+        if (const auto peer = server_->accept()) {
+            request = peer->next();
+            peer->send({{"ok", true}});
+        }
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                 QString::fromUtf8(process.readAllStandardError())},
+                request};
+    }
+
+private:
+    QString folder_;
+    int lock_ = -1;
+    std::unique_ptr<FakeApplication> server_;
+};
 
 }
 
@@ -92,7 +144,6 @@ TEST(Entry, SimulateWithoutListsFailsWithStatusOne) {
 
 TEST(Entry, ArgumentRules) {
     TestHome home;
-    const QString app = "The menu-bar application is not in this build.\n";
     const QString modes = Entry::usageLine() + "\n";
     const struct {
         QStringList arguments;
@@ -131,18 +182,8 @@ TEST(Entry, ArgumentRules) {
         {{"--frobnicate"}, 2, "Unknown option --frobnicate.\n" + modes},
         {{"--bridge", "--frobnicate"}, 2, "Unknown option --frobnicate.\n" + modes},
         {{"--browsers", "--verbose"}, 2, "Unknown option --verbose.\n" + modes},
-        // Inside its bundle, a process that asks for no mode is the application.
-        {{}, 2, app},
-        {{"--browsers", "extra"}, 2, app},
-        {{"--profiles", "extra"}, 2, app},
-        // A mode counts only in first place.
-        {{"--bridge", "--browsers"}, 2, app},
-        {{"--bridge"}, 2, app},
-        {{"--snapshot"}, 2, app},
         {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},
         {{"--snapshot", "--odd-folder-name"}, 2, "--snapshot is not in this build.\n"},
-        // The host starts are tested with the host (HostStartTests); another add-on is no host start.
-        {{"/x/com.quorvel.brevanto.json", "someone@else.example"}, 2, app},
         // The self-test always runs against the simulated world, which cannot be made here.
         {{"--selftest"}, 1, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n"},
     };
@@ -151,6 +192,38 @@ TEST(Entry, ArgumentRules) {
         EXPECT_EQ(result.status, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.err, c.err) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(Entry, WithoutAModeABundledStartIsTheApplication) {
+    // The application runs already: each start hands it what it was given, and ends.
+    TestHome home;
+    RunningStandIn running(home);
+    const QJsonObject show{{"show", true}};
+    const auto open = [](const QStringList& links) { return QJsonObject{{"open", QJsonArray::fromStringList(links)}}; };
+    const struct {
+        QStringList arguments;
+        QJsonObject request;
+    } cases[] = {
+        {{}, show},
+        {{"--browsers", "extra"}, open({"extra"})},
+        {{"--profiles", "https://a.example/"}, open({"https://a.example/"})},
+        // A mode counts only in first place; the words of ours are never links.
+        {{"--bridge", "--browsers"}, show},
+        {{"--bridge"}, show},
+        {{"--snapshot"}, show},
+        // Another add-on is no host start (the host starts are tested with the host).
+        {{"/x/com.quorvel.brevanto.json", "someone@else.example"},
+         open({"file:///x/com.quorvel.brevanto.json", "someone@else.example"})},
+        {{"https://a.example/1", "-x", "/tmp/a b.html", "https://b.example/2"},
+         open({"https://a.example/1", "file:///tmp/a%20b.html", "https://b.example/2"})},
+    };
+    for (const auto& c : cases) {
+        const auto [result, request] = running.start(c.arguments, inside(home));
+        EXPECT_EQ(result.status, 0) << c.arguments.join(' ').toStdString() << ": " << result.err.toStdString();
+        EXPECT_EQ(request, c.request) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.err, "") << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.out, "") << c.arguments.join(' ').toStdString();
     }
 }
 

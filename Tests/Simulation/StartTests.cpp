@@ -1,3 +1,4 @@
+#include "Base/Paths.h"
 #include "BrowserData/Discovery.h"
 #include "Simulation/PopularSites.h"
 #include "Simulation/Start.h"
@@ -75,6 +76,8 @@ TEST(SimulationStart, BuildsTheWorldAndReplacesTheLastOne) {
     EXPECT_EQ(Simulation::start(), start.folder());
     EXPECT_EQ(root(), start.folder());
     EXPECT_FALSE(openAtStart().has_value());
+    // Every suite of the simulated run lives in the world, none among the user's preferences.
+    EXPECT_EQ(Paths::preferences(), start.folder() + "/Library/Preferences");
     for (const char* file : {"/Google/Chrome/Local State", "/Firefox/profiles.ini", "/Firefox/installs.ini"})
         EXPECT_TRUE(QFileInfo(start.folder() + file).isFile()) << file;
     EXPECT_EQ(QFileInfo(start.folder()).permissions() & QFileDevice::ReadOther, 0);

@@ -1,0 +1,128 @@
+#include "Brevanto/Application.h"
+
+#include "Base/Paths.h"
+#include "Brevanto/CLI.h"
+#include "Brevanto/Updater.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Diagnostics/Crash.h"
+#include "Diagnostics/Timing.h"
+#include "Platform/Log.h"
+#include "Platform/RunningApps.h"
+#include "Platform/UserDefaults.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/HandOffServer.h"
+#include "Shell/RunningCopy.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace Application {
+namespace {
+
+const QString category = QStringLiteral("application");
+
+int quitPipe[2] = {-1, -1};
+
+// Async-signal-safe: one byte into the pipe, which the main loop reads.
+void askToQuit(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM, the polite request of `--quit` and of the session's end, quits as the menu's Quit
+// does: the main loop ends and everything is put away.
+void quitOnTerm(QObject& owner) {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        Log::error(category, QStringLiteral("SIGTERM will end the application abruptly: no pipe"));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &owner, [] {
+        char bytes[16];
+        while (::read(quitPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}
+
+int run(const QStringList& args, const QString& bundleID, bool updateTest) {
+    const QStringList links = RunningCopy::links(args.mid(1));
+
+    // The lock is taken before anything else is made, so two starts at once never both become
+    // the application. A simulated application neither takes nor serves it.
+    int listener = -1;
+    QString socket;
+    if (!Simulation::active()) {
+        const auto folder = RunningCopy::folder();
+        const RunningCopy::Claim claim = folder ? RunningCopy::claim(*folder) : RunningCopy::Claim::unavailable;
+        if (claim == RunningCopy::Claim::running) {
+            if (RunningCopy::handOff(*folder + u'/' + RunningCopy::socketName, links))
+                return 0;
+            CLI::writeLine(stderr, RunningCopy::noAnswer());
+            return 1;
+        }
+        if (claim == RunningCopy::Claim::application) {
+            std::signal(SIGPIPE, SIG_IGN);
+            socket = *folder + u'/' + RunningCopy::socketName;
+            listener = RunningCopy::listen(socket);
+        } else {
+            Log::error(category, QStringLiteral("no private runtime folder: later starts can't reach this one"));
+        }
+    }
+
+    bool crashedLastTime = false;
+    if (!Simulation::active()) {
+        UserDefaults defaults(UserDefaults::standardSuite(), Paths::preferences());
+        crashedLastTime = Crash::install(defaults);
+    }
+    Timing::mark(QStringLiteral("main"));
+
+    static QByteArray name = args.value(0).toLocal8Bit();
+    static char* argv[] = {name.data(), nullptr};
+    static int argc = 1;
+    QApplication application(argc, argv);
+    // The panel and the windows come and go; the application stays until it is told to quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerm(application);
+    if (!RunningApps::registerApplication(bundleID))
+        Log::error(category, QStringLiteral("not registered: `--quit` won't find this application"));
+
+    AppDelegate::Options options;
+    options.crashedLastTime = crashedLastTime;
+    options.updateTest = updateTest;
+    options.startUpdates = [] { Updater::shared().start(); };
+    AppDelegate delegate(std::move(options));
+    delegate.applicationDidFinishLaunching();
+
+    std::unique_ptr<HandOffServer> server;
+    if (listener >= 0)
+        server = std::make_unique<HandOffServer>(
+            listener, socket,
+            [&delegate](const QStringList& handed, std::optional<qint32> sender) { delegate.open(handed, sender); },
+            [&delegate] { delegate.applicationShouldHandleReopen(); });
+    // The links of this start come from whoever started it.
+    if (!links.isEmpty())
+        delegate.open(links, qint32(::getppid()));
+
+    application.exec();
+    server.reset();
+    RunningApps::unregisterApplication();
+    return 0;
+}
+
+}

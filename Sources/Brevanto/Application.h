@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The menu-bar application, the role of a bundled start that asks for no mode. Outside the
+// simulated world only one runs per user: a start that finds it running hands its links over
+// (or, with none, asks for the panel) and ends with status 0, or 1 with one line on standard
+// error when the running copy does not answer. Otherwise the start becomes the application:
+// it serves the hand-over socket at once, installs the crash handlers, makes the application
+// object and the delegate, routes the links it was started with, and runs until the user quits
+// or SIGTERM asks it to (status 0 either way).
+namespace Application {
+
+// args[0] is the executable's path, the entry's own flags removed; bundleID is the main bundle's
+// identifier; updateTest whether this is the update-test bundle.
+int run(const QStringList& args, const QString& bundleID, bool updateTest);
+
+}

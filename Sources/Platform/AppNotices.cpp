@@ -1,0 +1,10 @@
+#include "Platform/AppNotices.h"
+
+namespace AppNotices {
+
+Center& center() {
+    static Center instance;
+    return instance;
+}
+
+}

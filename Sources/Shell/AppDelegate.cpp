@@ -1,0 +1,347 @@
+#include "Shell/AppDelegate.h"
+
+#include "Base/Paths.h"
+#include "Bridge/ExtensionSockets.h"
+#include "Bridge/HostManifests.h"
+#include "BridgeServer/ExtensionBridge.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Diagnostics/Crash.h"
+#include "Diagnostics/Timing.h"
+#include "Interface/QmlModule.h"
+#include "Platform/Activation.h"
+#include "Platform/AppNotices.h"
+#include "Platform/BuildInfo.h"
+#include "Platform/Clock.h"
+#include "Platform/MainQueue.h"
+#include "Platform/UserDefaults.h"
+#include "Shell/EditMenu.h"
+#include "Shell/HotKey.h"
+#include "Shell/MenuBarIcon.h"
+#include "Shell/Panel.h"
+#include "Shell/Spotlight.h"
+#include "Store/RulesTransfer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <csignal>
+
+namespace {
+
+std::shared_ptr<Prefs> makePrefs() {
+    // The made-up world has settings of its own, so trying it never changes the user's.
+    const QString suite = Simulation::active() ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate")
+                                               : UserDefaults::standardSuite();
+    return std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
+}
+
+// Qt's own file dialogs for saving and opening the rules file.
+RulesTransfer::Dialogs fileDialogs() {
+    const QString json = QStringLiteral("JSON files (*.json)");
+    return {
+        [json](const QString& proposedName) -> std::optional<QString> {
+            const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), proposedName, json);
+            return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+        },
+        [json]() -> std::optional<QString> {
+            QFileDialog dialog;
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setNameFilter(json);
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            return dialog.selectedFiles().constFirst();
+        },
+    };
+}
+
+}
+
+AppDelegate::AppDelegate(Options options)
+    : options_(std::move(options)), prefs_(makePrefs()), startedAt_(Clock::now()) {
+}
+
+AppDelegate::~AppDelegate() {
+    delete statusMenu_.data();
+    // The store may outlive the delegate in work still running; its hooks no longer reach here.
+    if (store_) {
+        store_->showPanel = [] {};
+        store_->panelVisible = [] { return false; };
+        store_->showToast = [](const Choice&) {};
+        store_->showKept = [](const Store::KeptNotice&) {};
+        store_->showAppOffer = [](const Store::AppOffer&) {};
+        store_->hideToast = [] {};
+        store_->openSetup = [] {};
+        store_->pasteboardText = [] { return std::optional<QString>(); };
+    }
+}
+
+Store& AppDelegate::store() {
+    if (!store_)
+        store_ = Store::make(prefs_, options_.world);
+    return *store_;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_)
+        return;
+    launched_ = true;
+    Timing::mark(QStringLiteral("launched"));
+    EditMenu::install();
+
+    statusItem_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::drawn(prefs_->routingOff()));
+    statusItem_->setToolTip(MenuBarIcon::description);
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        toggleFromMenuBar(reason, QGuiApplication::queryKeyboardModifiers());
+    });
+    statusItem_->show();
+
+    if (const auto front = Activation::frontmost(); front && front->pid != QCoreApplication::applicationPid())
+        previousApp_ = front->pid;
+    subscribe();
+
+    makePanel();
+    setHooks();
+    registerHotKey();
+    const auto hideFromSharing = [this](bool hide) {
+        const auto sharing = hide ? WindowTraits::SharingType::none : WindowTraits::SharingType::readOnly;
+        panel_->setSharingType(sharing);
+        toast_.setSharingType(sharing);
+    };
+    hideFromSharing(prefs_->hideFromSharing());
+    connect(prefs_.get(), &Prefs::hideFromSharingChanged, this, hideFromSharing);
+    Timing::mark(QStringLiteral("panel and menu bar icon made"));
+
+    store().refresh(0, Store::Priority::userInitiated);
+    if (Timing::on()) {
+        const auto mark = [](const IndexPtr& index) {
+            Timing::mark(QStringLiteral("index of %1 profiles built").arg(index->profiles().size()));
+        };
+        if (const IndexPtr index = store().index()) {
+            mark(index);
+        } else {
+            store().waiting.push_back(mark);
+            store().refresh(0, Store::Priority::userInitiated);
+        }
+    }
+
+    serveExtensions();
+    scheduleRefresh();
+    if ((!Simulation::active() || options_.updateTest) && options_.startUpdates)
+        options_.startUpdates();
+    if (!prefs_->firstRunDone())
+        showSetup();
+    Timing::mark(QStringLiteral("ready"));
+    tellCrash();
+    routeLeftovers();
+}
+
+void AppDelegate::subscribe() {
+    connect(&Activation::notifier(), &Activation::Notifier::activated, this,
+            [this](const std::optional<Activation::App>& app) {
+                if (!app || app->pid == QCoreApplication::applicationPid())
+                    return;
+                previousApp_ = app->pid;
+                Timing::line(QStringLiteral("order: ") + (app->name.isEmpty() ? QStringLiteral("?") : app->name)
+                             + QStringLiteral(" came to the front"));
+            });
+    connect(&AppNotices::center(), &AppNotices::Center::folderGranted, this,
+            [this] { store().refresh(0, Store::Priority::userInitiated); });
+    connect(&AppNotices::center(), &AppNotices::Center::helperSaved, this, [this] {
+        if (store().problem() && store().problem()->helper)
+            store().setProblem(std::nullopt);
+    });
+    const auto drawStatusItem = [this](bool routingOff) {
+        statusItemDisabled_ = routingOff;
+        statusItem_->setIcon(MenuBarIcon::drawn(routingOff));
+    };
+    drawStatusItem(prefs_->routingOff());
+    connect(prefs_.get(), &Prefs::routingOffChanged, this, drawStatusItem);
+}
+
+void AppDelegate::makePanel() {
+    engine_ = std::make_unique<QQmlEngine>();
+    QmlModule::prepare(*engine_);
+    QQmlComponent component(engine_.get(), QmlModule::url(u"Panel/ContentView.qml"));
+    auto* content = qobject_cast<QQuickItem*>(component.create());
+    // The view is compiled into the program: when it does not load, the build is broken.
+    if (!content)
+        qFatal("The panel's view did not load: %s", qPrintable(component.errorString()));
+    panel_ = std::make_unique<Panel>(*engine_, content);
+}
+
+void AppDelegate::setHooks() {
+    Store& routing = store();
+    const QPointer<AppDelegate> self(this);
+    const std::weak_ptr<Store> weakStore = store_;
+    routing.showPanel = [self] {
+        if (self)
+            self->presentPanel(std::nullopt);
+    };
+    routing.panelVisible = [self] { return self && self->panel_->isVisible(); };
+    panel_->onClose = [weakStore] {
+        if (const auto alive = weakStore.lock())
+            alive->panelClosed();
+    };
+    routing.hideToast = [self] {
+        if (self)
+            self->toast_.hide();
+    };
+    routing.openSetup = [self] {
+        if (self)
+            self->showSetup();
+    };
+    routing.showToast = [self, weakStore](const Choice& choice) {
+        const auto alive = weakStore.lock();
+        if (!self || !alive)
+            return;
+        std::optional<Toast::Source> from;
+        if (alive->routeCopied)
+            from = Toast::Source{Toast::Source::Kind::copied, {}, {}};
+        else if (alive->routeSource)
+            from = Toast::Source{Toast::Source::Kind::app, *alive->routeSource, alive->routeIcon};
+        self->toast_.show(choice, alive->why(choice), from, [weakStore, choice] {
+            if (const auto still = weakStore.lock())
+                still->undo(choice);
+        });
+    };
+    routing.showKept = [self](const Store::KeptNotice& notice) {
+        if (!self)
+            return;
+        const std::weak_ptr<Prefs> prefs = self->prefs_;
+        self->toast_.showKept(notice, [prefs] {
+            if (const auto alive = prefs.lock())
+                alive->setBrowserLinkNotices(false);
+        });
+    };
+    routing.showAppOffer = [self](const Store::AppOffer& offer) {
+        if (self)
+            self->toast_.showAppOffer(offer);
+    };
+
+    // Reading the clipboard may wait for its owner, so the text is kept as it changes rather
+    // than asked for when a hot key wants it.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto keep = [this, clipboard] {
+        const QString text = clipboard->text();
+        clipboard_ = text.isEmpty() ? std::nullopt : std::optional(text);
+    };
+    keep();
+    connect(clipboard, &QClipboard::dataChanged, this, keep);
+    routing.pasteboardText = [self] { return self ? self->clipboard_ : std::nullopt; };
+    routing.beep = [] { QApplication::beep(); };
+    RulesTransfer::setDialogs(fileDialogs());
+}
+
+void AppDelegate::registerHotKey() {
+    if (Simulation::active())
+        return;
+    const QPointer<AppDelegate> self(this);
+    hotKey_.reset();
+    hotKey_ = std::make_unique<HotKey>(prefs_->hotKeyCode(), prefs_->hotKeyMods(), [self] {
+        if (!self)
+            return;
+        const std::optional<double> start = Timing::on() ? std::optional(Clock::now()) : std::nullopt;
+        self->toggle(std::nullopt);
+        MainQueue::post([start] { Timing::end(start, QStringLiteral("shortcut to panel on screen")); });
+    });
+    undoHotKey_.reset();
+    undoHotKey_ = std::make_unique<HotKey>(prefs_->undoKeyCode(), prefs_->undoKeyMods(), [self] {
+        if (self)
+            self->store().undoFrontTab();
+    });
+    clipHotKey_.reset();
+    clipHotKey_ = std::make_unique<HotKey>(prefs_->clipKeyCode(), prefs_->clipKeyMods(), [self] {
+        if (self)
+            self->store().openClipboard();
+    });
+}
+
+void AppDelegate::serveExtensions() {
+    store();
+    bridge_ = ExtensionBridge::make(store_);
+    // A browser's host that went away must fail a write, not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
+    bridge_->listen(BrowserExtension::socketPath(), false);
+    if (!Simulation::active())
+        bridge_->listen(BrowserExtension::safariSocketPath(), true);
+
+    const QPointer<AppDelegate> self(this);
+    connect(prefs_.get(), &Prefs::browserLinksChanged, this, [self](bool on) {
+        MainQueue::post([self, on] {
+            if (!self)
+                return;
+            if (on) {
+                self->store().installExtensionHost();
+                return;
+            }
+            const IndexPtr index = self->store().index();
+            BrowserExtension::uninstall(index ? index->browsers() : std::vector<BrowserPtr>());
+        });
+    });
+    if (Simulation::active())
+        return;
+    // The system's search follows the newest index and switch, a turn of the main queue later.
+    const auto followSearch = [self] {
+        MainQueue::post([self] {
+            if (!self)
+                return;
+            if (!self->prefs_->spotlight())
+                Spotlight::clear();
+            else if (const IndexPtr index = self->store().index())
+                Spotlight::update(*index);
+        });
+    };
+    connect(store_.get(), &Store::indexChanged, this, followSearch);
+    connect(prefs_.get(), &Prefs::spotlightChanged, this, followSearch);
+    followSearch();
+}
+
+void AppDelegate::scheduleRefresh() {
+    const QPointer<AppDelegate> self(this);
+    MainQueue::after(refreshEvery, [self] {
+        if (!self)
+            return;
+        self->store().refreshIfChanged();
+        self->scheduleRefresh();
+    });
+}
+
+void AppDelegate::tellCrash() {
+    if (!options_.crashedLastTime)
+        return;
+    QString log = Crash::log();
+    const QString home = Paths::home();
+    if (log.startsWith(home + u'/'))
+        log = u'~' + log.mid(home.size());
+    Problem problem;
+    problem.bold = QStringLiteral("Brevanto quit unexpectedly last time.");
+    problem.text = QStringLiteral(" What went wrong is in ") + log
+        + QStringLiteral(". If it happens again, please send it to ") + BuildInfo::supportAddress + u'.';
+    store().setProblem(problem);
+}
+
+void AppDelegate::routeLeftovers() {
+    if (Simulation::active())
+        return;
+    const QStringList leftovers = Crash::leftovers();
+    if (leftovers.isEmpty())
+        return;
+    const QPointer<AppDelegate> self(this);
+    MainQueue::after(leftoversAfter, [self, leftovers] {
+        if (!self)
+            return;
+        for (const QString& link : leftovers) {
+            // Handed over again by the system in this run: routed then already.
+            if (!self->arrived_.contains(link))
+                self->store().route(link, std::nullopt, false, false);
+        }
+    });
+}

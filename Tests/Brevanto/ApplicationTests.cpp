@@ -1,0 +1,170 @@
+#include "Platform/Clock.h"
+#include "Platform/UserDefaults.h"
+#include "Shell/RunningCopy.h"
+#include "Store/PrefsKeys.h"
+#include "Support/ChromiumFixtures.h"
+#include "Support/TestHome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The real bundle run as a user would: a home with a Chromium installed the Linux way, the
+// application started, links handed to it by later starts, and SIGTERM to end it.
+
+namespace {
+
+// Child processes need real time to start and work; these bounds are far above what any of it
+// takes, and only a fault reaches them.
+constexpr int graceMs = 60000;
+
+// Waits, within the grace, until ready says so.
+bool eventually(const std::function<bool()>& ready) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready()) {
+        if (waited.elapsed() > graceMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The user's world: Chromium's profiles Default and Work ("Profile 1"), its program recording
+// the arguments of every start in a file of its own, and the rule example.com → Work.
+class UserWorld {
+public:
+    UserWorld() {
+        for (const QString folder : {"run", "records"})
+            ::chmod(QFile::encodeName(home.makeFolder(folder)).constData(), 0700);
+        const QString program = home.write("bin/chromium", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + home.path().toUtf8()
+                                                               + "/records/$$\"\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        home.write(".local/share/applications/chromium.desktop", desktopEntry("Chromium", program + " %U"));
+        home.write(".config/chromium/Local State",
+                   R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 1":{"name":"Work"}}}})");
+        for (const QString profile : {"Default", "Profile 1"})
+            ChromiumHistory(home.path() + "/.config/chromium/" + profile)
+                .url(1, "https://github.com/")
+                .visit(1, chromeTime(Clock::now() - 3600), Transition::link | Transition::whole);
+        UserDefaults defaults("com.quorvel.brevanto", home.path() + "/Library/Preferences");
+        defaults.set(PrefsKeys::rules, QVariantMap{{"example.com", "org.chromium.Chromium|Profile 1"}});
+        defaults.set(PrefsKeys::firstRunDone, true);
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+        environment.insert("TMPDIR", home.path());
+        environment.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+        environment.insert("BV_LOGS", home.path() + "/logs");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
+
+    QString socket() const { return home.path() + "/run/Brevanto/" + RunningCopy::socketName; }
+    QString registration(qint64 pid) const {
+        return home.path() + "/run/Brevanto/applications/" + QString::number(pid);
+    }
+
+    // Starts the program, which stays.
+    std::unique_ptr<QProcess> launch(const QStringList& arguments = {}) const {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->start(BREVANTO_EXECUTABLE, arguments);
+        EXPECT_TRUE(process->waitForStarted(graceMs));
+        return process;
+    }
+    // Runs the program to its end; its status.
+    int run(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(BREVANTO_EXECUTABLE, arguments);
+        EXPECT_TRUE(process.waitForFinished(graceMs));
+        EXPECT_EQ(process.readAllStandardError(), "");
+        return process.exitCode();
+    }
+
+    // The arguments of the browser's starts so far, one list per start.
+    QList<QStringList> records() const {
+        QList<QStringList> all;
+        for (const QFileInfo& file : QDir(home.path() + "/records").entryInfoList(QDir::Files, QDir::Time)) {
+            QFile record(file.filePath());
+            record.open(QIODevice::ReadOnly);
+            all << QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+        }
+        return all;
+    }
+
+    // Ends the application as `--quit` does; its status, 0 when it quit as asked.
+    int quit(QProcess& application) const {
+        application.terminate();
+        EXPECT_TRUE(application.waitForFinished(graceMs));
+        EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+        EXPECT_FALSE(QFileInfo::exists(socket()));
+        EXPECT_FALSE(QFileInfo::exists(registration(application.processId())));
+        return application.exitCode();
+    }
+
+    TestHome home;
+};
+
+const QStringList workLink{"--profile-directory=Profile 1", "--", "https://example.com/x"};
+
+}
+
+TEST(Application, LinksFromLaterStartsOpenInTheirProfile) {
+    UserWorld world;
+    const auto application = world.launch();
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+    const qint64 pid = application->processId();
+    EXPECT_TRUE(QFileInfo::exists(world.registration(pid)));
+
+    EXPECT_EQ(world.run({"https://example.com/x"}), 0);
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), workLink);
+    // A start without links only asks for the panel.
+    EXPECT_EQ(world.run({}), 0);
+    EXPECT_EQ(application->state(), QProcess::Running);
+
+    EXPECT_EQ(world.quit(*application), 0);
+}
+
+TEST(Application, WithNoneRunningALinkStartsTheApplication) {
+    UserWorld world;
+    const auto application = world.launch({"https://example.com/x"});
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), workLink);
+    EXPECT_TRUE(QFileInfo::exists(world.socket()));
+    EXPECT_EQ(application->state(), QProcess::Running);
+    EXPECT_EQ(world.quit(*application), 0);
+}
+
+TEST(Application, AStartThatGetsNoAnswerSaysSo) {
+    // The lock is held, but nothing serves the socket.
+    UserWorld world;
+    const QString folder = world.home.makeFolder("run/Brevanto");
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const int lock = ::open(QFile::encodeName(folder + "/application.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                            0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    QProcess process;
+    process.setProcessEnvironment(world.environment());
+    process.start(BREVANTO_EXECUTABLE, {"https://example.com/x"});
+    ASSERT_TRUE(process.waitForFinished(graceMs));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), RunningCopy::noAnswer() + "\n");
+    EXPECT_TRUE(world.records().isEmpty());
+    ::close(lock);
+}
