@@ -315,7 +315,8 @@ void AppDelegate::scheduleRefresh() {
 }
 
 void AppDelegate::tellCrash() {
-    if (!options_.crashedLastTime)
+    // A crash of a run on made-up browsers is not the user's to hear about.
+    if (!options_.crashedLastTime || Simulation::active())
         return;
     QString log = Crash::log();
     const QString home = Paths::home();

@@ -58,10 +58,10 @@ public:
     };
 
     struct Options {
-        bool crashedLastTime = false;             // the previous run ended in a crash
-        bool updateTest = false;                  // the update-test bundle: updates start although simulated
-        std::shared_ptr<Store::World> world;      // the store's world; the real one when none
-        std::function<void()> startUpdates;       // starts the software-update framework
+        bool crashedLastTime = false;          // the previous run ended in a crash
+        bool updateTest = false;               // the update-test bundle: updates start although simulated
+        std::shared_ptr<Store::World> world;   // the store's world; the real one when none
+        std::function<void()> startUpdates;    // starts the software-update framework
         WindowMakers windows;
     };
 

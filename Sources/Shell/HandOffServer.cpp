@@ -87,8 +87,7 @@ HandOffServer::~HandOffServer() {
     // Removed only while it is the socket this server bound: a later run may have replaced it.
     const QByteArray file = QFile::encodeName(path_);
     struct stat now {};
-    if (::lstat(file.constData(), &now) == 0 && S_ISSOCK(now.st_mode) && now.st_dev == device_
-        && now.st_ino == inode_)
+    if (::lstat(file.constData(), &now) == 0 && S_ISSOCK(now.st_mode) && now.st_dev == device_ && now.st_ino == inode_)
         ::unlink(file.constData());
 }
 

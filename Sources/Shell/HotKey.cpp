@@ -21,7 +21,7 @@ QSet<QString>& taken() {
     return all;
 }
 quint32 nextID = 1;
-bool installed = false;
+std::weak_ptr<GlobalKeys::System> installedOn;   // the service whose presses reach the actions
 
 QString pairText(quint32 keyCode, quint32 modifiers) {
     return QString::number(keyCode) + u'-' + QString::number(modifiers);
@@ -29,10 +29,11 @@ QString pairText(quint32 keyCode, quint32 modifiers) {
 
 // A press hands its lookup to the main queue: an id dropped meanwhile finds nothing.
 void install() {
-    if (installed)
+    const std::shared_ptr<GlobalKeys::System> system = GlobalKeys::current();
+    if (installedOn.lock() == system)
         return;
-    installed = true;
-    GlobalKeys::current()->setPressed([](quint32 id) {
+    installedOn = system;
+    system->setPressed([](quint32 id) {
         MainQueue::post([id] {
             const auto found = actions().find(id);
             if (found != actions().end() && found->second)

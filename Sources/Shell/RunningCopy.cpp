@@ -136,7 +136,7 @@ QStringList links(const QStringList& arguments) {
         if (argument.isEmpty() || argument.startsWith(u'-'))
             continue;
         found << (QDir::isAbsolutePath(argument) ? QUrl::fromLocalFile(argument).toString(QUrl::FullyEncoded)
-                                                  : argument);
+                                                 : argument);
     }
     return found;
 }

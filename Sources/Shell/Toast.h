@@ -20,14 +20,13 @@ public:
     struct Source {
         enum class Kind { app, copied };
         Kind kind = Kind::app;
-        QString name;                   // the app's name
-        std::optional<QString> icon;    // where the app lies; its icon is drawn from there
+        QString name;                  // the app's name
+        std::optional<QString> icon;   // where the app lies; its icon is drawn from there
         bool operator==(const Source&) const = default;
     };
 
     // The opened-in toast for the choice, with the reason and the source; undo takes it back.
-    void show(const Choice& choice, const QString& why, const std::optional<Source>& from,
-              std::function<void()> undo);
+    void show(const Choice& choice, const QString& why, const std::optional<Source>& from, std::function<void()> undo);
     // The notice that a link stayed in its browser; silence turns such notices off.
     void showKept(const Store::KeptNotice& notice, std::function<void()> silence);
     // The desktop-app toast.
@@ -54,8 +53,8 @@ private:
     void clear();
 
     bool visible_ = false;
-    WindowTraits traits_{WindowTraits::floatingLevel, WindowTraits::canJoinAllSpaces | WindowTraits::transient
-                                                          | WindowTraits::fullScreenAuxiliary};
+    WindowTraits traits_{WindowTraits::floatingLevel,
+                         WindowTraits::canJoinAllSpaces | WindowTraits::transient | WindowTraits::fullScreenAuxiliary};
     std::optional<Choice> choice_;
     QString why_;
     std::optional<Source> source_;

@@ -47,8 +47,8 @@ public:
     UserWorld() {
         for (const QString folder : {"run", "records"})
             ::chmod(QFile::encodeName(home.makeFolder(folder)).constData(), 0700);
-        const QString program = home.write("bin/chromium", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + home.path().toUtf8()
-                                                               + "/records/$$\"\n");
+        const QString program = home.write(
+            "bin/chromium", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + home.path().toUtf8() + "/records/$$\"\n");
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
         home.write(".local/share/applications/chromium.desktop", desktopEntry("Chromium", program + " %U"));
         home.write(".config/chromium/Local State",
@@ -156,8 +156,8 @@ TEST(Application, AStartThatGetsNoAnswerSaysSo) {
     UserWorld world;
     const QString folder = world.home.makeFolder("run/Brevanto");
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const int lock = ::open(QFile::encodeName(folder + "/application.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC,
-                            0600);
+    const int lock =
+        ::open(QFile::encodeName(folder + "/application.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     QProcess process;
     process.setProcessEnvironment(world.environment());

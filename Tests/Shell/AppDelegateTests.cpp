@@ -1,0 +1,458 @@
+#include "Bridge/ExtensionSockets.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Diagnostics/Crash.h"
+#include "Diagnostics/Timing.h"
+#include "Platform/AppNotices.h"
+#include "Platform/GlobalKeys.h"
+#include "Platform/SearchIndex.h"
+#include "Shell/AppDelegate.h"
+#include "Shell/HandOffServer.h"
+#include "Shell/Panel.h"
+#include "Shell/RunningCopy.h"
+#include "Shell/Spotlight.h"
+#include "Store/PrefsKeys.h"
+#include "Store/StoreFixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+
+namespace {
+
+// Every registration the delegate asks for.
+struct RecordingKeys : GlobalKeys::System {
+    struct Added {
+        quint32 code;
+        quint32 mods;
+        bool operator==(const Added&) const = default;
+    };
+    std::vector<Added> added;
+    std::vector<quint32> ids;
+    GlobalKeys::Pressed pressed;
+    bool add(quint32, quint32 id, quint32 keyCode, quint32 modifiers) override {
+        added.push_back({keyCode, modifiers});
+        ids.push_back(id);
+        return true;
+    }
+    void remove(quint32) override {}
+    void setPressed(GlobalKeys::Pressed handler) override { pressed = std::move(handler); }
+};
+
+// The store's fake world, with the senders whose process chains routing asked for.
+struct DelegateWorld : OpeningWorld {
+    QList<qint32> asked;
+    QList<qint32> lineage(qint32 pid) override {
+        asked << pid;
+        return {};
+    }
+};
+
+// A settings or setup window that only says what was done to it.
+struct FakeWindow : AppDelegate::Window {
+    QString start;
+    bool visible = false;
+    int presented = 0;
+    bool closed = false;
+    std::function<void(bool)> ended;
+    std::function<void(AppDelegate::Window*)> onClosed;
+    bool isVisible() const override { return visible; }
+    void place(std::optional<QRect>) override {}
+    void present() override {
+        ++presented;
+        visible = true;
+    }
+    void close() override {
+        closed = true;
+        visible = false;
+        if (onClosed)
+            onClosed(this);
+    }
+};
+
+// The delegate over the fake world, in a temporary home, on the manual main queue and a clock
+// the test moves; hot keys, the system's search and the update start are recorded.
+class DelegateTest : public PrefsTest {
+protected:
+    void SetUp() override {
+        PrefsTest::SetUp();
+        Clock::setForTesting([this] { return time; }, [](double) { return 0.0; });
+        Log::setSinkForTesting([](Log::Level, const QString&, const QString&) {});
+        Crash::setFolderForTesting(home.path() + "/Library/Logs/Brevanto");
+        Timing::setForTesting(false);
+        GlobalKeys::setForTesting(keys);
+        SearchIndex::setForTesting(search);
+        Spotlight::resetForTesting();
+        set(PrefsKeys::firstRunDone, true);
+        set(PrefsKeys::rules, QVariantMap{{"example.com", "com.google.Chrome|B"}, {"other.example", "com.google.Chrome|C"}});
+    }
+    void TearDown() override {
+        delegate.reset();
+        // Work and openings left waiting hold the store, which holds the world.
+        world->jobs.clear();
+        world->openings.clear();
+        queue.drain();
+        Simulation::setRoot(std::nullopt);
+        SearchIndex::setForTesting();
+        GlobalKeys::setForTesting();
+        Timing::setForTesting();
+        Log::setSinkForTesting();
+        PrefsTest::TearDown();
+    }
+
+    static AppDelegate::Options crashedLastTime() {
+        AppDelegate::Options options;
+        options.crashedLastTime = true;
+        return options;
+    }
+    void set(const QString& key, const QVariant& value) { ASSERT_TRUE(defaults()->set(key, value)); }
+
+    void launch(AppDelegate::Options options = {}) {
+        options.world = world;
+        options.startUpdates = [this] { ++updates; };
+        delegate = std::make_unique<AppDelegate>(std::move(options));
+        delegate->applicationDidFinishLaunching();
+    }
+    // Lets the background work and what it hands to the main queue run.
+    void settle() {
+        for (int round = 0; round < 10 && (!world->jobs.empty() || queue.pending() > 0); ++round) {
+            world->runJobs();
+            queue.drain();
+        }
+    }
+    Store& store() { return delegate->store(); }
+    QStringList opened() const {
+        QStringList links;
+        for (const auto& opening : world->openings)
+            links << opening.profile->name() + " " + opening.url.value_or("(window)");
+        return links;
+    }
+    QString pending() const {
+        QFile file(Crash::pendingFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    double time = now;
+    MainQueue::ManualQueue queue;
+    std::shared_ptr<DelegateWorld> world = std::make_shared<DelegateWorld>();
+    std::shared_ptr<RecordingKeys> keys = std::make_shared<RecordingKeys>();
+    std::shared_ptr<SearchIndex::Recording> search = std::make_shared<SearchIndex::Recording>();
+    int updates = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+}
+
+TEST_F(DelegateTest, LaunchWiresEverythingOutsideTheSimulatedWorld) {
+    set(PrefsKeys::hotKeyCode, 49);
+    set(PrefsKeys::hotKeyMods, 6144);
+    set(PrefsKeys::undoKeyCode, 6);
+    set(PrefsKeys::undoKeyMods, 0x900);
+    set(PrefsKeys::clipKeyCode, 9);
+    set(PrefsKeys::clipKeyMods, 0x1100);
+    launch(crashedLastTime());
+
+    EXPECT_EQ(keys->added, (std::vector<RecordingKeys::Added>{{49, 6144}, {6, 0x900}, {9, 0x1100}}));
+    // The panel's key toggles the panel.
+    ASSERT_TRUE(keys->pressed);
+    keys->pressed(keys->ids[0]);
+    queue.drain();
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    keys->pressed(keys->ids[0]);
+    queue.drain();
+    EXPECT_FALSE(delegate->panel()->isVisible());
+    ASSERT_TRUE(store().problem());
+    EXPECT_EQ(store().problem()->bold, "Brevanto quit unexpectedly last time.");
+    EXPECT_EQ(store().problem()->text, " What went wrong is in ~/Library/Logs/Brevanto/crash.log. If it happens "
+                                       "again, please send it to support@quorvel.com.");
+    EXPECT_EQ(updates, 1);
+    EXPECT_FALSE(delegate->statusItemDisabled());
+    // Both sockets are served.
+    EXPECT_TRUE(QFileInfo(BrowserExtension::socketPath()).exists());
+    EXPECT_TRUE(QFileInfo(BrowserExtension::safariSocketPath()).exists());
+    // The system's search follows the first index.
+    settle();
+    ASSERT_TRUE(store().index());
+    ASSERT_FALSE(search->requests().empty());
+    EXPECT_FALSE(search->requests().back().indexed.empty());
+
+    // The refresh check runs every minute: with nothing changed, only the open profiles.
+    const int checks = world->openCalls;
+    time += 60;
+    queue.advance(60);
+    settle();
+    EXPECT_EQ(world->openCalls, checks + 1);
+}
+
+TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {
+    Simulation::setRoot(home.makeFolder("world"));
+    time = now - 10;
+    Crash::linkReceived("https://example.com/left");
+    time = now;
+    launch(crashedLastTime());
+    settle();
+    queue.advance(2);
+    settle();
+
+    EXPECT_TRUE(keys->added.empty());
+    EXPECT_FALSE(store().problem());
+    EXPECT_TRUE(world->openings.empty());
+    EXPECT_TRUE(pending().contains("https://example.com/left"));
+    EXPECT_TRUE(search->requests().empty());
+    EXPECT_EQ(updates, 0);
+    // One socket: the extensions', in the world's folder.
+    EXPECT_EQ(BrowserExtension::socketPath(), home.path() + "/world/extension.sock");
+    EXPECT_TRUE(QFileInfo(BrowserExtension::socketPath()).exists());
+    EXPECT_FALSE(QFileInfo::exists(BrowserExtension::safariSocketPath()));
+
+    // The update-test bundle starts updates although simulated.
+    delegate.reset();
+    AppDelegate::Options updateTest;
+    updateTest.updateTest = true;
+    launch(std::move(updateTest));
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(DelegateTest, ALinkThePreviousRunNeverHandledIsRoutedOnceASecondAfterLaunch) {
+    for (const bool arrivesAgain : {false, true}) {
+        world->openings.clear();
+        time = now - 10;
+        Crash::linkReceived("https://example.com/left");
+        Crash::linkReceived("https://other.example/old");
+        time = now - 200;   // too old to route again
+        Crash::linkReceived("https://other.example/older");
+        time = now;
+        launch();
+        settle();
+        if (arrivesAgain)
+            delegate->open({"https://example.com/left"}, std::nullopt);
+        queue.advance(0.9);
+        EXPECT_EQ(opened(), arrivesAgain ? QStringList({"Beta https://example.com/left"}) : QStringList());
+        queue.advance(0.2);
+        settle();
+        EXPECT_EQ(opened(), QStringList({"Beta https://example.com/left", "Gamma https://other.example/old"}))
+            << arrivesAgain;
+        delegate.reset();
+    }
+}
+
+TEST_F(DelegateTest, RoutingOffDrawsTheIconDisabled) {
+    set(PrefsKeys::routingOff, true);
+    launch();
+    EXPECT_TRUE(delegate->statusItemDisabled());
+    delegate->menuToggleRouting();
+    EXPECT_FALSE(delegate->prefs().routingOff());
+    EXPECT_FALSE(delegate->statusItemDisabled());
+}
+
+TEST_F(DelegateTest, TheExtensionSwitchRemovesAndInstallsTheHostManifests) {
+    const QString data = home.makeFolder("Library/Application Support/Google/Chrome");
+    world->chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, data);
+    world->chrome->setProfiles({{"Default", "Person 1", "", "", data + "/Default", {}, {}}});
+    world->ownExecutable = home.program("Applications/Brevanto.app/Contents/MacOS/Brevanto");
+    const QString manifest = data + "/NativeMessagingHosts/com.quorvel.brevanto.json";
+    launch();
+    settle();
+    ASSERT_TRUE(QFile::exists(manifest));
+
+    delegate->prefs().setBrowserLinks(false);
+    EXPECT_TRUE(QFile::exists(manifest));   // on the next turn of the main queue
+    queue.drain();
+    EXPECT_FALSE(QFile::exists(manifest));
+    delegate->prefs().setBrowserLinks(true);
+    queue.drain();
+    EXPECT_TRUE(QFile::exists(manifest));
+}
+
+TEST_F(DelegateTest, LinksFromTheSystem) {
+    Timing::setForTesting(true);
+    launch();
+    // Before the first index: both links wait in the store, and in the journal.
+    delegate->open({"https://example.com/a/secret-page", "https://other.example/b"}, 4242);
+    EXPECT_TRUE(world->openings.empty());
+    EXPECT_TRUE(pending().contains("https://other.example/b"));
+    settle();
+    EXPECT_EQ(opened(), QStringList({"Beta https://example.com/a/secret-page", "Gamma https://other.example/b"}));
+    EXPECT_EQ(world->asked, QList<qint32>({4242, 4242}));
+    EXPECT_EQ(pending(), "");
+    EXPECT_EQ(delegate->arrived(), QSet<QString>({"https://example.com/a/secret-page", "https://other.example/b"}));
+
+    QFile log(Timing::log());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString timing = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(timing.contains(" link arrived: example.com\n")) << timing.toStdString();
+    EXPECT_FALSE(timing.contains("secret")) << timing.toStdString();
+    log.close();
+
+    // The program's own link reaches its parser as it came, and is no link to time or keep.
+    const qint64 timed = QFileInfo(Timing::log()).size();
+    delegate->open({"BREVANTO://search?q=Hello%20World"}, 4242);
+    EXPECT_EQ(store().query(), "Hello World");
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    EXPECT_EQ(QFileInfo(Timing::log()).size(), timed);
+    EXPECT_EQ(pending(), "");
+    EXPECT_FALSE(delegate->arrived().contains("BREVANTO://search?q=Hello%20World"));
+
+    // With an index, the journal lets go of a link at once.
+    delegate->open({"https://example.com/c"}, std::nullopt);
+    EXPECT_EQ(pending(), "");
+}
+
+TEST_F(DelegateTest, ASecondStartWithoutLinksShowsThePanelAtHome) {
+    launch();
+    settle();
+    const QString folder = home.makeFolder("run");
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString socket = folder + "/" + RunningCopy::socketName;
+    HandOffServer server(
+        RunningCopy::listen(socket), socket,
+        [this](const QStringList& links, std::optional<qint32> sender) { delegate->open(links, sender); },
+        [this] { delegate->applicationShouldHandleReopen(); });
+    const auto start = [&] {
+        auto started = std::async(std::launch::async, [&] { return RunningCopy::handOff(socket, {}, 30); });
+        while (started.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        settle();
+        return started.get();
+    };
+
+    store().setMode(Modes::Search{});
+    EXPECT_TRUE(start());
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    EXPECT_EQ(store().mode(), Mode(Modes::Home{}));
+    // Already on screen: nothing changes.
+    store().setMode(Modes::Pick{"https://a.example/"});
+    EXPECT_TRUE(start());
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    EXPECT_EQ(store().mode(), Mode(Modes::Pick{"https://a.example/"}));
+}
+
+TEST_F(DelegateTest, TheTrayIconTogglesThePanelOrShowsTheMenu) {
+    launch();
+    settle();
+    delegate->toggleFromMenuBar(QSystemTrayIcon::Trigger, Qt::NoModifier);
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    delegate->toggleFromMenuBar(QSystemTrayIcon::Trigger, Qt::NoModifier);
+    EXPECT_FALSE(delegate->panel()->isVisible());
+
+    for (const auto& [reason, modifiers] : {std::pair(QSystemTrayIcon::Context, Qt::NoModifier),
+                                            std::pair(QSystemTrayIcon::Trigger, Qt::ControlModifier)}) {
+        delegate->toggleFromMenuBar(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        delegate->toggleFromMenuBar(reason, modifiers);
+        EXPECT_FALSE(delegate->panel()->isVisible());
+        QMenu* menu = delegate->statusMenu();
+        ASSERT_TRUE(menu);
+        QStringList titles;
+        for (const QAction* action : menu->actions())
+            titles << action->text();
+        EXPECT_EQ(titles, QStringList({"Routing is on: links go to the right profile", "Turn Routing Off", "",
+                                       "Open Panel", "Settings…", "", "Quit Brevanto"}));
+        menu->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(delegate->statusMenu());
+        // The menu is gone from the icon: a plain click reaches the panel again.
+        delegate->toggleFromMenuBar(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        EXPECT_TRUE(delegate->panel()->isVisible());
+        delegate->panel()->orderOut();
+    }
+}
+
+TEST_F(DelegateTest, TheSetupAndSettingsWindows) {
+    set(PrefsKeys::firstRunDone, false);
+    std::vector<FakeWindow*> settings;
+    FakeWindow* setup = nullptr;
+    AppDelegate::Options options;
+    options.windows.settings = [&](Store&, Prefs&, std::function<void()>, const QString& start,
+                                   std::function<void(AppDelegate::Window*)> closed) {
+        auto window = std::make_unique<FakeWindow>();
+        window->start = start;
+        window->onClosed = std::move(closed);
+        settings.push_back(window.get());
+        return window;
+    };
+    options.windows.setup = [&](Store&, Prefs&, std::function<void()>, std::function<void(bool)> ended) {
+        auto window = std::make_unique<FakeWindow>();
+        window->ended = std::move(ended);
+        setup = window.get();
+        return window;
+    };
+    launch(std::move(options));
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->presented, 1);
+
+    // Finishing setup without the settings: the panel at home.
+    setup->ended(false);
+    queue.drain();
+    EXPECT_TRUE(delegate->prefs().firstRunDone());
+    EXPECT_FALSE(delegate->setupWindow());
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    EXPECT_TRUE(settings.empty());
+
+    delegate->menuOpenSettings();
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0]->start, "General");
+    EXPECT_FALSE(delegate->panel()->isVisible());
+    delegate->showSettings(std::nullopt);   // the same window, forward again
+    EXPECT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0]->presented, 2);
+    // A named tab: a fresh window at that tab.
+    delegate->showSettings(QString("Sites"));
+    ASSERT_EQ(settings.size(), 2u);
+    EXPECT_TRUE(settings[0]->closed);
+    EXPECT_EQ(settings[1]->start, "Sites");
+    EXPECT_EQ(delegate->settingsWindow(), settings[1]);
+    // Closing it lets it go.
+    settings[1]->close();
+    queue.drain();
+    EXPECT_FALSE(delegate->settingsWindow());
+}
+
+TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {
+    launch();
+    settle();
+    delegate->open({"https://example.com/x"}, std::nullopt);
+    ASSERT_TRUE(delegate->toast().visible());
+    ASSERT_TRUE(delegate->toast().choice());
+    EXPECT_EQ(delegate->toast().choice()->url, "https://example.com/x");
+    EXPECT_EQ(delegate->toast().why(), store().why(*delegate->toast().choice()));
+    ASSERT_TRUE(delegate->toast().undo());
+    delegate->toast().undo()();   // asks again, with the profile last
+    settle();
+    EXPECT_EQ(store().mode(), Mode(Modes::Pick{"https://example.com/x"}));
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    EXPECT_FALSE(delegate->toast().visible());
+
+    store().showKept({"example.com", world->p[0], "it's signed in here", world->p[1], [] {}});
+    ASSERT_TRUE(delegate->toast().silence());
+    delegate->toast().silence()();
+    EXPECT_FALSE(delegate->prefs().browserLinkNotices());
+
+    // A saved helper script clears the banner that asked for it; granted access refreshes.
+    Problem helper;
+    helper.bold = "The helper script is missing.";
+    helper.helper = true;
+    store().setProblem(helper);
+    emit AppNotices::center().helperSaved();
+    EXPECT_FALSE(store().problem());
+    const int builds = world->builds;
+    emit AppNotices::center().folderGranted();
+    settle();
+    EXPECT_EQ(world->builds, builds + 1);
+}
+
+TEST_F(DelegateTest, OnlyOurOwnSearchItemsAreOpened) {
+    launch();
+    settle();
+    EXPECT_FALSE(delegate->continueActivity("com.example.other", QString("profile\tcom.google.Chrome|B")));
+    EXPECT_FALSE(delegate->continueActivity(AppDelegate::spotlightActivity, std::nullopt));
+    EXPECT_TRUE(world->openings.empty());
+    EXPECT_TRUE(delegate->continueActivity(AppDelegate::spotlightActivity, QString("profile\tcom.google.Chrome|B")));
+    EXPECT_EQ(opened(), QStringList({"Beta (window)"}));
+}
