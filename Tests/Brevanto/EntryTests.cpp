@@ -109,8 +109,9 @@ TEST(Entry, TheBundleNamesTheProgram) {
 
 TEST(Entry, WithoutABundleItPrintsTheModesAndFails) {
     TestHome home;
+    // The program itself: outside its bundle the launcher would find nothing to become.
     const QString copy = home.path() + "/Brevanto";
-    ASSERT_TRUE(QFile::copy(BREVANTO_EXECUTABLE, copy));
+    ASSERT_TRUE(QFile::copy(BREVANTO_PROGRAM, copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
     const Finished result = run(copy);
     EXPECT_EQ(result.status, 2);
@@ -352,8 +353,9 @@ TEST(Entry, ModesRunOnTheSimulatedWorld) {
     }
 
     // With nothing else asked for, the bare program makes the world and lists the modes.
+    // The program itself: outside its bundle the launcher would find nothing to become.
     const QString copy = home.path() + "/Brevanto";
-    ASSERT_TRUE(QFile::copy(BREVANTO_EXECUTABLE, copy));
+    ASSERT_TRUE(QFile::copy(BREVANTO_PROGRAM, copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
     const Finished bare = run(copy, {"--simulate"}, inside(home));
     EXPECT_EQ(bare.status, 2);
@@ -368,8 +370,16 @@ TEST(Entry, TheUpdateTestBundleAlwaysRunsOnTheSimulatedWorld) {
     QFile::remove(executable);
     ASSERT_TRUE(QFile::copy(BREVANTO_EXECUTABLE, executable));
     QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner);
+    const QString program = bundle + "/Contents/MacOS/" + QFileInfo(BREVANTO_PROGRAM).fileName();
+    ASSERT_TRUE(QFile::copy(BREVANTO_PROGRAM, program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     // No lists can be had here, so asking for the world is what fails.
     const Finished result = run(executable, {"--browsers"}, inside(home));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n");
+    // Its application never hands links to the user's running one.
+    RunningStandIn running(home);
+    const Finished application = run(executable, {"https://a.example/"}, inside(home));
+    EXPECT_EQ(application.status, 1);
+    EXPECT_EQ(application.err, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n");
 }

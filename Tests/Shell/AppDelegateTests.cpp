@@ -90,7 +90,8 @@ protected:
         SearchIndex::setForTesting(search);
         Spotlight::resetForTesting();
         set(PrefsKeys::firstRunDone, true);
-        set(PrefsKeys::rules, QVariantMap{{"example.com", "com.google.Chrome|B"}, {"other.example", "com.google.Chrome|C"}});
+        set(PrefsKeys::rules,
+            QVariantMap{{"example.com", "com.google.Chrome|B"}, {"other.example", "com.google.Chrome|C"}});
     }
     void TearDown() override {
         delegate.reset();
@@ -169,8 +170,9 @@ TEST_F(DelegateTest, LaunchWiresEverythingOutsideTheSimulatedWorld) {
     EXPECT_FALSE(delegate->panel()->isVisible());
     ASSERT_TRUE(store().problem());
     EXPECT_EQ(store().problem()->bold, "Brevanto quit unexpectedly last time.");
-    EXPECT_EQ(store().problem()->text, " What went wrong is in ~/Library/Logs/Brevanto/crash.log. If it happens "
-                                       "again, please send it to support@quorvel.com.");
+    EXPECT_EQ(store().problem()->text,
+              " What went wrong is in ~/Library/Logs/Brevanto/crash.log. If it happens "
+              "again, please send it to support@quorvel.com.");
     EXPECT_EQ(updates, 1);
     EXPECT_FALSE(delegate->statusItemDisabled());
     // Both sockets are served.
@@ -290,14 +292,19 @@ TEST_F(DelegateTest, LinksFromTheSystem) {
     EXPECT_FALSE(timing.contains("secret")) << timing.toStdString();
     log.close();
 
-    // The program's own link reaches its parser as it came, and is no link to time or keep.
+    // The program's own link reaches its parser as it came, and is no link to time or keep: from
+    // a sender the store cannot name, the picker asks, that profile first.
     const qint64 timed = QFileInfo(Timing::log()).size();
-    delegate->open({"BREVANTO://search?q=Hello%20World"}, 4242);
-    EXPECT_EQ(store().query(), "Hello World");
+    const QString own = "BREVANTO://open?url=https://a.example/Path&profile=Beta";
+    delegate->open({own}, 4242);
+    EXPECT_EQ(store().mode(), Mode(Modes::Pick{"https://a.example/Path"}));
+    ASSERT_FALSE(store().choices().isEmpty());
+    EXPECT_EQ(store().choices().front().profile, world->p[1]);
     EXPECT_TRUE(delegate->panel()->isVisible());
     EXPECT_EQ(QFileInfo(Timing::log()).size(), timed);
     EXPECT_EQ(pending(), "");
-    EXPECT_FALSE(delegate->arrived().contains("BREVANTO://search?q=Hello%20World"));
+    EXPECT_FALSE(delegate->arrived().contains(own));
+    delegate->panel()->orderOut();
 
     // With an index, the journal lets go of a link at once.
     delegate->open({"https://example.com/c"}, std::nullopt);
@@ -352,8 +359,9 @@ TEST_F(DelegateTest, TheTrayIconTogglesThePanelOrShowsTheMenu) {
         QStringList titles;
         for (const QAction* action : menu->actions())
             titles << action->text();
-        EXPECT_EQ(titles, QStringList({"Routing is on: links go to the right profile", "Turn Routing Off", "",
-                                       "Open Panel", "Settings…", "", "Quit Brevanto"}));
+        EXPECT_EQ(titles,
+                  QStringList({"Routing is on: links go to the right profile", "Turn Routing Off", "", "Open Panel",
+                               "Settings…", "", "Quit Brevanto"}));
         menu->hide();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(delegate->statusMenu());

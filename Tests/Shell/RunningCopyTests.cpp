@@ -42,7 +42,10 @@ protected:
         const int listener = RunningCopy::listen(socket);
         ASSERT_GE(listener, 0);
         server = std::make_unique<HandOffServer>(
-            listener, socket, [this](const QStringList& links, std::optional<qint32> sender) { opened.push_back({links, sender}); },
+            listener, socket,
+            [this](const QStringList& links, std::optional<qint32> sender) {
+                opened.push_back({links, sender});
+            },
             [this] { ++shown; });
     }
 
@@ -82,12 +85,12 @@ protected:
 
 TEST(RunningCopy, LinksAmongTheArguments) {
     EXPECT_EQ(RunningCopy::links({}), QStringList());
-    EXPECT_EQ(RunningCopy::links({"https://a.example/x?y=1#z", "-psn_0_1", "--bridge", "", "/srv/a b.html",
-                                  "relative.html", "BREVANTO://panel"}),
-              QStringList({"https://a.example/x?y=1#z", "file:///srv/a%20b.html", "relative.html", "BREVANTO://panel"}));
+    EXPECT_EQ(
+        RunningCopy::links({"https://a.example/x?y=1#z", "-psn_0_1", "--bridge", "", "/srv/a b.html", "relative.html",
+                            "BREVANTO://panel"}),
+        QStringList({"https://a.example/x?y=1#z", "file:///srv/a%20b.html", "relative.html", "BREVANTO://panel"}));
     EXPECT_EQ(RunningCopy::request({}), QJsonObject({{"show", true}}));
-    EXPECT_EQ(RunningCopy::request({"https://a.example/"}),
-              QJsonObject({{"open", QJsonArray{"https://a.example/"}}}));
+    EXPECT_EQ(RunningCopy::request({"https://a.example/"}), QJsonObject({{"open", QJsonArray{"https://a.example/"}}}));
 }
 
 TEST_F(HandOffTest, OneProcessHoldsTheLock) {
@@ -136,8 +139,13 @@ TEST_F(HandOffTest, RefusesAnotherUsersStartAndRequestsItDoesNotKnow) {
     HandOffServer::setPeerForTesting();
 
     // Anything but the two requests is closed unanswered.
-    for (const QByteArray& line : {QByteArray("not json\n"), QByteArray(R"({"open":[]})" "\n"),
-                                  QByteArray(R"({"open":[1]})" "\n"), QByteArray(R"({"show":false})" "\n")}) {
+    for (const QByteArray& line : {QByteArray("not json\n"),
+                                   QByteArray(R"({"open":[]})"
+                                              "\n"),
+                                   QByteArray(R"({"open":[1]})"
+                                              "\n"),
+                                   QByteArray(R"({"show":false})"
+                                              "\n")}) {
         const int fd = Unix::connectToServer(socket);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(Unix::sendAll(fd, line));
