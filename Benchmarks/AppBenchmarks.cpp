@@ -25,10 +25,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <future>
 #include <mutex>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>

@@ -128,8 +128,9 @@ TEST(Application, LinksFromLaterStartsOpenInTheirProfile) {
     UserWorld world;
     const auto application = world.launch();
     ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+    // Registered once its application object is made, a moment after the socket.
     const qint64 pid = application->processId();
-    EXPECT_TRUE(QFileInfo::exists(world.registration(pid)));
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(pid)); }));
 
     EXPECT_EQ(world.run({"https://example.com/x"}), 0);
     ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
