@@ -102,7 +102,13 @@ void HandOffServer::accept() {
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
-            return;   // nothing more waiting, or a shortage that the next connection retries
+            // Out of descriptors or memory, the waiting connection would wake the loop at once
+            // and for ever: it rests a little first.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                acceptor_->setEnabled(false);
+                QTimer::singleShot(100, this, [this] { acceptor_->setEnabled(true); });
+            }
+            return;
         }
         // Whoever else could connect would choose where this user's links open.
         const std::optional<ucred> peer = peerOf(fd);
