@@ -42,7 +42,8 @@ Firefox::Firefox(const QString& profile, const QStringList& arguments, const QPr
       process_(QStringList{QString::fromLatin1(program), "--headless", "--no-remote", "--marionette",
                            "--remote-allow-system-access", "--profile", profile}
                    + arguments,
-               environment, logFile) {}
+               environment, logFile) {
+}
 
 Firefox::~Firefox() {
     if (socket_ >= 0)

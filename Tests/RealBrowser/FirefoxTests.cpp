@@ -88,8 +88,7 @@ bool eventually(const std::function<bool()>& what, std::chrono::milliseconds wit
 // trusted one, so a link to a new tab opens it. The new tab, when the link opens one.
 std::optional<QString> follow(Firefox& browser, const QString& link, bool newTab) {
     const QStringList before = handles(browser);
-    const auto element =
-        browser.value("WebDriver:FindElement", {{"using", "css selector"}, {"value", "#" + link}});
+    const auto element = browser.value("WebDriver:FindElement", {{"using", "css selector"}, {"value", "#" + link}});
     if (!element || !element->isObject())
         return std::nullopt;
     const QString id = element->toObject().constBegin()->toString();
@@ -209,9 +208,8 @@ TEST(RealBrowser, LinksFollowedInFirefoxMoveOrStay) {
     const auto moved = follow(browser, "moves", true);
     ASSERT_TRUE(moved) << browser.error().toStdString();
     EXPECT_TRUE(closed(browser, *moved, 30s));
-    EXPECT_TRUE(harness.saw(QString("opened http://linear.app:%1/acme/view/my-issues in Google Chrome · Work (Acme)")
-                                .arg(port),
-                            30s))
+    EXPECT_TRUE(harness.saw(
+        QString("opened http://linear.app:%1/acme/view/my-issues in Google Chrome · Work (Acme)").arg(port), 30s))
         << harness.output().toStdString();
 
     // A link nobody uses: its tab stays and loads, and the button tells why.
@@ -223,9 +221,8 @@ TEST(RealBrowser, LinksFollowedInFirefoxMoveOrStay) {
 
     // A link followed in the same tab that moves: the tab goes back to the page.
     ASSERT_TRUE(follow(browser, "movesHere", false)) << browser.error().toStdString();
-    EXPECT_TRUE(harness.saw(QString("opened http://linear.app:%1/acme/view/backlog in Google Chrome · Work (Acme)")
-                                .arg(port),
-                            30s))
+    EXPECT_TRUE(harness.saw(
+        QString("opened http://linear.app:%1/acme/view/backlog in Google Chrome · Work (Acme)").arg(port), 30s))
         << harness.output().toStdString();
     EXPECT_GE(server.hits("/acme/view/backlog"), 1);
     ASSERT_TRUE(eventually(onLinks, 30s)) << "the tab did not go back to the page: " << browser.error().toStdString();
@@ -239,11 +236,12 @@ TEST(RealBrowser, LinksFollowedInFirefoxMoveOrStay) {
 
     // Without the host (its manifest gone, the one running ended) the link stays and loads too.
     ASSERT_TRUE(QFile::remove(manifest));
-    const std::vector<pid_t> hosts = browser.process().members(BREVANTO_EXECUTABLE);
+    // The browser starts the program behind the launcher as its host, as the manifest names it.
+    const std::vector<pid_t> hosts = browser.process().members(BREVANTO_PROGRAM);
     EXPECT_EQ(hosts.size(), 1u);
     for (const pid_t host : hosts)
         ::kill(host, SIGTERM);
-    EXPECT_TRUE(eventually([&] { return browser.process().members(BREVANTO_EXECUTABLE).empty(); }, 10s));
+    EXPECT_TRUE(eventually([&] { return browser.process().members(BREVANTO_PROGRAM).empty(); }, 10s));
     const auto hostless = follow(browser, "hostless", true);
     ASSERT_TRUE(hostless) << browser.error().toStdString();
     EXPECT_TRUE(shows(browser, *hostless, "cycles", linksTab));
