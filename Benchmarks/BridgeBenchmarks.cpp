@@ -14,6 +14,8 @@
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 
+#include "SimulatedHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -40,27 +42,6 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-// The simulated world in a home of its own, its lists taken from the seed copies so that
-// nothing is downloaded (the proxy named goes nowhere).
-struct SimulatedHome {
-    QTemporaryDir dir;
-
-    SimulatedHome() {
-        qputenv("http_proxy", "http://127.0.0.1:9");
-        qputenv("https_proxy", "http://127.0.0.1:9");
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        QDir().mkpath(dir.path() + "/private");
-        Paths::setForTesting(dir.path(), dir.path() + "/.cache/Brevanto");
-        Files::setPrivateBaseForTesting(dir.path() + "/private");
-        QFile list(QStringLiteral(BREVANTO_SEEDS "/public_suffix_list.dat"));
-        list.open(QIODevice::ReadOnly);
-        Suffixes::setSharedForTesting(std::make_shared<Suffixes>(Suffixes::fromBytes(list.readAll())));
-        Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-        Simulation::start();
-    }
-    ~SimulatedHome() { Simulation::setRoot(std::nullopt); }
-};
 
 // The store's world whose opener reports success at once, and whose lists stay as they are.
 struct QuietWorld : Store::World {

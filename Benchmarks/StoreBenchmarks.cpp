@@ -12,6 +12,8 @@
 #include "Store/Store.h"
 #include "Support/StandInBrowser.h"
 
+#include "SimulatedHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -25,27 +27,6 @@
 #include <chrono>
 
 namespace {
-
-// The simulated world in a home of its own, its lists taken from the seed copies so that
-// nothing is downloaded.
-struct SimulatedHome {
-    QTemporaryDir dir;
-    QString root;
-
-    SimulatedHome() {
-        qputenv("http_proxy", "http://127.0.0.1:9");
-        qputenv("https_proxy", "http://127.0.0.1:9");
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-        QDir().mkpath(dir.path() + "/private");
-        Paths::setForTesting(dir.path(), dir.path() + "/.cache/Brevanto");
-        Files::setPrivateBaseForTesting(dir.path() + "/private");
-        QFile list(QStringLiteral(BREVANTO_SEEDS "/public_suffix_list.dat"));
-        list.open(QIODevice::ReadOnly);
-        Suffixes::setSharedForTesting(std::make_shared<Suffixes>(Suffixes::fromBytes(list.readAll())));
-        Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-        root = Simulation::start();
-    }
-};
 
 // The simulated world's preferences with link cleaning on and short links left as they are.
 std::shared_ptr<Prefs> cleaningPrefs() {

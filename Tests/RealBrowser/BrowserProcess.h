@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <sys/types.h>
 #include <vector>
 
@@ -30,3 +32,7 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// Appends what descriptor has to pending, waiting for it until deadline; false when the deadline
+// passes, the other end closed, or reading failed.
+bool readMore(int descriptor, QByteArray& pending, std::chrono::steady_clock::time_point deadline);

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -64,20 +63,8 @@ std::optional<QJsonObject> Chromium::read(Clock::time_point deadline) {
             pending_.remove(0, end + 1);
             return QJsonDocument::fromJson(message).object();
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (!readMore(fromBrowser_, pending_, deadline))
             return std::nullopt;
-        pollfd ready{fromBrowser_, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(left));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
-            return std::nullopt;
-        char buffer[65536];
-        const ssize_t got = ::read(fromBrowser_, buffer, sizeof buffer);
-        if (got <= 0)
-            return std::nullopt;
-        pending_.append(buffer, got);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -86,20 +85,8 @@ std::optional<QJsonValue> Firefox::read(Clock::time_point deadline) {
                 return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (!readMore(socket_, pending_, deadline))
             return std::nullopt;
-        pollfd ready{socket_, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(left));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
-            return std::nullopt;
-        char buffer[65536];
-        const ssize_t got = ::read(socket_, buffer, sizeof buffer);
-        if (got <= 0)
-            return std::nullopt;
-        pending_.append(buffer, got);
     }
 }
 
