@@ -14,7 +14,7 @@
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 
-#include "SimulatedHome.h"
+#include "Support/SimulatedHome.h"
 
 #include <QCoreApplication>
 #include <QDir>

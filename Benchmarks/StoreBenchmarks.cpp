@@ -12,7 +12,7 @@
 #include "Store/Store.h"
 #include "Support/StandInBrowser.h"
 
-#include "SimulatedHome.h"
+#include "Support/SimulatedHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
