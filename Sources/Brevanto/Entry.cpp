@@ -9,6 +9,7 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Platform/UserDefaults.h"
+#include "SelfTest/SelfTest.h"
 #include "Simulation/Start.h"
 #include "Simulation/Writer.h"
 
@@ -149,7 +150,7 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
         return CLI::notInThisBuild(QStringLiteral("--snapshot"));
     if (args.contains(QStringLiteral("--selftest")))
-        return CLI::notInThisBuild(QStringLiteral("--selftest"));
+        return SelfTest::main(args.value(0));
     // Without the simulated world the harness has nothing to serve; the argument is ignored.
     if (args.contains(QStringLiteral("--bridge")) && Simulation::active())
         return BridgeHarness::run(args.value(0));

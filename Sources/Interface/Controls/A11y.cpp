@@ -4,6 +4,8 @@
 #include <QAccessibleActionInterface>
 #include <QHash>
 #include <QObject>
+#include <QVariant>
+#include <QWindow>
 
 namespace A11y {
 
@@ -63,6 +65,19 @@ QString subroleOf(QAccessibleInterface* element) {
     return object && object->inherits("QQuickSwitch") ? QStringLiteral("AXSwitch") : QString();
 }
 
+// A text field says what it is for by its placeholder when it has no label: our fields keep it
+// in "placeholder", Qt Quick's own in "placeholderText".
+QString placeholderOf(QAccessibleInterface* element) {
+    if (element->role() != QAccessible::EditableText || !element->object())
+        return {};
+    for (const char* property : {"placeholder", "placeholderText"}) {
+        const QVariant value = element->object()->property(property);
+        if (value.typeId() == QMetaType::QString && !blank(value.toString()))
+            return value.toString();
+    }
+    return {};
+}
+
 void visit(QAccessibleInterface* element, const QString& path, int depth, std::vector<Item>& list,
            QSet<QAccessibleInterface*>& seen) {
     if (!element || depth > deepest || seen.contains(element) || !element->isValid())
@@ -74,6 +89,8 @@ void visit(QAccessibleInterface* element, const QString& path, int depth, std::v
     const QString label = element->text(QAccessible::Name);
     if (!blank(label))
         item.name = label;
+    else if (const QString placeholder = placeholderOf(element); !blank(placeholder))
+        item.name = placeholder;
     item.path = path;
     item.help = element->text(QAccessible::Help);
     item.subrole = subroleOf(element);
@@ -142,6 +159,29 @@ bool press(QStringView label, QObject* root) {
         return false;
     }
     return false;
+}
+
+QStringList problems(QWindow& window) {
+    QStringList found;
+    const QRect frame = window.frameGeometry();
+    for (const Item& item : items(&window)) {
+        if (item.subrole.endsWith(u"Button") && item.path == u"/AXWindow")
+            continue;
+        if (item.path.endsWith(u"/AXScrollBar"))
+            continue;
+        if (!actionable().contains(item.role) || !item.name.isEmpty())
+            continue;
+        QString problem = QStringLiteral("unnamed ") + item.role;
+        if (!item.subrole.isEmpty())
+            problem += u' ' + item.subrole;
+        if (!item.help.isEmpty())
+            problem += QStringLiteral(" \u201C") + item.help + QStringLiteral("\u201D");
+        // Frames have their origin at the top left here, so the distance down is taken from the
+        // tops directly.
+        problem += QString::asprintf(" at (%.0f, %.0f)", item.frame.left() - frame.left(), item.frame.top() - frame.top());
+        found.append(problem);
+    }
+    return found;
 }
 
 }

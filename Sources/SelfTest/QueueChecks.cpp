@@ -1,0 +1,59 @@
+#include "SelfTest/Families.h"
+#include "SelfTest/SelfTest.h"
+
+namespace SelfTest {
+
+void queueChecks(Run& run) {
+    Store& store = *run.store;
+    Prefs& prefs = *run.prefs;
+    const QString roadmap = QStringLiteral("https://www.notion.so/acme/Roadmap");
+    const QString linear = QStringLiteral("https://linear.app/acme/issue/ENG-1");
+    const QString signIn = QStringLiteral("https://www.notion.so/loginwithemail?token=qmtvrxnwpkzjhyflcsbdgoeiua");
+    const QString slack = QStringLiteral("Slack");
+    const QString client = QStringLiteral("Client (Northwind)");
+
+    store.showHome();
+    store.pick(roadmap, nullptr, std::nullopt);
+    wait(0.4);
+    store.panelVisible = [] { return true; };
+    store.ask(linear, slack);
+    store.ask(linear, slack);
+    store.ask(roadmap, slack);
+    wait(0.2);
+    QStringList queued;
+    for (const Store::Queued& each : store.queued())
+        queued.append(each.url);
+    check(QStringLiteral("a link that comes in while the picker is up waits its turn"),
+          store.mode() == Mode(Modes::Pick{roadmap}) && queued == QStringList{linear},
+          [&] { return describe(store.mode()) + QStringLiteral(", queued ") + describe(queued); });
+
+    store.panelClosed();
+    wait(0.3);
+    check(QStringLiteral("…and gets the picker when this one closes"),
+          store.mode() == Mode(Modes::Pick{linear}) && store.queued().isEmpty() && store.pickSource() == slack,
+          [&] { return describe(store.mode()); });
+
+    store.panelVisible = [] { return false; };
+    store.showHome();
+    store.route(signIn + QStringLiteral("907"), std::nullopt, false, false);
+    wait(1.0);
+    const ProfilePtr signedIn = run.lastToastProfile();
+    check(QStringLiteral("sign-in link → ") + client, signedIn && signedIn->name() == client,
+          [&] { return signedIn ? signedIn->name() : QStringLiteral("nothing opened"); });
+
+    const qsizetype count = run.shownToasts->size();
+    prefs.setShowToast(false);
+    store.showHome();
+    store.route(signIn + QStringLiteral("518"), std::nullopt, false, false);
+    wait(1.0);
+    const auto& last = store.lastOpened;
+    const bool openedThere = last && last->choice.profile && last->choice.profile->name() == client;
+    check(QStringLiteral("with “Say where each link went” off, a link opens without a notice"),
+          run.shownToasts->size() == count && openedThere, [&] {
+              return QString::number(run.shownToasts->size() - count) + QStringLiteral(" notices, opened ")
+                  + (last && last->choice.profile ? last->choice.profile->name() : QStringLiteral("nothing"));
+          });
+    prefs.setShowToast(true);
+}
+
+}

@@ -1,0 +1,214 @@
+#include "SelfTest/SelfTest.h"
+
+#include "Base/Paths.h"
+#include "BrowserData/Discovery.h"
+#include "Interface/Controls/A11y.h"
+#include "Links/Opener.h"
+#include "Platform/UserDefaults.h"
+#include "SelfTest/Families.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace SelfTest {
+
+std::int64_t failures = 0;
+std::int64_t failuresInTheDark = 0;
+QSet<QString> a11y;
+
+namespace {
+
+// Each line leaves at once: a run under LeakSanitizer may end without flushing.
+void printLine(const QString& line) {
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+std::function<void(const QString&)>& output() {
+    static std::function<void(const QString&)> current = printLine;
+    return current;
+}
+
+std::function<bool()>& screenOffSeam() {
+    static std::function<bool()> current = [] { return false; };
+    return current;
+}
+
+// An exception nothing caught: its type and message on one line, then the usual abort.
+[[noreturn]] void crashed() {
+    QString type = QStringLiteral("unknown");
+    QString what;
+    if (const std::exception_ptr current = std::current_exception()) {
+        if (const std::type_info* info = abi::__cxa_current_exception_type()) {
+            int status = 0;
+            char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
+            type = QString::fromUtf8(status == 0 && name ? name : info->name());
+            std::free(name);
+        }
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& exception) {
+            what = QString::fromUtf8(exception.what());
+        } catch (...) {
+        }
+    }
+    printLine(QStringLiteral("CRASH  ") + type + QStringLiteral(": ") + what);
+    std::abort();
+}
+
+// The run's suite file and its lock, gone.
+void removeSuite() {
+    const QString path = UserDefaults(suite, Paths::preferences()).path();
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".lock"));
+}
+
+struct SuiteRemover {
+    ~SuiteRemover() { removeSuite(); }
+};
+
+void sendMouse(QQuickWindow& window, QEvent::Type type, const QPointF& at) {
+    QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+}
+
+bool screenOff() {
+    return screenOffSeam()();
+}
+
+void check(const QString& name, bool ok, const std::function<QString()>& detail) {
+    if (ok) {
+        output()(QStringLiteral("ok    ") + name);
+        return;
+    }
+    ++failures;
+    const bool dark = screenOff();
+    if (dark)
+        ++failuresInTheDark;
+    QString line = QStringLiteral("FAIL  ") + name + QStringLiteral(": ") + (detail ? detail() : QString());
+    if (dark)
+        line += QStringLiteral("  [screen locked or asleep]");
+    output()(line);
+}
+
+void wait(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void park(QWindow& window) {
+    window.setOpacity(0.001);
+    window.setFlag(Qt::WindowTransparentForInput, true);
+    window.setPosition(-20000, -20000);
+    window.show();
+}
+
+void click(QQuickWindow& window, double fromTop, double x) {
+    const QPointF at(x, fromTop);
+    sendMouse(window, QEvent::MouseButtonPress, at);
+    sendMouse(window, QEvent::MouseButtonRelease, at);
+    wait(0.2);
+}
+
+void audit(QWindow& window, const QString& label) {
+    wait(0.2);
+    for (const QString& problem : A11y::problems(window))
+        a11y.insert(label + QStringLiteral(": ") + problem);
+}
+
+int summary() {
+    if (failures == 0)
+        output()(QStringLiteral("All checks passed."));
+    else
+        output()(QString::number(failures) + QStringLiteral(" check(s) failed."));
+    if (failuresInTheDark >= 1)
+        output()(QString::number(failuresInTheDark)
+                 + QStringLiteral(" of them failed while the screen was locked or asleep: run the test again with the "
+                                  "screen on."));
+    return failures != 0 ? 1 : 0;
+}
+
+int run() {
+    std::set_terminate(crashed);
+    removeSuite();
+    // Declared after the removal above and before everything the run makes, so that it runs
+    // last, after the summary, on every way out.
+    const SuiteRemover remover;
+
+    Run state;
+    state.prefs = std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
+    state.store = Store::make(state.prefs);
+    Store& store = *state.store;
+    store.showToast = [toasts = state.shownToasts](const Choice& choice) { toasts->append(choice); };
+    store.showPanel = [] {};
+    store.testClipboard = std::optional<QString>();
+
+    auto index = std::make_shared<const Index>(discoverBrowsers(), false, QList<TakenBack>());
+    store.load(index);
+    if (!store.index()) {
+        std::fputs("The self-test found no index of the simulated browsers.\n", stderr);
+        return 1;
+    }
+    A11y::enable();
+
+    profileChecks(state);
+    learningChecks(state);
+    // Until the picker's own family runs before them, the next checks start where it would
+    // leave the store: picking the Notion roadmap link.
+    store.pick(QStringLiteral("https://www.notion.so/acme/Roadmap"), nullptr, std::nullopt);
+    wait(0.4);
+    bannerChecks(state);
+    queueChecks(state);
+    commandLineChecks(state);
+    Simulation::setOpenOutcome({});
+    store.setProblem(std::nullopt);
+    store.setFailed(nullptr);
+
+    return summary();
+}
+
+int main(const QString& program) {
+    // The self-test's windows are never shown to the user, whatever display there is.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    static QByteArray name = program.toLocal8Bit();
+    static char* argv[] = {name.data(), nullptr};
+    static int argc = 1;
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return run();
+}
+
+void setOutputForTesting(std::function<void(const QString&)> lines) {
+    output() = lines ? std::move(lines) : printLine;
+}
+
+void setScreenOffForTesting(std::function<bool()> answer) {
+    screenOffSeam() = answer ? std::move(answer) : [] { return false; };
+}
+
+void resetForTesting() {
+    failures = 0;
+    failuresInTheDark = 0;
+    a11y.clear();
+    setOutputForTesting({});
+    setScreenOffForTesting({});
+}
+
+}

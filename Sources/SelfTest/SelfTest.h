@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QQuickWindow;
+class QWindow;
+
+// The built-in self-test: the real preferences and store against the simulated browsers, driven
+// as a user and the system would drive them, one line per check on standard output and a
+// summary. Main thread only.
+namespace SelfTest {
+
+// How many checks failed so far, and how many of those while the screen was off.
+extern std::int64_t failures;
+extern std::int64_t failuresInTheDark;
+// The accessibility problems the audits found, each "LABEL: PROBLEM"; only grows during a run.
+extern QSet<QString> a11y;
+
+// The preferences suite of a run, made empty at its start and removed after its summary.
+inline const QString suite = QStringLiteral("com.quorvel.brevanto.selftest");
+
+// Whether the screen is locked or the display asleep. This platform tells neither, so false.
+bool screenOff();
+
+// Counts and prints one line: "ok    NAME", or "FAIL  NAME: DETAIL" (the detail asked for only
+// now), marked when the screen is off. Never stops the run.
+void check(const QString& name, bool ok, const std::function<QString()>& detail = {});
+
+// Runs the main loop until seconds from now.
+void wait(double seconds);
+
+// Shows the window out of sight: almost transparent, deaf to the pointer, far off every screen.
+void park(QWindow& window);
+
+// One left click at x points from the window's left edge and fromTop points below its top, sent
+// to the window itself; then wait 0.2 s.
+void click(QQuickWindow& window, double fromTop, double x);
+
+// Adds the window's accessibility problems, under the label, once laid out (after 0.2 s).
+void audit(QWindow& window, const QString& label);
+
+// Prints the summary: "All checks passed.", or the count of failures and, when some failed with
+// the screen off, a second line; the exit status, 1 when any check failed.
+int summary();
+
+// The whole self-test, in the simulated world (the entry starts it first), with the application
+// object made; the exit status.
+int run();
+
+// The mode as the entry starts it: offscreen, an application object of its own, then run.
+int main(const QString& program);
+
+// Where lines go (standard output, flushed after each line) and what screenOff answers; set
+// together with the counters back to their start by resetForTesting.
+void setOutputForTesting(std::function<void(const QString& line)> output);
+void setScreenOffForTesting(std::function<bool()> screenOff);
+void resetForTesting();
+
+}
