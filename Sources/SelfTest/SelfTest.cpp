@@ -41,6 +41,11 @@ std::function<void(const QString&)>& output() {
     return current;
 }
 
+std::function<void()>& groupsSeam() {
+    static std::function<void()> current;
+    return current;
+}
+
 std::function<bool()>& screenOffSeam() {
     static std::function<bool()> current = [] { return false; };
     return current;
@@ -115,7 +120,7 @@ void wait(double seconds) {
 void park(QWindow& window) {
     window.setOpacity(0.001);
     window.setFlag(Qt::WindowTransparentForInput, true);
-    window.setPosition(-20000, -20000);
+    window.setFramePosition(QPoint(-20000, -20000));
     window.show();
 }
 
@@ -167,6 +172,10 @@ int run() {
     }
     A11y::enable();
 
+    if (groupsSeam()) {
+        groupsSeam()();
+        return summary();
+    }
     profileChecks(state);
     learningChecks(state);
     // Until the picker's own family runs before them, the next checks start where it would
@@ -203,12 +212,17 @@ void setScreenOffForTesting(std::function<bool()> answer) {
     screenOffSeam() = answer ? std::move(answer) : [] { return false; };
 }
 
+void setGroupsForTesting(std::function<void()> groups) {
+    groupsSeam() = std::move(groups);
+}
+
 void resetForTesting() {
     failures = 0;
     failuresInTheDark = 0;
     a11y.clear();
     setOutputForTesting({});
     setScreenOffForTesting({});
+    setGroupsForTesting({});
 }
 
 }

@@ -58,6 +58,8 @@ int main(const QString& program);
 // together with the counters back to their start by resetForTesting.
 void setOutputForTesting(std::function<void(const QString& line)> output);
 void setScreenOffForTesting(std::function<bool()> screenOff);
+// Runs groups in place of the scenario groups; none: the real ones.
+void setGroupsForTesting(std::function<void()> groups);
 void resetForTesting();
 
 }

@@ -92,7 +92,10 @@ void visit(QAccessibleInterface* element, const QString& path, int depth, std::v
     else if (const QString placeholder = placeholderOf(element); !blank(placeholder))
         item.name = placeholder;
     item.path = path;
+    // Qt's bridge to assistive applications reads a control's help from its description.
     item.help = element->text(QAccessible::Help);
+    if (item.help.isEmpty())
+        item.help = element->text(QAccessible::Description);
     item.subrole = subroleOf(element);
     item.frame = element->rect();
     item.object = element;
@@ -163,7 +166,8 @@ bool press(QStringView label, QObject* root) {
 
 QStringList problems(QWindow& window) {
     QStringList found;
-    const QRect frame = window.frameGeometry();
+    // From the top left of what the window shows, as its views place their controls.
+    const QRect frame = window.geometry();
     for (const Item& item : items(&window)) {
         if (item.subrole.endsWith(u"Button") && item.path == u"/AXWindow")
             continue;

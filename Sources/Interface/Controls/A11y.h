@@ -22,7 +22,7 @@ struct Item {
     QString role;   // "?" when the element has none we name
     QString name;   // its accessible name as written, else a field's placeholder; empty when both are blank
     QString path;   // its ancestors' roles from the root, each after "/": "/AXWindow/AXGroup"
-    QString help;
+    QString help;      // its help, else its description (Accessible.description in QML)
     QString subrole;   // "AXSwitch" for a switch, else empty
     QRectF frame;      // in global coordinates, origin at the top left
     // The element itself, to press or read again; owned by Qt and valid while its object lives.
@@ -50,7 +50,7 @@ bool press(QStringView label, QObject* root);
 
 // The controls of the window a screen-reader user cannot identify, in walk order: each
 // actionable element without a name, as "unnamed ROLE[ SUBROLE][ “HELP”] at (x, y)", points from
-// the window's top left corner. A title-bar button and the parts of scroll bars are not counted.
+// the top left corner of the window's content. A title-bar button and the parts of scroll bars are not counted.
 QStringList problems(QWindow& window);
 
 }

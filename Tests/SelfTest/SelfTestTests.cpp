@@ -1,0 +1,207 @@
+#include "SelfTest/SelfTest.h"
+
+#include "Base/Paths.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Interface/Controls/A11y.h"
+#include "Platform/UserDefaults.h"
+#include "Support/QmlScene.h"
+#include "Support/TestHome.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The lines a test's checks print, and the counters back at their start afterwards.
+class Printed {
+public:
+    Printed() {
+        SelfTest::resetForTesting();
+        SelfTest::setOutputForTesting([this](const QString& line) { lines.append(line); });
+    }
+    ~Printed() { SelfTest::resetForTesting(); }
+    QStringList lines;
+};
+
+}
+
+TEST(SelfTestCheck, PrintsOneLinePerCheckAndCountsFailures) {
+    const struct {
+        bool ok;
+        bool screenOff;
+        const char* detail;   // nullptr: the check gives none
+        const char* line;
+        int dark;
+    } cases[] = {
+        {true, false, "never asked", "ok    simulated profiles", 0},
+        {true, true, "never asked", "ok    simulated profiles", 0},
+        {false, false, nullptr, "FAIL  simulated profiles: ", 0},
+        {false, false, "[\"Personal\"]", "FAIL  simulated profiles: [\"Personal\"]", 0},
+        {false, true, "", "FAIL  simulated profiles:   [screen locked or asleep]", 1},
+    };
+    for (const auto& c : cases) {
+        Printed printed;
+        int detailAsked = 0;
+        int screenAsked = 0;
+        SelfTest::setScreenOffForTesting([&] {
+            ++screenAsked;
+            return c.screenOff;
+        });
+        std::function<QString()> detail;
+        if (c.detail)
+            detail = [&] {
+                ++detailAsked;
+                return QString::fromUtf8(c.detail);
+            };
+        SelfTest::check("simulated profiles", c.ok, detail);
+        EXPECT_EQ(printed.lines, QStringList{c.line}) << c.line;
+        EXPECT_EQ(SelfTest::failures, c.ok ? 0 : 1) << c.line;
+        EXPECT_EQ(SelfTest::failuresInTheDark, c.dark) << c.line;
+        // A passing check asks for neither its detail nor the screen.
+        EXPECT_EQ(detailAsked, !c.ok && c.detail ? 1 : 0) << c.line;
+        EXPECT_EQ(screenAsked, c.ok ? 0 : 1) << c.line;
+    }
+}
+
+TEST(SelfTestCheck, SummaryCountsFailuresAndThoseWithTheScreenOff) {
+    {
+        Printed printed;
+        SelfTest::check("a", true);
+        EXPECT_EQ(SelfTest::summary(), 0);
+        EXPECT_EQ(printed.lines, QStringList({"ok    a", "All checks passed."}));
+    }
+    {
+        Printed printed;
+        SelfTest::check("a", false);
+        SelfTest::check("b", false);
+        EXPECT_EQ(SelfTest::summary(), 1);
+        EXPECT_EQ(printed.lines.last(), "2 check(s) failed.");
+    }
+    {
+        Printed printed;
+        bool off = true;
+        SelfTest::setScreenOffForTesting([&] { return off; });
+        SelfTest::check("a", false);
+        off = false;
+        SelfTest::check("b", true);
+        EXPECT_EQ(SelfTest::summary(), 1);
+        EXPECT_EQ(printed.lines, QStringList({"FAIL  a:   [screen locked or asleep]", "ok    b", "1 check(s) failed.",
+                                              "1 of them failed while the screen was locked or asleep: run the test "
+                                              "again with the screen on."}));
+    }
+}
+
+// The run in a world of empty browsers, with a group standing in for the scenario families.
+TEST(SelfTestRun, StartsWithAnEmptySuiteAndRemovesItAfterTheSummary) {
+    TestHome home;
+    Simulation::setRoot(home.makeFolder("world"));
+    const QString suiteFile = UserDefaults(SelfTest::suite, Paths::preferences()).path();
+    UserDefaults(SelfTest::suite, Paths::preferences()).set("firstRunDone", true);
+    ASSERT_TRUE(QFile::exists(suiteFile));
+
+    Printed printed;
+    bool sawOldKeys = true;
+    bool suiteWritten = false;
+    SelfTest::setGroupsForTesting([&] {
+        UserDefaults defaults(SelfTest::suite, Paths::preferences());
+        sawOldKeys = defaults.value("firstRunDone").has_value();
+        suiteWritten = defaults.set("showToast", false) && QFile::exists(suiteFile);
+        SelfTest::check("fake", false);
+    });
+    const int status = SelfTest::run();
+    Simulation::setRoot(std::nullopt);
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed.lines, QStringList({"FAIL  fake: ", "1 check(s) failed."}));
+    EXPECT_FALSE(sawOldKeys);
+    EXPECT_TRUE(suiteWritten);
+    EXPECT_FALSE(QFile::exists(suiteFile));
+    EXPECT_FALSE(QFile::exists(suiteFile + ".lock"));
+}
+
+TEST(SelfTestWindows, ParkingShowsAWindowOutOfSight) {
+    QQuickWindow window;
+    SelfTest::park(window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NEAR(window.opacity(), 0.001, 1e-6);
+    EXPECT_TRUE(window.flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_EQ(window.framePosition(), QPoint(-20000, -20000));
+}
+
+TEST(SelfTestWindows, ClickLandsAtItsPointFromTheTopLeftAndWaitsForWhatItStarts) {
+    A11y::enable();   // as the run does first, so that controls wire their names as they are made
+    Scene scene;
+    scene.load(R"(MouseArea {
+        width: 240; height: 160
+        property point at: Qt.point(-1, -1)
+        property bool later: false
+        onClicked: (mouse) => { at = Qt.point(mouse.x, mouse.y); laterTimer.start() }
+        Timer { id: laterTimer; interval: 50; onTriggered: parent.later = true }
+    })");
+    ASSERT_TRUE(scene.root);
+    scene.window.show();
+    SelfTest::click(scene.window, 40, 12);
+    EXPECT_EQ(scene.root->property("at").toPointF(), QPointF(12, 40));
+    EXPECT_TRUE(scene.root->property("later").toBool());
+}
+
+namespace {
+
+// Buttons without a name, nested in groups so that the last one lies depth levels below the
+// window.
+QString nested(int depth) {
+    QString qml = "Item {\n";
+    for (int level = 1; level < depth; ++level)
+        qml += "Item { Accessible.role: Accessible.Grouping; Accessible.name: \"g\"; width: 1; height: 1\n";
+    qml += "Button { width: 1; height: 1 }\n";
+    for (int level = 1; level < depth; ++level)
+        qml += "}\n";
+    return qml + "}";
+}
+
+}
+
+TEST(A11yProblems, NameUnnamedControlsByRoleHelpAndPlace) {
+    A11y::enable();   // as the run does first, so that controls wire their names as they are made
+    Scene scene;
+    scene.load(R"(Item {
+        width: 240; height: 160
+        Button { x: 12; y: 40; width: 20; height: 20; Accessible.description: "Close" }
+        ActionButton { x: 100; y: 8; text: "Done" }
+        InputField { x: 0; y: 100; width: 100; placeholder: "Search profiles" }
+        TextField { x: 120; y: 100; width: 100; placeholderText: "Find a site" }
+        Switch { x: 200; y: 8 }
+    })");
+    ASSERT_TRUE(scene.root);
+    scene.window.setPosition(300, 200);
+    scene.window.show();
+    EXPECT_EQ(A11y::problems(scene.window),
+              QStringList({"unnamed AXButton “Close” at (12, 40)", "unnamed AXCheckBox AXSwitch at (200, 8)"}));
+}
+
+TEST(A11yProblems, StopSixtyLevelsDown) {
+    for (const auto& [depth, reported] : {std::pair{59, true}, std::pair{61, false}}) {
+        A11y::enable();
+        Scene scene;
+        scene.load(nested(depth));
+        ASSERT_TRUE(scene.root);
+        scene.window.show();
+        EXPECT_EQ(A11y::problems(scene.window).size(), reported ? 1 : 0) << depth;
+    }
+}
+
+TEST(A11yProblems, AnAuditCountsAProblemOncePerLabel) {
+    Printed printed;
+    A11y::enable();   // as the run does first, so that controls wire their names as they are made
+    Scene scene;
+    scene.load(R"(Item { width: 240; height: 160; Button { x: 12; y: 40 } })");
+    ASSERT_TRUE(scene.root);
+    scene.window.show();
+    SelfTest::audit(scene.window, "picker");
+    SelfTest::audit(scene.window, "picker");
+    EXPECT_EQ(SelfTest::a11y, QSet<QString>{"picker: unnamed AXButton at (12, 40)"});
+    SelfTest::audit(scene.window, "search");
+    EXPECT_EQ(SelfTest::a11y.size(), 2);
+}
