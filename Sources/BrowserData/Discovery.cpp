@@ -232,19 +232,17 @@ std::vector<BrowserPtr> simulatedBrowsers(const QString& root) {
         {"org.mozilla.firefox", "Firefox", Family::firefox, "/Firefox"},
         {"com.apple.Safari", "Safari", Family::safari, "/Safari/Container"},
     };
-    const std::vector<DesktopEntry> entries = DesktopEntries::installed();
     std::vector<BrowserPtr> result;
     for (const Simulated& each : browsers) {
         const QString id = QString::fromLatin1(each.bundleID);
         QString name = QString::fromLatin1(each.name);
         QString app = QStringLiteral("/Applications/") + name + QStringLiteral(".app");
-        if (const auto bundle = AppRegistry::applicationFor(id)) {
-            app = *bundle;
-            name = infoText(Bundle::infoDictionary(*bundle), "CFBundleName").value_or(name);
-        } else if (const DesktopEntry* entry = desktopEntryFor(id, entries)) {
-            app = entry->file;
-            if (!entry->name.isEmpty())
-                name = entry->name;
+        // The world's own applications stand for the installed ones, so that nothing of the
+        // machine's shows in it.
+        const QString bundle = root + QStringLiteral("/Applications/") + name + QStringLiteral(".app");
+        if (const auto info = Bundle::infoDictionary(bundle); infoText(info, "CFBundleIdentifier") == id) {
+            app = bundle;
+            name = infoText(info, "CFBundleName").value_or(name);
         }
         auto browser = Browser::make(name, id, app, each.family, root + QLatin1String(each.data));
         setProfiles(*browser);

@@ -40,8 +40,8 @@ QString quietSite(const IndexPtr& index) {
 void commandLineChecks(Run& run) {
     Store& store = *run.store;
     const QString quiet = quietSite(store.index());
-    const QString link =
-        QStringLiteral("https://") + quiet + QStringLiteral("/login/cli?next=/login/cli/7c3e9a52-1f4b-4d8e-a6c0-93b2e5f17d48");
+    const QString link = QStringLiteral("https://") + quiet
+        + QStringLiteral("/login/cli?next=/login/cli/7c3e9a52-1f4b-4d8e-a6c0-93b2e5f17d48");
     const qint32 self = qint32(::getpid());
 
     store.showHome();
@@ -66,8 +66,9 @@ void commandLineChecks(Run& run) {
     std::optional<Choice> pick;
     if (asked) {
         const QList<Choice>& choices = store.choices();
-        auto found = std::find_if(choices.begin(), choices.end(),
-                                  [&](const Choice& each) { return each.profile && !own.contains(each.profile.get()); });
+        auto found = std::find_if(choices.begin(), choices.end(), [&](const Choice& each) {
+            return each.profile && !own.contains(each.profile.get());
+        });
         if (found == choices.end())
             found = std::find_if(choices.begin(), choices.end(), [](const Choice& each) {
                 return each.profile && each.profile->name() == u"Client (Northwind)";
@@ -94,8 +95,9 @@ void commandLineChecks(Run& run) {
     }
 
     store.showHome();
-    store.route(QStringLiteral("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC?si=a1b2c3d4e5&utm_source=copy-link"),
-                std::nullopt, false, false);
+    store.route(
+        QStringLiteral("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC?si=a1b2c3d4e5&utm_source=copy-link"),
+        std::nullopt, false, false);
     wait(1.0);
     std::optional<QString> wentOut;
     if (const auto* picking = std::get_if<Modes::Pick>(&store.mode()))

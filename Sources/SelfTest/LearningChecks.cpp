@@ -49,10 +49,13 @@ void learningChecks(Run& run) {
     if (!store.choices().isEmpty())
         store.openChoice(store.choices().last(), false, false, {});
     const QList<LearnedSite> sites = prefs.learnedSites();
-    const auto entry = std::find_if(sites.begin(), sites.end(), [&](const LearnedSite& each) { return each.site == github; });
-    const std::optional<Learned> last = prefs.learned().isEmpty() ? std::nullopt : std::optional(prefs.learned().last());
+    const auto entry =
+        std::find_if(sites.begin(), sites.end(), [&](const LearnedSite& each) { return each.site == github; });
+    const std::optional<Learned> last =
+        prefs.learned().isEmpty() ? std::nullopt : std::optional(prefs.learned().last());
     check(QStringLiteral("clipboard pick learned without a source app"),
-          (!last || !last->source) && entry != sites.end() && !entry->picks.isEmpty() && entry->picks.first().picks == 1,
+          (!last || !last->source) && entry != sites.end() && !entry->picks.isEmpty()
+              && entry->picks.first().picks == 1,
           [&] {
               return QStringLiteral("source ") + (last && last->source ? *last->source : QStringLiteral("nil"))
                   + QStringLiteral(", ")
@@ -63,8 +66,9 @@ void learningChecks(Run& run) {
           [&] { return last && last->path ? *last->path : QStringLiteral("nil"); });
 
     prefs.forget(github);
-    check(QStringLiteral("forget one site"), std::none_of(prefs.learned().begin(), prefs.learned().end(),
-                                                          [&](const Learned& each) { return each.site == github; }));
+    check(QStringLiteral("forget one site"),
+          std::none_of(prefs.learned().begin(), prefs.learned().end(),
+                       [&](const Learned& each) { return each.site == github; }));
 
     const std::vector<ProfilePtr> indexed = store.index() ? store.index()->profiles() : std::vector<ProfilePtr>();
     if (indexed.size() >= 2) {
@@ -77,7 +81,8 @@ void learningChecks(Run& run) {
         const Service::Learned boostA = prefs.learnedBoost(*a, github, std::nullopt, link("/acme/web"));
         const Service::Learned boostB = prefs.learnedBoost(*b, github, std::nullopt, link("/acme/web"));
         check(QStringLiteral("one pick on the org beats three on another org"),
-              boostB.factor > boostA.factor && boostB.reason == QStringLiteral("you picked it for ") + github + QStringLiteral("/acme"),
+              boostB.factor > boostA.factor
+                  && boostB.reason == QStringLiteral("you picked it for ") + github + QStringLiteral("/acme"),
               [&] {
                   return number(boostA.factor) + QStringLiteral(" vs ") + number(boostB.factor) + QStringLiteral(", ")
                       + boostB.reason.value_or(QStringLiteral("nil"));

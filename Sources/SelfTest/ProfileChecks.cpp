@@ -13,10 +13,12 @@ void profileChecks(Run& run) {
         names.append(profile->name());
     const QStringList wanted{QStringLiteral("Personal"), QStringLiteral("Work (Acme)"),
                              QStringLiteral("Client (Northwind)"), QStringLiteral("Work container")};
-    const bool allThere = std::all_of(wanted.begin(), wanted.end(), [&](const QString& name) { return names.contains(name); });
+    const bool allThere =
+        std::all_of(wanted.begin(), wanted.end(), [&](const QString& name) { return names.contains(name); });
     check(QStringLiteral("simulated profiles"), allThere, [&] { return describe(names); });
 
-    const std::vector<Spotlight::Item> items = store.index() ? Spotlight::items(*store.index()) : std::vector<Spotlight::Item>();
+    const std::vector<Spotlight::Item> items =
+        store.index() ? Spotlight::items(*store.index()) : std::vector<Spotlight::Item>();
     const QString github = siteOf(u"github.com");
     const Spotlight::Item* site = nullptr;
     for (const Spotlight::Item& item : items) {
@@ -25,9 +27,8 @@ void profileChecks(Run& run) {
             break;
         }
     }
-    const bool personal = std::any_of(items.begin(), items.end(), [](const Spotlight::Item& item) {
-        return !item.url && item.title == u"Personal";
-    });
+    const bool personal = std::any_of(
+        items.begin(), items.end(), [](const Spotlight::Item& item) { return !item.url && item.title == u"Personal"; });
     check(QStringLiteral("spotlight: a profile and its sites"),
           personal && site && site->words.contains(QStringLiteral("github"))
               && site->about.startsWith(QStringLiteral("Brevanto · opens in ")),
@@ -46,9 +47,7 @@ void profileChecks(Run& run) {
     check(QStringLiteral("spotlight: a picked site opens in its profile"),
           last && last->choice.profile && last->choice.profile->key() == site->key && site->url
               && last->choice.url == site->url,
-          [&] {
-              return last && last->choice.profile ? last->choice.profile->label() : QStringLiteral("nothing");
-          });
+          [&] { return last && last->choice.profile ? last->choice.profile->label() : QStringLiteral("nothing"); });
 }
 
 }

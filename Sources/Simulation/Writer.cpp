@@ -2,6 +2,7 @@
 
 #include "Base/Numbers.h"
 #include "Platform/Clock.h"
+#include "Platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,7 +219,38 @@ void DB::commit() {
                          + QString::fromUtf8(sqlite3_errmsg(handle_)));
 }
 
+namespace {
+
+// The three browsers' applications as installed: a bundle each in the world's Applications
+// folder, named as the real ones name themselves.
+void writeApplications(const QString& root) {
+    static const struct {
+        const char* folder;
+        const char* bundleID;
+        const char* name;
+    } applications[] = {
+        {"Google Chrome", "com.google.Chrome", "Chrome"},
+        {"Firefox", "org.mozilla.firefox", "Firefox"},
+        {"Safari", "com.apple.Safari", "Safari"},
+    };
+    for (const auto& each : applications) {
+        const QString contents =
+            root + QStringLiteral("/Applications/") + QLatin1String(each.folder) + QStringLiteral(".app/Contents");
+        makeFolder(contents);
+        const QVariantMap info{{QStringLiteral("CFBundleIdentifier"), QString::fromLatin1(each.bundleID)},
+                               {QStringLiteral("CFBundleName"), QString::fromLatin1(each.name)},
+                               {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")}};
+        const auto bytes = PropertyList::serialize(info, PropertyList::Format::xml);
+        if (!bytes)
+            throw WriteError(QStringLiteral("Couldn't serialize ") + contents + QStringLiteral("/Info.plist"));
+        writeFile(contents + QStringLiteral("/Info.plist"), *bytes);
+    }
+}
+
+}
+
 void write(const World& world, const QString& root) {
+    writeApplications(root);
     Rng rng{worldSeed};
     const double now = Clock::now();
     writeChromeProfiles(world, root, now, rng);

@@ -64,7 +64,8 @@ private:
     sqlite3* handle_ = nullptr;
 };
 
-// Writes the everyday world's three browsers below root (made when missing): Chrome's Local
+// Writes the everyday world's three browsers below root (made when missing): their application
+// bundles in Applications (Chrome's named "Chrome", as it names itself), Chrome's Local
 // State and profile folders, Firefox's profile list, install list, old profile and the release
 // profile's container files, Safari's folders. All chance comes from one generator seeded
 // 0x5A112026 and all times from one reading of Clock::now(). Throws WriteError at the first

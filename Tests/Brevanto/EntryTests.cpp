@@ -326,7 +326,7 @@ TEST(Entry, ModesRunOnTheSimulatedWorld) {
     const Finished route = simulated({"--route", "https://github.com/"});
     EXPECT_EQ(route.status, 0);
     EXPECT_TRUE(route.out.startsWith("warm route: ")) << route.out.toStdString();
-    EXPECT_TRUE(route.out.contains(QRegularExpression("\\n  1\\. Google Chrome · "))) << route.out.toStdString();
+    EXPECT_TRUE(route.out.contains(QRegularExpression("\\n  1\\. Chrome · "))) << route.out.toStdString();
     EXPECT_TRUE(route.out.contains("\nOpen: ")) << route.out.toStdString();
 
     // The words after the mode are its one argument.

@@ -169,7 +169,7 @@ TEST(DesktopBrowsers, OneCopyOfABrowserInstalledBothWays) {
                            "Google Chrome | com.google.Chrome | chromium | ~/.config/google-chrome | Default"}));
 }
 
-TEST(DesktopBrowsers, TheSimulatedWorldNamesTheBrowserInstalledTheLinuxWay) {
+TEST(DesktopBrowsers, TheSimulatedWorldNeverNamesTheBrowserInstalledTheLinuxWay) {
     LinuxMachine machine;
     machine.entry(machine.system, "google-chrome.desktop", "Chrome for Linux");
     const QString root = machine.home.makeFolder("world");
@@ -177,8 +177,8 @@ TEST(DesktopBrowsers, TheSimulatedWorldNamesTheBrowserInstalledTheLinuxWay) {
     const auto browsers = discoverBrowsers();
     Simulation::setRoot(std::nullopt);
     ASSERT_EQ(browsers.size(), 3u);
-    EXPECT_EQ(browsers[0]->name(), "Chrome for Linux");
-    EXPECT_EQ(browsers[0]->app(), machine.system + "/google-chrome.desktop");
+    EXPECT_EQ(browsers[0]->name(), "Google Chrome");
+    EXPECT_EQ(browsers[0]->app(), "/Applications/Google Chrome.app");
     EXPECT_EQ(browsers[0]->data(), root + "/Google/Chrome");
     EXPECT_EQ(browsers[1]->name(), "Firefox");
 }

@@ -124,6 +124,8 @@ TEST(Discovery, KnownBrowserListIsTakenWholeOrNotAtAll) {
 
 TEST(Discovery, SimulatedWorldGivesItsThreeBrowsers) {
     Machine machine;
+    // The machine's own Chrome is never looked at.
+    writeBundle(machine.apps, "Google Chrome", "com.google.Chrome", {"https"}, "1.0", {{"CFBundleName", "Mine"}});
     const QString root = machine.home.makeFolder("world");
     Simulation::setRoot(root);
     const auto browsers = discoverBrowsers();
@@ -137,6 +139,23 @@ TEST(Discovery, SimulatedWorldGivesItsThreeBrowsers) {
     EXPECT_EQ(browsers[2]->data(), root + "/Safari/Container");
     EXPECT_EQ(browsers[2]->profiles().size(), 1u);   // Safari's default profile, always there
     EXPECT_EQ(browsers[2]->profiles()[0]->path(), root + "/Safari/Home");
+}
+
+TEST(Discovery, SimulatedBrowsersAreTheWorldsInstalledApplications) {
+    Machine machine;
+    const QString root = machine.home.makeFolder("world");
+    const QString chrome = writeBundle(root + "/Applications", "Google Chrome", "com.google.Chrome", {"https"}, "1.0",
+                                       {{"CFBundleName", "Chrome"}});
+    // A bundle in Firefox's place that is another application stands for none.
+    writeBundle(root + "/Applications", "Firefox", "org.example.other", {"https"}, "1.0", {{"CFBundleName", "Other"}});
+    Simulation::setRoot(root);
+    const auto browsers = discoverBrowsers();
+    Simulation::setRoot(std::nullopt);
+    ASSERT_EQ(browsers.size(), 3u);
+    EXPECT_EQ(browsers[0]->name(), "Chrome");
+    EXPECT_EQ(browsers[0]->app(), chrome);
+    EXPECT_EQ(browsers[1]->name(), "Firefox");
+    EXPECT_EQ(browsers[1]->app(), "/Applications/Firefox.app");
 }
 
 TEST(Discovery, ToolCopies) {

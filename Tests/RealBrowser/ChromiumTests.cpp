@@ -198,8 +198,8 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
 
     // The simulated Chrome reopens its two last active profiles, and the extension starts in
     // each; each hello's token, found in that profile's own extension storage, names it.
-    EXPECT_TRUE(harness.saw("hello from Google Chrome · Personal", 60s)) << harness.output().toStdString();
-    EXPECT_TRUE(harness.saw("hello from Google Chrome · Work (Acme)", 60s)) << harness.output().toStdString();
+    EXPECT_TRUE(harness.saw("hello from Chrome · Personal", 60s)) << harness.output().toStdString();
+    EXPECT_TRUE(harness.saw("hello from Chrome · Work (Acme)", 60s)) << harness.output().toStdString();
 
     QString pageTarget;
     const auto page = attach(
@@ -213,7 +213,7 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
     const auto moved = follow(browser, *page, pageTarget, "moves");
     ASSERT_TRUE(moved);
     EXPECT_TRUE(closed(browser, *moved, 30s));
-    EXPECT_TRUE(harness.saw("opened https://linear.app/acme/view/my-issues in Google Chrome · Work (Acme)", 30s))
+    EXPECT_TRUE(harness.saw("opened https://linear.app/acme/view/my-issues in Chrome · Work (Acme)", 30s))
         << harness.output().toStdString();
 
     // A link of this profile's: the tab stays, and its button tells why.
@@ -233,7 +233,7 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
     harness.command("open");
     EXPECT_TRUE(harness.saw("did: open", 30s)) << harness.output().toStdString();
     EXPECT_TRUE(closed(browser, *kept, 30s));
-    EXPECT_TRUE(harness.saw("opened https://github.com/acme/api/pulls in Google Chrome · Work (Acme)", 30s))
+    EXPECT_TRUE(harness.saw("opened https://github.com/acme/api/pulls in Chrome · Work (Acme)", 30s))
         << harness.output().toStdString();
 
     // A move whose opening then fails: its tab closes, and the link comes back from the page.

@@ -208,8 +208,8 @@ TEST(RealBrowser, LinksFollowedInFirefoxMoveOrStay) {
     const auto moved = follow(browser, "moves", true);
     ASSERT_TRUE(moved) << browser.error().toStdString();
     EXPECT_TRUE(closed(browser, *moved, 30s));
-    EXPECT_TRUE(harness.saw(
-        QString("opened http://linear.app:%1/acme/view/my-issues in Google Chrome · Work (Acme)").arg(port), 30s))
+    EXPECT_TRUE(
+        harness.saw(QString("opened http://linear.app:%1/acme/view/my-issues in Chrome · Work (Acme)").arg(port), 30s))
         << harness.output().toStdString();
 
     // A link nobody uses: its tab stays and loads, and the button tells why.
@@ -221,8 +221,8 @@ TEST(RealBrowser, LinksFollowedInFirefoxMoveOrStay) {
 
     // A link followed in the same tab that moves: the tab goes back to the page.
     ASSERT_TRUE(follow(browser, "movesHere", false)) << browser.error().toStdString();
-    EXPECT_TRUE(harness.saw(
-        QString("opened http://linear.app:%1/acme/view/backlog in Google Chrome · Work (Acme)").arg(port), 30s))
+    EXPECT_TRUE(
+        harness.saw(QString("opened http://linear.app:%1/acme/view/backlog in Chrome · Work (Acme)").arg(port), 30s))
         << harness.output().toStdString();
     EXPECT_GE(server.hits("/acme/view/backlog"), 1);
     ASSERT_TRUE(eventually(onLinks, 30s)) << "the tab did not go back to the page: " << browser.error().toStdString();

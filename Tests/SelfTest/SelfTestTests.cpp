@@ -87,9 +87,10 @@ TEST(SelfTestCheck, SummaryCountsFailuresAndThoseWithTheScreenOff) {
         off = false;
         SelfTest::check("b", true);
         EXPECT_EQ(SelfTest::summary(), 1);
-        EXPECT_EQ(printed.lines, QStringList({"FAIL  a:   [screen locked or asleep]", "ok    b", "1 check(s) failed.",
-                                              "1 of them failed while the screen was locked or asleep: run the test "
-                                              "again with the screen on."}));
+        EXPECT_EQ(printed.lines,
+                  QStringList({"FAIL  a:   [screen locked or asleep]", "ok    b", "1 check(s) failed.",
+                               "1 of them failed while the screen was locked or asleep: run the test "
+                               "again with the screen on."}));
     }
 }
 

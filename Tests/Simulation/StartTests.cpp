@@ -141,7 +141,7 @@ TEST(SimulationStart, DiscoveryFindsTheSimulatedBrowsersFromTheSeedLists) {
     qputenv("TMPDIR", savedTemp);
     EXPECT_TRUE(root.startsWith(home.path()));
     EXPECT_EQ(found,
-              QStringList({"Google Chrome \u00B7 Personal", "Google Chrome \u00B7 Work (Acme)",
-                           "Google Chrome \u00B7 Client (Northwind)", "Firefox \u00B7 default-release",
-                           "Firefox \u00B7 Work container", "Safari \u00B7 Personal", "Safari \u00B7 Family"}));
+              QStringList({"Chrome \u00B7 Personal", "Chrome \u00B7 Work (Acme)", "Chrome \u00B7 Client (Northwind)",
+                           "Firefox \u00B7 default-release", "Firefox \u00B7 Work container", "Safari \u00B7 Personal",
+                           "Safari \u00B7 Family"}));
 }

@@ -182,7 +182,8 @@ QStringList problems(QWindow& window) {
             problem += QStringLiteral(" \u201C") + item.help + QStringLiteral("\u201D");
         // Frames have their origin at the top left here, so the distance down is taken from the
         // tops directly.
-        problem += QString::asprintf(" at (%.0f, %.0f)", item.frame.left() - frame.left(), item.frame.top() - frame.top());
+        problem +=
+            QString::asprintf(" at (%.0f, %.0f)", item.frame.left() - frame.left(), item.frame.top() - frame.top());
         found.append(problem);
     }
     return found;

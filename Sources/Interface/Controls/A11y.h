@@ -19,9 +19,9 @@ class QWindow;
 namespace A11y {
 
 struct Item {
-    QString role;   // "?" when the element has none we name
-    QString name;   // its accessible name as written, else a field's placeholder; empty when both are blank
-    QString path;   // its ancestors' roles from the root, each after "/": "/AXWindow/AXGroup"
+    QString role;      // "?" when the element has none we name
+    QString name;      // its accessible name as written, else a field's placeholder; empty when both are blank
+    QString path;      // its ancestors' roles from the root, each after "/": "/AXWindow/AXGroup"
     QString help;      // its help, else its description (Accessible.description in QML)
     QString subrole;   // "AXSwitch" for a switch, else empty
     QRectF frame;      // in global coordinates, origin at the top left
