@@ -1,6 +1,8 @@
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 
+#include <algorithm>
+
 namespace SelfTest {
 
 void bannerChecks(Run& run) {

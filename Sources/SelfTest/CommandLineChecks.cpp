@@ -3,6 +3,7 @@
 #include "SelfTest/SelfTest.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include <unistd.h>
 

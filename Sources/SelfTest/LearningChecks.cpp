@@ -3,6 +3,7 @@
 #include "SelfTest/SelfTest.h"
 
 #include <QLocale>
+#include <algorithm>
 
 #include <cmath>
 

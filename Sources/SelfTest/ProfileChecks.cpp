@@ -3,6 +3,8 @@
 #include "SelfTest/SelfTest.h"
 #include "Shell/Spotlight.h"
 
+#include <algorithm>
+
 namespace SelfTest {
 
 void profileChecks(Run& run) {

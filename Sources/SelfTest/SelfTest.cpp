@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -69,7 +70,7 @@ std::function<bool()>& screenOffSeam() {
         } catch (...) {
         }
     }
-    printLine(QStringLiteral("CRASH  ") + type + QStringLiteral(": ") + what);
+    output()(QStringLiteral("CRASH  ") + type + QStringLiteral(": ") + what);
     std::abort();
 }
 
@@ -87,6 +88,10 @@ struct SuiteRemover {
 void sendMouse(QQuickWindow& window, QEvent::Type type, const QPointF& at) {
     QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    // The time since the system started, read for each event, so that two clicks apart in time
+    // never count as one double click.
+    const auto uptime = std::chrono::steady_clock::now().time_since_epoch();
+    event.setTimestamp(ulong(std::chrono::duration_cast<std::chrono::milliseconds>(uptime).count()));
     QCoreApplication::sendEvent(&window, &event);
 }
 

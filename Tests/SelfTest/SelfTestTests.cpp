@@ -7,6 +7,7 @@
 #include "Support/QmlScene.h"
 #include "Support/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -205,4 +206,30 @@ TEST(A11yProblems, AnAuditCountsAProblemOncePerLabel) {
     EXPECT_EQ(SelfTest::a11y, QSet<QString>{"picker: unnamed AXButton at (12, 40)"});
     SelfTest::audit(scene.window, "search");
     EXPECT_EQ(SelfTest::a11y.size(), 2);
+}
+
+namespace {
+
+[[noreturn]] void panelWentAway() {
+    throw std::runtime_error("the panel went away");
+}
+
+}
+
+// As when an exception leaves a step the main loop runs: nothing catches it.
+TEST(SelfTestRunDeathTest, AnExceptionNothingCaughtEndsTheRunWithItsTypeAndMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TestHome home;
+            Simulation::setRoot(home.makeFolder("world"));
+            SelfTest::setOutputForTesting([](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+            // The process ends without unwinding: its home goes first.
+            SelfTest::setGroupsForTesting([&home]() noexcept {
+                QDir(home.path()).removeRecursively();
+                panelWentAway();
+            });
+            SelfTest::run();
+        },
+        "CRASH  std::runtime_error: the panel went away");
 }
