@@ -70,16 +70,6 @@ protected:
 
 }
 
-TEST_F(QmlModuleTest, ThePanelsRootLoadsAndDrawsWithoutAWarning) {
-    QQuickItem* root = load(QStringLiteral("Panel/ContentView.qml"));
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->objectName(), "ContentView");
-    root->setSize(QSizeF(200, 100));
-    EXPECT_FALSE(shown().isNull());
-    EXPECT_EQ(warnings, QStringList());
-    EXPECT_EQ(LoggedMessages::messages(), QStringList());
-}
-
 TEST_F(QmlModuleTest, ThePanelFrameIsRoundedWithABorderInsideItsEdge) {
     // Offscreen grabs have no alpha: what the frame leaves clear shows the window's colour.
     const QColor behind("#FF00FF");

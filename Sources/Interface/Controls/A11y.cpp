@@ -83,6 +83,9 @@ void visit(QAccessibleInterface* element, const QString& path, int depth, std::v
     if (!element || depth > deepest || seen.contains(element) || !element->isValid())
         return;
     seen.insert(element);
+    // A hidden view is no element, as on screen: a face not shown, a button not offered now.
+    if (element->state().invisible)
+        return;
 
     Item item;
     item.role = roleName(element->role());

@@ -39,8 +39,8 @@ const QSet<QString>& actionable();
 void enable();
 
 // The elements from root (a window or an item) in depth-first pre-order, each once, at most 60
-// levels deep; a control's insides are part of it, not elements below it. Enables accessibility
-// first.
+// levels deep; a control's insides are part of it, not elements below it, and a hidden item and
+// what it holds are none. Enables accessibility first.
 std::vector<Item> items(QObject* root);
 std::vector<Item> items(QAccessibleInterface* root);
 

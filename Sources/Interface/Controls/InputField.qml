@@ -9,10 +9,12 @@ TextField {
 
     property string label
     property string placeholder
+    // The text's pixel size, the placeholder's too.
+    property real size: 13
 
     color: T.text
     font.family: T.family
-    font.pixelSize: 13
+    font.pixelSize: size
     selectByMouse: true
     Accessible.role: Accessible.EditableText
     Accessible.name: label !== "" ? label : placeholder
@@ -26,7 +28,7 @@ TextField {
         text: control.placeholder
         visible: control.text === "" && control.preeditText === ""
         color: T.muted
-        size: 13
+        size: control.size
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         Accessible.ignored: true

@@ -64,6 +64,21 @@ QString initial(QStringView name) {
     return Text::upper(Text::leftGraphemes(name, 1));
 }
 
+QString styled(const std::vector<StyledRun>& runs) {
+    QString markup;
+    for (const StyledRun& run : runs) {
+        QString text = run.text.toHtmlEscaped();
+        text.replace(u'\n', QStringLiteral("<br>"));
+        if (run.bold)
+            text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
+        if (run.color.isValid())
+            text = QStringLiteral("<font color=\"") + run.color.name(QColor::HexArgb) + QStringLiteral("\">") + text
+                + QStringLiteral("</font>");
+        markup += text;
+    }
+    return markup;
+}
+
 }
 
 QString TextsObject::fill(const QString& pattern, const QStringList& arguments) const {
@@ -83,4 +98,19 @@ QStringList TextsObject::keyParts(const QString& label) const {
 
 QString TextsObject::initial(const QString& name) const {
     return Texts::initial(name);
+}
+
+QString TextsObject::trimmedHorizontal(const QString& text) const {
+    return Text::trimmedHorizontal(text);
+}
+
+QString TextsObject::styled(const QVariantList& runs) const {
+    std::vector<Texts::StyledRun> list;
+    for (const QVariant& each : runs) {
+        const QVariantMap run = each.toMap();
+        const QVariant color = run.value(QStringLiteral("color"));
+        list.push_back({run.value(QStringLiteral("text")).toString(), run.value(QStringLiteral("bold")).toBool(),
+                        color.canConvert<QColor>() ? color.value<QColor>() : QColor()});
+    }
+    return Texts::styled(list);
 }

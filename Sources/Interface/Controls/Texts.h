@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,16 @@ QStringList keyParts(QStringView label);
 // The first user-perceived character of a name, upper-cased; "" for an empty name.
 QString initial(QStringView name);
 
+// One run of a paragraph whose parts differ in weight or colour.
+struct StyledRun {
+    QString text;
+    bool bold = false;
+    QColor color;   // invalid: the label's own
+};
+// The runs as the one markup a Text item reads (StyledText), every run's characters escaped, so
+// that what shows is exactly the runs' text; a line break stays a line break.
+QString styled(const std::vector<StyledRun>& runs);
+
 }
 
 // The same for the views: the QML singleton Texts.
@@ -49,4 +60,11 @@ public:
     Q_INVOKABLE QVariantList runs(const QString& pattern, const QStringList& arguments) const;
     Q_INVOKABLE QStringList keyParts(const QString& label) const;
     Q_INVOKABLE QString initial(const QString& name) const;
+    // Trims spaces and tabs (Zs and TAB) from both ends; line breaks stay.
+    Q_INVOKABLE QString trimmedHorizontal(const QString& text) const;
+    Q_INVOKABLE QString join(const QStringList& parts, const QString& separator) const {
+        return parts.join(separator);
+    }
+    // A list of {text, bold, color} objects as StyledText.
+    Q_INVOKABLE QString styled(const QVariantList& runs) const;
 };

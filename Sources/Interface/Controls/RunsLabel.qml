@@ -1,0 +1,31 @@
+import QtQuick
+import Brevanto
+
+// A paragraph whose runs differ in weight or colour ({text, bold, color} each), styled like
+// PlainLabel. Every run's characters show as written: they are escaped before the runs become
+// the one markup a Text reads.
+Text {
+    id: label
+
+    property var runs: []
+    property real size: 13
+    property int weight: Font.Normal
+    // 0: the font's own line height.
+    property real lh: 0
+    readonly property real natural: T.naturalLineHeight(size)
+    readonly property real extra: Math.max(0, lh - natural)
+
+    text: Texts.styled(runs)
+    textFormat: Text.StyledText
+    color: T.text
+    font.family: T.family
+    font.pixelSize: size
+    font.weight: weight
+    lineHeightMode: Text.FixedHeight
+    lineHeight: natural
+    topPadding: extra / 2
+    bottomPadding: extra / 2
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: runs.map(run => run.text).join("")
+}

@@ -1,0 +1,17 @@
+#include "Interface/Models/PrefsModel.h"
+
+#include "Interface/Controls/Theme.h"
+#include "Store/Prefs.h"
+
+PrefsModel::PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent) : QObject(parent), prefs_(std::move(prefs)) {
+    connect(prefs_.get(), &Prefs::lookChanged, this, [this] {
+        // The preferences set the colour set's mode before announcing the look.
+        Theme::update();
+        emit lookChanged();
+    });
+}
+
+QString PrefsModel::look() const {
+    const Prefs::Look& look = prefs_->look();
+    return rawValue(look.colors) + u'/' + QString::number(int(look.contrast)) + u'/' + QString::number(int(look.solid));
+}

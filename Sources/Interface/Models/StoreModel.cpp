@@ -1,0 +1,179 @@
+#include "Interface/Models/StoreModel.h"
+
+#include "Platform/Clock.h"
+#include "Store/Store.h"
+
+namespace Selection {
+
+int moved(int selection, int step, int count) {
+    const qint64 n = count;
+    const qint64 r = (qint64(selection) + qint64(step)) % n;
+    return int(r < 0 ? r + n : r);
+}
+
+}
+
+StoreModel::StoreModel(std::shared_ptr<Store> store, QObject* parent)
+    : QObject(parent), store_(std::move(store)), profiles_(this), choices_(this) {
+    Store* s = store_.get();
+    connect(s, &Store::indexChanged, this, [this] {
+        syncProfiles();
+        syncChoices();
+        emit indexChanged();
+    });
+    connect(s, &Store::modeChanged, this, &StoreModel::modeChanged);
+    connect(s, &Store::queryChanged, this, &StoreModel::queryChanged);
+    connect(s, &Store::choicesChanged, this, [this] {
+        syncChoices();
+        emit selectedChoiceChanged();
+    });
+    connect(s, &Store::failedChanged, this, &StoreModel::syncChoices);
+    connect(s, &Store::selectionChanged, this, [this] {
+        emit selectionChanged();
+        emit focusedChanged();
+        emit selectedChoiceChanged();
+    });
+    connect(s, &Store::keyMovesChanged, this, &StoreModel::keyMovesChanged);
+    connect(s, &Store::homeShownChanged, this, &StoreModel::homeShownChanged);
+    connect(s, &Store::headlineSiteChanged, this, &StoreModel::headlineSiteChanged);
+    connect(s, &Store::headlineChanged, this, &StoreModel::headlineChanged);
+    connect(s, &Store::otherMatchesChanged, this, &StoreModel::otherMatchesChanged);
+    connect(s, &Store::pagesFromChanged, this, &StoreModel::pagesFromChanged);
+    connect(s, &Store::morePagesChanged, this, &StoreModel::morePagesChanged);
+    connect(s, &Store::problemChanged, this, &StoreModel::problemChanged);
+    connect(s, &Store::profilesChanged, this, [this] {
+        syncProfiles();
+        emit focusedChanged();
+        emit openCountChanged();
+    });
+    connect(s, &Store::openChanged, this, [this] {
+        syncProfiles();
+        emit openCountChanged();
+    });
+    syncProfiles();
+    syncChoices();
+}
+
+StoreModel::~StoreModel() = default;
+
+void StoreModel::syncChoices() {
+    choices_.sync(*store_, Clock::now());
+}
+
+void StoreModel::syncProfiles() {
+    profiles_.sync(*store_);
+}
+
+bool StoreModel::hasIndex() const {
+    return store_->index() != nullptr;
+}
+
+QString StoreModel::mode() const {
+    if (std::holds_alternative<Modes::Pick>(store_->mode()))
+        return QStringLiteral("pick");
+    if (std::holds_alternative<Modes::Search>(store_->mode()))
+        return QStringLiteral("search");
+    return QStringLiteral("home");
+}
+
+QString StoreModel::pickUrl() const {
+    const auto* pick = std::get_if<Modes::Pick>(&store_->mode());
+    return pick ? pick->url : QString();
+}
+
+QString StoreModel::query() const {
+    return store_->query();
+}
+
+void StoreModel::setQuery(const QString& value) {
+    store_->setQuery(value);
+}
+
+int StoreModel::selection() const {
+    return store_->selection();
+}
+
+void StoreModel::setSelection(int value) {
+    // Hovering a row writes the selection it may already hold; only a change is published.
+    if (value != store_->selection())
+        store_->setSelection(value);
+}
+
+int StoreModel::keyMoves() const {
+    return store_->keyMoves();
+}
+
+int StoreModel::homeShown() const {
+    return store_->homeShown();
+}
+
+QString StoreModel::headlineSite() const {
+    return store_->headlineSite();
+}
+
+QString StoreModel::headline() const {
+    return store_->headline();
+}
+
+QStringList StoreModel::otherMatches() const {
+    return store_->otherMatches();
+}
+
+int StoreModel::pagesFrom() const {
+    return store_->pagesFrom().value_or(-1);
+}
+
+int StoreModel::morePages() const {
+    return store_->morePages();
+}
+
+bool StoreModel::hasProblem() const {
+    return store_->problem().has_value();
+}
+
+int StoreModel::openCount() const {
+    return store_->openCount();
+}
+
+ProfileValue StoreModel::focused() const {
+    return ProfileValue(store_->focused());
+}
+
+ChoiceValue StoreModel::selectedChoice() const {
+    const QList<Choice>& choices = store_->choices();
+    const int at = store_->selection();
+    return at >= 0 && at < choices.size() ? ChoiceValue(choices[at]) : ChoiceValue();
+}
+
+void StoreModel::move(int step) {
+    const bool home = std::holds_alternative<Modes::Home>(store_->mode());
+    const qsizetype count = home ? qsizetype(store_->profiles().size()) : store_->choices().size();
+    if (count <= 0)
+        return;
+    store_->setSelection(Selection::moved(store_->selection(), step, int(std::min<qsizetype>(count, INT_MAX))));
+    // Only its changes matter: past the largest int it wraps rather than overflows.
+    store_->setKeyMoves(int(unsigned(store_->keyMoves()) + 1u));
+}
+
+void StoreModel::showHome() {
+    store_->showHome();
+}
+
+void StoreModel::dismissProblem() {
+    store_->dismissProblem();
+}
+
+QString StoreModel::clipboardURL() const {
+    return store_->clipboardURL().value_or(QString());
+}
+
+ChoiceValue StoreModel::choiceFor(const ProfileValue& profile, const QString& url) const {
+    if (!profile.profile())
+        return ChoiceValue();
+    return ChoiceValue(Choice::of(profile.profile(), url.isEmpty() ? std::nullopt : std::optional(url), QString()));
+}
+
+void StoreModel::openChoice(const ChoiceValue& choice, bool toast, bool privately) {
+    if (choice.choice())
+        store_->openChoice(*choice.choice(), toast, privately);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Interface/Controls/ProfileValue.h"
+#include "Interface/Models/ChoiceList.h"
+#include "Interface/Models/ChoiceValue.h"
+#include "Interface/Models/ProfileList.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class Store;
+
+// The store as the views read it: a property for each published member they show, each
+// announced when the store announces it, the profiles and choices as list models changed in
+// place, and the operations the views call. The views hold no state of the store's. Main thread
+// only; it keeps the store alive.
+class StoreModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application around its store")
+
+    Q_PROPERTY(bool hasIndex READ hasIndex NOTIFY indexChanged)
+    // "home", "search" or "pick"; pickUrl is the link being picked ("" in the other modes).
+    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(QString pickUrl READ pickUrl NOTIFY modeChanged)
+    // The search text; writing a new text searches again.
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // In profiles at home, in choices otherwise; not kept inside either.
+    Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(int keyMoves READ keyMoves NOTIFY keyMovesChanged)
+    Q_PROPERTY(int homeShown READ homeShown NOTIFY homeShownChanged)
+    Q_PROPERTY(QString headlineSite READ headlineSite NOTIFY headlineSiteChanged)
+    Q_PROPERTY(QString headline READ headline NOTIFY headlineChanged)
+    Q_PROPERTY(QStringList otherMatches READ otherMatches NOTIFY otherMatchesChanged)
+    // Where page results begin among the choices; -1 without pages.
+    Q_PROPERTY(int pagesFrom READ pagesFrom NOTIFY pagesFromChanged)
+    Q_PROPERTY(int morePages READ morePages NOTIFY morePagesChanged)
+    Q_PROPERTY(bool hasProblem READ hasProblem NOTIFY problemChanged)
+    Q_PROPERTY(int openCount READ openCount NOTIFY openCountChanged)
+    // The profile at the selection, else the first; empty without profiles.
+    Q_PROPERTY(ProfileValue focused READ focused NOTIFY focusedChanged)
+    // The choice at the selection; empty (not valid) when the selection lies outside the choices.
+    Q_PROPERTY(ChoiceValue selectedChoice READ selectedChoice NOTIFY selectedChoiceChanged)
+    Q_PROPERTY(ProfileList* profiles READ profiles CONSTANT)
+    Q_PROPERTY(ChoiceList* choices READ choices CONSTANT)
+
+public:
+    explicit StoreModel(std::shared_ptr<Store> store, QObject* parent = nullptr);
+    ~StoreModel() override;
+
+    Store& store() const { return *store_; }
+
+    bool hasIndex() const;
+    QString mode() const;
+    QString pickUrl() const;
+    QString query() const;
+    void setQuery(const QString& value);
+    int selection() const;
+    void setSelection(int value);
+    int keyMoves() const;
+    int homeShown() const;
+    QString headlineSite() const;
+    QString headline() const;
+    QStringList otherMatches() const;
+    int pagesFrom() const;
+    int morePages() const;
+    bool hasProblem() const;
+    int openCount() const;
+    ProfileValue focused() const;
+    ChoiceValue selectedChoice() const;
+    ProfileList* profiles() { return &profiles_; }
+    ChoiceList* choices() { return &choices_; }
+
+    // Moves the selection one step (+1 or -1, wrapping) through the profiles at home and the
+    // choices otherwise, and counts a keyboard move; nothing in an empty list.
+    Q_INVOKABLE void move(int step);
+    Q_INVOKABLE void showHome();
+    Q_INVOKABLE void dismissProblem();
+    // The web link on the pasteboard; "" for none.
+    Q_INVOKABLE QString clipboardURL() const;
+    // A choice the panel makes: the profile, the link ("" for none), nothing else.
+    Q_INVOKABLE ChoiceValue choiceFor(const ProfileValue& profile, const QString& url) const;
+    // Opens a choice through the store; an empty choice opens nothing.
+    Q_INVOKABLE void openChoice(const ChoiceValue& choice, bool toast, bool privately);
+
+signals:
+    void indexChanged();
+    void modeChanged();
+    void queryChanged();
+    void selectionChanged();
+    void keyMovesChanged();
+    void homeShownChanged();
+    void headlineSiteChanged();
+    void headlineChanged();
+    void otherMatchesChanged();
+    void pagesFromChanged();
+    void morePagesChanged();
+    void problemChanged();
+    void openCountChanged();
+    void focusedChanged();
+    void selectedChoiceChanged();
+
+private:
+    void syncChoices();
+    void syncProfiles();
+
+    std::shared_ptr<Store> store_;
+    ProfileList profiles_;
+    ChoiceList choices_;
+};
+
+namespace Selection {
+
+// One step from selection through count items, wrapping both ways (Euclidean, in 64 bits): never
+// negative, whatever the selection was; count must be above 0.
+int moved(int selection, int step, int count);
+
+}

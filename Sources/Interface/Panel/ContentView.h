@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Prefs;
+class QQmlEngine;
+class QQuickItem;
+class Store;
+
+// The panel's root view (Panel/ContentView.qml): the picker while the store picks a link and an
+// index exists, else the main panel; its rounded background; and the one open action through
+// which everything chosen in the panel opens (the store's openChoice without a toast, privately
+// while Shift is held, then dismiss). A new look of the preferences rebuilds its content.
+//
+// In QML it takes four inputs: `store` (a StoreModel), `prefs` (a PrefsModel), and the signals
+// `dismiss()` (order the panel out) and `openSettings()` (show the settings window on its default
+// tab), which its owner connects. It asks for its size through its implicit size: 640 wide, 480
+// high, 560 with a banner.
+namespace ContentView {
+
+// Makes the view on the engine (prepared by QmlModule::prepare here) with models of the store and
+// the preferences, owned by the view, and the two actions; main thread only. The caller owns the
+// item (the panel takes it over).
+QQuickItem* make(QQmlEngine& engine, std::shared_ptr<Store> store, std::shared_ptr<Prefs> prefs,
+                 std::function<void()> dismiss, std::function<void()> openSettings);
+
+}

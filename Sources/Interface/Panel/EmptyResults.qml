@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// What a search that matched nothing shows: the typed text quoted, how to find a profile
+// instead, and that Esc clears the search.
+Item {
+    id: empty
+
+    // The search text as typed; its spaces and tabs at both ends are left out of the title.
+    property string query
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 36
+        anchors.rightMargin: 36
+        spacing: 12
+
+        Item {
+            Layout.fillHeight: true
+        }
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 48
+            implicitHeight: 48
+            radius: 16
+            antialiasing: true
+            color: T.raised
+
+            Icon {
+                anchors.centerIn: parent
+                name: "search"
+                size: 24
+                stroke: 1.7
+                color: T.text2
+            }
+        }
+        PlainLabel {
+            objectName: "title"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.fill(qsTr("Nothing matches “%1” in any profile"), [Texts.trimmedHorizontal(empty.query)])
+            size: 15
+            weight: Font.DemiBold
+            lh: 22.5
+        }
+        RunsLabel {
+            objectName: "help"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            size: 13
+            lh: 21.125
+            color: T.text2
+            runs: [
+                {text: qsTr("Check the spelling, or pick a profile on the left to open it. A full address like ")},
+                {text: "example.com", bold: true, color: T.text},
+                {text: qsTr(" opens in the profile you pick.")}
+            ]
+        }
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            spacing: 6
+
+            Keycap {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Esc"
+            }
+            PlainLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("clear")
+                size: 12
+                lh: 18
+                color: T.text2
+            }
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+}

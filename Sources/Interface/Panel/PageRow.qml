@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// One visited page found by page search: the profile's avatar, the page's title and one line of
+// where and when it was seen (PageRow::detail). One button to assistive applications, its texts
+// read as one.
+Clickable {
+    id: row
+
+    property profileValue profile
+    property string title
+    property string detail
+    property bool failed: false
+    readonly property color tint: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+
+    hoverEnabled: true
+    topPadding: 8
+    bottomPadding: 8
+    leftPadding: 12
+    rightPadding: 12
+
+    background: RowFrame {
+        selected: row.selected
+        hovered: row.hovered
+        tint: row.tint
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        Avatar {
+            Layout.alignment: Qt.AlignVCenter
+            profile: row.profile
+            size: 28
+            font: 12
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                PlainLabel {
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    text: row.title
+                    size: 13
+                    weight: Font.DemiBold
+                    lh: 19.5
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                Badge {
+                    objectName: "failedBadge"
+                    visible: row.failed
+                    status: qsTr("didn't open")
+                }
+            }
+            PlainLabel {
+                objectName: "detail"
+                Layout.fillWidth: true
+                text: row.detail
+                size: 12
+                lh: 18
+                color: T.text2
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

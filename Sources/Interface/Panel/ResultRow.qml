@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// One profile result: the avatar, the profile's and browser's names with the status badges, the
+// reasons it ranks where it does, and the address it would open. One button to assistive
+// applications, named by its parts.
+Clickable {
+    id: row
+
+    property profileValue profile
+    property string name
+    property string browserName
+    property string status
+    // The reasons as one phrase (reasonLine); "" shows no line.
+    property string reasons
+    // The address without its scheme; "" shows no line.
+    property string address
+    property bool failed: false
+    property bool guess: false
+    readonly property color tint: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+
+    hoverEnabled: true
+    topPadding: 10
+    bottomPadding: 10
+    leftPadding: 12
+    rightPadding: 12
+
+    background: RowFrame {
+        selected: row.selected
+        hovered: row.hovered
+        tint: row.tint
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        Avatar {
+            Layout.alignment: Qt.AlignTop
+            profile: row.profile
+            size: 36
+            font: 15
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                PlainLabel {
+                    objectName: "name"
+                    // Shortened only when the row lacks room.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: row.name
+                    size: 14
+                    weight: Font.DemiBold
+                    lh: 21
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                PlainLabel {
+                    objectName: "browser"
+                    text: row.browserName
+                    size: 12
+                    lh: 18
+                    color: T.muted
+                    maximumLineCount: 1
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Badge {
+                    objectName: "failedBadge"
+                    visible: row.failed
+                    status: qsTr("didn't open")
+                }
+                Badge {
+                    objectName: "statusBadge"
+                    status: row.status
+                }
+                Badge {
+                    objectName: "guessBadge"
+                    visible: row.guess
+                    status: qsTr("guess")
+                }
+            }
+            PlainLabel {
+                objectName: "reasons"
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                visible: row.reasons !== ""
+                text: row.reasons
+                size: 12
+                lh: 16.5
+                color: T.text2
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 3
+                visible: row.address !== ""
+                spacing: 4
+
+                Icon {
+                    name: "globe"
+                    size: 12
+                    stroke: 1.7
+                    color: T.muted
+                }
+                PlainLabel {
+                    objectName: "address"
+                    Layout.fillWidth: true
+                    text: row.address
+                    size: 11
+                    lh: 16.5
+                    color: T.muted
+                    maximumLineCount: 1
+                    elide: Text.ElideMiddle
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,231 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// The search results in the panel's content area, scrolling as one: the headline naming the
+// matched site, one row per choice (profile results, then visited pages under their heading),
+// the other sites that matched and the keys that work here. Hovering a row selects it; only a
+// keyboard move (the store's keyMoves) scrolls, to the selected row with the least scrolling.
+// A list makes only the rows it shows, so a row is scrolled to by its position.
+ListView {
+    id: list
+
+    required property StoreModel store
+
+    // A row was clicked: the panel's open action takes its choice.
+    signal open(choice: choiceValue)
+
+    // Scrolls, over 0.15 s, just far enough to show the row at a position inside the list.
+    function reveal(at: int) {
+        if (at < 0 || at >= count)
+            return;
+        scroll.stop();
+        const from = contentY;
+        positionViewAtIndex(at, ListView.Contain);
+        const to = contentY;
+        if (to === from)
+            return;
+        contentY = from;
+        scroll.from = from;
+        scroll.to = to;
+        scroll.start();
+    }
+
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    leftMargin: 12
+    rightMargin: 12
+    topMargin: 8
+    bottomMargin: 8
+    spacing: 6
+    model: store.choices
+
+    NumberAnimation {
+        id: scroll
+        objectName: "scroll"
+        target: list
+        property: "contentY"
+        duration: 150
+        easing.type: Easing.OutCubic
+    }
+
+    Connections {
+        target: list.store
+        function onKeyMovesChanged() {
+            list.reveal(list.store.selection);
+        }
+    }
+
+    // The header, the rows and the footer are components that reach the list by its id. The
+    // linter of Qt 6.4 follows an id into a component only in a file that binds its components
+    // (ComponentBehavior: Bound), and this Qt cannot make a bound component in a Loader or as a
+    // list's header: its check of names is left out for these parts alone.
+    // qmllint disable unqualified
+    header: Item {
+        readonly property bool shown: list.store.headlineSite !== "" || list.store.headline !== ""
+
+        objectName: "headline"
+        width: list.width - 24
+        height: shown ? line.implicitHeight + 8 : 0
+        visible: shown
+
+        RowLayout {
+            id: line
+            x: 4
+            width: parent.width - 8
+            spacing: 0
+
+            PlainLabel {
+                objectName: "site"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                visible: list.store.headlineSite !== ""
+                text: list.store.headlineSite
+                size: 12
+                weight: Font.DemiBold
+                lh: 18
+                color: T.text
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+            PlainLabel {
+                objectName: "how"
+                Layout.fillWidth: true
+                visible: list.store.headline !== ""
+                text: list.store.headlineSite !== "" ? Texts.fill(qsTr(" · %1"), [list.store.headline]) : list.store.headline
+                size: 12
+                weight: Font.DemiBold
+                lh: 18
+                color: T.text2
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    delegate: Column {
+        id: entry
+
+        required property int index
+        required property choiceValue choice
+        required property profileValue profile
+        required property string name
+        required property string browserName
+        required property string status
+        required property string reasons
+        required property string address
+        required property bool isPage
+        required property string title
+        required property string detail
+        required property bool failed
+        required property bool guess
+        readonly property bool selected: index === list.store.selection
+
+        width: list.width - 24
+        spacing: 6
+
+        PagesHeading {
+            width: parent.width
+            visible: entry.index === list.store.pagesFrom
+            first: entry.index === 0
+            more: list.store.morePages
+        }
+        Loader {
+            width: parent.width
+            sourceComponent: entry.isPage ? pageRow : resultRow
+        }
+
+        Component {
+            id: resultRow
+
+            ResultRow {
+                selected: entry.selected
+                profile: entry.profile
+                name: entry.name
+                browserName: entry.browserName
+                status: entry.status
+                reasons: entry.reasons
+                address: entry.address
+                failed: entry.failed
+                guess: entry.guess
+                onHoveredChanged: if (hovered) list.store.selection = entry.index
+                onClicked: list.open(entry.choice)
+            }
+        }
+        Component {
+            id: pageRow
+
+            PageRow {
+                selected: entry.selected
+                profile: entry.profile
+                title: entry.title
+                detail: entry.detail
+                failed: entry.failed
+                onHoveredChanged: if (hovered) list.store.selection = entry.index
+                onClicked: list.open(entry.choice)
+            }
+        }
+    }
+
+    footer: Column {
+        width: list.width - 24
+        topPadding: 12
+        spacing: 12
+
+        PlainLabel {
+            objectName: "otherMatches"
+            x: 4
+            width: parent.width - 8
+            visible: list.store.otherMatches.length > 0
+            text: "Also matches: " + Texts.join(list.store.otherMatches, ", ")
+            size: 12
+            lh: 18
+            color: T.text2
+            wrapMode: Text.Wrap
+        }
+        Row {
+            objectName: "keys"
+            x: 4
+            spacing: 6
+
+            Keycap {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "↑"
+            }
+            Keycap {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "↓"
+            }
+            PlainLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("move ·")
+                size: 12
+                lh: 18
+                color: T.text2
+            }
+            Keycap {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "↩"
+            }
+            PlainLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("open")
+                size: 12
+                lh: 18
+                color: T.text2
+            }
+            Keycap {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Esc"
+            }
+            PlainLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("back")
+                size: 12
+                lh: 18
+                color: T.text2
+            }
+        }
+    }
+    // qmllint enable unqualified
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// What the panel shows while the first index is built: an arc turning once a second in step with
+// the clock (SpinnerClock), redrawn every frame while it is on screen, and what is happening.
+Item {
+    id: spinner
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 24
+        spacing: 12
+
+        Item {
+            Layout.fillHeight: true
+        }
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 28
+            implicitHeight: 28
+
+            Icon {
+                anchors.centerIn: parent
+                name: "spin-track"
+                size: 28
+                stroke: 2.2
+                color: T.text2
+                opacity: 0.2
+            }
+            Icon {
+                id: arc
+                objectName: "arc"
+                anchors.centerIn: parent
+                name: "spin-arc"
+                size: 28
+                stroke: 2.2
+                color: T.text2
+                rotation: SpinnerClock.angle()
+            }
+        }
+        PlainLabel {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("Reading your browser profiles…")
+            size: 15
+            weight: Font.DemiBold
+            lh: 22.5
+        }
+        PlainLabel {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("Chrome and Firefox, on this Mac. Nothing is uploaded.")
+            size: 13
+            lh: 19.5
+            color: T.text2
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+
+    FrameAnimation {
+        objectName: "frames"
+        running: spinner.visible
+        onTriggered: arc.rotation = SpinnerClock.angle()
+    }
+}

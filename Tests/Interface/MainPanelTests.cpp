@@ -1,0 +1,221 @@
+#include "Interface/Controls/A11y.h"
+#include "Interface/Controls/Theme.h"
+#include "PanelFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+class MainPanelTest : public PanelTest {
+protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        fiveProfiles();
+        build();
+        show();
+    }
+    ProfilePtr openedProfile(size_t at = 0) const { return world->openings.at(at).profile; }
+};
+
+}
+
+TEST_F(MainPanelTest, ArrowKeysWrapTheSelectionAndCountKeyMoves) {
+    ASSERT_TRUE(field()->hasActiveFocus());
+
+    // Home: through the five profiles.
+    ASSERT_EQ(store->profiles().size(), 5u);
+    store->setSelection(4);
+    const int moves = store->keyMoves();
+    key(Qt::Key_Down);
+    EXPECT_EQ(store->selection(), 0);
+    EXPECT_EQ(store->keyMoves(), moves + 1);
+
+    // Search: through the choices; a selection beyond them comes back with the next key.
+    type("gitlab");
+    ASSERT_EQ(store->mode(), Mode(Modes::Search{}));
+    ASSERT_EQ(store->choices().size(), 3);
+    EXPECT_EQ(store->selection(), 0);
+    key(Qt::Key_Up);
+    EXPECT_EQ(store->selection(), 2);
+    store->setSelection(7);
+    key(Qt::Key_Down);
+    EXPECT_EQ(store->selection(), 2);
+    EXPECT_EQ(field()->property("text").toString(), "gitlab") << "the keys never reach the text";
+    EXPECT_EQ(field()->property("cursorPosition").toInt(), 6);
+
+    // Nothing to move through: nothing changes, not even the count.
+    type("zz");
+    ASSERT_TRUE(store->choices().isEmpty());
+    const int before = store->keyMoves();
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_EQ(store->selection(), 0);
+    EXPECT_EQ(store->keyMoves(), before);
+}
+
+TEST_F(MainPanelTest, ReturnOpensTheSelectedResultWithoutAToastAndCloses) {
+    type("gitlab");
+    ASSERT_EQ(store->choices().size(), 3);
+    key(Qt::Key_Down);
+    const Choice selected = store->choices()[1];
+    key(Qt::Key_Return);
+
+    ASSERT_EQ(world->openings.size(), 1u);
+    EXPECT_EQ(openedProfile(), selected.profile);
+    EXPECT_EQ(world->openings[0].url, selected.url);
+    EXPECT_FALSE(world->openings[0].privately);
+    EXPECT_EQ(toasts, 0) << "a choice made in the panel shows no toast";
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(field()->property("text").toString(), "gitlab");
+
+    // Out of range: nothing opens and the panel stays.
+    store->setSelection(3);
+    key(Qt::Key_Return);
+    EXPECT_EQ(world->openings.size(), 1u);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(MainPanelTest, ReturnAtHomeOpensTheFocusedProfileWithTheCopiedLink) {
+    store->setSelection(2);
+    store->testClipboard = std::optional<QString>(QStringLiteral("  https://news.example/a\n"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(world->openings.size(), 1u);
+    EXPECT_EQ(openedProfile(0), world->p[2]);
+    EXPECT_EQ(world->openings[0].url, std::optional<QString>("https://news.example/a"));
+
+    // Plain text is no link: the profile opens alone.
+    store->testClipboard = std::optional<QString>(QStringLiteral("just words"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(world->openings.size(), 2u);
+    EXPECT_EQ(openedProfile(1), world->p[2]);
+    EXPECT_EQ(world->openings[1].url, std::nullopt);
+
+    // Shift held at that moment asks for a private window.
+    Keyboard::setShiftHeldForTesting([] { return true; });
+    key(Qt::Key_Return);
+    ASSERT_EQ(world->openings.size(), 3u);
+    EXPECT_TRUE(world->openings[2].privately);
+    EXPECT_EQ(dismissed, 3);
+    EXPECT_EQ(toasts, 0);
+}
+
+TEST_F(MainPanelTest, ReturnAtHomeWithoutProfilesOpensNothing) {
+    TextSet hidden;
+    for (const ProfilePtr& profile : world->p)
+        hidden.insert(profile->key());
+    prefs->setHiddenProfiles(hidden);
+    settle();
+    ASSERT_TRUE(store->profiles().empty());
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(world->openings.empty());
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_EQ(store->keyMoves(), 0);
+}
+
+TEST_F(MainPanelTest, EscapeGoesHomeFromASearchAndClosesFromHome) {
+    type("github");
+    ASSERT_EQ(store->mode(), Mode(Modes::Search{}));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(store->mode(), Mode(Modes::Home{}));
+    EXPECT_EQ(store->query(), "");
+    EXPECT_EQ(field()->property("text").toString(), "");
+    EXPECT_EQ(dismissed, 0) << "the panel stays";
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(MainPanelTest, TheEditKeysWorkInTheField) {
+    type("gith");
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "gith");
+    type("x");
+    EXPECT_EQ(store->query(), "x");
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(store->query(), "xgith");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field()->property("text").toString(), "x");
+    EXPECT_EQ(store->query(), "x") << "an undone edit searches again";
+}
+
+TEST_F(MainPanelTest, TheTrailingElementShowsWhereReturnOpens) {
+    const QQuickItem* box = item("box");
+    const auto border = [&] { return box->property("border").value<QObject*>()->property("color").value<QColor>(); };
+    Theme theme;
+
+    // Home: neither, and the plain border.
+    EXPECT_FALSE(shows("chip"));
+    EXPECT_FALSE(shows("clear"));
+    EXPECT_EQ(border(), theme.border());
+
+    // A selected result: its profile's chip and colour.
+    type("gitlab");
+    ASSERT_TRUE(shows("chip"));
+    EXPECT_FALSE(shows("clear"));
+    EXPECT_EQ(named(item("chip"), "name")->property("text").toString(), "Work");
+    EXPECT_EQ(border(), theme.profileNSColor(ProfileValue(world->p[0])));
+    {
+        ScopedMode fewer(ColorMode::fewer);
+        EXPECT_EQ(border(), theme.accent());
+    }
+
+    // No selection: the clear button, which goes home.
+    store->setSelection(5);
+    frame();
+    EXPECT_FALSE(shows("chip"));
+    ASSERT_TRUE(shows("clear"));
+    EXPECT_EQ(border(), theme.border());
+    EXPECT_TRUE(A11y::press(u"Clear search", &window));
+    EXPECT_EQ(store->mode(), Mode(Modes::Home{}));
+    EXPECT_EQ(store->query(), "");
+}
+
+TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
+    type("github");
+    ASSERT_EQ(store->choices().size(), 10);
+    QStringList buttons;
+    bool field = false;
+    for (const A11y::Item& each : A11y::items(&window)) {
+        if (each.role == "AXButton")
+            buttons.append(each.name);
+        field = field || (each.role == "AXTextField" && each.name == "Type a service or paste a link");
+    }
+    EXPECT_TRUE(field);
+    ASSERT_FALSE(buttons.isEmpty());
+    EXPECT_TRUE(buttons.front().startsWith("Work, Chrome, ")) << buttons.front().toStdString();
+    EXPECT_EQ(unnamedControls(window), QStringList());
+
+    store->setSelection(-1);
+    frame();
+    bool clear = false;
+    for (const A11y::Item& each : A11y::items(&window))
+        clear = clear || (each.role == "AXButton" && each.name == "Clear search");
+    EXPECT_TRUE(clear);
+    EXPECT_EQ(unnamedControls(window), QStringList());
+}
+
+TEST_F(MainPanelTest, ANewLookRebuildsThePanelWithTheFieldFocused) {
+    const QQuickItem* before = item("MainPanel");
+    ASSERT_TRUE(before);
+    Theme theme;
+    prefs->setColorMode(ColorMode::fewer);
+    frame();
+    const QQuickItem* after = item("MainPanel");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before) << "the content is built anew";
+    EXPECT_EQ(theme.mode(), "fewer") << "the colours follow the look";
+    ASSERT_TRUE(field());
+    EXPECT_TRUE(field()->hasActiveFocus());
+}
+
+TEST_F(MainPanelTest, TheBackgroundIsRoundedToThePanelsCorners) {
+    const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    EXPECT_EQ(QColor(image.pixel(0, 0)), Scene::behind);
+    EXPECT_EQ(QColor(image.pixel(639, 479)), Scene::behind);
+    EXPECT_NE(QColor(image.pixel(16, 16)), Scene::behind);
+    EXPECT_NE(QColor(image.pixel(320, 470)), Scene::behind);
+}

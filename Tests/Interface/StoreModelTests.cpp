@@ -1,0 +1,115 @@
+#include "Interface/Models/StoreModel.h"
+#include "Store/StoreFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The model's structural signals, to tell a change in place from a rebuilt list.
+struct Changes {
+    explicit Changes(QAbstractItemModel& model)
+        : inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          moved(&model, &QAbstractItemModel::rowsMoved),
+          changed(&model, &QAbstractItemModel::dataChanged),
+          reset(&model, &QAbstractItemModel::modelReset) {}
+    QSignalSpy inserted, removed, moved, changed, reset;
+};
+
+QStringList column(const QAbstractItemModel& model, const char* role) {
+    const int key = model.roleNames().key(role);
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.index(row, 0).data(key).toString());
+    return values;
+}
+
+class StoreModelTest : public StoreTest {
+protected:
+    Choice choice(int which, const QString& url) const {
+        return Choice::of(world->p[size_t(which)], url, QStringLiteral("signed in"), {"used today", "has cookie"});
+    }
+};
+
+}
+
+TEST_F(StoreModelTest, ChoicesStayInPlaceByTheirIds) {
+    StoreModel model(store);
+    ChoiceList& list = *model.choices();
+    const Choice a = choice(0, "https://a.example/");
+    const Choice b = choice(1, "https://b.example/");
+    const Choice c = choice(2, "https://c.example/");
+    store->setChoices({a, b, c});
+    EXPECT_EQ(column(list, "name"), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(column(list, "reasons"), QStringList({"Used\u00A0today", "Used\u00A0today", "Used\u00A0today"}));
+    EXPECT_EQ(column(list, "address"), QStringList({"a.example/", "b.example/", "c.example/"}));
+
+    // The same rows again change nothing; a reordered list moves rows; a failed profile changes
+    // its one row.
+    Changes changes(list);
+    store->setChoices({a, b, c});
+    store->setChoices({c, a, b});
+    EXPECT_EQ(column(list, "name"), QStringList({"Gamma", "Alpha", "Beta"}));
+    store->setFailed(world->p[1]);
+    EXPECT_EQ(column(list, "failed"), QStringList({"false", "false", "true"}));
+    EXPECT_EQ(changes.inserted.count(), 0);
+    EXPECT_EQ(changes.removed.count(), 0);
+    EXPECT_EQ(changes.reset.count(), 0);
+    EXPECT_GE(changes.moved.count(), 1);
+    ASSERT_EQ(changes.changed.count(), 1);
+    EXPECT_EQ(changes.changed[0][0].value<QModelIndex>().row(), 2);
+
+    // A new search: rows that left go, new ones come, kept ones stay.
+    const Choice d = choice(3, "https://d.example/");
+    store->setChoices({a, d});
+    EXPECT_EQ(column(list, "name"), QStringList({"Alpha", "Default"}));
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(1)->id, d.id);
+    store->setChoices({});
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
+    build();
+    StoreModel model(store);
+    ProfileList& list = *model.profiles();
+    ASSERT_EQ(list.count(), 4);
+    Changes changes(list);
+    Store::Profiles reversed(store->profiles().rbegin(), store->profiles().rend());
+    store->setProfiles(reversed);
+    EXPECT_EQ(column(list, "key").front(), reversed.front()->key());
+    OpenMap open;
+    open[world->p[0]] = 1;
+    store->setOpen(open);
+    EXPECT_EQ(model.openCount(), 1);
+    EXPECT_EQ(changes.inserted.count() + changes.removed.count() + changes.reset.count(), 0);
+    EXPECT_EQ(changes.changed.count(), 1) << "only the profile that opened changed";
+}
+
+TEST_F(StoreModelTest, TheSelectionsChoiceAndTheFocusedProfile) {
+    build();
+    StoreModel model(store);
+    EXPECT_EQ(model.focused().profile(), store->profiles().front());
+    model.setSelection(2);
+    EXPECT_EQ(model.focused().profile(), store->profiles()[2]);
+    model.setSelection(9);
+    EXPECT_EQ(model.focused().profile(), store->profiles().front()) << "out of range: the first";
+
+    store->setChoices({choice(0, "https://a.example/"), choice(1, "https://b.example/")});
+    model.setSelection(1);
+    EXPECT_EQ(model.selectedChoice().profile().profile(), world->p[1]);
+    model.setSelection(2);
+    EXPECT_FALSE(model.selectedChoice().valid());
+    model.setSelection(-1);
+    EXPECT_FALSE(model.selectedChoice().valid());
+
+    // The panel's own choice: the profile and the link, or the profile alone.
+    const ChoiceValue own = model.choiceFor(ProfileValue(world->p[3]), "");
+    ASSERT_TRUE(own.valid());
+    EXPECT_EQ(own.choice()->url, std::nullopt);
+    EXPECT_TRUE(own.choice()->status.isEmpty());
+    EXPECT_NE(own.id(), model.choiceFor(ProfileValue(world->p[3]), "").id()) << "each is new";
+    EXPECT_FALSE(model.choiceFor(ProfileValue(), "https://a.example/").valid());
+}
