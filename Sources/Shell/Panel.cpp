@@ -52,6 +52,14 @@ Panel::Panel(QQmlEngine& engine, QQuickItem* content)
         content_->setParent(frame_);
         frame_->setProperty("content", QVariant::fromValue(content_));
     }
+    // The content asks for another size while it shows (a banner, the picker): the panel follows,
+    // its top left staying where it is.
+    const auto follow = [this] {
+        if (isVisible())
+            fit();
+    };
+    connect(frame_, &QQuickItem::implicitWidthChanged, this, follow);
+    connect(frame_, &QQuickItem::implicitHeightChanged, this, follow);
 }
 
 Panel::~Panel() {
@@ -59,12 +67,16 @@ Panel::~Panel() {
     delete frame_;
 }
 
-void Panel::show(std::optional<QRect> below) {
-    if (content_)
-        content_->ensurePolished();
+void Panel::fit() {
     const QSizeF preferred(frame_->implicitWidth(), frame_->implicitHeight());
     if (preferred.width() > 0)
         resize(preferred.toSize());
+}
+
+void Panel::show(std::optional<QRect> below) {
+    if (content_)
+        content_->ensurePolished();
+    fit();
 
     QList<PanelPlacement::Screen> screens;
     for (const QScreen* screen : QGuiApplication::screens())

@@ -29,7 +29,8 @@ public:
 
     // Sizes the panel to the content's implicit size (kept when its width is 0), places it below
     // the button, a rectangle in global coordinates, or without one near the top of the screen
-    // under the pointer, and shows it with the keyboard. A visible panel is placed again.
+    // under the pointer, and shows it with the keyboard. A visible panel is placed again, and
+    // follows the content's implicit size while it shows.
     void show(std::optional<QRect> below = std::nullopt);
     // Hides the panel; runs onClose when it was visible.
     void orderOut();
@@ -58,6 +59,8 @@ protected:
 
 private:
     void setLevel(int level);
+    // Takes the content's implicit size, unless its width is 0.
+    void fit();
 
     const bool x11_;
     QQuickItem* frame_ = nullptr;

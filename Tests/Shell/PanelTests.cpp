@@ -125,6 +125,25 @@ TEST_F(PanelTest, TakesTheContentsSizeUnlessItsWidthIsZero) {
     EXPECT_EQ(sized.content()->size(), QSizeF(420, 300));
 }
 
+TEST_F(PanelTest, FollowsTheContentsSizeWhileItShows) {
+    QQuickItem* view = content(640, 480);
+    Panel panel(engine, view);
+    showKey(panel);
+    const QPoint place = panel.position();
+    view->setImplicitHeight(560);   // a banner
+    settle();
+    EXPECT_EQ(panel.size(), QSize(640, 560));
+    EXPECT_EQ(panel.position(), place);
+    EXPECT_EQ(view->size(), QSizeF(640, 560));
+
+    // Hidden, it waits for the next show.
+    panel.orderOut();
+    view->setImplicitHeight(480);
+    EXPECT_EQ(panel.size(), QSize(640, 560));
+    showKey(panel);
+    EXPECT_EQ(panel.size(), QSize(640, 480));
+}
+
 TEST_F(PanelTest, ShowingAVisiblePanelPlacesItAgain) {
     Panel panel(engine, content(200, 100));
     panel.onClose = [this] { ++closed; };
