@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 
 namespace {
@@ -118,8 +119,13 @@ QColor Theme::onProfileColor(const ProfileValue& profile) const {
 }
 
 double Theme::naturalLineHeight(double size) const {
+    // Every label asks as it is made; the font's metrics are worked out once per pixel size.
+    static QHash<int, double> heights;   // main thread only, like the views
+    const int pixels = std::max(1, qRound(size));
+    if (const auto known = heights.constFind(pixels); known != heights.constEnd())
+        return *known;
     QFont font(Fonts::family());
-    font.setPixelSize(std::max(1, qRound(size)));
+    font.setPixelSize(pixels);
     const QFontMetricsF metrics(font);
-    return metrics.ascent() + metrics.descent() + metrics.leading();
+    return heights.insert(pixels, metrics.ascent() + metrics.descent() + metrics.leading()).value();
 }

@@ -54,10 +54,13 @@ Clickable {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
-                Badge {
-                    objectName: "failedBadge"
-                    visible: row.failed
-                    status: qsTr("didn't open")
+                Loader {
+                    active: row.failed
+                    visible: active
+                    sourceComponent: Badge {
+                        objectName: "failedBadge"
+                        status: qsTr("didn't open")
+                    }
                 }
             }
             PlainLabel {

@@ -73,19 +73,26 @@ Clickable {
                 Item {
                     Layout.fillWidth: true
                 }
-                Badge {
-                    objectName: "failedBadge"
-                    visible: row.failed
-                    status: qsTr("didn't open")
+                // The rare badges are made only when they show: rows are made at each keystroke.
+                Loader {
+                    active: row.failed
+                    visible: active
+                    sourceComponent: Badge {
+                        objectName: "failedBadge"
+                        status: qsTr("didn't open")
+                    }
                 }
                 Badge {
                     objectName: "statusBadge"
                     status: row.status
                 }
-                Badge {
-                    objectName: "guessBadge"
-                    visible: row.guess
-                    status: qsTr("guess")
+                Loader {
+                    active: row.guess
+                    visible: active
+                    sourceComponent: Badge {
+                        objectName: "guessBadge"
+                        status: qsTr("guess")
+                    }
                 }
             }
             PlainLabel {

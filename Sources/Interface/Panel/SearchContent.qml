@@ -38,6 +38,8 @@ ListView {
     topMargin: 8
     bottomMargin: 8
     spacing: 6
+    // Only the rows in view are made: a keystroke makes its rows anew, the rest come on scrolling.
+    cacheBuffer: 0
     model: store.choices
 
     NumberAnimation {
