@@ -239,8 +239,8 @@ BENCHMARK(RankLink)->Unit(benchmark::kMicrosecond);
 
 }
 
-#include "PageWorld.h"
 #include "Ranking/PageIndex.h"
+#include "Support/PageWorld.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "Interface/Panel/ContentView.h"
-#include "PageWorld.h"
 #include "Platform/UserDefaults.h"
 #include "Ranking/Index.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
+#include "Support/PageWorld.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -77,7 +77,8 @@ struct Panel {
         store = Store::make(prefs, quiet);
         store->load(std::make_shared<const Index>(quiet->browsers, world.facts, now, false, true, QList<TakenBack>()));
 
-        view = ContentView::make(engine, store, prefs, [] {}, [] {});
+        view = ContentView::make(
+            engine, store, prefs, [] {}, [] {});
         view->setParentItem(window.contentItem());
         view->setSize(QSizeF(view->implicitWidth(), view->implicitHeight()));
         window.resize(view->size().toSize());

@@ -1,6 +1,6 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Theme.h"
-#include "PanelFixture.h"
+#include "Interface/PanelFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -187,6 +187,11 @@ TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
     ASSERT_FALSE(buttons.isEmpty());
     EXPECT_TRUE(buttons.front().startsWith("Work, Chrome, ")) << buttons.front().toStdString();
     EXPECT_EQ(unnamedControls(window), QStringList());
+    // Pressing a row opens its choice through the panel's one open action.
+    EXPECT_TRUE(A11y::press(buttons.front(), &window));
+    ASSERT_EQ(world->openings.size(), 1u);
+    EXPECT_EQ(world->openings[0].profile, store->choices()[0].profile);
+    EXPECT_EQ(dismissed, 1);
 
     store->setSelection(-1);
     frame();

@@ -84,7 +84,8 @@ protected:
         for (int which = 0; which < 3; ++which)
             visits(which, 6 - which, "https://gitlab.com/");
         for (int page = 0; page < 8; ++page)
-            visits(0, 1, QStringLiteral("https://notes.example/%1").arg(page), QStringLiteral("github notes %1").arg(page));
+            visits(0, 1, QStringLiteral("https://notes.example/%1").arg(page),
+                   QStringLiteral("github notes %1").arg(page));
     }
     void settle() {
         for (int round = 0; round < 10 && (!world->jobs.empty() || queue.pending() > 0); ++round) {
@@ -100,7 +101,8 @@ protected:
 
     // The root view in its window, sized as it asks, holding the keyboard.
     void show() {
-        view = ContentView::make(engine, store, prefs, [this] { ++dismissed; }, [this] { ++settingsShown; });
+        view = ContentView::make(
+            engine, store, prefs, [this] { ++dismissed; }, [this] { ++settingsShown; });
         view->setParentItem(window.contentItem());
         window.show();
         window.requestActivate();

@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "Interface/PanelFixture.h"
 
 #include <QMetaObject>
 
@@ -212,9 +212,9 @@ TEST_F(PanelStatesTest, EveryFaceDrawsWithoutAWarning) {
     store->setProblem(problem());
     show();   // loading
     build();
-    frame();   // home, with the banner
+    frame();          // home, with the banner
     type("github");   // results with pages
-    type("zzz");   // nothing found
+    type("zzz");      // nothing found
     store->pick("https://github.com/x", nullptr, std::nullopt);
     frame();
     store->showHome();

@@ -34,10 +34,9 @@ TEST(LearnedListAgo, WordsWholeDaysAsDaysWeeksAndMonths) {
         double days;
         const char* text;
     } cases[] = {
-        {0, "today"},          {0.99, "today"},         {-1, "today"},         {1, "yesterday"},
-        {1.99, "yesterday"},   {2, "2 days ago"},       {13, "13 days ago"},   {14, "2 weeks ago"},
-        {20, "2 weeks ago"},   {21, "3 weeks ago"},     {59, "8 weeks ago"},   {60, "2 months ago"},
-        {89, "2 months ago"},  {90, "3 months ago"},    {730, "24 months ago"},
+        {0, "today"},        {0.99, "today"},      {-1, "today"},        {1, "yesterday"},     {1.99, "yesterday"},
+        {2, "2 days ago"},   {13, "13 days ago"},  {14, "2 weeks ago"},  {20, "2 weeks ago"},  {21, "3 weeks ago"},
+        {59, "8 weeks ago"}, {60, "2 months ago"}, {89, "2 months ago"}, {90, "3 months ago"}, {730, "24 months ago"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LearnedList::ago(now - c.days * day, now), c.text) << c.days;

@@ -62,9 +62,7 @@ public:
     Q_INVOKABLE QString initial(const QString& name) const;
     // Trims spaces and tabs (Zs and TAB) from both ends; line breaks stay.
     Q_INVOKABLE QString trimmedHorizontal(const QString& text) const;
-    Q_INVOKABLE QString join(const QStringList& parts, const QString& separator) const {
-        return parts.join(separator);
-    }
+    Q_INVOKABLE QString join(const QStringList& parts, const QString& separator) const { return parts.join(separator); }
     // A list of {text, bold, color} objects as StyledText.
     Q_INVOKABLE QString styled(const QVariantList& runs) const;
 };

@@ -56,7 +56,8 @@ void KeyedListModel::apply(std::vector<Row>& rows, std::vector<Row> next, KeyOf 
             }
             continue;
         }
-        const auto found = std::find_if(rows.begin() + at, rows.end(), [&](const Row& row) { return keyOf(row) == key; });
+        const auto found =
+            std::find_if(rows.begin() + at, rows.end(), [&](const Row& row) { return keyOf(row) == key; });
         if (found == rows.end()) {
             beginInsertRows({}, at, at);
             rows.insert(rows.begin() + at, std::move(want));

@@ -140,7 +140,9 @@ Item {
                             text: panel.store.query
                             onTextEdited: panel.store.query = text
                             onAccepted: panel.openSelected()
-                            onEnabledChanged: if (enabled) forceActiveFocus()
+                            // The first index arrives: the field takes the keyboard, unless the
+                            // picker shows in place of this panel.
+                            onEnabledChanged: if (enabled && panel.visible) forceActiveFocus()
                             Keys.onUpPressed: panel.move(-1)
                             Keys.onDownPressed: panel.move(1)
                             // Before the window's own Escape, which would close the panel.

@@ -58,7 +58,8 @@ QString detail(const Page& page, double now) {
                                  : QCoreApplication::translate("PageRow", "bookmark"));
     parts.append(host);
     if (page.addresses >= 2)
-        parts.append(Texts::fill(QCoreApplication::translate("PageRow", "%1 pages"), {QString::number(page.addresses)}));
+        parts.append(
+            Texts::fill(QCoreApplication::translate("PageRow", "%1 pages"), {QString::number(page.addresses)}));
     if (page.visits > 0 && page.bookmarked)
         parts.append(QCoreApplication::translate("PageRow", "bookmarked"));
     return parts.join(separator);
