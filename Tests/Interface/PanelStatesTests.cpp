@@ -81,6 +81,7 @@ TEST_F(PanelStatesTest, WithoutAnIndexThePanelLoads) {
     EXPECT_FALSE(shows("Spinner"));
     EXPECT_TRUE(shows("WarnBanner"));
     EXPECT_EQ(view->implicitHeight(), 560);
+    EXPECT_GE(item("searchField")->y(), item("WarnBanner")->height()) << "the field moves below the banner";
     EXPECT_TRUE(field()->isEnabled());
     EXPECT_DOUBLE_EQ(field()->opacity(), 1);
     EXPECT_TRUE(field()->hasActiveFocus()) << "a field that becomes usable takes the keyboard";

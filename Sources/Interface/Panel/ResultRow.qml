@@ -52,9 +52,10 @@ Clickable {
 
                 PlainLabel {
                     objectName: "name"
-                    // Shortened only when the row lacks room.
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Its whole width (a layout rounds a fractional one down, which would
+                    // shorten it), less only when the row lacks room.
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.minimumWidth: 0
                     text: row.name
                     size: 14
                     weight: Font.DemiBold

@@ -79,8 +79,8 @@ ListView {
 
             PlainLabel {
                 objectName: "site"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.minimumWidth: 0
                 visible: list.store.headlineSite !== ""
                 text: list.store.headlineSite
                 size: 12
