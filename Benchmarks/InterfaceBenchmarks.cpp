@@ -104,12 +104,12 @@ struct Panel {
 // One key typed into the search field, from the key event to the result rows made and laid out
 // (the list's polish): the store searches the sites and the 200,000 pages, the model changes its
 // rows in place, the list makes the new ones. Words are typed a letter at a time, the first
-// letter included; the Escape between words is not timed. A frame drawn after each key is
-// counted apart (frame_ms).
+// letter included; the Escape between words is not timed. A frame drawn after each key and the
+// engine's own searches for the same text are counted apart (frame_, search_).
 void Keystroke(benchmark::State& state) {
     Panel panel;
     const QStringList words = {"garden", "guide", "kettle", "recipe", panel.world.vocabulary.value(500)};
-    std::vector<double> times, frames;
+    std::vector<double> times, frames, searches;
     qsizetype word = 0, letter = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -121,6 +121,13 @@ void Keystroke(benchmark::State& state) {
         state.SetIterationTime(times.back() / 1000);
 
         rows = std::max(rows, int(panel.store->choices().size()));
+        // The engine's share of the same text: the site search and the page search.
+        const QString query = panel.store->query().trimmed();
+        const auto searching = std::chrono::steady_clock::now();
+        const QList<Service> sites = panel.store->index()->search(query, panel.store->open());
+        benchmark::DoNotOptimize(panel.store->index()->pages(query, 5, std::nullopt));
+        searches.push_back(milliseconds(searching));
+        benchmark::DoNotOptimize(sites.size());
         const auto drawing = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(panel.window.grabWindow());
         frames.push_back(milliseconds(drawing));
@@ -134,6 +141,8 @@ void Keystroke(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(times, 99);
     state.counters["slowest_ms"] = percentile(times, 100);
     state.counters["frame_median_ms"] = percentile(frames, 50);
+    state.counters["search_median_ms"] = percentile(searches, 50);
+    state.counters["search_slowest_ms"] = percentile(searches, 100);
     state.counters["most_rows"] = rows;
 }
 BENCHMARK(Keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
