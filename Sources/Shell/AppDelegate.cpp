@@ -7,7 +7,7 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
-#include "Interface/QmlModule.h"
+#include "Interface/Panel/ContentView.h"
 #include "Platform/Activation.h"
 #include "Platform/AppNotices.h"
 #include "Platform/BuildInfo.h"
@@ -168,12 +168,19 @@ void AppDelegate::subscribe() {
 
 void AppDelegate::makePanel() {
     engine_ = std::make_unique<QQmlEngine>();
-    QmlModule::prepare(*engine_);
-    QQmlComponent component(engine_.get(), QmlModule::url(u"Panel/ContentView.qml"));
-    auto* content = qobject_cast<QQuickItem*>(component.create());
-    // The view is compiled into the program: when it does not load, the build is broken.
-    if (!content)
-        qFatal("The panel's view did not load: %s", qPrintable(component.errorString()));
+    const QPointer<AppDelegate> self(this);
+    // The view observes the store from its first frame, so the store is made here.
+    store();
+    QQuickItem* content = ContentView::make(
+        *engine_, store_, prefs_,
+        [self] {
+            if (self && self->panel_)
+                self->panel_->orderOut();
+        },
+        [self] {
+            if (self)
+                self->showSettings(std::nullopt);
+        });
     panel_ = std::make_unique<Panel>(*engine_, content);
 }
 

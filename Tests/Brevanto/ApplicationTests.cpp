@@ -70,6 +70,8 @@ public:
         environment.insert("XDG_RUNTIME_DIR", home.path() + "/run");
         environment.insert("BV_LOGS", home.path() + "/logs");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // The application shows its panel: Qt Quick's leaks that LeakSanitizer cannot follow.
+        environment.insert("LSAN_OPTIONS", "suppressions=" BREVANTO_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0");
         return environment;
     }
 
