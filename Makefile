@@ -7,8 +7,9 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window \
 	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libxcb1-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev chromium firefox-esr
+	libgtest-dev libgmock-dev libbenchmark-dev chromium firefox-esr xvfb
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
+# xvfb: the display the window-order tests play the window manager on.
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 

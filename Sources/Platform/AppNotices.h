@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-// The application's own notices, which one part posts and the application delegate observes:
-// Full Disk Access was granted, the helper script was saved. Posted and delivered on the main
-// thread.
+// The application's own notices, which one part posts and others observe: Full Disk Access was
+// granted, the helper script was saved, the application became active. Posted and delivered on
+// the main thread.
 namespace AppNotices {
 
 class Center : public QObject {
@@ -14,6 +14,8 @@ signals:
     void folderGranted();
     // The helper script was saved where the program runs it from.
     void helperSaved();
+    // The application became active (the delegate posts it): what it shows may be out of date.
+    void becameActive();
 };
 
 // The process's one center.

@@ -194,6 +194,8 @@ std::optional<DesktopEntry> read(const QString& file) {
         for (; *types; ++types)
             entry.mimeTypes << QString::fromUtf8(*types);
     }
+    if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(app.get()))
+        entry.startupWMClass = QString::fromUtf8(wmClass);
     return entry;
 }
 

@@ -16,6 +16,7 @@ struct DesktopEntry {
     QString name;            // Name, in the user's language
     QStringList command;     // the program (found, absolute) and the entry's own arguments, no field codes
     QStringList mimeTypes;   // MimeType, as listed
+    QString startupWMClass;  // StartupWMClass: the class its windows carry, when the entry names one
 
     // Whether MimeType names x-scheme-handler/<scheme> (ASCII letters compared without case).
     bool opens(QStringView scheme) const;

@@ -4,6 +4,7 @@
 #include "Bridge/ExtensionSockets.h"
 #include "Bridge/HostManifests.h"
 #include "BridgeServer/ExtensionBridge.h"
+#include "BrowserData/DesktopBrowsers.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
@@ -14,6 +15,7 @@
 #include "Platform/Clock.h"
 #include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WindowOrder.h"
 #include "Shell/EditMenu.h"
 #include "Shell/HotKey.h"
 #include "Shell/MenuBarIcon.h"
@@ -34,6 +36,9 @@
 #include <csignal>
 
 namespace {
+
+// The first day of year 1, as the window order's times start.
+constexpr double distantPast = -62135596800;
 
 std::shared_ptr<Prefs> makePrefs() {
     // The made-up world has settings of its own, so trying it never changes the user's.
@@ -65,7 +70,11 @@ RulesTransfer::Dialogs fileDialogs() {
 }
 
 AppDelegate::AppDelegate(Options options)
-    : options_(std::move(options)), prefs_(makePrefs()), startedAt_(Clock::now()) {
+    : options_(std::move(options)),
+      prefs_(makePrefs()),
+      startedAt_(Clock::now()),
+      linkAt_(distantPast),
+      activeAt_(distantPast) {
 }
 
 AppDelegate::~AppDelegate() {
@@ -103,6 +112,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     statusItem_->show();
 
+    // On X11 the window manager tells which window is active and how the windows are stacked.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        Activation::setDesktopIdentifier(desktopBundleIdentifier);
+        Activation::watchX11();
+        WindowOrder::setSystem(WindowOrder::x11());
+    }
     if (const auto front = Activation::frontmost(); front && front->pid != QCoreApplication::applicationPid())
         previousApp_ = front->pid;
     subscribe();
@@ -146,12 +161,23 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::subscribe() {
     connect(&Activation::notifier(), &Activation::Notifier::activated, this,
             [this](const std::optional<Activation::App>& app) {
-                if (!app || app->pid == QCoreApplication::applicationPid())
-                    return;
-                previousApp_ = app->pid;
-                Timing::line(QStringLiteral("order: ") + (app->name.isEmpty() ? QStringLiteral("?") : app->name)
-                             + QStringLiteral(" came to the front"));
+                if (app && app->pid != QCoreApplication::applicationPid())
+                    otherBecameActive(*app);
             });
+    // Qt says only that the state changed: the will-become-active steps run first.
+    wasActive_ = isActive();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        if (active == wasActive_)
+            return;
+        wasActive_ = active;
+        if (active) {
+            applicationWillBecomeActive();
+            applicationDidBecomeActive();
+        } else {
+            applicationDidResignActive();
+        }
+    });
     connect(&AppNotices::center(), &AppNotices::Center::folderGranted, this,
             [this] { store().refresh(0, Store::Priority::userInitiated); });
     connect(&AppNotices::center(), &AppNotices::Center::helperSaved, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Activation.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Toast.h"
 #include "Store/Store.h"
@@ -16,12 +17,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ExtensionBridge;
 class HotKey;
 class Panel;
 class Prefs;
 class QQmlEngine;
+class QWindow;
 
 // The running menu-bar application: it owns the preferences, the store, the toast, the tray
 // icon, the panel, the settings and setup windows, the three global hot keys, the refresh timer,
@@ -43,6 +46,13 @@ public:
         // Brings the application forward with this window in front, holding the keyboard.
         virtual void present() = 0;
         virtual void close() = 0;
+        // The window on screen, which the window order reads and moves; none leaves it out.
+        virtual QWindow* qWindow() const { return nullptr; }
+        // Its number in the window system's list; none before it was first shown.
+        virtual std::optional<qint64> number() const;
+        // Hides it for a moment, and shows it again without taking the keyboard.
+        virtual void orderOut();
+        virtual void orderFront();
     };
     // How the windows are made; a maker that makes nothing leaves its window out.
     struct WindowMakers {
@@ -63,6 +73,10 @@ public:
         std::shared_ptr<Store::World> world;   // the store's world; the real one when none
         std::function<void()> startUpdates;    // starts the software-update framework
         WindowMakers windows;
+        // Whether the application is active, and whether a mouse button is down; Qt's own answers
+        // when not given.
+        std::function<bool()> active;
+        std::function<bool()> buttonPressed;
     };
 
     // Seconds between two checks whether the browsers' data changed.
@@ -115,6 +129,33 @@ public:
     // When the application last brought a window of its own forward, in seconds since 1970.
     static double ownActivationAt();
 
+    // Keeping our windows where the user left them when the system brings the application
+    // forward for a link (seconds since 1970 throughout).
+    // Another application became active: it is the previous one, and the order is noted.
+    void otherBecameActive(const Activation::App& app);
+    void applicationDidResignActive();
+    // Half a second later, while still in the background: which window covers each of ours.
+    void noteOrder();
+    // Runs first in the became-active handler: Qt tells no earlier moment.
+    void applicationWillBecomeActive();
+    void applicationDidBecomeActive();
+    // First thing when links from the system arrive.
+    void linkArrived();
+    // Each window of ours goes back below the window noted over it, else below the previous
+    // application's front window; one hidden a moment ago is shown again when neither is there.
+    void putWindowsBack();
+    // Our visible ordinary windows with a number: the settings and the setup window.
+    std::vector<Window*> ourWindows() const;
+    struct Behind {
+        Window* window;
+        qint64 under;
+    };
+    const std::vector<Behind>& behind() const { return behind_; }
+    const std::vector<Window*>& tucked() const { return tucked_; }
+    double startedAt() const { return startedAt_; }
+    double linkAt() const { return linkAt_; }
+    double activeAt() const { return activeAt_; }
+
     Prefs& prefs() const { return *prefs_; }
     // Made on first use, then kept.
     Store& store();
@@ -145,6 +186,9 @@ private:
     void presentHome(std::optional<QRect> below);
     void setupEnded(bool settingsNext);
     std::optional<QRect> statusItemRect() const;
+    bool isActive() const;
+    // Whether the window is still one of ours (not closed and let go since it was noted).
+    bool ours(const Window* window) const;
 
     Options options_;
     std::shared_ptr<Prefs> prefs_;
@@ -163,6 +207,11 @@ private:
     std::shared_ptr<ExtensionBridge> bridge_;
     QSet<QString> arrived_;
     double startedAt_;
+    double linkAt_;
+    double activeAt_;
+    std::vector<Behind> behind_;
+    std::vector<Window*> tucked_;
+    bool wasActive_ = false;
     std::optional<qint64> previousApp_;
     std::optional<QString> clipboard_;   // the pasteboard's text, kept as it changes
     bool launched_ = false;

@@ -1,7 +1,7 @@
 #include "Shell/AppDelegate.h"
 
 #include "Diagnostics/Timing.h"
-#include "Platform/Clock.h"
+#include "Platform/Activation.h"
 #include "Platform/MainQueue.h"
 #include "Shell/Panel.h"
 
@@ -11,8 +11,6 @@
 #include <QScreen>
 
 namespace {
-
-double ownActivation = 0;   // the distant past until the first window of ours comes forward
 
 // A window let go on a later turn of the main queue: it may be the one whose callback runs.
 void dropLater(std::unique_ptr<AppDelegate::Window> window) {
@@ -25,7 +23,7 @@ void dropLater(std::unique_ptr<AppDelegate::Window> window) {
 }
 
 double AppDelegate::ownActivationAt() {
-    return ownActivation;
+    return Activation::ownActivationAt();
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
@@ -125,7 +123,7 @@ void AppDelegate::showSettings(const std::optional<QString>& tab) {
         return;
     if (!settingsWindow_->isVisible())
         settingsWindow_->place(anchor);
-    ownActivation = Clock::now();
+    Activation::noteOwnActivation();
     settingsWindow_->present();
 }
 
@@ -150,7 +148,7 @@ void AppDelegate::showSetup() {
     }
     if (!setupWindow_)
         return;
-    ownActivation = Clock::now();
+    Activation::noteOwnActivation();
     setupWindow_->present();
 }
 

@@ -22,6 +22,8 @@ QString timingLabel(const QString& link) {
 }
 
 void AppDelegate::open(const QStringList& links, std::optional<qint32> sender) {
+    if (!links.isEmpty())
+        linkArrived();
     const QString ownScheme = BrevantoLink::scheme.toString() + u':';
     for (const QString& link : links) {
         // The program's own links say what to do; they are no link to route, to time or to keep.

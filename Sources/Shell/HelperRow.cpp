@@ -1,0 +1,51 @@
+#include "Shell/HelperRow.h"
+
+#include "Platform/AppNotices.h"
+#include "Shell/HelperSave.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString does = QStringLiteral(
+    "Opens each link in the right Chrome or Firefox profile, switches to a tab that's already open, and moves tabs.");
+
+}
+
+HelperRow::HelperRow(bool divider, QObject* parent) : QObject(parent), divider_(divider) {
+    connect(&AppNotices::center(), &AppNotices::Center::helperSaved, this, &HelperRow::refresh);
+    connect(&AppNotices::center(), &AppNotices::Center::becameActive, this, &HelperRow::refresh);
+    refresh();
+}
+
+QString HelperRow::description() const {
+    if (problem_)
+        return *problem_;
+    if (current_)
+        return does;
+    if (state_ != Helper::State::missing)
+        return does + QStringLiteral(" This version of the app has a newer copy of it.");
+    return does + QStringLiteral(" An App Store app can do this only through a small script that you save once.");
+}
+
+QString HelperRow::buttonTitle() const {
+    return state_ == Helper::State::missing ? saveTitle : updateTitle;
+}
+
+void HelperRow::refresh() {
+    state_ = Helper::state();
+    current_ = Helper::current();
+    if (current_)
+        problem_.reset();
+    emit changed();
+}
+
+void HelperRow::save() {
+    const QPointer<HelperRow> self(this);
+    HelperSave::ask([self](std::optional<QString> message) {
+        if (!self)
+            return;
+        self->problem_ = std::move(message);
+        self->refresh();
+    });
+}

@@ -1,0 +1,98 @@
+#include "Shell/HelperSave.h"
+
+#include "Links/Helper.h"
+#include "Platform/Activation.h"
+#include "Platform/AppNotices.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSaveFile>
+
+namespace HelperSave {
+namespace {
+
+Dialog testDialog;
+
+// Qt's own dialog, with the message under its fields and no way to make a folder.
+std::optional<QString> fileDialog(const Request& request) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ReadOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(request.folder);
+    dialog.selectFile(request.fileName);
+    dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* label = new QLabel(request.message, &dialog);
+        label->setWordWrap(true);
+        grid->addWidget(label, grid->rowCount(), 0, 1, -1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+// The same folder once every link on the way is followed; a folder that is not there is no match.
+bool sameFolder(const QString& one, const QString& other) {
+    const QString resolved = QFileInfo(one).canonicalFilePath();
+    return !resolved.isEmpty() && resolved == QFileInfo(other).canonicalFilePath();
+}
+
+// Writes the script whole or not at all. A link at the name is removed first: the save replaces
+// it with a file and never writes through it.
+std::optional<QString> write(const QString& path) {
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return QFile(path).errorString();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(Helper::contents().toUtf8());
+    if (!file.commit())
+        return file.errorString();
+    QFile saved(path);
+    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (!saved.setPermissions(executable))
+        return saved.errorString();
+    return std::nullopt;
+}
+
+}
+
+void ask(std::function<void(std::optional<QString>)> done) {
+    if (!done)
+        done = [](std::optional<QString>) {};
+    const std::optional<QString> folder = Helper::folder();
+    if (!folder) {
+        done(noFolder);
+        return;
+    }
+    // The dialog comes to the front of the user's work by our own doing.
+    Activation::noteOwnActivation();
+    const Request request{*folder, Helper::fileName, prompt, message};
+    const std::optional<QString> chosen = testDialog ? testDialog(request) : fileDialog(request);
+    if (!chosen || chosen->isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    const QFileInfo place(*chosen);
+    if (place.fileName() != Helper::fileName || !sameFolder(place.absolutePath(), *folder)) {
+        done(keepPlace);
+        return;
+    }
+    if (const auto error = write(*chosen)) {
+        done(failed + *error);
+        return;
+    }
+    emit AppNotices::center().helperSaved();
+    done(std::nullopt);
+}
+
+void setDialogForTesting(Dialog dialog) {
+    testDialog = std::move(dialog);
+}
+
+}
