@@ -11,12 +11,12 @@
 // in the "applications" folder of an XDG data folder. GIO reads the entry and GLib splits its
 // Exec line by the quoting rules; only the field codes are taken out here.
 struct DesktopEntry {
-    QString id;              // the desktop file id: its path below "applications", "/" read as "-"
-    QString file;            // the entry's file
-    QString name;            // Name, in the user's language
-    QStringList command;     // the program (found, absolute) and the entry's own arguments, no field codes
-    QStringList mimeTypes;   // MimeType, as listed
-    QString startupWMClass;  // StartupWMClass: the class its windows carry, when the entry names one
+    QString id;               // the desktop file id: its path below "applications", "/" read as "-"
+    QString file;             // the entry's file
+    QString name;             // Name, in the user's language
+    QStringList command;      // the program (found, absolute) and the entry's own arguments, no field codes
+    QStringList mimeTypes;    // MimeType, as listed
+    QString startupWMClass;   // StartupWMClass: the class its windows carry, when the entry names one
 
     // Whether MimeType names x-scheme-handler/<scheme> (ASCII letters compared without case).
     bool opens(QStringView scheme) const;

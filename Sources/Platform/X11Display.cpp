@@ -56,8 +56,8 @@ quint32 X11Display::atom(const char* name) {
         if (known == name)
             return value;
     }
-    ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, quint16(std::strlen(name)), name), nullptr));
+    ReplyPtr<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, quint16(std::strlen(name)), name), nullptr));
     const quint32 value = reply ? reply->atom : quint32(XCB_ATOM_NONE);
     if (value != XCB_ATOM_NONE)
         atoms_.emplace_back(name, value);
@@ -122,8 +122,7 @@ void X11Display::sendToRoot(quint32 window, const char* type, const std::vector<
     event.type = name;
     for (std::size_t i = 0; i < data.size() && i < 5; ++i)
         event.data.data32[i] = data[i];
-    xcb_send_event(connection_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
 }

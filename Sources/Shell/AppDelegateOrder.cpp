@@ -160,8 +160,8 @@ void AppDelegate::applicationWillBecomeActive() {
 
 void AppDelegate::applicationDidBecomeActive() {
     activeAt_ = Clock::now();
-    Timing::line(QStringLiteral("order: we came to the front, %1 s after the last link")
-                     .arg(activeAt_ - linkAt_, 0, 'f', 2));
+    Timing::line(
+        QStringLiteral("order: we came to the front, %1 s after the last link").arg(activeAt_ - linkAt_, 0, 'f', 2));
     if (activeAt_ - linkAt_ < together)
         putWindowsBack();
     emit AppNotices::center().becameActive();
@@ -169,8 +169,8 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::linkArrived() {
     linkAt_ = Clock::now();
-    Timing::line(QStringLiteral("order: a link arrived, %1 s after we came to the front")
-                     .arg(linkAt_ - activeAt_, 0, 'f', 2));
+    Timing::line(
+        QStringLiteral("order: a link arrived, %1 s after we came to the front").arg(linkAt_ - activeAt_, 0, 'f', 2));
     if (linkAt_ - activeAt_ < together)
         putWindowsBack();
 }
@@ -189,13 +189,13 @@ void AppDelegate::putWindowsBack() {
     const QString onScreen = listed(firstEight(screen));
     for (Window* window : placing) {
         std::optional<qint64> noted;
-        const auto entry =
-            std::find_if(behind_.begin(), behind_.end(), [window](const Behind& pair) { return pair.window == window; });
+        const auto entry = std::find_if(behind_.begin(), behind_.end(),
+                                        [window](const Behind& pair) { return pair.window == window; });
         if (entry != behind_.end() && contains(screen, entry->under))
             noted = entry->under;
         const std::optional<qint64> number = window->number();
-        Timing::line(QStringLiteral("order: put ") + numberOr(number) + QStringLiteral(" back under ")
-                     + numberOr(noted) + QStringLiteral(" (noted), else ") + numberOr(previousFront)
+        Timing::line(QStringLiteral("order: put ") + numberOr(number) + QStringLiteral(" back under ") + numberOr(noted)
+                     + QStringLiteral(" (noted), else ") + numberOr(previousFront)
                      + QStringLiteral(" (front of the app before), on screen ") + onScreen);
         const bool wasHidden = std::find(hidden.begin(), hidden.end(), window) != hidden.end();
         const std::optional<qint64> sibling = noted ? noted : previousFront;
@@ -210,6 +210,7 @@ void AppDelegate::putWindowsBack() {
         if (!self)
             return;
         Timing::line(QStringLiteral("order: 0.5 s later, on screen ") + listed(firstEight(WindowOrder::onScreen()))
-                     + QStringLiteral(", active ") + (self->isActive() ? QStringLiteral("true") : QStringLiteral("false")));
+                     + QStringLiteral(", active ")
+                     + (self->isActive() ? QStringLiteral("true") : QStringLiteral("false")));
     });
 }

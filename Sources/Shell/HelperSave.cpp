@@ -53,8 +53,8 @@ std::optional<QString> write(const QString& path) {
     if (!file.commit())
         return file.errorString();
     QFile saved(path);
-    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
     if (!saved.setPermissions(executable))
         return saved.errorString();
     return std::nullopt;

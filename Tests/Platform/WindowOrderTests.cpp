@@ -79,8 +79,8 @@ public:
         return id;
     }
     void setItems(quint32 window, const char* property, quint32 type, const std::vector<quint32>& items) {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32,
-                            quint32(items.size()), items.data());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32, quint32(items.size()),
+                            items.data());
         sync();
     }
     void setRootItems(const char* property, quint32 type, const std::vector<quint32>& items) {
@@ -102,8 +102,8 @@ public:
                 if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
                     if (message->type == atom("_NET_RESTACK_WINDOW"))
-                        found = std::vector<quint32>{message->window, message->data.data32[0],
-                                                     message->data.data32[1], message->data.data32[2]};
+                        found = std::vector<quint32>{message->window, message->data.data32[0], message->data.data32[1],
+                                                     message->data.data32[2]};
                 }
                 std::free(event);
                 if (found)
@@ -185,13 +185,15 @@ TEST(WindowOrderX11, AChangeOfTheActiveWindowAnnouncesItsApplication) {
     };
 
     // By the desktop entry whose StartupWMClass is the window's class.
-    EXPECT_EQ(activate(editor), (Activation::App{QString("texteditor"), "Text Editor",
-                                                  home.path() + "/.local/share/applications/texteditor.desktop", 1}));
+    EXPECT_EQ(activate(editor),
+              (Activation::App{QString("texteditor"), "Text Editor",
+                               home.path() + "/.local/share/applications/texteditor.desktop", 1}));
     // No entry: the class names it.
     EXPECT_EQ(activate(stranger), (Activation::App{std::nullopt, "Tool", std::nullopt, 1}));
     // Our own window: this application.
-    EXPECT_EQ(activate(ours), (Activation::App{QString(BuildInfo::bundleIdentifier), QString(BuildInfo::name),
-                                               std::nullopt, QCoreApplication::applicationPid()}));
+    EXPECT_EQ(activate(ours),
+              (Activation::App{QString(BuildInfo::bundleIdentifier), QString(BuildInfo::name), std::nullopt,
+                               QCoreApplication::applicationPid()}));
     EXPECT_EQ(watch.active(), announced.back());
 }
 

@@ -70,8 +70,9 @@ TEST_F(HelperSaveTest, TheOfferedFolderAndNameGetTheScriptExecutable) {
     EXPECT_EQ(requests[0].folder, *Helper::folder());
     EXPECT_EQ(requests[0].fileName, "Brevanto Helper.sh");
     EXPECT_EQ(requests[0].prompt, "Save Helper");
-    EXPECT_EQ(requests[0].message, "Brevanto opens links in the right browser profile, and reads and moves tabs, "
-                                   "through this small script. Click Save Helper.");
+    EXPECT_EQ(requests[0].message,
+              "Brevanto opens links in the right browser profile, and reads and moves tabs, "
+              "through this small script. Click Save Helper.");
     // The dialog's coming forward is our own doing.
     EXPECT_EQ(Activation::ownActivationAt(), 1.9e9);
     EXPECT_EQ(contentsOf(offered()), Helper::contents().toUtf8());
@@ -157,7 +158,8 @@ TEST_F(HelperSaveTest, TheRowFollowsTheSavedHelper) {
     EXPECT_EQ(row.label(), "Brevanto's helper");
     EXPECT_EQ(row.state(), Helper::State::missing);
     EXPECT_EQ(row.buttonTitle(), "Save Helper…");
-    EXPECT_EQ(row.description(), does + " An App Store app can do this only through a small script that you save once.");
+    EXPECT_EQ(row.description(),
+              does + " An App Store app can do this only through a small script that you save once.");
 
     saveOld();
     emit AppNotices::center().becameActive();
@@ -195,9 +197,8 @@ TEST_F(DelegateTest, SavingTheHelperClearsItsBanner) {
     banner.bold = "Brevanto's helper is missing.";
     banner.helper = true;
     store().setProblem(banner);
-    HelperSave::setDialogForTesting([](const HelperSave::Request& request) {
-        return std::optional(request.folder + "/" + request.fileName);
-    });
+    HelperSave::setDialogForTesting(
+        [](const HelperSave::Request& request) { return std::optional(request.folder + "/" + request.fileName); });
     HelperSave::ask();
     HelperSave::setDialogForTesting();
     EXPECT_EQ(store().problem(), std::nullopt);

@@ -17,7 +17,7 @@ class OrderTest : public DelegateTest {
 protected:
     static constexpr qint64 settingsNumber = 4194305;
     static constexpr qint64 setupNumber = 4194400;
-    static constexpr qint64 cover = 2097154;        // the editor's window over ours
+    static constexpr qint64 cover = 2097154;         // the editor's window over ours
     static constexpr qint64 editorFront = 3000001;   // another window of the editor
     static constexpr qint64 editor = 900;
 
@@ -109,8 +109,8 @@ TEST_F(OrderTest, NotedOnlyForAWindowWithAnotherApplicationsWindowInFront) {
         QString noted;
     } cases[] = {
         {{cover, settingsNumber}, R"(["4194305 under 2097154"])"},
-        {{settingsNumber, cover}, "[]"},                   // frontmost
-        {{setupNumber, settingsNumber, cover}, "[]"},      // only our own in front
+        {{settingsNumber, cover}, "[]"},                // frontmost
+        {{setupNumber, settingsNumber, cover}, "[]"},   // only our own in front
         {{}, "[]"},
         {{cover, setupNumber, settingsNumber}, R"(["4194305 under 2097154", "4194400 under 2097154"])"},
     };
@@ -121,8 +121,9 @@ TEST_F(OrderTest, NotedOnlyForAWindowWithAnotherApplicationsWindowInFront) {
         QStringList numbers;
         for (const qint64 number : c.screen)
             numbers << QString::number(number);
-        EXPECT_EQ(lines(), QStringList({"order: we went to the back", "order: noted " + c.noted + ", on screen ["
-                                                                          + numbers.join(", ") + "]"}));
+        EXPECT_EQ(lines(),
+                  QStringList({"order: we went to the back",
+                               "order: noted " + c.noted + ", on screen [" + numbers.join(", ") + "]"}));
         EXPECT_EQ(delegate->behind().size(), std::size_t(c.noted.count(" under ")));
     }
 
