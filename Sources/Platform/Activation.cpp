@@ -55,8 +55,7 @@ std::optional<App> bundleApp(qint64 pid) {
     return app;
 }
 
-// The desktop entry whose StartupWMClass, else whose id, is one of the window's class names.
-std::optional<DesktopEntry> entryOf(const QStringList& wmClass) {
+std::optional<DesktopEntry> findEntry(const QStringList& wmClass) {
     const std::vector<DesktopEntry> entries = DesktopEntries::installed();
     for (const bool byClass : {true, false}) {
         // The class (second) names the application better than the instance (first).
@@ -72,6 +71,18 @@ std::optional<DesktopEntry> entryOf(const QStringList& wmClass) {
         }
     }
     return std::nullopt;
+}
+
+// The desktop entry whose StartupWMClass, else whose id, is one of the window's class names.
+// Reading every entry takes a while, so each class is looked up once a run.
+std::optional<DesktopEntry> entryOf(const QStringList& wmClass) {
+    static QHash<QString, std::optional<DesktopEntry>> known;
+    const QString key = wmClass.join(u'\n');
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    std::optional<DesktopEntry> entry = findEntry(wmClass);
+    known.insert(key, entry);
+    return entry;
 }
 
 }
@@ -121,13 +132,15 @@ X11Watch::X11Watch(const QString& display) : display_(X11Display::open(display))
     const std::vector<quint32> now = display_->items(display_->root(), "_NET_ACTIVE_WINDOW");
     lastActive_ = now.empty() ? 0 : now.front();
     if (QCoreApplication::instance()) {
-        auto* reader = new QSocketNotifier(display_->fileDescriptor(), QSocketNotifier::Read);
-        QObject::connect(reader, &QSocketNotifier::activated, reader, [this] { dispatch(); });
-        reader_.reset(reader);
+        // The application owns it, so that it goes before the event loop does.
+        reader_ = new QSocketNotifier(display_->fileDescriptor(), QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(reader_, &QSocketNotifier::activated, reader_, [this] { dispatch(); });
     }
 }
 
-X11Watch::~X11Watch() = default;
+X11Watch::~X11Watch() {
+    delete reader_.data();
+}
 
 std::optional<App> X11Watch::active() {
     if (!display_ || display_->broken())
@@ -163,7 +176,7 @@ void X11Watch::dispatch() {
         return;
     if (display_->broken()) {
         if (reader_)
-            static_cast<QSocketNotifier*>(reader_.get())->setEnabled(false);
+            reader_->setEnabled(false);
         return;
     }
     const quint32 activeAtom = display_->atom("_NET_ACTIVE_WINDOW");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringView>
 
@@ -27,7 +29,7 @@ struct App {
     bool operator==(const App&) const = default;
 };
 
-// The application in front; none when it cannot be told.
+// The application in front; none when it cannot be told. Main thread only while X11 is watched.
 std::optional<App> frontmost();
 
 // When the application last brought itself forward (a window of its own shown, the helper's save
@@ -73,7 +75,7 @@ public:
 
 private:
     std::unique_ptr<X11Display> display_;
-    std::unique_ptr<QObject> reader_;
+    QPointer<QSocketNotifier> reader_;
     quint32 lastActive_ = 0;
 };
 
