@@ -54,7 +54,8 @@ public:
         virtual void orderOut();
         virtual void orderFront();
     };
-    // How the windows are made; a maker that makes nothing leaves its window out.
+    // How the windows are made; a maker that makes nothing leaves its window out. Without a
+    // settings maker the delegate makes the settings window (SettingsHost).
     struct WindowMakers {
         // The settings window, at the tab named start; closed runs when it closes.
         std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,

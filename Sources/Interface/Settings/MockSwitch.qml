@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Window
+import Brevanto
+
+// The switch of every on/off setting: a small track and knob, its label hidden from sight but
+// its accessible name. `knobDrawn` turns true once a frame showing the knob where it now stands
+// has been drawn (the snapshots wait for it).
+SwitchButton {
+    id: control
+
+    property string label
+    property bool knobDrawn: false
+
+    text: ""
+    padding: 0
+    spacing: 0
+    Accessible.name: label
+    onCheckedChanged: knobDrawn = false
+
+    contentItem: Item {}
+    indicator: Rectangle {
+        implicitWidth: 26
+        implicitHeight: 15
+        radius: height / 2
+        color: control.checked ? T.accent : T.mix(T.text, 0.18, T.card)
+
+        Rectangle {
+            width: parent.height - 2
+            height: width
+            radius: width / 2
+            x: control.checked ? parent.width - width - 1 : 1
+            y: 1
+            color: "white"
+        }
+    }
+
+    Connections {
+        target: control.Window.window
+        function onFrameSwapped() {
+            if (control.visible && control.indicator.width > 0)
+                control.knobDrawn = true;
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Brevanto
+
+// A check mark and a short text, where a permission or state is in order already.
+Row {
+    id: line
+
+    property string text
+
+    spacing: 6
+
+    Icon {
+        name: "check"
+        size: 16
+        stroke: 1.7
+        color: T.ok
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    PlainLabel {
+        text: line.text
+        size: 13
+        lh: 19.5
+        color: T.text
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

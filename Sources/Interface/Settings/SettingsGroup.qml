@@ -1,0 +1,71 @@
+import QtQuick
+import Brevanto
+
+// A titled card holding a column of rows, flush against each other, with an optional note under
+// it; an empty title or note is left out.
+Item {
+    id: group
+
+    property string title
+    property string note
+    default property alias rows: column.data
+
+    implicitWidth: column.implicitWidth
+    implicitHeight: heading.height + card.height + footnote.height
+
+    PlainLabel {
+        id: heading
+        visible: group.title !== ""
+        height: visible ? implicitHeight : 0
+        width: group.width
+        text: group.title
+        size: 12
+        weight: Font.DemiBold
+        lh: 18
+        color: T.text2
+        leftPadding: 4
+        rightPadding: 4
+        bottomPadding: extra / 2 + 6
+        wrapMode: Text.Wrap
+    }
+    Rectangle {
+        id: card
+        y: heading.height
+        width: group.width
+        height: column.implicitHeight
+        radius: 8
+        color: T.card
+        // Qt Quick clips to rectangles only: the rows are clipped to the card's bounds.
+        clip: true
+
+        Column {
+            id: column
+            width: card.width
+        }
+    }
+    Rectangle {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        radius: 8
+        color: "transparent"
+        border.color: T.border
+        border.width: 1
+    }
+    PlainLabel {
+        id: footnote
+        visible: group.note !== ""
+        height: visible ? implicitHeight : 0
+        y: card.y + card.height
+        width: group.width
+        text: group.note
+        size: 11
+        lh: 15.125
+        color: T.text2
+        leftPadding: 4
+        rightPadding: 4
+        topPadding: extra / 2 + 6
+        wrapMode: Text.Wrap
+    }
+}

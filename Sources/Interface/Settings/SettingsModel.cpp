@@ -1,0 +1,48 @@
+#include "Interface/Settings/SettingsModel.h"
+
+#include "Interface/Settings/SettingsTabs.h"
+#include "Platform/UserDefaults.h"
+#include "Store/Prefs.h"
+#include "Store/Store.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent)
+    : QObject(parent), source_([&store] { return store.index(); }), prefs_(prefs),
+      hotKeyChanged_(std::move(hotKeyChanged)) {
+    connect(&store, &Store::indexChanged, this, &SettingsModel::indexChanged);
+    followLook();
+}
+
+SettingsModel::SettingsModel(IndexSource source, Prefs& prefs, QObject* parent)
+    : QObject(parent), source_(std::move(source)), prefs_(prefs) {
+    followLook();
+}
+
+void SettingsModel::followLook() {
+    connect(&prefs_, &Prefs::lookChanged, this, &SettingsModel::lookChanged);
+}
+
+QVariantList SettingsModel::tabs() const {
+    QVariantList result;
+    for (const SettingsView::Tab& tab : SettingsView::tabs(index()))
+        result.append(QVariantMap{{QStringLiteral("name"), tab.name}, {QStringLiteral("icon"), tab.icon}});
+    return result;
+}
+
+QStringList SettingsModel::tabNames() const {
+    QStringList result;
+    for (const SettingsView::Tab& tab : SettingsView::tabs(index()))
+        result.append(tab.name);
+    return result;
+}
+
+double SettingsModel::cap() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return SettingsView::cap(screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt);
+}
+
+bool SettingsModel::forced(const QString& key) const {
+    return prefs_.d().isForced(key);
+}

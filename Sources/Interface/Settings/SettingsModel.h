@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Ranking/Index.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Prefs;
+class Store;
+
+// What the settings views read of the store and the preferences: the tabs shown (following the
+// index), the pane area's cap, whether an administrator forces a key, and a signal when the
+// look changes so that a pane starts again. Main thread only.
+class SettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the settings window")
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(double cap READ cap CONSTANT)
+public:
+    using IndexSource = std::function<std::shared_ptr<const Index>()>;
+
+    // Follows the store's index; the store and the preferences outlive the model.
+    SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent = nullptr);
+    // Reads the index from source; indexChanged() tells of a new one.
+    SettingsModel(IndexSource source, Prefs& prefs, QObject* parent = nullptr);
+
+    // The visible tabs as {name, icon} maps, in the tab bar's order.
+    QVariantList tabs() const;
+    QStringList tabNames() const;
+    // The pane area's largest height on the primary screen.
+    double cap() const;
+
+    Prefs& prefs() const { return prefs_; }
+    std::shared_ptr<const Index> index() const { return source_ ? source_() : nullptr; }
+    const std::function<void()>& hotKeyChanged() const { return hotKeyChanged_; }
+
+    // Whether an administrator forces the preference stored under key.
+    Q_INVOKABLE bool forced(const QString& key) const;
+
+    // The index was replaced.
+    void indexChanged() { emit tabsChanged(); }
+
+signals:
+    void tabsChanged();
+    // The resolved look changed: the pane is made anew.
+    void lookChanged();
+
+private:
+    void followLook();
+
+    IndexSource source_;
+    Prefs& prefs_;
+    std::function<void()> hotKeyChanged_;
+};

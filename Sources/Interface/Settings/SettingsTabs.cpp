@@ -1,0 +1,57 @@
+#include "Interface/Settings/SettingsTabs.h"
+
+#include "Bridge/BrowserExtension.h"
+
+#include <cmath>
+
+namespace SettingsView {
+
+const QList<Tab>& allTabs() {
+    static const QList<Tab> all{{QStringLiteral("General"), QStringLiteral("gear-settings")},
+                                {QStringLiteral("Links"), QStringLiteral("link")},
+                                {QStringLiteral("Extension"), QStringLiteral("puzzle")},
+                                {QStringLiteral("Sites"), QStringLiteral("globe")},
+                                {QStringLiteral("Privacy"), QStringLiteral("hand")}};
+    return all;
+}
+
+std::vector<ProfilePtr> extensionProfiles(const std::shared_ptr<const Index>& index) {
+    std::vector<ProfilePtr> result;
+    if (!index)
+        return result;
+    for (const ProfilePtr& profile : index->profiles()) {
+        if (!profile->container() && BrowserExtension::offered(profile->browser()))
+            result.push_back(profile);
+    }
+    return result;
+}
+
+QList<Tab> tabs(const std::shared_ptr<const Index>& index) {
+    const bool extension =
+        !extensionProfiles(index).empty() ||
+        BrowserExtension::offeredInSafari(index ? std::optional(index->browsers()) : std::nullopt);
+    QList<Tab> result;
+    for (const Tab& tab : allTabs()) {
+        if (extension || tab.name != QLatin1String("Extension"))
+            result.append(tab);
+    }
+    return result;
+}
+
+QString stepped(const QStringList& names, const QString& current, int step) {
+    const qsizetype count = names.size();
+    if (count == 0)
+        return current;
+    const qsizetype at = std::max<qsizetype>(0, names.indexOf(current));
+    const qsizetype next = ((at + step) % count + count) % count;
+    return names[next];
+}
+
+double cap(std::optional<double> visibleHeight) {
+    if (!visibleHeight)
+        return 696;
+    const double result = *visibleHeight - 104;
+    return std::isnan(result) || result < 360 ? 360 : result;
+}
+
+}

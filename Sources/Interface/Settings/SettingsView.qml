@@ -1,0 +1,159 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// The settings window's root: the current tab's name and the tab bar at the top, the tab's pane
+// below in an area as tall as the pane up to the model's cap, scrolling beyond it. 640 wide; its
+// implicit height is what the window follows. `measuring` makes a copy that only measures (its
+// pane starts no timer and asks the system nothing).
+Rectangle {
+    id: root
+
+    required property SettingsModel settings
+    property string start: "General"
+    property string picked: ""
+    property bool measuring: false
+    readonly property string current: picked !== "" ? picked : start
+    readonly property real tabHeight: 4 + 22 + 2 + T.naturalLineHeight(11) + 4
+
+    // The user switched tabs.
+    signal selected(string name)
+
+    // Switches to the tab; nothing when it is the current one already.
+    function go(name: string) {
+        if (name === current)
+            return;
+        picked = name;
+        selected(name);
+    }
+
+    // The pane of a tab ("Sites", "Privacy", "Links" and "Extension" each have their own; any
+    // other name shows the General pane). Placeholders until the panes exist.
+    function paneFor(name: string): Component {
+        return name === "" ? null : placeholder;
+    }
+
+    width: 640
+    implicitWidth: 640
+    implicitHeight: header.height + area.height
+    color: T.page
+
+    Rectangle {
+        id: header
+        width: root.width
+        height: 32 + root.tabHeight + 6
+        color: T.raised
+
+        PlainLabel {
+            width: root.width
+            height: 32
+            text: root.current
+            size: 13
+            weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.Heading
+        }
+        Row {
+            y: 32
+            height: root.tabHeight
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+
+            Repeater {
+                model: root.settings.tabs
+
+                Clickable {
+                    id: tab
+
+                    required property var modelData
+                    readonly property string name: modelData.name
+
+                    width: 72
+                    height: root.tabHeight
+                    padding: 0
+                    topPadding: 4
+                    bottomPadding: 4
+                    selected: name === root.current
+                    onClicked: root.go(name)
+
+                    contentItem: Item {
+                        Icon {
+                            x: (parent.width - width) / 2
+                            name: tab.modelData.icon
+                            size: 22
+                            stroke: 1.7
+                            color: tab.selected ? T.accent : T.text2
+                        }
+                        PlainLabel {
+                            y: 24
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: tab.name
+                            size: 11
+                            weight: tab.selected ? Font.DemiBold : Font.Normal
+                            color: tab.selected ? T.accent : T.text2
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: tab.selected ? Qt.rgba(T.text.r, T.text.g, T.text.b, 0.08) : "transparent"
+                    }
+                }
+            }
+        }
+        Rectangle {
+            y: header.height - 1
+            width: header.width
+            height: 1
+            color: T.border
+        }
+    }
+
+    // As tall as the pane needs, up to the cap; it scrolls beyond that.
+    Flickable {
+        id: area
+        y: header.height
+        width: root.width
+        height: Math.min(contentHeight, root.settings.cap)
+        contentWidth: width
+        contentHeight: paneArea.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: area.contentHeight > area.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+
+        Item {
+            id: paneArea
+            width: area.width
+            height: 20 + pane.height + 24
+
+            Loader {
+                id: pane
+                x: 24
+                y: 20
+                width: paneArea.width - 48
+                height: item ? (item as Item).implicitHeight : 0
+                sourceComponent: root.paneFor(root.current)
+            }
+        }
+    }
+
+    // A new look makes the pane anew, its state from the start.
+    Connections {
+        target: root.settings
+        function onLookChanged() {
+            pane.active = false;
+            pane.active = true;
+        }
+    }
+
+    Component {
+        id: placeholder
+
+        Item {}
+    }
+}

@@ -1,0 +1,271 @@
+#include "Interface/Settings/SettingsWindow.h"
+
+#include "Interface/QmlModule.h"
+#include "Interface/Settings/SettingsModel.h"
+#include "Interface/Settings/SettingsTabs.h"
+#include "Platform/Log.h"
+#include "Platform/MainQueue.h"
+
+#include <QCursor>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+const QString category = QStringLiteral("settings");
+
+// Evdev key positions (X keycodes) of the US layout's brackets.
+constexpr quint32 leftBracketPosition = 34;
+constexpr quint32 rightBracketPosition = 35;
+
+// Lays out an item that no window polishes: its children first, so that positioners see their
+// children's sizes.
+void polishAll(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems())
+        polishAll(child);
+    item->ensurePolished();
+}
+
+}
+
+std::optional<QPoint> SettingsWindow::placement(const std::optional<QRect>& over, QPoint pointer,
+                                                const QList<Screen>& screens, QSize size) {
+    if (screens.isEmpty())
+        return std::nullopt;
+    const double w = size.width();
+    const double h = size.height();
+    const QPointF anchor = over ? QPointF(over->x() + over->width() / 2.0, over->y()) : QPointF(pointer);
+    const Screen* screen = &screens.front();
+    for (const Screen& each : screens) {
+        if (QRectF(each.frame).contains(anchor)) {
+            screen = &each;
+            break;
+        }
+    }
+    const QRectF v(screen->available);
+    double top = over ? over->y() : v.top() + 0.22 * v.height();
+    double left = v.center().x() - w / 2;
+    if (over)
+        left = std::min(std::max(anchor.x() - w / 2, v.left()), v.right() - w);
+    top = std::max(std::min(top, v.bottom() - h), v.top());
+    return QPoint(qRound(left), qRound(top));
+}
+
+std::optional<int> SettingsWindow::tabStep(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode) {
+    const Qt::KeyboardModifiers counted =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (counted == Qt::ControlModifier && key == Qt::Key_Tab)
+        return 1;
+    if (counted != (Qt::ControlModifier | Qt::ShiftModifier))
+        return std::nullopt;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return -1;
+    if (scanCode != 0) {
+        if (scanCode == rightBracketPosition)
+            return 1;
+        if (scanCode == leftBracketPosition)
+            return -1;
+        return std::nullopt;
+    }
+    if (key == Qt::Key_BracketRight || key == Qt::Key_BraceRight)
+        return 1;
+    if (key == Qt::Key_BracketLeft || key == Qt::Key_BraceLeft)
+        return -1;
+    return std::nullopt;
+}
+
+std::optional<int> SettingsWindow::tabStep(const QKeyEvent& event) {
+    return tabStep(event.key(), event.modifiers(), event.nativeScanCode());
+}
+
+SettingsWindow::SettingsWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                               const QString& start)
+    : model_(std::make_unique<SettingsModel>(store, prefs, std::move(hotKeyChanged))) {
+    build(start);
+}
+
+SettingsWindow::SettingsWindow(std::unique_ptr<SettingsModel> model, const QString& start)
+    : model_(std::move(model)) {
+    build(start);
+}
+
+SettingsWindow::~SettingsWindow() {
+    delete root_.data();   // before the engine that made it
+}
+
+void SettingsWindow::build(const QString& start) {
+    setTitle(QStringLiteral("Brevanto Settings"));
+    setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setMinimumWidth(contentWidth);
+    setMaximumWidth(contentWidth);
+    engine_ = std::make_unique<QQmlEngine>();
+    QmlModule::prepare(*engine_);
+    component_ = std::make_unique<QQmlComponent>(engine_.get(), QmlModule::url(u"Settings/SettingsView.qml"));
+    measure = [this](const QString& tab) { return measured(tab); };
+
+    root_ = makeRoot(start, false);
+    if (root_) {
+        root_->setParentItem(contentItem());
+        root_->setParent(contentItem());
+        const QPointer<SettingsWindow> self(this);
+        connect(root_, SIGNAL(selected(QString)), this, SLOT(resizeFor(QString)));
+        const auto report = [self] {
+            if (self && self->root_)
+                self->fit(QSizeF(self->root_->implicitWidth(), self->root_->implicitHeight()));
+        };
+        connect(root_, &QQuickItem::implicitHeightChanged, this, report);
+        connect(this, &QWindow::heightChanged, this, [this] { pin(); });
+        report();
+    }
+    contentHeight_ = measure(start);
+    QQuickWindow::resize(contentWidth, int(std::ceil(contentHeight_)));
+    pin();
+}
+
+QQuickItem* SettingsWindow::makeRoot(const QString& start, bool measuring) const {
+    QObject* made = component_->createWithInitialProperties(
+        {{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
+         {QStringLiteral("start"), start},
+         {QStringLiteral("measuring"), measuring}});
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (!item) {
+        Log::error(category, QStringLiteral("settings view not made: %1").arg(component_->errorString()));
+        delete made;
+    }
+    return item;
+}
+
+double SettingsWindow::measured(const QString& tab) const {
+    std::unique_ptr<QQuickItem> copy(makeRoot(tab, true));
+    if (!copy)
+        return 0;
+    polishAll(copy.get());
+    return copy->implicitHeight();
+}
+
+QString SettingsWindow::current() const {
+    return root_ ? root_->property("current").toString() : QString();
+}
+
+void SettingsWindow::place(std::optional<QRect> over) {
+    QList<Screen> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append({screen->geometry(), screen->availableGeometry()});
+    if (const auto point = placement(over, QCursor::pos(), screens, size()))
+        setPosition(*point);
+}
+
+void SettingsWindow::close() {
+    if (closedAlready_)
+        return;
+    closedAlready_ = true;
+    hide();
+    if (root_) {
+        root_->setParentItem(nullptr);
+        root_->deleteLater();
+        root_ = nullptr;
+    }
+    if (closed) {
+        const auto callback = closed;
+        callback(this);
+    }
+}
+
+bool SettingsWindow::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        if (const auto by = tabStep(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            step(*by);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Close)
+        close();
+    return QQuickWindow::event(event);
+}
+
+void SettingsWindow::step(int by) {
+    if (!root_)
+        return;
+    const QString next = SettingsView::stepped(model_->tabNames(), current(), by);
+    QMetaObject::invokeMethod(root_, "go", Q_ARG(QString, next));
+}
+
+void SettingsWindow::pin() {
+    if (root_)
+        root_->setHeight(std::max<double>(height(), contentHeight_));
+}
+
+void SettingsWindow::resizeFor(const QString& tab) {
+    latest_.reset();
+    const double h = measure(tab);
+    contentHeight_ = h;
+    pin();
+    if (std::abs(h - height()) <= 0.5)
+        return;
+    const QRect target(x(), y(), width(), int(std::ceil(h)));
+    if (!isVisible() || opacity() <= 0) {
+        setFrame(target, false, {});
+        return;
+    }
+    switching_ = true;
+    const QPointer<SettingsWindow> self(this);
+    setFrame(target, true, [self] {
+        if (!self)
+            return;
+        self->switching_ = false;
+        if (const auto size = self->latest_)
+            self->fit(*size);
+    });
+}
+
+void SettingsWindow::fit(QSizeF size) {
+    latest_ = size;
+    const QPointer<SettingsWindow> self(this);
+    MainQueue::post([self, size] {
+        if (!self || self->switching_ || size.height() <= 0)
+            return;
+        self->contentHeight_ = size.height();
+        self->pin();
+        if (std::abs(size.height() - self->height()) > 0.5)
+            self->setFrame(QRect(self->x(), self->y(), self->width(), int(std::ceil(size.height()))), false, {});
+    });
+}
+
+void SettingsWindow::setFrameSetterForTesting(FrameSetter setter) {
+    frameSetter_ = std::move(setter);
+}
+
+void SettingsWindow::setFrame(QRect frame, bool animated, std::function<void()> done) {
+    if (frameSetter_) {
+        frameSetter_(frame, animated, std::move(done));
+        return;
+    }
+    if (!animated) {
+        setGeometry(frame);
+        if (done)
+            done();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(int(animationSeconds * 1000));
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation->setEasingCurve(easeOut);
+    animation->setStartValue(geometry());
+    animation->setEndValue(frame);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setGeometry(value.toRect()); });
+    connect(animation, &QVariantAnimation::finished, this, [done = std::move(done)] {
+        if (done)
+            done();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

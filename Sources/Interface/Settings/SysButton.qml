@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// The small bordered button of rows and lists: its title never wraps; the pointer over it raises
+// its fill at once; a 1-point darker edge shows under it. Named by its title; Tab reaches it,
+// Space and Return press it, and an assistive application's press clicks it.
+Button {
+    id: control
+
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+    leftPadding: 11
+    rightPadding: 11
+    topPadding: 5
+    bottomPadding: 5
+    leftInset: 0
+    rightInset: 0
+    topInset: 0
+    bottomInset: 0
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    Keys.onReturnPressed: if (control.enabled) control.clicked()
+    Keys.onEnterPressed: if (control.enabled) control.clicked()
+
+    contentItem: PlainLabel {
+        text: control.text
+        size: 13
+        lh: 19.5
+        color: control.enabled ? T.text : T.muted
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Item {
+        implicitWidth: 0
+        implicitHeight: 0
+
+        Rectangle {
+            y: 1
+            width: parent.width
+            height: parent.height
+            radius: 6
+            color: T.border
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: control.hovered ? T.raised : T.card
+            border.color: control.visualFocus ? T.accent : T.border
+            border.width: 1
+        }
+    }
+    HandCursor {}
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Interface/Settings/SettingsWindow.h"
+#include "Shell/AppDelegate.h"
+
+#include <QPointer>
+
+
+// The settings window as the delegate holds it: made at a tab, let go with deleteLater when the
+// delegate drops it.
+class SettingsHost final : public AppDelegate::Window {
+public:
+    SettingsHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, const QString& start,
+                 std::function<void(AppDelegate::Window*)> closed);
+    ~SettingsHost() override;
+
+    // The delegate's settings maker.
+    static std::unique_ptr<AppDelegate::Window> make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                                                     const QString& start,
+                                                     std::function<void(AppDelegate::Window*)> closed);
+
+    bool isVisible() const override;
+    void place(std::optional<QRect> over) override;
+    void present() override;
+    void close() override;
+
+    SettingsWindow* window() const { return window_; }
+
+private:
+    QPointer<SettingsWindow> window_;
+};
