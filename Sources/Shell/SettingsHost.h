@@ -5,7 +5,6 @@
 
 #include <QPointer>
 
-
 // The settings window as the delegate holds it: made at a tab, let go with deleteLater when the
 // delegate drops it.
 class SettingsHost final : public AppDelegate::Window {

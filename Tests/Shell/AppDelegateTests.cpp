@@ -10,6 +10,7 @@
 #include "Shell/HandOffServer.h"
 #include "Shell/Panel.h"
 #include "Shell/RunningCopy.h"
+#include "Shell/SettingsHost.h"
 #include "Shell/Spotlight.h"
 #include "Store/PrefsKeys.h"
 #include "Store/StoreFixture.h"
@@ -301,6 +302,27 @@ TEST_F(DelegateTest, TheSetupAndSettingsWindows) {
     settings[1]->close();
     queue.drain();
     EXPECT_FALSE(delegate->settingsWindow());
+}
+
+TEST_F(DelegateTest, TheSettingsWindowOfItsOwn) {
+    launch();
+    settle();
+    delegate->showSettings(QString("Sites"));
+    auto* host = dynamic_cast<SettingsHost*>(delegate->settingsWindow());
+    ASSERT_TRUE(host);
+    const QPointer<SettingsWindow> window = host->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->current(), "Sites");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->width(), 640);
+
+    // Closed by the desktop: the delegate lets go of it, and the window goes.
+    QCloseEvent byTheDesktop;
+    QCoreApplication::sendEvent(window.data(), &byTheDesktop);
+    queue.drain();
+    EXPECT_FALSE(delegate->settingsWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
 
 TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {

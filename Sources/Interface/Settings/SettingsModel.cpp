@@ -9,7 +9,9 @@
 #include <QScreen>
 
 SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent)
-    : QObject(parent), source_([&store] { return store.index(); }), prefs_(prefs),
+    : QObject(parent),
+      source_([&store] { return store.index(); }),
+      prefs_(prefs),
       hotKeyChanged_(std::move(hotKeyChanged)) {
     connect(&store, &Store::indexChanged, this, &SettingsModel::indexChanged);
     followLook();

@@ -27,9 +27,8 @@ std::vector<ProfilePtr> extensionProfiles(const std::shared_ptr<const Index>& in
 }
 
 QList<Tab> tabs(const std::shared_ptr<const Index>& index) {
-    const bool extension =
-        !extensionProfiles(index).empty() ||
-        BrowserExtension::offeredInSafari(index ? std::optional(index->browsers()) : std::nullopt);
+    const bool extension = !extensionProfiles(index).empty()
+        || BrowserExtension::offeredInSafari(index ? std::optional(index->browsers()) : std::nullopt);
     QList<Tab> result;
     for (const Tab& tab : allTabs()) {
         if (extension || tab.name != QLatin1String("Extension"))

@@ -31,8 +31,8 @@ Rectangle {
 
     // The pane of a tab ("Sites", "Privacy", "Links" and "Extension" each have their own; any
     // other name shows the General pane). Placeholders until the panes exist.
-    function paneFor(name: string): Component {
-        return name === "" ? null : placeholder;
+    function paneFor(name: string): url {
+        return name === "" ? "" : Qt.resolvedUrl("PanePlaceholder.qml");
     }
 
     width: 640
@@ -137,7 +137,7 @@ Rectangle {
                 y: 20
                 width: paneArea.width - 48
                 height: item ? (item as Item).implicitHeight : 0
-                sourceComponent: root.paneFor(root.current)
+                source: root.paneFor(root.current)
             }
         }
     }
@@ -149,11 +149,5 @@ Rectangle {
             pane.active = false;
             pane.active = true;
         }
-    }
-
-    Component {
-        id: placeholder
-
-        Item {}
     }
 }

@@ -85,14 +85,12 @@ std::optional<int> SettingsWindow::tabStep(const QKeyEvent& event) {
     return tabStep(event.key(), event.modifiers(), event.nativeScanCode());
 }
 
-SettingsWindow::SettingsWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
-                               const QString& start)
+SettingsWindow::SettingsWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, const QString& start)
     : model_(std::make_unique<SettingsModel>(store, prefs, std::move(hotKeyChanged))) {
     build(start);
 }
 
-SettingsWindow::SettingsWindow(std::unique_ptr<SettingsModel> model, const QString& start)
-    : model_(std::move(model)) {
+SettingsWindow::SettingsWindow(std::unique_ptr<SettingsModel> model, const QString& start) : model_(std::move(model)) {
     build(start);
 }
 
@@ -130,10 +128,10 @@ void SettingsWindow::build(const QString& start) {
 }
 
 QQuickItem* SettingsWindow::makeRoot(const QString& start, bool measuring) const {
-    QObject* made = component_->createWithInitialProperties(
-        {{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
-         {QStringLiteral("start"), start},
-         {QStringLiteral("measuring"), measuring}});
+    QObject* made =
+        component_->createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
+                                                 {QStringLiteral("start"), start},
+                                                 {QStringLiteral("measuring"), measuring}});
     auto* item = qobject_cast<QQuickItem*>(made);
     if (!item) {
         Log::error(category, QStringLiteral("settings view not made: %1").arg(component_->errorString()));

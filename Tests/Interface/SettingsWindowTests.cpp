@@ -1,0 +1,317 @@
+#include "Interface/Controls/A11y.h"
+#include "Interface/Settings/SettingsModel.h"
+#include "Interface/Settings/SettingsTabs.h"
+#include "Interface/Settings/SettingsWindow.h"
+#include "Platform/MainQueue.h"
+#include "Ranking/Index.h"
+#include "Store/PrefsFixture.h"
+#include "Support/Accessibility.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+BrowserPtr browser(const QString& name, const QString& bundleID, Family family,
+                   const std::vector<Browser::ProfileFields>& profiles) {
+    BrowserPtr made = Browser::make(name, bundleID, "", family, "/x/" + name);
+    made->setProfiles(profiles);
+    return made;
+}
+
+Browser::ProfileFields profile(const QString& id, std::optional<qint64> container = std::nullopt) {
+    return {id, id, "", "", "/x/" + id, std::nullopt, container};
+}
+
+std::shared_ptr<const Index> indexOf(const std::vector<BrowserPtr>& browsers) {
+    PerProfile<FactsPtr> facts;
+    for (const BrowserPtr& each : browsers) {
+        for (const ProfilePtr& one : each->profiles())
+            facts.emplace(one, std::make_shared<Facts>());
+    }
+    return std::make_shared<const Index>(browsers, facts, 1.8e9, false, false, QList<TakenBack>{});
+}
+
+QStringList names(const QList<SettingsView::Tab>& tabs) {
+    QStringList result;
+    for (const SettingsView::Tab& tab : tabs)
+        result << tab.name;
+    return result;
+}
+
+const QStringList allFive{"General", "Links", "Extension", "Sites", "Privacy"};
+const QStringList withoutExtension{"General", "Links", "Sites", "Privacy"};
+
+}
+
+TEST(SettingsKeys, TabStepTable) {
+    const auto ctrl = Qt::ControlModifier;
+    const auto shift = Qt::ShiftModifier;
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode;
+        std::optional<int> step;
+    } cases[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, 0, 1},
+        {"Ctrl+Tab on the keypad flag", Qt::Key_Tab, ctrl | Qt::KeypadModifier, 0, 1},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrl | shift, 0, -1},
+        {"Ctrl+Shift+Tab as Tab", Qt::Key_Tab, ctrl | shift, 0, -1},
+        {"Ctrl+Shift+]", Qt::Key_BraceRight, ctrl | shift, 0, 1},
+        {"Ctrl+Shift+[", Qt::Key_BraceLeft, ctrl | shift, 0, -1},
+        {"] by position on another layout", Qt::Key_Plus, ctrl | shift, 35, 1},
+        {"[ by position on another layout", Qt::Key_Udiaeresis, ctrl | shift, 34, -1},
+        {"a bracket at another position", Qt::Key_BracketRight, ctrl | shift, 51, std::nullopt},
+        {"Ctrl+Alt+Tab", Qt::Key_Tab, ctrl | Qt::AltModifier, 0, std::nullopt},
+        {"Meta+Tab", Qt::Key_Tab, Qt::MetaModifier, 0, std::nullopt},
+        {"bare Tab", Qt::Key_Tab, Qt::NoModifier, 0, std::nullopt},
+        {"Ctrl+] without Shift", Qt::Key_BracketRight, ctrl, 0, std::nullopt},
+        {"Ctrl+Shift+Alt+]", Qt::Key_BraceRight, ctrl | shift | Qt::AltModifier, 0, std::nullopt},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(SettingsWindow::tabStep(each.key, each.modifiers, each.scanCode), each.step) << each.what;
+
+    // Caps Lock (X11's lock bit among the native modifiers) changes nothing.
+    const QKeyEvent capsLock(QEvent::KeyPress, Qt::Key_Tab, ctrl, 0, 0, 0x2, "\t");
+    EXPECT_EQ(SettingsWindow::tabStep(capsLock), 1);
+}
+
+TEST(SettingsPlacement, OverThePanelOrUnderThePointer) {
+    const QList<SettingsWindow::Screen> one{{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)}};
+    const QSize size(640, 500);
+    const QPoint pointer(100, 100);
+    struct Case {
+        const char* what;
+        std::optional<QRect> over;
+        QSize size;
+        QPoint topLeft;
+    } cases[] = {
+        {"panel at x 600", QRect(600, 100, 640, 480), size, QPoint(600, 100)},
+        {"panel at x 1000: pushed back", QRect(1000, 100, 640, 480), size, QPoint(800, 100)},
+        {"panel past the left edge", QRect(-200, 100, 300, 480), size, QPoint(0, 100)},
+        {"no panel: 22 % down, centred", std::nullopt, size, QPoint(400, 25 + qRound(0.22 * 875))},
+        {"panel low on the screen: raised", QRect(600, 700, 640, 100), size, QPoint(600, 400)},
+        {"1000 tall: top at the top", QRect(600, 100, 640, 480), QSize(640, 1000), QPoint(600, 25)},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(SettingsWindow::placement(each.over, pointer, one, each.size), each.topLeft) << each.what;
+
+    // The panel's screen, not the first one.
+    const QList<SettingsWindow::Screen> two{one.front(), {QRect(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1040)}};
+    EXPECT_EQ(SettingsWindow::placement(QRect(3000, 50, 640, 480), pointer, two, size), QPoint(2720, 50));
+    EXPECT_EQ(SettingsWindow::placement(std::nullopt, QPoint(2000, 500), two, size),
+              QPoint(1440 + 640, qRound(0.22 * 1040)));
+    EXPECT_EQ(SettingsWindow::placement(std::nullopt, pointer, {}, size), std::nullopt);
+}
+
+TEST(SettingsTabs, CapStepsAndVisibleTabs) {
+    EXPECT_EQ(SettingsView::cap(400), 360);
+    EXPECT_EQ(SettingsView::cap(900), 796);
+    EXPECT_EQ(SettingsView::cap(std::nullopt), 696);
+    EXPECT_EQ(SettingsView::cap(std::nan("")), 360);
+
+    EXPECT_EQ(SettingsView::stepped(allFive, "Privacy", 1), "General");
+    EXPECT_EQ(SettingsView::stepped(allFive, "General", -1), "Privacy");
+    EXPECT_EQ(SettingsView::stepped(allFive, "Links", 1), "Extension");
+    // The Extension tab vanished while shown: counting starts at the first tab.
+    EXPECT_EQ(SettingsView::stepped(withoutExtension, "Extension", 1), "Links");
+
+    EXPECT_EQ(names(SettingsView::tabs(nullptr)), withoutExtension);
+    const BrowserPtr containers = browser("Firefox", "org.mozilla.firefox", Family::firefox,
+                                          {profile("work", 1), profile("home", 2)});
+    EXPECT_EQ(names(SettingsView::tabs(indexOf({containers}))), withoutExtension);
+    EXPECT_TRUE(SettingsView::extensionProfiles(indexOf({containers})).empty());
+    const BrowserPtr chrome = browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default")});
+    EXPECT_EQ(names(SettingsView::tabs(indexOf({containers, chrome}))), allFive);
+    EXPECT_EQ(SettingsView::extensionProfiles(indexOf({containers, chrome})).size(), 1u);
+    const BrowserPtr safari =
+        browser("Safari", "com.apple.Safari", Family::safari, {profile("Personal"), profile("Work")});
+    EXPECT_EQ(names(SettingsView::tabs(indexOf({safari}))), allFive);
+    const BrowserPtr lone = browser("Safari", "com.apple.Safari", Family::safari, {profile("Personal")});
+    EXPECT_EQ(names(SettingsView::tabs(indexOf({lone}))), withoutExtension);
+}
+
+class SettingsWindowTest : public PrefsTest {
+protected:
+    struct Frame {
+        QRect frame;
+        bool animated;
+    };
+
+    void SetUp() override {
+        PrefsTest::SetUp();
+        prefs = std::make_shared<Prefs>(defaults());
+    }
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrefsTest::TearDown();
+    }
+
+    void open(const QString& start = "General") {
+        auto model = std::make_unique<SettingsModel>([this] { return index; }, *prefs);
+        window = std::make_unique<SettingsWindow>(std::move(model), start);
+        window->setFrameSetterForTesting([this](QRect frame, bool animated, std::function<void()> done) {
+            frames.push_back({frame, animated});
+            if (animated)
+                finish = std::move(done);
+            else {
+                window->setGeometry(frame);
+                if (done)
+                    done();
+            }
+        });
+        window->measure = [this](const QString& tab) {
+            measured << tab;
+            return heights.value(tab, 300);
+        };
+        queue.drain();
+        frames.clear();
+    }
+
+    void showWindow() {
+        window->setGeometry(100, 100, 640, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        queue.drain();
+        frames.clear();
+    }
+
+    MainQueue::ManualQueue queue;
+    std::shared_ptr<Prefs> prefs;
+    std::shared_ptr<const Index> index;
+    std::unique_ptr<SettingsWindow> window;
+    std::vector<Frame> frames;
+    std::function<void()> finish;
+    QStringList measured;
+    QHash<QString, double> heights;
+};
+
+TEST_F(SettingsWindowTest, OpensAtItsStartTabSizedToFit) {
+    index = indexOf({browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default")})});
+    auto model = std::make_unique<SettingsModel>([this] { return index; }, *prefs);
+    SettingsWindow made(std::move(model), "Sites");
+    EXPECT_EQ(made.current(), "Sites");
+    EXPECT_EQ(made.width(), 640);
+    EXPECT_EQ(made.title(), "Brevanto Settings");
+    // The measuring copy and the visible root agree, and the window fits them.
+    ASSERT_TRUE(made.root());
+    EXPECT_DOUBLE_EQ(made.measure("Sites"), made.root()->implicitHeight());
+    EXPECT_EQ(made.height(), int(std::ceil(made.root()->implicitHeight())));
+    EXPECT_GT(made.height(), 32 + 40);
+}
+
+TEST_F(SettingsWindowTest, SwitchingTabsResizesOnlyWhenItMust) {
+    open();
+    showWindow();
+    // The selected tab's click does nothing, measures nothing.
+    QMetaObject::invokeMethod(window->root(), "go", Q_ARG(QString, "General"));
+    EXPECT_TRUE(measured.isEmpty());
+    EXPECT_TRUE(frames.empty());
+
+    // Within half a point: no animation, the content height still follows.
+    heights["Links"] = 300.4;
+    QMetaObject::invokeMethod(window->root(), "go", Q_ARG(QString, "Links"));
+    EXPECT_EQ(measured, QStringList{"Links"});
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(window->switching());
+    EXPECT_DOUBLE_EQ(window->contentHeight(), 300.4);
+
+    // A taller tab animates, the top edge staying put; reports meanwhile wait for its end.
+    heights["Sites"] = 480;
+    QMetaObject::invokeMethod(window->root(), "go", Q_ARG(QString, "Sites"));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].animated);
+    EXPECT_EQ(frames[0].frame, QRect(window->x(), window->y(), 640, 480));
+    EXPECT_TRUE(window->switching());
+    window->fit(QSizeF(640, 350));
+    window->fit(QSizeF(640, 420));
+    queue.drain();
+    EXPECT_EQ(frames.size(), 1u);
+    ASSERT_TRUE(finish);
+    finish();
+    EXPECT_FALSE(window->switching());
+    queue.drain();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_FALSE(frames[1].animated);
+    EXPECT_EQ(frames[1].frame.height(), 420);
+    EXPECT_EQ(window->height(), 420);
+
+    // Reports of no height change nothing.
+    window->fit(QSizeF(640, 0));
+    queue.drain();
+    EXPECT_EQ(frames.size(), 2u);
+}
+
+TEST_F(SettingsWindowTest, AHiddenWindowResizesAtOnce) {
+    open();
+    heights["Privacy"] = 520;
+    QMetaObject::invokeMethod(window->root(), "go", Q_ARG(QString, "Privacy"));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_FALSE(frames[0].animated);
+    EXPECT_FALSE(window->switching());
+    EXPECT_EQ(window->height(), 520);
+    // The content is never shorter than it needs.
+    EXPECT_GE(window->root()->height(), 520);
+}
+
+TEST_F(SettingsWindowTest, StepKeysMoveAndOtherKeysPass) {
+    open("Privacy");
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window->current(), "General");
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->current(), "Privacy");
+    QTest::keyClick(window.get(), Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->current(), "Sites");
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->current(), "Sites");
+}
+
+TEST_F(SettingsWindowTest, ClosingOnceDropsTheView) {
+    open();
+    showWindow();
+    int calls = 0;
+    window->closed = [&](SettingsWindow* which) {
+        EXPECT_EQ(which, window.get());
+        ++calls;
+    };
+    const QPointer<QQuickItem> root = window->root();
+    ASSERT_TRUE(root);
+    window->close();
+    window->close();
+    QCloseEvent byTheDesktop;
+    QCoreApplication::sendEvent(window.get(), &byTheDesktop);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(root);
+    // Keys after the close reach nothing.
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
+}
+
+TEST_F(SettingsWindowTest, ClicksAcrossTheTabBarSelectEachTab) {
+    index = indexOf({browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default")})});
+    open("Privacy");
+    showWindow();
+    const std::pair<int, const char*> tabs[] = {
+        {168, "General"}, {244, "Links"}, {320, "Extension"}, {396, "Sites"}, {472, "Privacy"}};
+    for (const auto& [x, name] : tabs) {
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 54));
+        EXPECT_EQ(window->current(), name) << "at x " << x;
+    }
+
+    QStringList spoken;
+    for (const A11y::Item& item : A11y::items(window.get())) {
+        if (item.role == "AXButton")
+            spoken << item.name;
+    }
+    EXPECT_EQ(spoken, allFive);
+    EXPECT_EQ(unnamedControls(*window), QStringList());
+}
