@@ -20,7 +20,6 @@
 #include "Shell/HotKey.h"
 #include "Shell/MenuBarIcon.h"
 #include "Shell/Panel.h"
-#include "Shell/SettingsHost.h"
 #include "Shell/Spotlight.h"
 #include "Store/RulesTransfer.h"
 
@@ -76,8 +75,6 @@ AppDelegate::AppDelegate(Options options)
       startedAt_(Clock::now()),
       linkAt_(distantPast),
       activeAt_(distantPast) {
-    if (!options_.windows.settings)
-        options_.windows.settings = SettingsHost::make;
 }
 
 AppDelegate::~AppDelegate() {

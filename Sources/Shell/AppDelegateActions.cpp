@@ -4,6 +4,7 @@
 #include "Platform/Activation.h"
 #include "Platform/MainQueue.h"
 #include "Shell/Panel.h"
+#include "Shell/SettingsHost.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -105,9 +106,10 @@ void AppDelegate::showSettings(const std::optional<QString>& tab) {
         old->close();
         dropLater(std::move(old));
     }
-    if (!settingsWindow_ && options_.windows.settings) {
+    if (!settingsWindow_) {
         const QPointer<AppDelegate> self(this);
-        settingsWindow_ = options_.windows.settings(
+        const auto& make = options_.windows.settings ? options_.windows.settings : SettingsHost::make;
+        settingsWindow_ = make(
             store(), *prefs_,
             [self] {
                 if (self)

@@ -12,15 +12,15 @@ TEST(SettingsBlocks, RowHeightsFollowTheirContent) {
     scene.window.resize(400, 400);
     scene.load(R"(Item {
         SettingsRow { objectName: "plain"; width: 400; label: "Show the toast"
-            MockSwitch { label: "Show the toast" } }
+            MockSwitch { objectName: "toast"; label: "Show the toast" } }
         SettingsRow { objectName: "button"; width: 400; label: "Rules file"
-            SysButton { objectName: "sys"; text: "Export…" } }
+            SysButton { objectName: "sys"; text: "Export…"; property int presses: 0; onClicked: presses++ } }
         SettingsRow { objectName: "long"; width: 400; label: "Clean links"
             desc: "Removes tracking parameters from every link before it opens, so that sites see less of where you came from and what you clicked."
-            MockSwitch { label: "Clean links" } }
+            MockSwitch { objectName: "clean"; label: "Clean links" } }
         SettingsRow { objectName: "missing"; width: 400; label: "Hide from screen sharing"; unavailable: true
             desc: "Hidden while shared."
-            MockSwitch { label: "Hide from screen sharing" } }
+            MockSwitch { objectName: "hide"; label: "Hide from screen sharing" } }
     })");
     EXPECT_DOUBLE_EQ(scene.find("plain")->height(), 44);
     EXPECT_DOUBLE_EQ(scene.find("sys")->height(), 29.5);
@@ -38,7 +38,18 @@ TEST(SettingsBlocks, RowHeightsFollowTheirContent) {
     }
     EXPECT_EQ(named, QStringList({"Show the toast", "Export…", "Clean links", "Hide from screen sharing"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
-    EXPECT_TRUE(scene.find("plain")->findChildren<QQuickItem*>().size() > 0);
+
+    // Tab reaches each control; a press by name runs the button's action.
+    scene.window.requestActivate();
+    QStringList reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&scene.window, Qt::Key_Tab);
+        if (QQuickItem* item = scene.window.activeFocusItem())
+            reached << item->objectName();
+    }
+    EXPECT_EQ(reached, QStringList({"toast", "sys", "clean", "hide"}));
+    EXPECT_TRUE(A11y::press(u"Export…", &scene.window));
+    EXPECT_EQ(scene.find("sys")->property("presses").toInt(), 1);
 }
 
 TEST(SettingsBlocks, AGroupStacksTitleCardAndNote) {

@@ -123,8 +123,8 @@ TEST(SettingsTabs, CapStepsAndVisibleTabs) {
     EXPECT_EQ(SettingsView::stepped(withoutExtension, "Extension", 1), "Links");
 
     EXPECT_EQ(names(SettingsView::tabs(nullptr)), withoutExtension);
-    const BrowserPtr containers = browser("Firefox", "org.mozilla.firefox", Family::firefox,
-                                          {profile("work", 1), profile("home", 2)});
+    const BrowserPtr containers =
+        browser("Firefox", "org.mozilla.firefox", Family::firefox, {profile("work", 1), profile("home", 2)});
     EXPECT_EQ(names(SettingsView::tabs(indexOf({containers}))), withoutExtension);
     EXPECT_TRUE(SettingsView::extensionProfiles(indexOf({containers})).empty());
     const BrowserPtr chrome = browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default")});
@@ -247,6 +247,23 @@ TEST_F(SettingsWindowTest, SwitchingTabsResizesOnlyWhenItMust) {
     window->fit(QSizeF(640, 0));
     queue.drain();
     EXPECT_EQ(frames.size(), 2u);
+}
+
+TEST_F(SettingsWindowTest, ANewLookMakesThePaneAnew) {
+    open("Links");
+    auto pane = [this] {
+        for (QQuickItem* item : window->root()->findChildren<QQuickItem*>()) {
+            if (QString(item->metaObject()->className()).startsWith("PanePlaceholder"))
+                return QPointer<QQuickItem>(item);
+        }
+        return QPointer<QQuickItem>();
+    };
+    const QPointer<QQuickItem> before = pane();
+    ASSERT_TRUE(before);
+    prefs->setColorMode(ColorMode::fewer);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(pane());
 }
 
 TEST_F(SettingsWindowTest, AHiddenWindowResizesAtOnce) {
