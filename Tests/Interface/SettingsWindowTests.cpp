@@ -162,7 +162,7 @@ protected:
             if (animated)
                 finish = std::move(done);
             else {
-                window->setGeometry(frame);
+                window->applyFrame(frame);
                 if (done)
                     done();
             }
@@ -176,7 +176,7 @@ protected:
     }
 
     void showWindow() {
-        window->setGeometry(100, 100, 640, 300);
+        window->applyFrame(QRect(100, 100, 640, 300));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         queue.drain();

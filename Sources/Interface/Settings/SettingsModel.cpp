@@ -14,16 +14,27 @@ SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> h
       prefs_(prefs),
       hotKeyChanged_(std::move(hotKeyChanged)) {
     connect(&store, &Store::indexChanged, this, &SettingsModel::indexChanged);
-    followLook();
+    follow();
 }
 
 SettingsModel::SettingsModel(IndexSource source, Prefs& prefs, QObject* parent)
     : QObject(parent), source_(std::move(source)), prefs_(prefs) {
-    followLook();
+    follow();
 }
 
-void SettingsModel::followLook() {
+void SettingsModel::follow() {
     connect(&prefs_, &Prefs::lookChanged, this, &SettingsModel::lookChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] {
+        followScreen();
+        emit capChanged();
+    });
+    followScreen();
+}
+
+void SettingsModel::followScreen() {
+    disconnect(screenArea_);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        screenArea_ = connect(screen, &QScreen::availableGeometryChanged, this, &SettingsModel::capChanged);
 }
 
 QVariantList SettingsModel::tabs() const {

@@ -21,7 +21,7 @@ class SettingsModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings window")
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
-    Q_PROPERTY(double cap READ cap CONSTANT)
+    Q_PROPERTY(double cap READ cap NOTIFY capChanged)
 public:
     using IndexSource = std::function<std::shared_ptr<const Index>()>;
 
@@ -33,7 +33,7 @@ public:
     // The visible tabs as {name, icon} maps, in the tab bar's order.
     QVariantList tabs() const;
     QStringList tabNames() const;
-    // The pane area's largest height on the primary screen.
+    // The pane area's largest height on the primary screen, following it.
     double cap() const;
 
     Prefs& prefs() const { return prefs_; }
@@ -48,13 +48,16 @@ public:
 
 signals:
     void tabsChanged();
+    void capChanged();
     // The resolved look changed: the pane is made anew.
     void lookChanged();
 
 private:
-    void followLook();
+    void follow();
+    void followScreen();
 
     IndexSource source_;
     Prefs& prefs_;
     std::function<void()> hotKeyChanged_;
+    QMetaObject::Connection screenArea_;
 };

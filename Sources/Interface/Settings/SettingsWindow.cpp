@@ -25,6 +25,9 @@ const QString category = QStringLiteral("settings");
 constexpr quint32 leftBracketPosition = 34;
 constexpr quint32 rightBracketPosition = 35;
 
+// The largest size Qt lets a window have: no limit.
+constexpr int noLimit = (1 << 24) - 1;
+
 // Lays out an item that no window polishes: its children first, so that positioners see their
 // children's sizes.
 void polishAll(QQuickItem* item) {
@@ -123,7 +126,7 @@ void SettingsWindow::build(const QString& start) {
         report();
     }
     contentHeight_ = measure(start);
-    QQuickWindow::resize(contentWidth, int(std::ceil(contentHeight_)));
+    applyFrame(QRect(position(), QSize(contentWidth, int(std::ceil(contentHeight_)))));
     pin();
 }
 
@@ -237,6 +240,14 @@ void SettingsWindow::fit(QSizeF size) {
     });
 }
 
+void SettingsWindow::applyFrame(QRect frame) {
+    setMinimumHeight(0);
+    setMaximumHeight(noLimit);
+    setGeometry(frame);
+    setMinimumHeight(frame.height());
+    setMaximumHeight(frame.height());
+}
+
 void SettingsWindow::setFrameSetterForTesting(FrameSetter setter) {
     frameSetter_ = std::move(setter);
 }
@@ -247,7 +258,7 @@ void SettingsWindow::setFrame(QRect frame, bool animated, std::function<void()> 
         return;
     }
     if (!animated) {
-        setGeometry(frame);
+        applyFrame(frame);
         if (done)
             done();
         return;
@@ -260,7 +271,7 @@ void SettingsWindow::setFrame(QRect frame, bool animated, std::function<void()> 
     animation->setStartValue(geometry());
     animation->setEndValue(frame);
     connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setGeometry(value.toRect()); });
+            [this](const QVariant& value) { applyFrame(value.toRect()); });
     connect(animation, &QVariantAnimation::finished, this, [done = std::move(done)] {
         if (done)
             done();

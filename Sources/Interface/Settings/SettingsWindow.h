@@ -78,6 +78,8 @@ public:
     // Runs once the window has closed; the maker drops the window here (with deleteLater).
     std::function<void(SettingsWindow*)> closed;
 
+    // Sets the frame at once; the height stays fixed for the desktop (only this window changes it).
+    void applyFrame(QRect frame);
     // How a new frame is set: at once, or animated and then done. Tests record it.
     using FrameSetter = std::function<void(QRect frame, bool animated, std::function<void()> done)>;
     void setFrameSetterForTesting(FrameSetter setter);
