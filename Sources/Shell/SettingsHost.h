@@ -22,6 +22,8 @@ public:
     void place(std::optional<QRect> over) override;
     void present() override;
     void close() override;
+    // The window order moves the settings window with the others.
+    QWindow* qWindow() const override { return window_; }
 
     SettingsWindow* window() const { return window_; }
 
