@@ -297,4 +297,20 @@ void PageSearch(benchmark::State& state) {
 }
 BENCHMARK(PageSearch)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
+// Site search as each keystroke asks it over the same 200,000 pages: a two-letter prefix that
+// many sites' names start with, and a full word.
+void SiteSearch(benchmark::State& state) {
+    static const Index index({pageWorld().browser}, pageWorld().facts, now, false, false, {});
+    const QString queries[] = {"ka", "garden"};
+    const QString& query = queries[state.range(0) - 1];
+    qsizetype sites = 0;
+    for (auto _ : state) {
+        const QList<Service> services = index.search(query, {});
+        sites = services.size();
+        benchmark::DoNotOptimize(services.constData());
+    }
+    state.counters["sites"] = double(sites);
+}
+BENCHMARK(SiteSearch)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+
 }

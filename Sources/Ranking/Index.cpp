@@ -230,6 +230,23 @@ VisitTables visitTables(FactTables& early, double now, double offset) {
     return out;
 }
 
+// Each host's origins with their engagement and visits, as a profile's best address reads them.
+QHash<QString, Index::HostOrigins> hostOrigins(const Facts& facts) {
+    QHash<QString, Index::HostOrigins> out;
+    for (auto it = facts.engagement.begin(); it != facts.engagement.end(); ++it) {
+        if (const auto host = hostOf(it.key()))
+            out[*host].engagement.insert(it.key(), it.value());
+    }
+    QHash<QString, QString> originOf;   // address → origin: most addresses are visited more than once
+    for (const Visit& visit : facts.visits) {
+        auto origin = originOf.constFind(visit.url);
+        if (origin == originOf.constEnd())
+            origin = originOf.insert(visit.url, originString(visit.url));
+        out[visit.host].visits[*origin] += 1;
+    }
+    return out;
+}
+
 // What ranking reads of a profile's facts once the tables are made; the rest (steps, redirects,
 // titles, cookies, bookmarks, ...) lives on only in the tables built from it.
 FactsPtr rankingFacts(const Facts& facts) {
@@ -408,7 +425,14 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
             tables[slot] = {};
         });
     }
-    for (auto& [profile, each] : facts_)
-        group.run([&each] { each = rankingFacts(*each); });
+    for (const auto& [profile, each] : facts_)
+        hostOrigins_.emplace(profile, QHash<QString, HostOrigins>());
+    for (auto& [profile, each] : facts_) {
+        QHash<QString, HostOrigins>& into = hostOrigins_.at(profile);
+        group.run([&each, &into] {
+            each = rankingFacts(*each);
+            into = hostOrigins(*each);
+        });
+    }
     group.wait();
 }

@@ -149,6 +149,13 @@ public:
     // looks inside.
     struct FactTables;
 
+    // What a profile's best address for a site is chosen from, by host: worked out once at the
+    // build rather than from every visit on each keystroke of a search. Only the index looks inside.
+    struct HostOrigins {
+        QHash<QString, double> engagement;   // origin → engagement
+        QHash<QString, qint64> visits;       // origin → visits on the host
+    };
+
 private:
     // Facts, what they alone give, and the moment they are judged at, read once loading has finished.
     struct Loaded {
@@ -187,6 +194,7 @@ private:
     PerProfile<QSet<QString>> pathHosts_;
     QHash<QString, QSet<QString>> hostsOf_;
     QHash<QString, QSet<QString>> titleNames_;
+    PerProfile<QHash<QString, HostOrigins>> hostOrigins_;
     bool ownsBrowsers_ = false;
 };
 

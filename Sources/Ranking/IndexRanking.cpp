@@ -320,14 +320,24 @@ QString Index::bestURL(const ProfilePtr& profile, const QSet<QString>& hosts, co
     if (chosen && chosen->hits >= 3)
         return chosen->url;
 
+    // Engagement first, then a tenth for each visit one by one: the sums come out exactly as
+    // adding them visit by visit does, so ties fall the same way.
     QHash<QString, double> origins;
-    for (auto it = facts.engagement.begin(); it != facts.engagement.end(); ++it) {
-        if (const auto host = keyHost(it.key()); host && hosts.contains(*host))
-            origins[it.key()] += it.value();
+    const QHash<QString, HostOrigins>& byHost = hostOrigins_.at(profile);
+    for (const QString& host : hosts) {
+        if (const auto found = byHost.constFind(host); found != byHost.constEnd()) {
+            for (auto it = found->engagement.begin(); it != found->engagement.end(); ++it)
+                origins[it.key()] += it.value();
+        }
     }
-    for (const Visit& visit : facts.visits) {
-        if (hosts.contains(visit.host))
-            origins[originString(visit.url)] += 0.1;
+    for (const QString& host : hosts) {
+        if (const auto found = byHost.constFind(host); found != byHost.constEnd()) {
+            for (auto it = found->visits.begin(); it != found->visits.end(); ++it) {
+                double& sum = origins[it.key()];
+                for (qint64 n = 0; n < it.value(); ++n)
+                    sum += 0.1;
+            }
+        }
     }
     if (!origins.isEmpty()) {
         auto best = origins.constBegin();

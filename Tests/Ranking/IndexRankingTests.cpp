@@ -165,6 +165,13 @@ TEST(BestURL, TypedThenOriginsThenTheMostVisitedHost) {
     EXPECT_EQ(index.bestURL(r.p[1], hosts, ""), "https://b.example.com/");   // 0.6 beats 0.4
     EXPECT_EQ(index.bestURL(r.p[0], {"b.example.com", "a.example.com"}, "zzz"), "https://b.example.com/");
     EXPECT_EQ(index.bestURL(r.p[0], {}, ""), "https:///");
+
+    // Ten visits come to a tenth at a time, just under 1: engagement of 1 on another origin still
+    // wins, where a tie would have gone to the smaller address.
+    HandFacts tenth;
+    tenth.of(0).engagement.insert("https://b.example.com", 1.0);
+    tenth.visit(0, "https://a.example.com/x", now, 10);
+    EXPECT_EQ(tenth.index().bestURL(tenth.p[0], {"a.example.com", "b.example.com"}, ""), "https://b.example.com/");
 }
 
 TEST(ForURL, SitesHostsAndTheOpenFallback) {
