@@ -36,25 +36,6 @@ QString identifierOf(QStringView desktopID) {
     return id.toString();
 }
 
-std::optional<App> bundleApp(qint64 pid) {
-    const auto bundle = RunningApps::bundleOfProcess(pid);
-    if (!bundle)
-        return std::nullopt;
-    const QVariantMap info = Bundle::infoDictionary(*bundle).value_or(QVariantMap());
-    App app;
-    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
-    if (!identifier.isEmpty())
-        app.bundleID = identifier;
-    app.name = info.value(QStringLiteral("CFBundleDisplayName")).toString();
-    if (app.name.isEmpty())
-        app.name = info.value(QStringLiteral("CFBundleName")).toString();
-    if (app.name.isEmpty())
-        app.name = QFileInfo(*bundle).completeBaseName();
-    app.location = *bundle;
-    app.pid = pid;
-    return app;
-}
-
 std::optional<DesktopEntry> findEntry(const QStringList& wmClass) {
     const std::vector<DesktopEntry> entries = DesktopEntries::installed();
     for (const bool byClass : {true, false}) {
@@ -85,6 +66,25 @@ std::optional<DesktopEntry> entryOf(const QStringList& wmClass) {
     return entry;
 }
 
+}
+
+std::optional<App> bundleApp(qint64 pid) {
+    const auto bundle = RunningApps::bundleOfProcess(pid);
+    if (!bundle)
+        return std::nullopt;
+    const QVariantMap info = Bundle::infoDictionary(*bundle).value_or(QVariantMap());
+    App app;
+    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    if (!identifier.isEmpty())
+        app.bundleID = identifier;
+    app.name = info.value(QStringLiteral("CFBundleDisplayName")).toString();
+    if (app.name.isEmpty())
+        app.name = info.value(QStringLiteral("CFBundleName")).toString();
+    if (app.name.isEmpty())
+        app.name = QFileInfo(*bundle).completeBaseName();
+    app.location = *bundle;
+    app.pid = pid;
+    return app;
 }
 
 std::optional<App> frontmost() {

@@ -29,6 +29,10 @@ struct App {
     bool operator==(const App&) const = default;
 };
 
+// The application a process runs as, when its program lies inside an X.app bundle: the bundle's
+// identifier and name (its display name, else its name, else the folder's); none otherwise.
+std::optional<App> bundleApp(qint64 pid);
+
 // The application in front; none when it cannot be told. Main thread only while X11 is watched.
 std::optional<App> frontmost();
 

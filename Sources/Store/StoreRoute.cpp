@@ -13,12 +13,9 @@
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Platform/MainQueue.h"
-#include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
 #include "Ranking/ProfileOrder.h"
 #include "Store/PrefsKeys.h"
-
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -91,22 +88,7 @@ QList<qint32> Store::World::lineage(qint32 pid) {
 }
 
 std::optional<Activation::App> Store::World::runningApp(qint32 pid) {
-    const auto bundle = RunningApps::bundleOfProcess(pid);
-    if (!bundle)
-        return std::nullopt;
-    const auto info = Bundle::infoDictionary(*bundle).value_or(QVariantMap());
-    Activation::App app;
-    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
-    if (!identifier.isEmpty())
-        app.bundleID = identifier;
-    app.name = info.value(QStringLiteral("CFBundleDisplayName")).toString();
-    if (app.name.isEmpty())
-        app.name = info.value(QStringLiteral("CFBundleName")).toString();
-    if (app.name.isEmpty())
-        app.name = QFileInfo(*bundle).completeBaseName();
-    app.location = *bundle;
-    app.pid = pid;
-    return app;
+    return Activation::bundleApp(pid);
 }
 
 bool Store::World::linkFromCommandLine(std::optional<qint32> sender, std::optional<qint32> frontmost) {
