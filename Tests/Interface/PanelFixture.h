@@ -69,11 +69,7 @@ protected:
 
     // Visits of a link in a profile, the newest an hour ago.
     void visits(int which, int count, const QString& url, const QString& title = QString()) {
-        for (int i = 0; i < count; ++i)
-            world->of(which).visits.append(
-                Visit{now - 3600 * (i + 1), url, hostOf(url).value_or(QString()), VisitKind::link});
-        if (!title.isEmpty())
-            world->of(which).titles.insert(url, title);
+        world->addVisits(which, count, url, now, title);
     }
     // github.com in all five profiles, used less from first to last; gitlab.com in the first
     // three; with page search on, eight pages titled with "github" in Work.
@@ -87,12 +83,7 @@ protected:
             visits(0, 1, QStringLiteral("https://notes.example/%1").arg(page),
                    QStringLiteral("github notes %1").arg(page));
     }
-    void settle() {
-        for (int round = 0; round < 10 && (!world->jobs.empty() || queue.pending() > 0); ++round) {
-            world->runJobs();
-            queue.drain();
-        }
-    }
+    void settle() { world->settle(queue); }
     void build() {
         store->refresh(0, Store::Priority::userInitiated);
         settle();

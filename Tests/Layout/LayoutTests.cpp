@@ -47,12 +47,11 @@ QStringList sourceFiles(const QString& folder) {
     return files;
 }
 
-QStringList quotedIncludes(const QString& relativePath) {
+// The names a file's include lines give, by the pattern that captures them.
+QStringList includesMatching(const QString& relativePath, const QRegularExpression& include) {
     QFile file(root + u'/' + relativePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"),
-                                            QRegularExpression::MultilineOption);
     QStringList names;
     auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
     while (matches.hasNext())
@@ -60,17 +59,16 @@ QStringList quotedIncludes(const QString& relativePath) {
     return names;
 }
 
+QStringList quotedIncludes(const QString& relativePath) {
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"),
+                                            QRegularExpression::MultilineOption);
+    return includesMatching(relativePath, include);
+}
+
 QStringList angleIncludes(const QString& relativePath) {
-    QFile file(root + u'/' + relativePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+<([^>]+)>)re"),
                                             QRegularExpression::MultilineOption);
-    QStringList names;
-    auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
-    while (matches.hasNext())
-        names.append(matches.next().captured(1));
-    return names;
+    return includesMatching(relativePath, include);
 }
 
 // The Qt module of drawing and windows whose header this is ("QtGui" for <QImage>), or nothing.

@@ -144,12 +144,7 @@ protected:
         delegate->applicationDidFinishLaunching();
     }
     // Lets the background work and what it hands to the main queue run.
-    void settle() {
-        for (int round = 0; round < 10 && (!world->jobs.empty() || queue.pending() > 0); ++round) {
-            world->runJobs();
-            queue.drain();
-        }
-    }
+    void settle() { world->settle(queue); }
     Store& store() { return delegate->store(); }
     QStringList opened() const {
         QStringList links;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Sites.h"
 #include "Platform/Activation.h"
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
@@ -42,6 +43,22 @@ struct FakeWorld : Store::World {
     }
 
     Facts& of(int which) { return *facts.at(p[size_t(which)]); }
+
+    // count visits of a link in a profile, an hour apart, the newest an hour before at.
+    void addVisits(int which, int count, const QString& url, double at, const QString& title = QString()) {
+        for (int i = 0; i < count; ++i)
+            of(which).visits.append(Visit{at - 3600 * (i + 1), url, hostOf(url).value_or(QString()), VisitKind::link});
+        if (!title.isEmpty())
+            of(which).titles.insert(url, title);
+    }
+
+    // Lets the background work and what it hands to the main queue run.
+    void settle(MainQueue::ManualQueue& queue) {
+        for (int round = 0; round < 10 && (!jobs.empty() || queue.pending() > 0); ++round) {
+            runJobs();
+            queue.drain();
+        }
+    }
 
     void background(Store::Priority priority, std::function<void()> work) override {
         priorities.push_back(priority);
@@ -118,12 +135,7 @@ protected:
     }
 
     // Lets the background work and what it hands to the main queue run.
-    void settle() {
-        for (int round = 0; round < 10 && (!world->jobs.empty() || queue.pending() > 0); ++round) {
-            world->runJobs();
-            queue.drain();
-        }
-    }
+    void settle() { world->settle(queue); }
     // A first index, built and installed now.
     void build() {
         store->refresh(0, Store::Priority::userInitiated);

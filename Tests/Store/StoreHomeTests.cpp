@@ -11,11 +11,7 @@ class StoreHomeTest : public StoreTest {
 protected:
     // Visits of a link in a profile, the newest an hour ago.
     void visits(int which, int count, const QString& url, const QString& title = QString()) {
-        for (int i = 0; i < count; ++i)
-            world->of(which).visits.append(
-                Visit{now - 3600 * (i + 1), url, hostOf(url).value_or(QString()), VisitKind::link});
-        if (!title.isEmpty())
-            world->of(which).titles.insert(url, title);
+        world->addVisits(which, count, url, now, title);
     }
     // Six sites whose names begin with "shop", used less and less, all in Alpha.
     void sixShops() {
