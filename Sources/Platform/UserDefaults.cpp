@@ -276,6 +276,14 @@ QVariantMap UserDefaults::all() const {
     return cache_;
 }
 
+bool UserDefaults::wasRead() const {
+    if (!valid())
+        return true;
+    std::lock_guard guard(mutex_);
+    refresh();
+    return stamp_.has_value();
+}
+
 bool UserDefaults::set(const QString& key, const QVariant& value) {
     return change(key, value);
 }

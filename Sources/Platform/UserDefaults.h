@@ -57,6 +57,10 @@ public:
     // The suite's own values, without what an administrator forces.
     QVariantMap all() const;
 
+    // Whether the file has been read, or found missing, at least once; until then every value
+    // reads as absent. A suite that is no plain file name counts as read: it holds nothing.
+    bool wasRead() const;
+
 private:
     // What identifies one version of the file: an atomic replace changes the inode, an edit in
     // place the time or the size.

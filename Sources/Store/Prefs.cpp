@@ -5,6 +5,7 @@
 #include "Links/ShortLinks.h"
 #include "Platform/Clock.h"
 #include "Platform/DisplayOptions.h"
+#include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Store/PrefsKeys.h"
 
@@ -169,6 +170,8 @@ void Prefs::setListRefreshForTesting(std::function<void(ListRefresh)> start) {
 Prefs::Prefs(std::shared_ptr<UserDefaults> defaults, QObject* parent)
     : QObject(parent),
       d_(std::move(defaults)),
+      // Asked before any value: once read, later values come from that reading or a newer one.
+      unread_(!d_->wasRead()),
       rules_(readTextMap(d_->value(PrefsKeys::rules))),
       ruleDates_(readTimeMap(d_->value(PrefsKeys::ruleDates))),
       appRules_(readRecords<AppRule>(d_->value(PrefsKeys::appRules))),
@@ -214,6 +217,9 @@ Prefs::Prefs(std::shared_ptr<UserDefaults> defaults, QObject* parent)
         if (pick.source == QStringLiteral("clipboard"))
             pick.source.reset();
     }
+    if (unread_)
+        Log::error(QStringLiteral("prefs"),
+                   QStringLiteral("%1 could not be read; changes are kept for this run only").arg(d_->suite()));
     showColors();
     // Connected with this object as the context: a change announced after it is gone reaches
     // nothing, and one announced on another thread is delivered on this object's thread.
@@ -228,6 +234,9 @@ Prefs::~Prefs() {
 }
 
 bool Prefs::writeKey(const QString& key, const std::optional<QVariant>& value) {
+    // Values made from defaults that stood in for an unread file would replace the stored lists.
+    if (unread_)
+        return false;
     return value ? d_->set(key, *value) : d_->remove(key);
 }
 
@@ -318,7 +327,7 @@ void Prefs::setAppLinks(const QList<AppLink>& value) {
     appLinks_ = kept;
     emit appLinksChanged(appLinks_);
     if (bytes)
-        d_->set(PrefsKeys::appLinks, *bytes);
+        writeKey(PrefsKeys::appLinks, *bytes);
 }
 
 void Prefs::setFirstRunDone(bool value) {
@@ -430,14 +439,14 @@ void Prefs::setTakenBack(const QList<TakenBack>& value) {
         if (std::isfinite(record.time))
             writable.append(record);
     }
-    d_->set(PrefsKeys::takenBack, TakenBack::encodeList(writable));
+    writeKey(PrefsKeys::takenBack, TakenBack::encodeList(writable));
 }
 
 void Prefs::setBrowserVersions(const TextMap& value) {
     if (d_->isForced(PrefsKeys::browserVersions))
         return;
     browserVersions_ = value;
-    d_->set(PrefsKeys::browserVersions, storedForm(value));
+    writeKey(PrefsKeys::browserVersions, storedForm(value));
 }
 
 void Prefs::tookBack(const QString& link, const Profile& profile) {

@@ -281,6 +281,9 @@ private:
     void showColors();
 
     std::shared_ptr<UserDefaults> d_;
+    // The file could not be read when this object was made: its values are defaults, and
+    // writing them would put them over what is stored, so nothing is written.
+    bool unread_ = false;
     TextMap rules_;
     TimeMap ruleDates_;
     QList<AppRule> appRules_;

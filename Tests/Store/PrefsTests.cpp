@@ -6,6 +6,11 @@
 #include <QJsonDocument>
 
 #include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -497,4 +502,65 @@ TEST_F(PrefsTest, AForcedKeyReadsAsForcedAndCannotBeChanged) {
     // Another suite is the user's own: the administrator's file does not reach it.
     const Prefs other(defaults("com.example.other"));
     EXPECT_TRUE(other.showToast());
+}
+
+namespace {
+
+// Makes preferences over the suite in a child process while no descriptor is free, so the file
+// cannot be read, then frees them and changes a list. The child's status: 0 when it ran, 2 when
+// the descriptors could not be arranged.
+int changeListAfterAnUnreadableStart(const QString& folder) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // The sanitizers check a dynamic type on its first use, and that check needs a free
+        // descriptor: the same steps run once over another folder first.
+        {
+            Prefs warm(std::make_shared<UserDefaults>(UserDefaults::standardSuite(), folder + "/warm"));
+            warm.setHiddenProfiles(TextSet{QStringLiteral("c")});
+            warm.setRoutingOff(true);
+        }
+        // Not read yet: making the defaults touches no file.
+        const auto defaults = std::make_shared<UserDefaults>(UserDefaults::standardSuite(), folder);
+        const rlimit limit{256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(2);
+        std::vector<int> filler;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            filler.push_back(fd);
+        if (errno != EMFILE)
+            ::_exit(2);
+        Prefs prefs(defaults);
+        for (const int fd : filler)
+            ::close(fd);
+        TextSet hidden = prefs.hiddenProfiles();
+        hidden.insert(QStringLiteral("c"));
+        prefs.setHiddenProfiles(hidden);
+        prefs.setRoutingOff(true);
+        ::_exit(prefs.hiddenProfiles().contains(QStringLiteral("c")) ? 0 : 3);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+}
+
+TEST_F(PrefsTest, PreferencesMadeWhileTheFileCannotBeReadNeverWriteTheirDefaultsOverIt) {
+    const auto suite = defaults();
+    ASSERT_TRUE(suite->set(PrefsKeys::hiddenProfiles, QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    const QVariantMap before = suite->all();
+
+    // The change holds in memory for the run; the stored lists and switches stay as they were.
+    EXPECT_EQ(changeListAfterAnUnreadableStart(folder()), 0);
+    EXPECT_EQ(UserDefaults(UserDefaults::standardSuite(), folder()).all(), before);
+
+    // Made while the file reads, the same change is written.
+    Prefs prefs(suite);
+    TextSet hidden = prefs.hiddenProfiles();
+    hidden.insert(QStringLiteral("c"));
+    prefs.setHiddenProfiles(hidden);
+    EXPECT_EQ(Prefs(defaults()).hiddenProfiles(), (TextSet{"a", "b", "c"}));
 }
