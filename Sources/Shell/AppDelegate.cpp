@@ -9,10 +9,13 @@
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Interface/Panel/ContentView.h"
+#include "Interface/Settings/SitesModel.h"
 #include "Platform/Activation.h"
 #include "Platform/AppNotices.h"
+#include "Platform/AppRegistry.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/Clock.h"
+#include "Platform/DesktopEntries.h"
 #include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowOrder.h"
@@ -27,6 +30,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QQmlComponent>
@@ -65,6 +69,38 @@ RulesTransfer::Dialogs fileDialogs() {
             return dialog.selectedFiles().constFirst();
         },
     };
+}
+
+// Qt's file dialog for the app behind the Sites tab's "Other…": a desktop entry, or an "X.app"
+// bundle, which a folder dialog cannot pick, so opening one chooses it.
+std::optional<QString> chooseApp() {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Applications (*.desktop *.app)"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    QList<QUrl> places;
+    for (const QString& folder : AppRegistry::folders() + DesktopEntries::folders()) {
+        if (QFileInfo(folder).isDir())
+            places.append(QUrl::fromLocalFile(folder));
+    }
+    dialog.setSidebarUrls(places);
+    if (!places.isEmpty())
+        dialog.setDirectory(places.constFirst().toLocalFile());
+    std::optional<QString> bundle;
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, &bundle](const QString& folder) {
+        if (folder.endsWith(QStringLiteral(".app"))
+            && QFileInfo(folder + QStringLiteral("/Contents/Info.plist")).isFile()) {
+            bundle = folder;
+            static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (bundle)
+        return bundle;
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? std::nullopt : std::optional(chosen.constFirst());
 }
 
 }
@@ -271,6 +307,7 @@ void AppDelegate::setHooks() {
     routing.pasteboardText = [self] { return self ? self->clipboard_ : std::nullopt; };
     routing.beep = [] { QApplication::beep(); };
     RulesTransfer::setDialogs(fileDialogs());
+    SitesModel::setAppChooser(chooseApp);
 }
 
 void AppDelegate::registerHotKey() {

@@ -1,4 +1,8 @@
 import QtQuick
+import Brevanto
 
 // Stands for a tab's pane until the pane exists.
-Item {}
+Item {
+    property SettingsModel settings
+    property bool measuring: false
+}

@@ -32,6 +32,8 @@ Rectangle {
     // The pane of a tab ("Sites", "Privacy", "Links" and "Extension" each have their own; any
     // other name shows the General pane). Placeholders until the panes exist.
     function paneFor(name: string): url {
+        if (name === "Sites")
+            return Qt.resolvedUrl("SitesPane.qml");
         return name === "" ? "" : Qt.resolvedUrl("PanePlaceholder.qml");
     }
 
@@ -138,6 +140,19 @@ Rectangle {
                 width: paneArea.width - 48
                 height: item ? (item as Item).implicitHeight : 0
                 source: root.paneFor(root.current)
+            }
+            // Every pane takes the settings and whether it only measures.
+            Binding {
+                target: pane.item
+                property: "settings"
+                value: root.settings
+                when: pane.status === Loader.Ready
+            }
+            Binding {
+                target: pane.item
+                property: "measuring"
+                value: root.measuring
+                when: pane.status === Loader.Ready
             }
         }
     }

@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Brevanto
+
+// One site of the learned picks: the site with its age and apps, its first two profiles with
+// their counts (and how many more), "Make Rule" while the habit is steady, and the forget button.
+Item {
+    id: row
+
+    required property var modelData
+    required property SitesModel sites
+    property bool divider: false
+
+    objectName: "learned " + modelData.site
+    implicitHeight: Math.max(28, picks.implicitHeight) + 16
+
+    Row {
+        x: 12
+        width: row.width - 24
+        height: row.height
+        spacing: 12
+
+        Row {
+            width: 190
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            LetterTile {
+                anchors.verticalCenter: parent.verticalCenter
+                letter: row.modelData.tile
+            }
+            Column {
+                width: 190 - 36
+                anchors.verticalCenter: parent.verticalCenter
+
+                PlainLabel {
+                    width: parent.width
+                    text: row.modelData.site
+                    size: 13
+                    weight: Font.Medium
+                    lh: 19.5
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                PlainLabel {
+                    width: parent.width
+                    text: row.modelData.age
+                    size: 11
+                    lh: 16.5
+                    color: T.text2
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+        }
+        Column {
+            id: picks
+            width: Math.max(0, row.width - 24 - 190 - 12 - (makeRule.visible ? makeRule.width + 12 : 0) - 12 - 28)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            Repeater {
+                model: row.modelData.picks
+
+                Row {
+                    id: line
+
+                    required property var modelData
+
+                    spacing: 6
+
+                    ProfileCell {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, picks.width - counts.width - 6)
+                        profile: line.modelData.profile
+                        name: line.modelData.name
+                        warn: line.modelData.warn
+                        avatarSize: 18
+                        letter: 9
+                        size: 12
+                        lh: 18
+                        spacing: 6
+                    }
+                    Row {
+                        id: counts
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+
+                        PlainLabel {
+                            visible: line.modelData.picked !== ""
+                            text: line.modelData.picked
+                            size: 11
+                            weight: Font.DemiBold
+                            lh: 16.5
+                            color: T.ok
+                        }
+                        PlainLabel {
+                            visible: line.modelData.undone !== ""
+                            text: line.modelData.undone
+                            size: 11
+                            weight: Font.DemiBold
+                            lh: 16.5
+                            color: T.bad
+                        }
+                    }
+                }
+            }
+            PlainLabel {
+                visible: row.modelData.more !== ""
+                text: row.modelData.more
+                size: 11
+                lh: 16.5
+                color: T.text2
+            }
+        }
+        Pressable {
+            id: makeRule
+            visible: row.modelData.rule !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: ruleLabel.implicitWidth + 16
+            implicitHeight: ruleLabel.implicitHeight + 6
+            text: "Make Rule"
+            tip: row.modelData.rule
+            Accessible.role: Accessible.Button
+            Accessible.description: tip
+            onClicked: row.sites.makeRule(row.modelData.site)
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: T.accentBg
+                border.color: makeRule.activeFocus ? T.accent : "transparent"
+            }
+            PlainLabel {
+                id: ruleLabel
+                anchors.centerIn: parent
+                text: "Make Rule"
+                size: 12
+                weight: Font.DemiBold
+                lh: 18
+                color: T.accent
+                Accessible.ignored: true
+            }
+            HandCursor {}
+        }
+        Item {
+            width: 28
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+
+            RemoveButton {
+                anchors.centerIn: parent
+                help: row.modelData.forget
+                onClicked: row.sites.forget(row.modelData.site)
+            }
+        }
+    }
+    Rectangle {
+        visible: row.divider
+        width: row.width
+        height: 1
+        color: T.border
+    }
+}

@@ -1,0 +1,100 @@
+// The Sites tab's list of learned picks.
+
+#include "Interface/Controls/Texts.h"
+#include "Interface/Settings/LearnedList.h"
+#include "Interface/Settings/SitesModel.h"
+#include "Platform/Clock.h"
+#include "Store/Prefs.h"
+
+
+namespace {
+
+QString counted(const char* pattern, qint64 count) {
+    return Texts::fill(SitesModel::tr(pattern), {QString::number(count)});
+}
+
+}
+
+ProfilePtr SitesModel::steadyProfile(const LearnedSite& site) const {
+    const Prefs* preferences = prefs();
+    const std::optional<QString> key = site.steady();
+    // Only the user's own rule hides the button: an organisation's rule may name another profile.
+    if (!preferences || !key || preferences->rules().contains(site.site))
+        return nullptr;
+    return withKey(profiles(), *key);
+}
+
+QVariantList SitesModel::learnedRows() const {
+    const Prefs* preferences = prefs();
+    if (!preferences)
+        return {};
+    const std::vector<ProfilePtr> all = profiles();
+    const double now = Clock::now();
+    QVariantList rows;
+    for (const LearnedSite& site : preferences->learnedSites()) {
+        QVariantList picks;
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, site.picks.size()); ++i) {
+            const LearnedSite::Pick& pick = site.picks[i];
+            const ProfilePtr profile = withKey(all, pick.profile);
+            QVariantMap line = profileFields(profile);
+            line.insert(QStringLiteral("key"), pick.profile);
+            line.insert(QStringLiteral("warn"), profile ? QString() : gone());
+            line.insert(QStringLiteral("picked"), pick.picks >= 1 ? counted("picked %1×", pick.picks) : QString());
+            line.insert(QStringLiteral("undone"), pick.undos >= 1 ? counted("undone %1×", pick.undos) : QString());
+            picks.append(line);
+        }
+        QString age = LearnedList::ago(site.last, now);
+        if (!site.apps.isEmpty())
+            age += QStringLiteral(" · from ") + site.apps.join(QStringLiteral(", "));
+        const ProfilePtr steady = steadyProfile(site);
+        rows.append(QVariantMap{
+            {QStringLiteral("site"), site.site},
+            {QStringLiteral("tile"), Texts::initial(site.site)},
+            {QStringLiteral("age"), age},
+            {QStringLiteral("picks"), picks},
+            {QStringLiteral("more"), site.picks.size() >= 3 ? counted("+%1 more", site.picks.size() - 2) : QString()},
+            {QStringLiteral("rule"),
+             steady ? Texts::fill(tr("Always open %1 in %2"), {site.site, steady->name()}) : QString()},
+            {QStringLiteral("forget"), tr("Forget ") + site.site},
+        });
+    }
+    return rows;
+}
+
+QString SitesModel::learnedHeader() const {
+    const Prefs* preferences = prefs();
+    const qsizetype count = preferences ? preferences->learnedSites().size() : 0;
+    QString header = tr("Learned from your choices");
+    if (count >= 2)
+        header += QStringLiteral(" · ") + QString::number(count) + tr(" sites");
+    return header;
+}
+
+QString SitesModel::learnedNote() const {
+    const Prefs* preferences = prefs();
+    const bool any = preferences && !preferences->learnedSites().isEmpty();
+    return any ? tr("Kept on this Mac. A choice counts half after two months.") : tr("Kept on this Mac.");
+}
+
+void SitesModel::makeRule(const QString& site) {
+    Prefs* preferences = prefs();
+    if (!preferences)
+        return;
+    for (const LearnedSite& each : preferences->learnedSites()) {
+        if (each.site == site) {
+            if (const ProfilePtr profile = steadyProfile(each))
+                preferences->setRule(site, *profile);
+            return;
+        }
+    }
+}
+
+void SitesModel::forget(const QString& site) {
+    if (Prefs* preferences = prefs())
+        preferences->forget(site);
+}
+
+void SitesModel::forgetAll() {
+    if (Prefs* preferences = prefs())
+        preferences->setLearned({});
+}

@@ -1,0 +1,319 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Brevanto
+
+// The Sites tab: the introduction, the site rules (the user's and the organisation's) with the
+// row that adds one, the app rules, the learned picks and the rules file. Everything shown is read
+// from `sites` at each change; what is typed and chosen lives only while the tab is shown.
+Column {
+    id: pane
+
+    property SettingsModel settings
+    property bool measuring: false
+    // The message of the last export or import; "" until one returns a message.
+    property string moved
+    readonly property var rules: sites.ruleRows
+    readonly property bool canAdd: sites.canAddSite(siteField.text, siteProfile.key)
+
+    function addSiteRule() {
+        if (sites.addSiteRule(siteField.text, siteProfile.key))
+            siteField.text = "";
+    }
+
+    function transfer(message: var) {
+        if (message !== null && message !== undefined)
+            moved = message;
+    }
+
+    spacing: 20
+
+    SitesModel {
+        id: sites
+        settings: pane.settings
+    }
+
+    PlainLabel {
+        width: pane.width
+        text: "Links to these sites skip the ranking and open straight in the chosen profile."
+        size: 13
+        lh: 21.125
+        color: T.text2
+        leftPadding: 4
+        rightPadding: 4
+        wrapMode: Text.Wrap
+    }
+
+    Column {
+        width: pane.width
+
+        Item {
+            id: card
+            width: pane.width
+            height: cardRows.implicitHeight
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: T.card
+                clip: true
+
+                Column {
+                    id: cardRows
+                    width: card.width
+
+                    Column {
+                        objectName: "noRules"
+                        visible: pane.rules.length === 0
+                        width: card.width
+                        topPadding: 28
+                        bottomPadding: 28
+                        spacing: 4
+
+                        PlainLabel {
+                            width: card.width
+                            leftPadding: 24
+                            rightPadding: 24
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "No rules. Ranking decides."
+                            size: 13
+                            weight: Font.DemiBold
+                            lh: 19.5
+                        }
+                        PlainLabel {
+                            width: card.width
+                            leftPadding: 24
+                            rightPadding: 24
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: "Add one below, or tick “Always use this profile” in the picker."
+                            size: 12
+                            lh: 18
+                            color: T.text2
+                        }
+                    }
+                    Rectangle {
+                        visible: pane.rules.length > 0
+                        width: card.width
+                        height: heading.implicitHeight + 12
+                        color: Qt.rgba(T.raised.r, T.raised.g, T.raised.b, 0.6 * T.raised.a)
+
+                        Row {
+                            id: heading
+                            x: 12
+                            y: 6
+                            spacing: 12
+
+                            Repeater {
+                                model: [["Site", 170], ["Profile", 230], ["Added", 104]]
+
+                                PlainLabel {
+                                    required property var modelData
+                                    width: modelData[1]
+                                    text: modelData[0]
+                                    size: 11
+                                    weight: Font.DemiBold
+                                    lh: 16.5
+                                    color: T.text2
+                                    Accessible.role: Accessible.ColumnHeader
+                                }
+                            }
+                        }
+                        Rectangle {
+                            y: parent.height - 1
+                            width: parent.width
+                            height: 1
+                            color: T.border
+                        }
+                    }
+                    Repeater {
+                        model: pane.rules
+
+                        Item {
+                            id: ruleRow
+
+                            required property var modelData
+                            required property int index
+                            readonly property bool mine: modelData.owner === "user"
+
+                            objectName: "rule " + modelData.site
+                            width: card.width
+                            height: 44
+
+                            Rectangle {
+                                visible: ruleRow.index > 0
+                                width: parent.width
+                                height: 1
+                                color: T.border
+                            }
+                            Row {
+                                x: 12
+                                height: parent.height
+                                spacing: 12
+
+                                Row {
+                                    width: 170
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 8
+
+                                    LetterTile {
+                                        letter: ruleRow.modelData.tile
+                                    }
+                                    PlainLabel {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: Math.min(implicitWidth, 170 - 36)
+                                        text: ruleRow.modelData.site
+                                        size: 13
+                                        weight: Font.Medium
+                                        lh: 19.5
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                }
+                                ProfileCell {
+                                    width: 230
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    profile: ruleRow.modelData.profile
+                                    name: ruleRow.modelData.name
+                                    browser: ruleRow.modelData.browser
+                                    warn: ruleRow.modelData.warn
+                                }
+                                PlainLabel {
+                                    width: 104
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: ruleRow.modelData.added
+                                    size: 13
+                                    lh: 19.5
+                                    color: T.text2
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                Item {
+                                    width: 28
+                                    height: 24
+                                    anchors.verticalCenter: parent.verticalCenter
+
+                                    RemoveButton {
+                                        visible: ruleRow.mine
+                                        anchors.centerIn: parent
+                                        help: "Remove rule"
+                                        onClicked: sites.removeRule(ruleRow.modelData.site)
+                                    }
+                                    // The organisation's rule cannot be removed here.
+                                    Item {
+                                        visible: !ruleRow.mine
+                                        width: 28
+                                        height: 1
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        HoverHandler {
+                                            id: managedHover
+                                        }
+                                        TipPopup {
+                                            text: "Set by your organization"
+                                            visible: managedHover.hovered
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    Item {
+                        width: card.width
+                        height: Math.max(siteField.height, siteProfile.height, addRule.height) + 16
+
+                        Rectangle {
+                            width: parent.width
+                            height: 1
+                            color: T.border
+                        }
+                        Row {
+                            x: 12
+                            height: parent.height
+                            spacing: 8
+
+                            InputField {
+                                id: siteField
+                                objectName: "siteField"
+                                width: 190
+                                anchors.verticalCenter: parent.verticalCenter
+                                label: "Site"
+                                placeholder: "A site, like wikipedia.org"
+                                onAccepted: if (pane.canAdd) pane.addSiteRule()
+                            }
+                            ProfileMenu {
+                                id: siteProfile
+                                objectName: "siteProfile"
+                                anchors.verticalCenter: parent.verticalCenter
+                                profiles: sites.profiles
+                            }
+                        }
+                        SysButton {
+                            id: addRule
+                            objectName: "addRule"
+                            x: parent.width - 12 - width
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Add Rule"
+                            enabled: pane.canAdd
+                            onClicked: pane.addSiteRule()
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: "transparent"
+                border.color: T.border
+                border.width: 1
+            }
+        }
+        PlainLabel {
+            objectName: "countNote"
+            visible: sites.countNote !== ""
+            width: pane.width
+            text: sites.countNote
+            size: 11
+            lh: 16.5
+            color: T.text2
+            leftPadding: 4
+            rightPadding: 4
+            topPadding: extra / 2 + 6
+            wrapMode: Text.Wrap
+        }
+    }
+
+    AppRules {
+        width: pane.width
+        sites: sites
+    }
+
+    LearnedList {
+        width: pane.width
+        sites: sites
+    }
+
+    SettingsGroup {
+        objectName: "anotherComputer"
+        width: pane.width
+        title: "Another computer"
+        note: pane.moved
+
+        SettingsRow {
+            label: "Carry your rules to another computer"
+            desc: "One file with your site rules, app rules and learned picks, for Brevanto on another Mac or a Windows PC. Profiles are matched by browser and name."
+
+            Row {
+                spacing: 8
+
+                SysButton {
+                    text: "Export…"
+                    onClicked: pane.transfer(sites.exportRules())
+                }
+                SysButton {
+                    text: "Import…"
+                    onClicked: pane.transfer(sites.importRules())
+                }
+            }
+        }
+    }
+}
