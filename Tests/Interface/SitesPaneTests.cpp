@@ -98,25 +98,28 @@ TEST_F(SitesTest, RuleRowsJoinTheUsersAndTheOrganizationsBySite) {
     prefs->setRule("b.com", world.profile(1));
     EXPECT_EQ(sites.countNote(), "1 rule · a rule beats the ranking for every link to that site.");
 
-    writeManaged({{"managedRules", QVariantMap{{"example.com", "@acme.com"},
-                                               {"nofit.org", "@nowhere.org"},
-                                               {"mine.org", "@nowhere.org"},
-                                               {"over.net", "@acme.com"}}}});
+    writeManaged({{"managedRules",
+                   QVariantMap{{"example.com", "@acme.com"},
+                               {"nofit.org", "@nowhere.org"},
+                               {"mine.org", "@nowhere.org"},
+                               {"over.net", "@acme.com"}}}});
     prefs->setRules({{"b.com", world.key(1)},
                      {"gone.io", "com.google.Chrome|Z"},
                      {"mine.org", world.key(3)},
                      {"over.net", world.key(2)}});
-    prefs->setRuleDates({{"b.com", 0}, {"gone.io", std::numeric_limits<double>::quiet_NaN()}, {"mine.org", 1772884800}});
+    prefs->setRuleDates(
+        {{"b.com", 0}, {"gone.io", std::numeric_limits<double>::quiet_NaN()}, {"mine.org", 1772884800}});
     const QVariantList rows = sites.ruleRows();
-    EXPECT_EQ(values(rows, "site"), QStringList({"b.com", "example.com", "gone.io", "mine.org", "nofit.org", "over.net"}));
+    EXPECT_EQ(values(rows, "site"),
+              QStringList({"b.com", "example.com", "gone.io", "mine.org", "nofit.org", "over.net"}));
     EXPECT_EQ(values(rows, "owner"),
               QStringList({"user", "organization", "user", "user", "organization", "organization"}));
     EXPECT_EQ(values(rows, "name"), QStringList({"Beta", "Alpha", "", "Default", "", "Alpha"}));
     EXPECT_EQ(values(rows, "browser"), QStringList({" · Chrome", " · Chrome", "", " · Firefox", "", " · Chrome"}));
-    EXPECT_EQ(values(rows, "warn"), QStringList({"", "", "A profile that no longer exists", "",
-                                                 "No profile here fits “@nowhere.org”", ""}));
-    EXPECT_EQ(values(rows, "added"), QStringList({"", "Your organization", "", "7 Mar 2026", "Your organization",
-                                                  "Your organization"}));
+    EXPECT_EQ(values(rows, "warn"),
+              QStringList({"", "", "A profile that no longer exists", "", "No profile here fits “@nowhere.org”", ""}));
+    EXPECT_EQ(values(rows, "added"),
+              QStringList({"", "Your organization", "", "7 Mar 2026", "Your organization", "Your organization"}));
     EXPECT_EQ(values(rows, "tile"), QStringList({"B", "E", "G", "M", "N", "O"}));
     EXPECT_EQ(sites.countNote(), "6 rules · a rule beats the ranking for every link to that site.");
 
@@ -132,8 +135,8 @@ TEST_F(SitesTest, AddingARuleTakesTheTypedSiteAndAChosenProfile) {
         const char* key;
         bool can;
     } cases[] = {
-        {"localhost", "x", false},     {"foo bar.com", "x", false}, {"", "x", false},
-        {"github.com", "", false},     {"github.com", "x", true},   {"  Mail.Google.com/inbox?x=1 ", "x", true},
+        {"localhost", "x", false},          {"foo bar.com", "x", false}, {"", "x", false},
+        {"github.com", "", false},          {"github.com", "x", true},   {"  Mail.Google.com/inbox?x=1 ", "x", true},
         {"https://a.b.co.uk/x", "x", true},
     };
     for (const auto& c : cases)
@@ -344,8 +347,9 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
         if (A11y::actionable().contains(each.role))
             named << each.name;
     }
-    EXPECT_EQ(named, QStringList({"Remove rule", "Site", "Profile", "Add Rule", "Remove the rule for Mail", "App",
-                                  "Profile", "Add App Rule", "Forget one.com", "Forget All", "Export…", "Import…"}));
+    EXPECT_EQ(named,
+              QStringList({"Remove rule", "Site", "Profile", "Add Rule", "Remove the rule for Mail", "App", "Profile",
+                           "Add App Rule", "Forget one.com", "Forget All", "Export…", "Import…"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 
     // An import's message becomes the group's note; a cancelled one keeps it.
@@ -375,14 +379,13 @@ TEST_F(SitesPaneTest, TheAppRowAddsTheChosenAppAndKeepsTheProfile) {
     withIndex = false;
     SitesModel::setRunningAppsForTesting([] { return QList<Activation::App>(); });
     load();
-    // Without an index the profile menus offer nothing to choose.
-    EXPECT_EQ(item("siteProfile")->property("profiles").toList().size(), 0);
-
+    // Without an index the profile menus offer only "Choose a profile"; then the four profiles.
+    const auto count = [](QQuickItem* button) { return button->property("menu").value<QObject*>()->property("count"); };
+    EXPECT_EQ(count(item("siteProfile")), 1);
     withIndex = true;
     settings->indexChanged();
-    // "Choose a profile" and the four profiles; the app menu's entries are made as it opens.
-    const auto count = [](QQuickItem* button) { return button->property("menu").value<QObject*>()->property("count"); };
     EXPECT_EQ(count(item("siteProfile")), 5);
+    // The app menu's entries are made as it opens.
     prefs->setLearned({pick("a.com", 0, 1, 60, "Mail"), pick("b.com", 0, 1, 60, "Zoom")});
     QQuickItem* menu = item("appMenu");
     EXPECT_EQ(count(menu), 2);

@@ -92,7 +92,10 @@ QVariantList SitesModel::appRows() const {
     for (const AppRule& rule : rules) {
         const ProfilePtr profile = withKey(all, rule.profile);
         QVariantMap row = profileFields(profile);
-        const std::optional<QString> icon = iconOf(rule.app);
+        auto known = icons_.constFind(rule.app);
+        if (known == icons_.constEnd())
+            known = icons_.insert(rule.app, iconOf(rule.app));
+        const std::optional<QString>& icon = *known;
         row.insert(QStringLiteral("id"), rule.id());
         row.insert(QStringLiteral("app"), rule.app);
         row.insert(QStringLiteral("appName"), rule.name);
@@ -118,8 +121,8 @@ QVariantList SitesModel::appEntries() const {
     const QSet<QString> browsers = browserIDs();
     // A running app takes the place of a learned name that differs only in case.
     for (const Activation::App& app : runningApps()) {
-        if (!Store::isSource(app) || !app.bundleID || app.bundleID->isEmpty() ||
-            isOwnOrBrowser(*app.bundleID, browsers) || app.name.isEmpty())
+        if (!Store::isSource(app) || !app.bundleID || app.bundleID->isEmpty() || isOwnOrBrowser(*app.bundleID, browsers)
+            || app.name.isEmpty())
             continue;
         table.insert(Text::lower(app.name), AppRule{*app.bundleID, app.name, QString(), 0});
     }
@@ -144,7 +147,8 @@ std::optional<AppRule> SitesModel::chosenApp(const QString& path, const QSet<QSt
             return std::nullopt;
         QString id = entry->id;
         id.chop(QStringLiteral(".desktop").size());
-        if (id.isEmpty() || isOwnOrBrowser(id, browsers) || isOwnOrBrowser(desktopBundleIdentifier(entry->id), browsers))
+        if (id.isEmpty() || isOwnOrBrowser(id, browsers)
+            || isOwnOrBrowser(desktopBundleIdentifier(entry->id), browsers))
             return std::nullopt;
         return AppRule{id, entry->name, QString(), 0};
     }
@@ -152,8 +156,8 @@ std::optional<AppRule> SitesModel::chosenApp(const QString& path, const QSet<QSt
         return std::nullopt;
     const std::optional<QVariantMap> info = Bundle::infoDictionary(clean);
     const QVariant identifier = info ? info->value(QStringLiteral("CFBundleIdentifier")) : QVariant();
-    if (identifier.typeId() != QMetaType::QString || identifier.toString().isEmpty() ||
-        isOwnOrBrowser(identifier.toString(), browsers))
+    if (identifier.typeId() != QMetaType::QString || identifier.toString().isEmpty()
+        || isOwnOrBrowser(identifier.toString(), browsers))
         return std::nullopt;
     QString name = file.fileName();
     if (name.endsWith(QStringLiteral(".app")))

@@ -6,7 +6,6 @@
 #include "Platform/Clock.h"
 #include "Store/Prefs.h"
 
-
 namespace {
 
 QString counted(const char* pattern, qint64 count) {

@@ -9,11 +9,11 @@
 #include "Store/Prefs.h"
 #include "Store/RulesTransfer.h"
 
-
 #include <algorithm>
 #include <cmath>
 
-SitesModel::SitesModel(QObject* parent) : QObject(parent) {}
+SitesModel::SitesModel(QObject* parent) : QObject(parent) {
+}
 
 void SitesModel::setSettings(SettingsModel* settings) {
     if (settings == settings_)
@@ -134,8 +134,8 @@ QVariantList SitesModel::ruleRows() const {
         else if (!profile)
             warn = gone();
         row.insert(QStringLiteral("warn"), warn);
-        row.insert(QStringLiteral("added"), organization ? tr("Your organization")
-                                                         : day(preferences->ruleDates().value(site, 0)));
+        row.insert(QStringLiteral("added"),
+                   organization ? tr("Your organization") : day(preferences->ruleDates().value(site, 0)));
         rows.append(row);
     }
     return rows;
@@ -145,8 +145,8 @@ QString SitesModel::countNote() const {
     const qsizetype count = ruleSites().size();
     if (count == 0)
         return {};
-    return Texts::fill(tr(count == 1 ? "%1 rule" : "%1 rules"), {QString::number(count)}) +
-           tr(" · a rule beats the ranking for every link to that site.");
+    return Texts::fill(tr(count == 1 ? "%1 rule" : "%1 rules"), {QString::number(count)})
+        + tr(" · a rule beats the ranking for every link to that site.");
 }
 
 bool SitesModel::canAddSite(const QString& text, const QString& profileKey) const {

@@ -6,12 +6,13 @@
 #include "Store/AppRule.h"
 #include "Store/LearnedSite.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
-#include <QVariantMap>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -118,6 +119,8 @@ private:
     QSet<QString> browserIDs() const;
     Prefs* prefs() const;
 
+    // App icons by bundle identifier, found once while the tab is shown.
+    mutable QHash<QString, std::optional<QString>> icons_;
     QPointer<SettingsModel> settings_;
     QList<QMetaObject::Connection> following_;
 };
