@@ -337,6 +337,17 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
     EXPECT_EQ(profile->property("key"), world.key(1));
     EXPECT_FALSE(item("noRules")->isVisible());
     EXPECT_EQ(text("countNote"), "1 rule · a rule beats the ranking for every link to that site.");
+    // From the keyboard: typed text and Return add the rule; Tab goes on to the profile menu.
+    scene.window.requestActivate();
+    field->forceActiveFocus();
+    for (const char key : std::string("github.com"))
+        QTest::keyClick(&scene.window, key);
+    QTest::keyClick(&scene.window, Qt::Key_Return);
+    EXPECT_EQ(prefs->rules().value("github.com"), world.key(1));
+    EXPECT_EQ(field->property("text"), "");
+    QTest::keyClick(&scene.window, Qt::Key_Tab);
+    EXPECT_TRUE(profile->hasActiveFocus());
+    prefs->removeRule("github.com");
     EXPECT_EQ(text("learnedHeader"), "Learned from your choices");
     EXPECT_TRUE(item("forgetAll")->isVisible());
 
@@ -402,4 +413,14 @@ TEST_F(SitesPaneTest, TheAppRowAddsTheChosenAppAndKeepsTheProfile) {
     EXPECT_EQ(menu->property("text"), "Choose an app");
     EXPECT_EQ(profile->property("key"), world.key(2));
     EXPECT_TRUE(shown(scene.root, "app <b>Notes</b>"));
+}
+
+TEST_F(SitesPaneTest, TheSettingsRootShowsItWithItsSettings) {
+    prefs->setRule("b.com", world.profile(1));
+    scene.load(R"(Item { id: host; property SettingsModel held
+        Loader { active: host.held !== null; sourceComponent: SettingsView { settings: host.held; start: "Sites" } } })");
+    scene.root->setProperty("held", QVariant::fromValue(settings.get()));
+    QQuickItem* note = shown(scene.root, "countNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->property("text"), "1 rule · a rule beats the ranking for every link to that site.");
 }

@@ -16,7 +16,8 @@ Item {
     property real lh: 19.5
     property real spacing: 8
 
-    implicitWidth: line.implicitWidth
+    implicitWidth: (avatar.visible ? avatarSize + spacing : 0) + shown.implicitWidth
+                   + (browserLabel.visible ? browserLabel.implicitWidth : 0)
     implicitHeight: Math.max(avatar.visible ? avatarSize : 0, shown.height)
     clip: true
 
@@ -49,6 +50,7 @@ Item {
                 maximumLineCount: 1
             }
             PlainLabel {
+                id: browserLabel
                 visible: cell.warn === "" && cell.browser !== ""
                 width: Math.min(implicitWidth, Math.max(0, texts.room - shown.width))
                 text: cell.browser

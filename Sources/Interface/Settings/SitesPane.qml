@@ -181,11 +181,11 @@ Column {
                                 PlainLabel {
                                     width: 104
                                     anchors.verticalCenter: parent.verticalCenter
+                                    // "Your organization" may run into the empty action cell.
                                     text: ruleRow.modelData.added
                                     size: 13
                                     lh: 19.5
                                     color: T.text2
-                                    elide: Text.ElideRight
                                     maximumLineCount: 1
                                 }
                                 Item {
