@@ -11,12 +11,14 @@ Item {
     default property alias rows: column.data
 
     implicitWidth: column.implicitWidth
-    implicitHeight: heading.height + card.height + footnote.height
+    // A wrapped text's height is left to the text: binding it to its own implicit height loops
+    // while the text lays out again.
+    readonly property real headingHeight: heading.visible ? heading.implicitHeight : 0
+    implicitHeight: headingHeight + card.height + (footnote.visible ? footnote.implicitHeight : 0)
 
     PlainLabel {
         id: heading
         visible: group.title !== ""
-        height: visible ? implicitHeight : 0
         width: group.width
         text: group.title
         size: 12
@@ -30,7 +32,7 @@ Item {
     }
     Rectangle {
         id: card
-        y: heading.height
+        y: group.headingHeight
         width: group.width
         height: column.implicitHeight
         radius: 8
@@ -56,7 +58,6 @@ Item {
     PlainLabel {
         id: footnote
         visible: group.note !== ""
-        height: visible ? implicitHeight : 0
         y: card.y + card.height
         width: group.width
         text: group.note
