@@ -18,6 +18,9 @@ struct WindowTraits {
     int level = normalLevel;
     int collectionBehavior = 0;
     SharingType sharingType = SharingType::readOnly;
+    // Clicks in the window leave the application in the background and the window without the
+    // keyboard.
+    bool nonActivating = false;
 
     bool operator==(const WindowTraits&) const = default;
 };

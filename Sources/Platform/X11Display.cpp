@@ -33,10 +33,11 @@ std::unique_ptr<X11Display> X11Display::open(const QString& name) {
         xcb_disconnect(connection);
         return nullptr;
     }
-    return std::unique_ptr<X11Display>(new X11Display(connection, screens.data->root));
+    return std::unique_ptr<X11Display>(new X11Display(connection, screens.data->root, screenNumber));
 }
 
-X11Display::X11Display(xcb_connection_t* connection, quint32 root) : connection_(connection), root_(root) {
+X11Display::X11Display(xcb_connection_t* connection, quint32 root, int screen)
+    : connection_(connection), root_(root), screen_(screen) {
 }
 
 X11Display::~X11Display() {
@@ -125,4 +126,13 @@ void X11Display::sendToRoot(quint32 window, const char* type, const std::vector<
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
+}
+
+bool X11Display::compositing() {
+    const quint32 selection = atom(QStringLiteral("_NET_WM_CM_S%1").arg(screen_).toLatin1().constData());
+    if (selection == XCB_ATOM_NONE || broken())
+        return false;
+    ReplyPtr<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
 }

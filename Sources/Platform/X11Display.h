@@ -35,13 +35,17 @@ public:
     QStringList wmClass(quint32 window);
     // Whether the window is mapped and all its ancestors are.
     bool viewable(quint32 window);
+    // Whether a compositing manager runs on the display's screen (someone owns _NET_WM_CM_Sn):
+    // without one, what a window leaves clear shows black.
+    bool compositing();
     // Sends a client message about the window to the root, as the EWMH asks of pagers and clients.
     void sendToRoot(quint32 window, const char* type, const std::vector<quint32>& data);
 
 private:
-    X11Display(xcb_connection_t* connection, quint32 root);
+    X11Display(xcb_connection_t* connection, quint32 root, int screen);
 
     xcb_connection_t* connection_;
     quint32 root_;
+    int screen_;
     std::vector<std::pair<QByteArray, quint32>> atoms_;
 };

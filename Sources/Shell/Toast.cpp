@@ -1,38 +1,134 @@
 #include "Shell/Toast.h"
 
-void Toast::show(const Choice& choice, const QString& why, const std::optional<Source>& from,
-                 std::function<void()> undo) {
-    clear();
-    choice_ = choice;
-    why_ = why;
-    source_ = from;
-    undo_ = std::move(undo);
-    visible_ = true;
+#include "Interface/Controls/ProfileValue.h"
+#include "Interface/Panel/SignalRelay.h"
+#include "Interface/QmlModule.h"
+#include "Platform/Activation.h"
+#include "Platform/AppIcon.h"
+#include "Platform/MainQueue.h"
+#include "Platform/X11Display.h"
+#include "Shell/HotKey.h"
+
+#include <QAccessible>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+constexpr double openedSeconds = 4;
+constexpr double keptSeconds = 7;
+constexpr double offerSeconds = 9;
+constexpr double afterLeaving = 1.5;
+constexpr int announcePriority = 90;
+
+QList<PanelPlacement::Screen> qtScreens() {
+    QList<PanelPlacement::Screen> list;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        list.append({primary->geometry(), primary->availableGeometry()});
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            list.append({screen->geometry(), screen->availableGeometry()});
+    }
+    return list;
 }
 
-void Toast::showKept(const Store::KeptNotice& notice, std::function<void()> silence) {
-    clear();
-    kept_ = notice;
-    silence_ = std::move(silence);
-    visible_ = true;
+// An app's icon as an image the views can load; empty when it has none.
+QUrl iconOf(const std::optional<QString>& location) {
+    if (!location)
+        return {};
+    const std::optional<QString> file = AppIcon::file(*location);
+    return file ? QUrl::fromLocalFile(*file) : QUrl();
 }
 
-void Toast::showAppOffer(const Store::AppOffer& offer) {
-    clear();
-    offer_ = offer;
-    visible_ = true;
 }
 
-void Toast::stopListening() {
-    undo_ = nullptr;
+std::optional<QPoint> Toast::topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, int width) {
+    if (screens.isEmpty())
+        return std::nullopt;
+    const PanelPlacement::Screen* chosen = &screens.constFirst();
+    for (const PanelPlacement::Screen& screen : screens) {
+        if (screen.frame.contains(pointer)) {
+            chosen = &screen;
+            break;
+        }
+    }
+    const QRect& area = chosen->available;
+    return QPoint(area.x() + area.width() - width - rightGap + margin, area.y() + topGap - margin);
 }
 
-void Toast::hide() {
-    visible_ = false;
+Toast::Toast()
+    : pointer([] { return QCursor::pos(); }),
+      screens(qtScreens) {
+}
+
+Toast::~Toast() {
     stopListening();
+    // Items go before their window, the window before its engine.
+    delete card_.data();
+    window_.reset();
+    engine_.reset();
 }
 
-void Toast::clear() {
+void Toast::ensureWindow() {
+    if (window_)
+        return;
+    engine_ = std::make_unique<QQmlEngine>();
+    QmlModule::prepare(*engine_);
+    window_ = std::make_unique<QQuickWindow>();
+    // A tool tip to the window manager (on X11 it leaves it alone: no frame, no focus, no place in
+    // the window list), which never takes the keyboard, so the browser stays in front.
+    window_->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                      | Qt::WindowDoesNotAcceptFocus);
+    QSurfaceFormat surface = window_->format();
+    surface.setAlphaBufferSize(8);
+    window_->setFormat(surface);
+    window_->setColor(Qt::transparent);
+    window_->resize(340, 64);
+}
+
+bool Toast::drawsMargin() {
+    if (compositing)
+        return compositing();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return true;
+    if (!display_)
+        display_ = X11Display::open();
+    return display_ && display_->compositing();
+}
+
+QQuickItem* Toast::make(const QString& file, const QVariantMap& properties) {
+    ensureWindow();
+    QQmlComponent component(engine_.get(), QmlModule::url(QStringLiteral("Toast/") + file));
+    auto* card = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
+    // The views are compiled into the program: when one does not load, the build is broken.
+    if (!card)
+        qFatal("A toast's view did not load: %s", qPrintable(component.errorString()));
+    QQmlEngine::setObjectOwnership(card, QQmlEngine::CppOwnership);
+    return card;
+}
+
+void Toast::relay(QQuickItem* card, const char* signal, std::function<void()> run) {
+    new SignalRelay(card, signal, std::move(run));
+}
+
+std::function<void()> Toast::wrapped(std::function<void()> action) {
+    const QPointer<Toast> self(this);
+    return [self, action = std::move(action)] {
+        if (self)
+            self->hide();
+        if (action)
+            action();
+    };
+}
+
+void Toast::forget() {
     choice_.reset();
     why_.clear();
     source_.reset();
@@ -40,4 +136,178 @@ void Toast::clear() {
     kept_.reset();
     silence_ = nullptr;
     offer_.reset();
+}
+
+void Toast::show(const Choice& choice, const QString& why, const std::optional<Source>& from,
+                 std::function<void()> undo) {
+    forget();
+    choice_ = choice;
+    why_ = why;
+    source_ = from;
+    undo_ = wrapped(std::move(undo));
+
+    QString source;
+    QString sourceName;
+    QUrl sourceIcon;
+    if (from) {
+        source = from->kind == Source::Kind::copied ? QStringLiteral("copied") : QStringLiteral("app");
+        sourceName = from->name;
+        sourceIcon = iconOf(from->icon);
+    }
+    QQuickItem* card = make(QStringLiteral("ToastView.qml"),
+                            {{QStringLiteral("profile"), QVariant::fromValue(ProfileValue(choice.profile))},
+                             {QStringLiteral("why"), why},
+                             {QStringLiteral("source"), source},
+                             {QStringLiteral("sourceName"), sourceName},
+                             {QStringLiteral("sourceIcon"), sourceIcon},
+                             {QStringLiteral("hasLink"), choice.url.has_value()}});
+    relay(card, "undo()", undo_);
+    const QString name = choice.profile ? choice.profile->name() : QString();
+    present(card, openedSeconds, QStringLiteral("Opened in ") + name);
+    // Switching to a tab that was already open leaves nothing to take back.
+    if (choice.url && choice.profile)
+        listenForUndo(choice.profile->browser().bundleID(), undo_);
+}
+
+void Toast::showKept(const Store::KeptNotice& notice, std::function<void()> silence) {
+    forget();
+    kept_ = notice;
+    silence_ = wrapped(std::move(silence));
+    QQuickItem* card = make(QStringLiteral("KeptToastView.qml"),
+                            {{QStringLiteral("here"), QVariant::fromValue(ProfileValue(notice.here))},
+                             {QStringLiteral("why"), notice.why},
+                             {QStringLiteral("instead"), QVariant::fromValue(ProfileValue(notice.instead))}});
+    relay(card, "move()", wrapped(notice.move));
+    relay(card, "silence()", silence_);
+    const QString name = notice.here ? notice.here->name() : QString();
+    present(card, keptSeconds, QStringLiteral("Kept in ") + name + QStringLiteral(". ") + notice.why);
+}
+
+void Toast::showAppOffer(const Store::AppOffer& offer) {
+    forget();
+    offer_ = offer;
+    const bool opened = offer.kind == Store::AppOffer::Kind::opened;
+    QQuickItem* card = make(QStringLiteral("AppOfferView.qml"),
+                            {{QStringLiteral("kind"), opened ? QStringLiteral("opened") : QStringLiteral("offer")},
+                             {QStringLiteral("site"), offer.site},
+                             {QStringLiteral("appName"), offer.app.name},
+                             {QStringLiteral("appIcon"), iconOf(offer.app.url)}});
+    relay(card, "act()", wrapped(offer.act));
+    present(card, offerSeconds, card->property("title").toString());
+}
+
+void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
+    relay(card, "close()", wrapped(nullptr));
+    const QPointer<Toast> self(this);
+    QPointer<QQuickItem> watched(card);
+    relay(card, "insideChanged()", [self, watched] {
+        if (self && watched && watched == self->card_)
+            self->hovering(watched->property("inside").toBool());
+    });
+    stopListening();
+
+    // The card before may be running the action that brought this one: it goes once that ends.
+    if (card_) {
+        card_->setVisible(false);
+        card_->setParentItem(nullptr);
+        card_->deleteLater();
+    }
+    card_ = card;
+    const bool withMargin = drawsMargin();
+    card->setProperty("margin", withMargin ? margin : 0);
+    card->setProperty("announcement", announce);
+    card->setParent(window_->contentItem());
+    card->setParentItem(window_->contentItem());
+    connect(card, &QQuickItem::implicitWidthChanged, window_.get(), [this] { fit(); });
+    connect(card, &QQuickItem::implicitHeightChanged, window_.get(), [this] { fit(); });
+    fit();
+
+    const int width = qCeil(card->implicitWidth()) + (withMargin ? 0 : 2 * margin);
+    if (const auto place = topLeft(pointer(), screens(), width)) {
+        // Without the margin the window holds the card alone, where the card would be.
+        window_->setPosition(withMargin ? *place : *place + QPoint(margin, margin));
+    }
+    window_->show();
+    // A visible override-redirect window may lie under a newer one.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        window_->raise();
+
+    announced_ = Announcement{announce, announcePriority};
+    QAccessibleEvent alert(card, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+
+    hideLater(seconds);
+}
+
+void Toast::fit() {
+    if (!card_ || !window_)
+        return;
+    const QSize size(qCeil(card_->implicitWidth()), qCeil(card_->implicitHeight()));
+    if (!size.isEmpty())
+        window_->resize(size);
+}
+
+void Toast::hideLater(double seconds) {
+    const quint64 generation = ++hideGeneration_;
+    const QPointer<Toast> self(this);
+    MainQueue::after(seconds, [self, generation] {
+        if (self && self->hideGeneration_ == generation)
+            self->hide();
+    });
+}
+
+void Toast::hovering(bool inside) {
+    if (inside)
+        ++hideGeneration_;   // the pending hide no longer runs
+    else
+        hideLater(afterLeaving);
+}
+
+bool Toast::visible() const {
+    return window_ && window_->isVisible();
+}
+
+void Toast::hide() {
+    ++hideGeneration_;
+    if (window_)
+        window_->hide();
+    stopListening();
+}
+
+void Toast::listenForUndo(const QString& bundleID, std::function<void()> undo) {
+    stopListening();
+    undoBrowser_ = bundleID;
+    undoAction_ = std::move(undo);
+    watcher_ = connect(&Activation::notifier(), &Activation::Notifier::activated, this, [this] { checkFront(); });
+    // The key belongs to the card's first seconds only; hovering keeps the card, not the key.
+    const quint64 generation = ++listenGeneration_;
+    const QPointer<Toast> self(this);
+    MainQueue::after(openedSeconds, [self, generation] {
+        if (self && self->listenGeneration_ == generation)
+            self->stopListening();
+    });
+    checkFront();
+}
+
+void Toast::checkFront() {
+    if (!watcher_)
+        return;
+    const std::optional<Activation::App> front = Activation::frontmost();
+    if (!front || !front->bundleID || *front->bundleID != undoBrowser_) {
+        undoKey_.reset();
+        return;
+    }
+    // The press runs on a turn of its own: the undo lets go of this very key.
+    if (!undoKey_)
+        undoKey_ = std::make_unique<HotKey>(undoKeyCode, undoKeyMods, [undo = undoAction_] { MainQueue::post(undo); });
+}
+
+void Toast::stopListening() {
+    ++listenGeneration_;
+    if (watcher_)
+        disconnect(watcher_);
+    watcher_ = {};
+    undoKey_.reset();
+    undoBrowser_.clear();
+    undoAction_ = nullptr;
 }

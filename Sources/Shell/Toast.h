@@ -1,20 +1,42 @@
 #pragma once
 
 #include "Interface/WindowTraits.h"
+#include "Shell/PanelPlacement.h"
 #include "Store/Choice.h"
 #include "Store/Store.h"
 
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-// The toast controller: the small floating window that says where a link went, that a link
-// clicked in a browser stayed, or that a desktop app can take a site's links. The application
-// delegate owns one and calls it from the store's hooks. Its window and view come with the
-// toast's own interface; until then it keeps what it was last asked to show, and the delegate's
-// wiring is the same either way. Main thread only.
-class Toast {
+class HotKey;
+class QQmlEngine;
+class QQuickWindow;
+class X11Display;
+
+// The toast controller: the one small floating window that says where a link went (the opened-in
+// card), that a link clicked in a browser stayed (the kept card), or that a desktop app takes a
+// site's links (the app-offer card). The application delegate owns one and calls it from the
+// store's hooks; the self-test makes its own.
+//
+// Each card replaces the one before at once, near the top right of the screen under the pointer,
+// without taking the keyboard or bringing the application forward, is announced to assistive
+// applications, and goes after its display time (4, 7 or 9 s); while the pointer is on it, it
+// stays, and it goes 1.5 s after the pointer leaves. Every action of a card hides the toast first.
+// While an opened-in card with a link is new (its first 4 s) and the browser that received the
+// link is the application in front, Ctrl+Z anywhere takes the link back.
+//
+// The window and its views are made with the first card. Main thread only.
+class Toast : public QObject {
+    Q_OBJECT
 public:
     // Where a routed link came from, as the toast names it.
     struct Source {
@@ -25,22 +47,60 @@ public:
         bool operator==(const Source&) const = default;
     };
 
-    // The opened-in toast for the choice, with the reason and the source; undo takes it back.
-    void show(const Choice& choice, const QString& why, const std::optional<Source>& from, std::function<void()> undo);
-    // The notice that a link stayed in its browser; silence turns such notices off.
-    void showKept(const Store::KeptNotice& notice, std::function<void()> silence);
-    // The desktop-app toast.
-    void showAppOffer(const Store::AppOffer& offer);
-    // Forgets the last toast's undo.
-    void stopListening();
-    // Orders the window out and stops listening.
-    void hide();
+    // What the toast last asked assistive applications to say, and how urgently (90: high).
+    struct Announcement {
+        QString text;
+        int priority = 0;
+        bool operator==(const Announcement&) const = default;
+    };
 
-    bool visible() const { return visible_; }
+    // The room around a card for its shadow, and the gap between the card and the screen's edges.
+    static constexpr int margin = 28;
+    static constexpr int rightGap = 12;
+    static constexpr int topGap = 8;
+    // The undo key: Z with control.
+    static constexpr quint32 undoKeyCode = 6;
+    static constexpr quint32 undoKeyMods = 0x1000;
+
+    // The window's top-left point, in Qt's global coordinates, for a window of this width that
+    // holds a card with its margin: on the first screen whose frame holds the pointer, else on
+    // the first (Qt lists the primary first), the card 12 from the available area's right edge
+    // and 8 below its top. Nothing without a screen.
+    static std::optional<QPoint> topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, int width);
+
+    Toast();
+    ~Toast() override;
+    Toast(const Toast&) = delete;
+    Toast& operator=(const Toast&) = delete;
+
+    // The opened-in card for the choice, with the reason and the source; undo takes it back.
+    void show(const Choice& choice, const QString& why, const std::optional<Source>& from, std::function<void()> undo);
+    // The card for a link that stayed in its browser; silence turns such cards off.
+    void showKept(const Store::KeptNotice& notice, std::function<void()> silence);
+    // The desktop-app card.
+    void showAppOffer(const Store::AppOffer& offer);
+    // Orders the window out and stops listening for the undo key.
+    void hide();
+    // Lets go of the undo key and stops following the application in front.
+    void stopListening();
+    // The pointer entered (true) or left (false) the toast: entering keeps it on screen, leaving
+    // hides it 1.5 s later. The window reports it; public for the self-test.
+    void hovering(bool inside);
+
+    bool visible() const;
+    // Whether the card still listens for the undo key, and whether it holds it now.
+    bool listening() const { return static_cast<bool>(watcher_); }
+    bool holdsUndoKey() const { return static_cast<bool>(undoKey_); }
+
     void setSharingType(WindowTraits::SharingType type) { traits_.sharingType = type; }
     const WindowTraits& traits() const { return traits_; }
 
-    // What the last toast showed, and what its buttons run.
+    // The window and the card on it; none before the first card.
+    QQuickWindow* window() const { return window_.get(); }
+    QQuickItem* card() const { return card_; }
+    const std::optional<Announcement>& announced() const { return announced_; }
+
+    // What the last card showed, and its actions as the card runs them (each hides first).
     const std::optional<Choice>& choice() const { return choice_; }
     const QString& why() const { return why_; }
     const std::optional<Source>& source() const { return source_; }
@@ -49,12 +109,48 @@ public:
     const std::function<void()>& silence() const { return silence_; }
     const std::optional<Store::AppOffer>& offer() const { return offer_; }
 
-private:
-    void clear();
+    // Where the pointer is and which screens there are (Qt's by default), and whether what the
+    // window leaves clear shows what lies behind it (a compositing manager runs; always offscreen).
+    // Tests replace them.
+    std::function<QPoint()> pointer;
+    std::function<QList<PanelPlacement::Screen>()> screens;
+    std::function<bool()> compositing;
 
-    bool visible_ = false;
+private:
+    // Makes a card from a view of the toast folder with these properties.
+    QQuickItem* make(const QString& file, const QVariantMap& properties);
+    // Hosts the card in the window, sized, placed and shown, announces it and hides it later.
+    void present(QQuickItem* card, double seconds, const QString& announce);
+    void hideLater(double seconds);
+    void listenForUndo(const QString& bundleID, std::function<void()> undo);
+    // Takes or lets go of the undo key as the browser is in front or not.
+    void checkFront();
+    // The action as a card runs it: hide first (while this controller lives), then the action.
+    std::function<void()> wrapped(std::function<void()> action);
+    // Runs close when the card's signal is emitted.
+    void relay(QQuickItem* card, const char* signal, std::function<void()> run);
+    void ensureWindow();
+    void fit();
+    void forget();
+    bool drawsMargin();
+
     WindowTraits traits_{WindowTraits::floatingLevel,
-                         WindowTraits::canJoinAllSpaces | WindowTraits::transient | WindowTraits::fullScreenAuxiliary};
+                         WindowTraits::canJoinAllSpaces | WindowTraits::transient | WindowTraits::fullScreenAuxiliary,
+                         WindowTraits::SharingType::readOnly, true};
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickWindow> window_;
+    QPointer<QQuickItem> card_;
+    std::unique_ptr<X11Display> display_;
+
+    // Bumped to cancel a pending hide, or the undo key's time.
+    quint64 hideGeneration_ = 0;
+    quint64 listenGeneration_ = 0;
+    std::unique_ptr<HotKey> undoKey_;
+    QMetaObject::Connection watcher_;
+    QString undoBrowser_;
+    std::function<void()> undoAction_;
+
+    std::optional<Announcement> announced_;
     std::optional<Choice> choice_;
     QString why_;
     std::optional<Source> source_;

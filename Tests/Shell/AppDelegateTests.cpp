@@ -16,9 +16,11 @@
 #include "Store/StoreFixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +346,21 @@ TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {
     ASSERT_TRUE(delegate->toast().silence());
     delegate->toast().silence()();
     EXPECT_FALSE(delegate->prefs().browserLinkNotices());
+    EXPECT_FALSE(delegate->toast().visible());
+
+    // A copied link names its source; showing the panel hides the toast.
+    delegate->panel()->orderOut();
+    QGuiApplication::clipboard()->setText("https://other.example/y");
+    store().openClipboard();
+    settle();
+    ASSERT_TRUE(delegate->toast().visible());
+    ASSERT_TRUE(delegate->toast().choice());
+    EXPECT_EQ(delegate->toast().choice()->url, "https://other.example/y");
+    EXPECT_EQ(delegate->toast().why(), store().why(*delegate->toast().choice()));
+    EXPECT_EQ(delegate->toast().source(), (Toast::Source{Toast::Source::Kind::copied, {}, {}}));
+    delegate->toggle(std::nullopt);
+    EXPECT_TRUE(delegate->panel()->isVisible());
+    EXPECT_FALSE(delegate->toast().visible());
 
     // A saved helper script clears the banner that asked for it; granted access refreshes.
     Problem helper;

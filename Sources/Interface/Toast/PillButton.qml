@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// A toast card's button: its text (with an icon and a key before and after it when given) on a
+// translucent white pill that brightens under the pointer. Its name is its text and its help
+// the hint; an assistive application's press, Space and Return run it like a click.
+AbstractButton {
+    id: control
+
+    property string iconName
+    property string keyText
+    property string hint
+    property string tip
+
+    focusPolicy: Qt.StrongFocus
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 4
+    bottomPadding: 4
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: hint
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    Keys.onReturnPressed: if (control.enabled) control.clicked()
+    Keys.onEnterPressed: if (control.enabled) control.clicked()
+
+    contentItem: Row {
+        spacing: 6
+
+        Icon {
+            visible: control.iconName !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            name: control.iconName
+            size: 14
+            stroke: 1.7
+            color: "white"
+        }
+        PlainLabel {
+            objectName: "pillText"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, control.availableWidth - x)
+            text: control.text
+            size: 12
+            weight: Font.DemiBold
+            lh: 18
+            color: "white"
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainLabel {
+            objectName: "pillKey"
+            visible: control.keyText !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.keyText
+            size: 12
+            lh: 18
+            color: "white"
+            opacity: 0.8
+        }
+    }
+    background: Rectangle {
+        objectName: "pill"
+        radius: 8
+        antialiasing: true
+        color: Qt.rgba(1, 1, 1, control.hovered ? 0.25 : 0.15)
+        border.color: control.visualFocus ? "white" : "transparent"
+    }
+
+    HandCursor {}
+    TipPopup {
+        text: control.tip
+        visible: control.hovered && control.tip !== ""
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// The opened-in card: which profile a link went to and why, and, when there is a link, the
+// button (and Ctrl+Z while the card has the keyboard) that takes it back. `source` is "" (not
+// known), "app" (`sourceName`, with its icon `sourceIcon` when there is one) or "copied".
+ToastCard {
+    id: view
+
+    property profileValue profile
+    property string why
+    property string source
+    property string sourceName
+    property url sourceIcon
+    property bool hasLink
+    readonly property var detail: ToastTexts.detail(profile, why, source, sourceName)
+
+    signal undo()
+
+    color: T.mode === "fewer" ? "#2360D0" : T.profileNSColor(profile)
+
+    Shortcut {
+        sequence: "Ctrl+Z"
+        enabled: view.hasLink
+        onActivated: view.undo()
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        CardAvatar {
+            name: view.profile.name
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            PlainLabel {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: "Opened in " + view.profile.name
+                size: 14
+                weight: Font.DemiBold
+                lh: 21
+                color: "white"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: detailLabel.implicitHeight
+
+                // The glyph's bottom sits 3 below the text's first baseline.
+                Image {
+                    id: appIcon
+                    objectName: "appIcon"
+                    visible: view.source === "app" && view.sourceIcon.toString() !== "" && status === Image.Ready
+                    y: detailLabel.baselineOffset + 3 - height
+                    width: 14
+                    height: 14
+                    sourceSize.width: 28
+                    sourceSize.height: 28
+                    source: view.sourceIcon
+                    fillMode: Image.Stretch
+                    smooth: true
+                    Accessible.ignored: true
+                }
+                Icon {
+                    id: clipIcon
+                    objectName: "clipIcon"
+                    visible: view.source === "copied"
+                    y: detailLabel.baselineOffset + 3 - height
+                    name: "clip"
+                    size: 12
+                    stroke: 1.7
+                    color: "white"
+                    opacity: 0.85
+                }
+                RunsLabel {
+                    id: detailLabel
+                    objectName: "detail"
+                    x: appIcon.visible ? appIcon.width + 5 : clipIcon.visible ? clipIcon.width + 5 : 0
+                    width: parent.width - x
+                    runs: view.detail
+                    size: 12
+                    lh: 18
+                    color: "white"
+                    opacity: 0.85
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        PillButton {
+            objectName: "undo"
+            visible: view.hasLink
+            Layout.alignment: Qt.AlignVCenter
+            text: ToastTexts.undoLabel(view.profile)
+            iconName: "undo"
+            keyText: ToastTexts.undoKey()
+            hint: ToastTexts.undoHint()
+            onClicked: view.undo()
+        }
+    }
+}

@@ -1,0 +1,336 @@
+#include "Interface/Controls/A11y.h"
+#include "Platform/Activation.h"
+#include "Platform/GlobalKeys.h"
+#include "Platform/MainQueue.h"
+#include "Shell/Toast.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every key the toast takes and lets go of, and the press of one.
+struct Keys : GlobalKeys::System {
+    QStringList log;   // "+6/4096 id", "-id"
+    GlobalKeys::Pressed pressed;
+    bool add(quint32, quint32 id, quint32 keyCode, quint32 modifiers) override {
+        log << QStringLiteral("+%1/%2 %3").arg(keyCode).arg(modifiers).arg(id);
+        held.push_back(id);
+        return true;
+    }
+    void remove(quint32 id) override {
+        log << QStringLiteral("-%1").arg(id);
+        std::erase(held, id);
+    }
+    void setPressed(GlobalKeys::Pressed handler) override { pressed = std::move(handler); }
+    std::vector<quint32> held;
+};
+
+const QString chromeID = QStringLiteral("com.google.Chrome");
+
+ProfilePtr profileOf(const QString& browserName, const QString& bundleID, Family family, const QString& name) {
+    auto browser = Browser::make(browserName, bundleID, QStringLiteral("/Applications/%1.app").arg(browserName),
+                                 family, QStringLiteral("/tmp/") + browserName);
+    Browser::ProfileFields fields;
+    fields.id = QStringLiteral("Default");
+    fields.name = name;
+    browser->setProfiles({fields});
+    return browser->profiles().front();
+}
+
+Activation::App appOf(const QString& bundleID) {
+    return {bundleID, bundleID.section(u'.', -1), std::nullopt, 4242};
+}
+
+class ToastTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalKeys::setForTesting(keys);
+        Activation::setFrontmostForTesting(appOf(chromeID));
+        toast.screens = [this] { return screens; };
+        toast.pointer = [this] { return pointer; };
+    }
+    void TearDown() override {
+        Activation::setFrontmostForTesting();
+        GlobalKeys::setForTesting();
+    }
+
+    // The browser named comes to the front, and the change is announced.
+    static void front(const QString& bundleID) { Activation::setFrontmostForTesting(appOf(bundleID), true); }
+
+    void showOpened(std::optional<QString> url = QStringLiteral("https://example.com/x")) {
+        toast.show(Choice::of(work, std::move(url), "your rule"), "your rule", std::nullopt, [this] {
+            ++undos;
+            undoneWhileVisible = toast.visible();
+        });
+    }
+    Store::KeptNotice keptNotice() {
+        return {"example.com", home, "work is signed in there", work, [this] {
+                    ++moves;
+                    movedWhileVisible = toast.visible();
+                }};
+    }
+    Store::AppOffer appOffer(Store::AppOffer::Kind kind = Store::AppOffer::Kind::offer) {
+        return {{"com.tinyspeck.slackmacgap", "Slack", "/Applications/Slack.app"}, "github.com", kind, [this] {
+                    ++acts;
+                }};
+    }
+    QString text(const char* name) const {
+        QQuickItem* item = toast.card() ? toast.card()->findChild<QQuickItem*>(name) : nullptr;
+        return item ? item->property("text").toString() : QStringLiteral("(none)");
+    }
+
+    std::shared_ptr<Keys> keys = std::make_shared<Keys>();
+    MainQueue::ManualQueue queue;
+    QList<PanelPlacement::Screen> screens = {{QRect(0, 0, 1920, 1080), QRect(0, 27, 1920, 1053)}};
+    QPoint pointer{400, 400};
+    ProfilePtr work = profileOf("Chrome", chromeID, Family::chromium, "Work");
+    ProfilePtr home = profileOf("Chrome", chromeID, Family::chromium, "Home");
+    int undos = 0;
+    int moves = 0;
+    int acts = 0;
+    bool undoneWhileVisible = true;
+    bool movedWhileVisible = true;
+    Toast toast;
+};
+
+}
+
+TEST_F(ToastTest, EachCardGoesAfterItsDisplayTime) {
+    const struct {
+        const char* card;
+        double seconds;
+    } cases[] = {{"opened", 4}, {"kept", 7}, {"offer", 9}};
+    for (const auto& c : cases) {
+        const QString card = c.card;
+        if (card == "opened")
+            showOpened();
+        else if (card == "kept")
+            toast.showKept(keptNotice(), [] {});
+        else
+            toast.showAppOffer(appOffer());
+        EXPECT_TRUE(toast.visible()) << c.card;
+        queue.advance(c.seconds - 0.01);
+        EXPECT_TRUE(toast.visible()) << c.card;
+        queue.advance(0.01);
+        EXPECT_FALSE(toast.visible()) << c.card;
+    }
+}
+
+TEST_F(ToastTest, ThePointerKeepsTheCardAndLeavingHidesItSoon) {
+    showOpened();
+    queue.advance(0.1);
+    toast.hovering(true);
+    queue.advance(4.3);
+    EXPECT_TRUE(toast.visible()) << "still up at 4.4";
+    toast.hovering(false);
+    queue.advance(1.49);
+    EXPECT_TRUE(toast.visible());
+    queue.advance(0.01);
+    EXPECT_FALSE(toast.visible()) << "gone at 5.9";
+
+    // The window reports the pointer the same way.
+    showOpened();
+    QQuickWindow* window = toast.window();
+    QTest::mouseMove(window, QPoint(100, 60));
+    queue.advance(10);
+    EXPECT_TRUE(toast.visible());
+    QTest::mouseMove(window, QPoint(-50, -50));
+    queue.advance(1.5);
+    EXPECT_FALSE(toast.visible());
+}
+
+TEST_F(ToastTest, ANewCardReplacesTheOldAtOnce) {
+    showOpened();
+    ASSERT_TRUE(toast.holdsUndoKey());
+    const QPointer<QQuickItem> first = toast.card();
+    queue.advance(2);
+    showOpened();
+    EXPECT_NE(toast.card(), first.data());
+    EXPECT_TRUE(!first || !first->isVisible());
+    // The first card's key went before the second's came.
+    ASSERT_EQ(keys->log.size(), 3);
+    EXPECT_TRUE(keys->log[1].startsWith('-'));
+    queue.advance(3.99);
+    EXPECT_TRUE(toast.visible()) << "the second card's full time";
+    queue.advance(0.01);
+    EXPECT_FALSE(toast.visible()) << "gone at 6";
+    EXPECT_TRUE(keys->held.empty());
+}
+
+TEST_F(ToastTest, EveryActionHidesFirstThenRunsOnce) {
+    showOpened();
+    QQuickItem* face = toast.card()->findChild<QQuickItem*>("face");
+    ASSERT_TRUE(face);
+    QTest::mouseClick(toast.window(), Qt::LeftButton, Qt::NoModifier, face->mapToScene(QPointF(60, 10)).toPoint());
+    EXPECT_FALSE(toast.visible()) << "a click on the card hides it";
+    EXPECT_EQ(undos, 0);
+
+    showOpened();
+    ASSERT_TRUE(A11y::press(u"Undo", toast.window()));
+    EXPECT_EQ(undos, 1);
+    EXPECT_FALSE(undoneWhileVisible);
+    EXPECT_FALSE(toast.visible());
+
+    bool silenced = false;
+    toast.showKept(keptNotice(), [&] { silenced = !toast.visible(); });
+    ASSERT_TRUE(A11y::press(u"Open in Work", toast.window()));
+    EXPECT_EQ(moves, 1);
+    EXPECT_FALSE(movedWhileVisible);
+    toast.showKept(keptNotice(), [&] { silenced = !toast.visible(); });
+    ASSERT_TRUE(A11y::press(u"Don't show again", toast.window()));
+    EXPECT_TRUE(silenced);
+
+    toast.showAppOffer(appOffer());
+    ASSERT_TRUE(A11y::press(u"Open its links in Slack", toast.window()));
+    EXPECT_EQ(acts, 1);
+    EXPECT_FALSE(toast.visible());
+
+    // A pending hide of an earlier card does nothing to a later one.
+    showOpened();
+    queue.advance(10);
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(acts, 1);
+}
+
+TEST_F(ToastTest, TheUndoKeyIsHeldWhileTheBrowserIsInFront) {
+    showOpened();
+    ASSERT_EQ(keys->log.size(), 1);
+    EXPECT_TRUE(keys->log[0].startsWith("+6/4096 "));
+    front("com.tinyspeck.slackmacgap");
+    EXPECT_FALSE(toast.holdsUndoKey());
+    EXPECT_TRUE(keys->held.empty());
+    front(chromeID);
+    EXPECT_TRUE(toast.holdsUndoKey());
+    // The same identifier in another case is another application.
+    front("com.google.chrome");
+    EXPECT_FALSE(toast.holdsUndoKey());
+    front(chromeID);
+
+    // The card's first 4 s only: the pointer keeps the card, not the key.
+    toast.hovering(true);
+    queue.advance(4);
+    EXPECT_TRUE(toast.visible());
+    EXPECT_FALSE(toast.holdsUndoKey());
+    EXPECT_FALSE(toast.listening());
+    front("com.tinyspeck.slackmacgap");
+    front(chromeID);
+    EXPECT_TRUE(keys->held.empty());
+}
+
+TEST_F(ToastTest, TheUndoKeyWaitsForTheBrowser) {
+    Activation::setFrontmostForTesting(appOf("com.tinyspeck.slackmacgap"));
+    showOpened();
+    EXPECT_TRUE(keys->log.isEmpty());
+    EXPECT_TRUE(toast.listening());
+    front(chromeID);
+    EXPECT_TRUE(toast.holdsUndoKey());
+}
+
+TEST_F(ToastTest, NoLinkNoUndo) {
+    showOpened(std::nullopt);
+    EXPECT_TRUE(keys->log.isEmpty());
+    EXPECT_FALSE(toast.listening());
+    QQuickItem* undo = toast.card()->findChild<QQuickItem*>("undo");
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isVisible());
+}
+
+TEST_F(ToastTest, OtherCardsAndHidingReleaseTheKey) {
+    showOpened();
+    ASSERT_TRUE(toast.holdsUndoKey());
+    toast.showKept(keptNotice(), [] {});
+    EXPECT_FALSE(toast.holdsUndoKey());
+    EXPECT_FALSE(toast.listening());
+
+    showOpened();
+    toast.hide();
+    EXPECT_FALSE(toast.holdsUndoKey());
+    showOpened();
+    toast.stopListening();
+    EXPECT_FALSE(toast.holdsUndoKey());
+    EXPECT_TRUE(toast.visible());
+    EXPECT_TRUE(keys->held.empty());
+}
+
+TEST_F(ToastTest, APressOfTheKeyHidesThenUndoesOnce) {
+    showOpened();
+    ASSERT_EQ(keys->held.size(), 1u);
+    ASSERT_TRUE(keys->pressed);
+    keys->pressed(keys->held.front());
+    queue.drain();
+    EXPECT_EQ(undos, 1);
+    EXPECT_FALSE(undoneWhileVisible);
+    EXPECT_FALSE(toast.visible());
+    EXPECT_TRUE(keys->held.empty());
+}
+
+TEST_F(ToastTest, PlacedAtTheTopRightOfThePointersScreen) {
+    showOpened();
+    QQuickWindow* window = toast.window();
+    EXPECT_EQ(window->width(), 456);
+    EXPECT_EQ(window->position(), QPoint(1480, 7));
+    QQuickItem* face = toast.card()->findChild<QQuickItem*>("face");
+    const QPointF card = face->mapToScene(QPointF()) + window->position();
+    EXPECT_EQ(card, QPointF(1508, 35));
+    EXPECT_EQ(card.x() + face->width(), 1908);
+
+    screens.append({QRect(1920, 0, 1280, 800), QRect(1920, 0, 1280, 760)});
+    pointer = QPoint(2000, 300);
+    showOpened();
+    EXPECT_EQ(window->position(), QPoint(1920 + 1280 - 456 - 12 + 28, -20));
+    pointer = QPoint(-100, -100);
+    showOpened();
+    EXPECT_EQ(window->position(), QPoint(1480, 7)) << "on no screen: the primary";
+
+    EXPECT_EQ(Toast::topLeft(QPoint(), {}, 456), std::nullopt);
+}
+
+TEST_F(ToastTest, WithoutCompositingTheWindowHoldsTheCardAlone) {
+    toast.compositing = [] { return false; };
+    showOpened();
+    QQuickWindow* window = toast.window();
+    EXPECT_EQ(window->position(), QPoint(1508, 35));
+    EXPECT_EQ(window->width(), 400);
+    EXPECT_FALSE(toast.card()->findChild<QQuickItem*>("shadow")->isVisible());
+}
+
+TEST_F(ToastTest, NeverTakesTheKeyboardAndSaysWhatItIs) {
+    QWindow other;
+    other.setGeometry(0, 0, 50, 50);
+    other.show();
+    other.requestActivate();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QWindow* before = QGuiApplication::focusWindow();
+
+    showOpened();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::focusWindow(), before);
+    QQuickWindow* window = toast.window();
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(window->flags() & Qt::WindowType_Mask, Qt::ToolTip);
+
+    toast.setSharingType(WindowTraits::SharingType::none);
+    EXPECT_EQ(toast.traits(), (WindowTraits{3, 265, WindowTraits::SharingType::none, true}));
+}
+
+TEST_F(ToastTest, EachCardIsAnnounced) {
+    showOpened();
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Work", 90}));
+    EXPECT_EQ(text("title"), "Opened in Work");
+    toast.showKept(keptNotice(), [] {});
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Kept in Home. work is signed in there", 90}));
+    EXPECT_EQ(text("line"), "Work is signed in there");
+    toast.showAppOffer(appOffer());
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"github.com opened Slack", 90}));
+    toast.showAppOffer(appOffer(Store::AppOffer::Kind::opened));
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Slack", 90}));
+    EXPECT_EQ(text("act"), "Use the browser instead");
+}
