@@ -63,9 +63,7 @@ std::optional<QPoint> Toast::topLeft(QPoint pointer, const QList<PanelPlacement:
     return QPoint(area.x() + area.width() - width - rightGap + margin, area.y() + topGap - margin);
 }
 
-Toast::Toast()
-    : pointer([] { return QCursor::pos(); }),
-      screens(qtScreens) {
+Toast::Toast() : pointer([] { return QCursor::pos(); }), screens(qtScreens) {
 }
 
 Toast::~Toast() {
@@ -84,8 +82,7 @@ void Toast::ensureWindow() {
     window_ = std::make_unique<QQuickWindow>();
     // A tool tip to the window manager (on X11 it leaves it alone: no frame, no focus, no place in
     // the window list), which never takes the keyboard, so the browser stays in front.
-    window_->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                      | Qt::WindowDoesNotAcceptFocus);
+    window_->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     QSurfaceFormat surface = window_->format();
     surface.setAlphaBufferSize(8);
     window_->setFormat(surface);

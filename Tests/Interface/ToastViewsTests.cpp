@@ -120,7 +120,7 @@ TEST(ToastViews, TheOpenedInCardNamesTheProfileAndOffersUndo) {
     EXPECT_EQ(scene.find("title")->property("text").toString(), "Opened in Work");
     EXPECT_EQ(scene.find("detail")->property("text").toString(), "<b>copied link</b> · Chrome");
     EXPECT_TRUE(scene.find("clipIcon")->isVisible());
-    EXPECT_EQ(controls(scene.window), QStringList({"Dismiss", "Undo (Or press Ctrl+Z in the browser.)"}));
+    EXPECT_EQ(controls(scene.window), QStringList({"Undo (Or press Ctrl+Z in the browser.)", "Dismiss"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 
     // The undo button runs undo only; a click elsewhere on the card closes it.
@@ -144,6 +144,11 @@ TEST(ToastViews, TheOpenedInCardNamesTheProfileAndOffersUndo) {
     EXPECT_EQ(scene.find("undo")->findChild<QQuickItem*>("pillKey")->property("text").toString(), "Ctrl+Z");
     EXPECT_TRUE(A11y::press(u"Other Profile", &scene.window));
     EXPECT_EQ(card->property("undos").toInt(), 2);
+
+    // With the keyboard, the card answers its key too.
+    scene.window.requestActivate();
+    QTest::keyClick(&scene.window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(card->property("undos").toInt(), 3);
 
     // A switch to an open tab has no link: nothing to undo.
     card->setProperty("hasLink", false);
@@ -207,8 +212,7 @@ TEST(ToastViews, CardColoursFollowTheModeAndTheProfile) {
     // The card is black moved 70 % toward its colour.
     QQuickItem* face = scene.find("opened")->findChild<QQuickItem*>("face");
     EXPECT_EQ(face->property("color").value<QColor>().rgb(),
-              QColor::fromRgbF(profileColour.redF() * 0.7f, profileColour.greenF() * 0.7f,
-                               profileColour.blueF() * 0.7f)
+              QColor::fromRgbF(profileColour.redF() * 0.7f, profileColour.greenF() * 0.7f, profileColour.blueF() * 0.7f)
                   .rgb());
 }
 
@@ -226,7 +230,7 @@ TEST(ToastViews, TheKeptCardOffersTheOtherProfileAndSilence) {
     card->setProperty("instead", QVariant::fromValue(profileOf("Chrome", Family::chromium, "Work")));
     EXPECT_EQ(scene.find("title")->property("text").toString(), "Kept in Home");
     EXPECT_EQ(scene.find("line")->property("text").toString(), "Work is signed in there");
-    EXPECT_EQ(controls(scene.window), QStringList({"Dismiss", "Open in Work", "Don't show again"}));
+    EXPECT_EQ(controls(scene.window), QStringList({"Open in Work", "Don't show again", "Dismiss"}));
     EXPECT_EQ(scene.find("silence")->property("tip").toString(), "Turn it back on in Settings › Extension");
     EXPECT_TRUE(A11y::press(u"Open in Work", &scene.window));
     EXPECT_TRUE(A11y::press(u"Don't show again", &scene.window));
@@ -246,7 +250,7 @@ TEST(ToastViews, TheAppOfferCardOffersOrReturns) {
     })");
     ASSERT_TRUE(card);
     EXPECT_EQ(scene.find("title")->property("text").toString(), "github.com opened Slack");
-    EXPECT_EQ(controls(scene.window), QStringList({"Dismiss", "Open its links in Slack"}));
+    EXPECT_EQ(controls(scene.window), QStringList({"Open its links in Slack", "Dismiss"}));
     EXPECT_EQ(scene.find("act")->property("tip").toString(), "Change it later in Settings › Links › Desktop apps");
     card->setProperty("kind", "opened");
     EXPECT_EQ(scene.find("title")->property("text").toString(), "Opened in Slack");
@@ -273,4 +277,41 @@ TEST(CardShadow, ABlurredCardInItsColour) {
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     // Kept: the same size and colour come back without being worked out again.
     EXPECT_EQ(CardShadow::image(QSize(100, 40), 16, 13, colour).constBits(), image.constBits());
+}
+
+TEST(ToastViews, LongNamesAreCutToOneLineInsideTheCard) {
+    Scene scene;
+    QQuickItem* root = scene.load(R"(Column {
+        ToastView { objectName: "opened"; why: "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen seventeen eighteen nineteen twenty"; hasLink: true }
+        KeptToastView { objectName: "kept" }
+        AppOfferView { objectName: "offer"; site: "github.com"; appName: "Slack with a name that goes on and on and on" }
+    })");
+    ASSERT_TRUE(root);
+    const QString longName = "Work with a very long name that does not fit at all";
+    scene.find("opened")->setProperty("profile", QVariant::fromValue(profileOf("Chrome", Family::chromium, longName)));
+    scene.find("kept")->setProperty("here", QVariant::fromValue(profileOf("Chrome", Family::chromium, "Home")));
+    scene.find("kept")->setProperty("instead", QVariant::fromValue(profileOf("Chrome", Family::chromium, longName)));
+    scene.window.resize(int(root->implicitWidth()), int(root->implicitHeight()));
+    scene.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+
+    for (const char* name : {"opened", "kept", "offer"}) {
+        QQuickItem* card = scene.find(name);
+        QQuickItem* face = card->findChild<QQuickItem*>("face");
+        const QRectF inside = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+        // Every button and text stays on the card.
+        for (QQuickItem* item : card->findChildren<QQuickItem*>()) {
+            if (!item->isVisible() || item->objectName().isEmpty() || item == face || item->objectName() == "shadow"
+                || item->objectName() == "dismiss")
+                continue;
+            const QRectF frame = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_TRUE(inside.contains(frame)) << name << " " << item->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(scene.find("opened")->findChild<QQuickItem*>("title")->property("truncated").toBool());
+    QQuickItem* detail = scene.find("opened")->findChild<QQuickItem*>("detail");
+    EXPECT_EQ(detail->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(detail->property("truncated").toBool());
+    EXPECT_TRUE(scene.find("move")->findChild<QQuickItem*>("pillText")->property("truncated").toBool());
+    EXPECT_TRUE(scene.find("act")->findChild<QQuickItem*>("pillText")->property("truncated").toBool());
 }

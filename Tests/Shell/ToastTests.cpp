@@ -3,10 +3,14 @@
 #include "Platform/GlobalKeys.h"
 #include "Platform/MainQueue.h"
 #include "Shell/Toast.h"
+#include "Support/Bundles.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,8 +37,8 @@ struct Keys : GlobalKeys::System {
 const QString chromeID = QStringLiteral("com.google.Chrome");
 
 ProfilePtr profileOf(const QString& browserName, const QString& bundleID, Family family, const QString& name) {
-    auto browser = Browser::make(browserName, bundleID, QStringLiteral("/Applications/%1.app").arg(browserName),
-                                 family, QStringLiteral("/tmp/") + browserName);
+    auto browser = Browser::make(browserName, bundleID, QStringLiteral("/Applications/%1.app").arg(browserName), family,
+                                 QStringLiteral("/tmp/") + browserName);
     Browser::ProfileFields fields;
     fields.id = QStringLiteral("Default");
     fields.name = name;
@@ -75,9 +79,8 @@ protected:
                 }};
     }
     Store::AppOffer appOffer(Store::AppOffer::Kind kind = Store::AppOffer::Kind::offer) {
-        return {{"com.tinyspeck.slackmacgap", "Slack", "/Applications/Slack.app"}, "github.com", kind, [this] {
-                    ++acts;
-                }};
+        return {
+            {"com.tinyspeck.slackmacgap", "Slack", "/Applications/Slack.app"}, "github.com", kind, [this] { ++acts; }};
     }
     QString text(const char* name) const {
         QQuickItem* item = toast.card() ? toast.card()->findChild<QQuickItem*>(name) : nullptr;
@@ -333,4 +336,32 @@ TEST_F(ToastTest, EachCardIsAnnounced) {
     toast.showAppOffer(appOffer(Store::AppOffer::Kind::opened));
     EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Slack", 90}));
     EXPECT_EQ(text("act"), "Use the browser instead");
+}
+
+TEST_F(ToastTest, AppIconsComeFromWhereTheAppLies) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString slack = writeBundle(folder.path(), "Slack", "com.tinyspeck.slackmacgap", {"https"}, "1.0",
+                                      {{"CFBundleIconFile", "slack"}});
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(slack + "/Contents/Resources"));
+    ASSERT_TRUE(red.save(slack + "/Contents/Resources/slack.png", "PNG"));
+    const auto icon = [this] { return toast.card()->findChild<QQuickItem*>("appIcon"); };
+
+    toast.show(Choice::of(work, "https://example.com/x", "your rule"), "",
+               Toast::Source{Toast::Source::Kind::app, "Slack", slack}, [] {});
+    ASSERT_TRUE(icon());
+    EXPECT_TRUE(icon()->isVisible());
+    EXPECT_EQ(text("detail"), "<b>from Slack</b> · Chrome");
+    toast.show(Choice::of(work, "https://example.com/x", "your rule"), "",
+               Toast::Source{Toast::Source::Kind::app, "Slack", std::nullopt}, [] {});
+    EXPECT_FALSE(icon()->isVisible()) << "no icon, no glyph";
+
+    Store::AppOffer offer = appOffer();
+    offer.app.url = slack;
+    toast.showAppOffer(offer);
+    EXPECT_TRUE(icon()->isVisible());
+    toast.showAppOffer(appOffer());
+    EXPECT_FALSE(icon()->isVisible());
 }

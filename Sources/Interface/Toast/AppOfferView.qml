@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brevanto
 
 // The card about a desktop app that claims a site's links: kind "opened" (a link went to the app;
@@ -21,33 +20,32 @@ ToastCard {
 
     color: "#2360D0"
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 12
+    Item {
+        width: parent.width
+        height: Math.max(36, column.height)
 
-        Item {
-            implicitWidth: 36
-            implicitHeight: 36
-
-            Image {
-                objectName: "appIcon"
-                anchors.fill: parent
-                visible: view.appIcon.toString() !== "" && status === Image.Ready
-                sourceSize.width: 72
-                sourceSize.height: 72
-                source: view.appIcon
-                fillMode: Image.Stretch
-                smooth: true
-                Accessible.ignored: true
-            }
+        Image {
+            objectName: "appIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: status === Image.Ready
+            width: 36
+            height: 36
+            sourceSize.width: 72
+            sourceSize.height: 72
+            source: view.appIcon
+            fillMode: Image.Stretch
+            smooth: true
+            Accessible.ignored: true
         }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 0
+        Column {
+            id: column
+            x: 48
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - x
 
             PlainLabel {
                 objectName: "title"
-                Layout.fillWidth: true
+                width: parent.width
                 text: view.title
                 size: 14
                 weight: Font.DemiBold
@@ -58,7 +56,7 @@ ToastCard {
             }
             PlainLabel {
                 objectName: "line"
-                Layout.fillWidth: true
+                width: parent.width
                 text: view.line
                 size: 12
                 lh: 18
@@ -71,20 +69,19 @@ ToastCard {
         }
     }
 
-    RowLayout {
-        Layout.fillWidth: true
-        Layout.leftMargin: 48
-        spacing: 8
+    // Under the text column.
+    Item {
+        width: parent.width
+        height: actButton.height
 
         PillButton {
+            id: actButton
             objectName: "act"
-            Layout.maximumWidth: parent.width
+            x: 48
+            width: Math.min(implicitWidth, parent.width - x)
             text: view.button
             tip: "Change it later in Settings › Links › Desktop apps"
             onClicked: view.act()
-        }
-        Item {
-            Layout.fillWidth: true
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brevanto
 
 // The card for a link clicked in a browser that stayed in its profile: which profile kept it
@@ -17,20 +16,23 @@ ToastCard {
 
     color: T.mode === "fewer" ? "#2360D0" : T.profileNSColor(here)
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 12
+    Item {
+        width: parent.width
+        height: Math.max(36, texts.height)
 
         CardAvatar {
+            anchors.verticalCenter: parent.verticalCenter
             name: view.here.name
         }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 0
+        Column {
+            id: texts
+            x: 48
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - x
 
             PlainLabel {
                 objectName: "title"
-                Layout.fillWidth: true
+                width: parent.width
                 text: "Kept in " + view.here.name
                 size: 14
                 weight: Font.DemiBold
@@ -41,7 +43,7 @@ ToastCard {
             }
             PlainLabel {
                 objectName: "line"
-                Layout.fillWidth: true
+                width: parent.width
                 text: ToastTexts.sentence(view.why)
                 size: 12
                 lh: 18
@@ -54,25 +56,27 @@ ToastCard {
         }
     }
 
-    RowLayout {
-        Layout.fillWidth: true
-        Layout.leftMargin: 48
-        spacing: 8
+    // Under the text column.
+    Item {
+        width: parent.width
+        height: Math.max(moveButton.height, silenceLink.height)
 
         PillButton {
+            id: moveButton
             objectName: "move"
-            Layout.maximumWidth: parent.width - silenceLink.implicitWidth - 8
+            x: 48
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width - x - silenceLink.width - 8)
             text: "Open in " + view.instead.name
             onClicked: view.move()
-        }
-        Item {
-            Layout.fillWidth: true
         }
         Pressable {
             id: silenceLink
             objectName: "silence"
-            implicitWidth: silenceText.implicitWidth
-            implicitHeight: silenceText.implicitHeight
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: silenceText.implicitWidth
+            height: silenceText.implicitHeight
             text: "Don't show again"
             tip: "Turn it back on in Settings › Extension"
             Accessible.role: Accessible.Button

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Brevanto
 
 // A toast card's button: its text (with an icon and a key before and after it when given) on a
@@ -13,6 +14,8 @@ AbstractButton {
     property string hint
     property string tip
 
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     focusPolicy: Qt.StrongFocus
     leftPadding: 10
     rightPadding: 10
@@ -25,12 +28,14 @@ AbstractButton {
     Keys.onReturnPressed: if (control.enabled) control.clicked()
     Keys.onEnterPressed: if (control.enabled) control.clicked()
 
-    contentItem: Row {
+    // A narrowed button cuts its text, never the icon or the key.
+    contentItem: RowLayout {
         spacing: 6
 
         Icon {
             visible: control.iconName !== ""
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.preferredWidth: 14
+            Layout.preferredHeight: 14
             name: control.iconName
             size: 14
             stroke: 1.7
@@ -38,8 +43,8 @@ AbstractButton {
         }
         PlainLabel {
             objectName: "pillText"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, control.availableWidth - x)
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             text: control.text
             size: 12
             weight: Font.DemiBold
@@ -51,7 +56,6 @@ AbstractButton {
         PlainLabel {
             objectName: "pillKey"
             visible: control.keyText !== ""
-            anchors.verticalCenter: parent.verticalCenter
             text: control.keyText
             size: 12
             lh: 18

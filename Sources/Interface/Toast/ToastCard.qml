@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Brevanto
 
-// The frame every toast wears: its content (a column, spacing `spacing`) in white on a rounded
+// The frame every toast wears: its content (a column 372 wide, spacing `spacing`) in white on a rounded
 // card tinted with `color`, 400 wide, casting a shadow of that colour into a clear margin around
 // it. A click on the card that no button takes closes it; so does the round close button at its
 // top-left corner, shown while the pointer is on the card (and always there for assistive
@@ -81,7 +80,7 @@ Item {
         border.color: Qt.rgba(1, 1, 1, 0.15)
     }
 
-    ColumnLayout {
+    Column {
         id: body
         x: face.x + 14
         y: face.y + 12

@@ -58,9 +58,9 @@ Offer offer(bool opened, const QString& site, const QString& appName) {
 
 QVariantList ToastTextsObject::detail(const ProfileValue& profile, const QString& why, const QString& source,
                                       const QString& appName) const {
-    const ToastTexts::SourceKind kind = source == u"app"      ? ToastTexts::SourceKind::app
-                                        : source == u"copied" ? ToastTexts::SourceKind::copied
-                                                              : ToastTexts::SourceKind::none;
+    const ToastTexts::SourceKind kind = source == u"app" ? ToastTexts::SourceKind::app
+        : source == u"copied"                            ? ToastTexts::SourceKind::copied
+                                                         : ToastTexts::SourceKind::none;
     const QString browser = profile.profile() ? profile.profile()->browser().name() : QString();
     QVariantList runs;
     for (const Texts::StyledRun& run : ToastTexts::detail(why, browser, kind, appName))

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brevanto
 
 // The opened-in card: which profile a link went to and why, and, when there is a link, the
@@ -26,21 +25,24 @@ ToastCard {
         onActivated: view.undo()
     }
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 12
+    Item {
+        width: parent.width
+        height: Math.max(36, texts.height, undoButton.visible ? undoButton.height : 0)
 
         CardAvatar {
+            anchors.verticalCenter: parent.verticalCenter
             name: view.profile.name
         }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 0
+        Column {
+            id: texts
+            x: 48
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - x - (undoButton.visible ? undoButton.width + 12 : 0)
 
             PlainLabel {
                 objectName: "title"
-                Layout.fillWidth: true
+                width: parent.width
                 text: "Opened in " + view.profile.name
                 size: 14
                 weight: Font.DemiBold
@@ -51,14 +53,14 @@ ToastCard {
             }
 
             Item {
-                Layout.fillWidth: true
-                implicitHeight: detailLabel.implicitHeight
+                width: parent.width
+                height: detailLabel.height
 
                 // The glyph's bottom sits 3 below the text's first baseline.
                 Image {
                     id: appIcon
                     objectName: "appIcon"
-                    visible: view.source === "app" && view.sourceIcon.toString() !== "" && status === Image.Ready
+                    visible: view.source === "app" && status === Image.Ready
                     y: detailLabel.baselineOffset + 3 - height
                     width: 14
                     height: 14
@@ -98,9 +100,11 @@ ToastCard {
         }
 
         PillButton {
+            id: undoButton
             objectName: "undo"
             visible: view.hasLink
-            Layout.alignment: Qt.AlignVCenter
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             text: ToastTexts.undoLabel(view.profile)
             iconName: "undo"
             keyText: ToastTexts.undoKey()
