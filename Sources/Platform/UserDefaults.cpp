@@ -285,16 +285,27 @@ bool UserDefaults::wasRead() const {
 }
 
 bool UserDefaults::set(const QString& key, const QVariant& value) {
-    return change(key, value);
+    return change({{key, value}});
+}
+
+bool UserDefaults::set(const QVariantMap& values) {
+    QMap<QString, std::optional<QVariant>> changes;
+    for (auto entry = values.begin(); entry != values.end(); ++entry)
+        changes.insert(entry.key(), entry.value());
+    return change(changes);
 }
 
 bool UserDefaults::remove(const QString& key) {
-    return change(key, std::nullopt);
+    return change({{key, std::nullopt}});
 }
 
-bool UserDefaults::change(const QString& key, const std::optional<QVariant>& value) {
-    if (!valid() || (value && !PropertyList::serialize(*value, fileFormat)) || isForced(key))
+bool UserDefaults::change(const QMap<QString, std::optional<QVariant>>& changes) {
+    if (!valid())
         return false;
+    for (auto entry = changes.begin(); entry != changes.end(); ++entry) {
+        if ((entry.value() && !PropertyList::serialize(*entry.value(), fileFormat)) || isForced(entry.key()))
+            return false;
+    }
     std::lock_guard guard(mutex_);
     if (!makeFolders(folder_))
         return false;
@@ -315,13 +326,17 @@ bool UserDefaults::change(const QString& key, const std::optional<QVariant>& val
         return false;
     }
     QVariantMap values = contents.values;
-    if (value) {
-        values.insert(key, *value);
-    } else if (values.contains(key)) {
-        values.remove(key);
-    } else {
-        return true;
+    bool changed = false;
+    for (auto entry = changes.begin(); entry != changes.end(); ++entry) {
+        if (entry.value()) {
+            values.insert(entry.key(), *entry.value());
+            changed = true;
+        } else if (values.remove(entry.key()) > 0) {
+            changed = true;
+        }
     }
+    if (!changed)
+        return true;
     const auto bytes = PropertyList::serialize(values, fileFormat);
     if (!bytes)
         return false;

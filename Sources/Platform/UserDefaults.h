@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -49,6 +50,9 @@ public:
     // Stores a value made of the property-list types; false (and nothing changed) when the value
     // has another type, the key is forced, or the file cannot be read or written.
     bool set(const QString& key, const QVariant& value);
+    // Stores several values in one write, so no reader sees some of them without the others;
+    // false (and nothing changed) when any value has another type or any key is forced.
+    bool set(const QVariantMap& values);
 
     // True when the key is gone afterwards and the file is written (nothing is written when the
     // key was absent already); false for a forced key.
@@ -78,7 +82,8 @@ private:
 
     bool valid() const;
     void refresh() const;   // mutex_ held
-    bool change(const QString& key, const std::optional<QVariant>& value);
+    // Each key to its value, or removed for nothing; one read-modify-write of the file.
+    bool change(const QMap<QString, std::optional<QVariant>>& changes);
 
     QString suite_;
     QString folder_;

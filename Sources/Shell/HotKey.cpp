@@ -104,44 +104,6 @@ HotKey::~HotKey() {
     actions().erase(id_);
 }
 
-std::optional<HotKey::Parsed> HotKey::parse(const KeyEvent& event) {
-    const quint64 flags = event.modifierFlags;
-    if (!(flags & (controlFlag | optionFlag | commandFlag)))
-        return std::nullopt;
-    Parsed parsed;
-    parsed.code = event.keyCode;
-    if (flags & controlFlag) {
-        parsed.label += QChar(0x2303);
-        parsed.mods |= 0x1000;
-    }
-    if (flags & optionFlag) {
-        parsed.label += QChar(0x2325);
-        parsed.mods |= 0x800;
-    }
-    if (flags & shiftFlag) {
-        parsed.label += QChar(0x21E7);
-        parsed.mods |= 0x200;
-    }
-    if (flags & commandFlag) {
-        parsed.label += QChar(0x2318);
-        parsed.mods |= 0x100;
-    }
-    switch (event.keyCode) {
-    case 49:
-        parsed.label += QStringLiteral("Space");
-        break;
-    case 48:
-        parsed.label += QChar(0x21E5);
-        break;
-    case 36:
-        parsed.label += QChar(0x21A9);
-        break;
-    default:
-        parsed.label += event.characters.isEmpty() ? QStringLiteral("?") : event.characters.toUpper();
-    }
-    return parsed;
-}
-
 std::optional<QString> HotKey::problem(quint32 keyCode, quint32 modifiers) {
     // An unreadable table counts as empty.
     const UserDefaults defaults(QStringLiteral("com.apple.symbolichotkeys"), Paths::preferences());

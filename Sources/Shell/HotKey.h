@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Store/HotKeys.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -19,21 +21,16 @@ public:
     static constexpr quint32 signature = quint32('B') << 24 | quint32('R') << 16 | quint32('V') << 8 | quint32('T');
 
     // The system's own modifier flags, as a key event carries them.
-    enum Flag : quint64 { shiftFlag = 0x20000, controlFlag = 0x40000, optionFlag = 0x80000, commandFlag = 0x100000 };
-
-    // A key press from the shortcut recorder.
-    struct KeyEvent {
-        quint32 keyCode = 0;
-        quint64 modifierFlags = 0;   // Flag values; other bits are ignored
-        QString characters;          // the key's characters ignoring modifiers
+    enum Flag : quint64 {
+        shiftFlag = HotKeys::shiftFlag,
+        controlFlag = HotKeys::controlFlag,
+        optionFlag = HotKeys::optionFlag,
+        commandFlag = HotKeys::commandFlag
     };
 
-    struct Parsed {
-        quint32 code = 0;
-        quint32 mods = 0;
-        QString label;   // "⌃⌥Space"
-        bool operator==(const Parsed&) const = default;
-    };
+    // A key press from the shortcut recorder, and the shortcut it makes.
+    using KeyEvent = HotKeys::KeyEvent;
+    using Parsed = HotKeys::Shortcut;
 
     // Registers the shortcut; the instance stands whether or not that worked (a failure shows
     // only in problem() and in registered()).
@@ -47,7 +44,7 @@ public:
 
     // The key code, mask and label of a press that holds control, option or command; nothing
     // otherwise (shift alone is not enough).
-    static std::optional<Parsed> parse(const KeyEvent& event);
+    static std::optional<Parsed> parse(const KeyEvent& event) { return HotKeys::parse(event); }
 
     // Why the shortcut cannot work: the system uses it, or its last registration failed because
     // something else holds it; nothing when nothing stands in the way. system is the system's

@@ -377,6 +377,69 @@ void Prefs::setClipKeyLabel(const QString& value) {
     publish(clipKeyLabel_, value, &Prefs::clipKeyLabelChanged, PrefsKeys::clipKeyLabel, value);
 }
 
+namespace {
+
+// Where a shortcut of each kind lives: its three members, their signals and their keys.
+struct ShortcutSlot {
+    quint32 Prefs::*code;
+    quint32 Prefs::*mods;
+    QString Prefs::*label;
+    void (Prefs::*codeChanged)(quint32);
+    void (Prefs::*modsChanged)(quint32);
+    void (Prefs::*labelChanged)(const QString&);
+    const QString& codeKey;
+    const QString& modsKey;
+    const QString& labelKey;
+};
+
+}
+
+HotKeys::Shortcut Prefs::shortcut(HotKeys::Kind kind) const {
+    switch (kind) {
+    case HotKeys::Kind::panel:
+        return {hotKeyCode_, hotKeyMods_, hotKeyLabel_};
+    case HotKeys::Kind::undo:
+        return {undoKeyCode_, undoKeyMods_, undoKeyLabel_};
+    case HotKeys::Kind::clip:
+        return {clipKeyCode_, clipKeyMods_, clipKeyLabel_};
+    }
+    return {};
+}
+
+bool Prefs::setShortcut(HotKeys::Kind kind, const HotKeys::Shortcut& value) {
+    const auto slot = [&]() -> ShortcutSlot {
+        switch (kind) {
+        case HotKeys::Kind::undo:
+            return {&Prefs::undoKeyCode_,       &Prefs::undoKeyMods_,       &Prefs::undoKeyLabel_,
+                    &Prefs::undoKeyCodeChanged, &Prefs::undoKeyModsChanged, &Prefs::undoKeyLabelChanged,
+                    PrefsKeys::undoKeyCode,     PrefsKeys::undoKeyMods,     PrefsKeys::undoKeyLabel};
+        case HotKeys::Kind::clip:
+            return {&Prefs::clipKeyCode_,       &Prefs::clipKeyMods_,       &Prefs::clipKeyLabel_,
+                    &Prefs::clipKeyCodeChanged, &Prefs::clipKeyModsChanged, &Prefs::clipKeyLabelChanged,
+                    PrefsKeys::clipKeyCode,     PrefsKeys::clipKeyMods,     PrefsKeys::clipKeyLabel};
+        case HotKeys::Kind::panel:
+            break;
+        }
+        return {&Prefs::hotKeyCode_,       &Prefs::hotKeyMods_,       &Prefs::hotKeyLabel_,
+                &Prefs::hotKeyCodeChanged, &Prefs::hotKeyModsChanged, &Prefs::hotKeyLabelChanged,
+                PrefsKeys::hotKeyCode,     PrefsKeys::hotKeyMods,     PrefsKeys::hotKeyLabel};
+    }();
+    if (d_->isForced(slot.codeKey) || d_->isForced(slot.modsKey) || d_->isForced(slot.labelKey))
+        return false;
+    emit willChange();
+    this->*slot.code = value.code;
+    emit(this->*slot.codeChanged)(value.code);
+    this->*slot.mods = value.mods;
+    emit(this->*slot.modsChanged)(value.mods);
+    this->*slot.label = value.label;
+    emit(this->*slot.labelChanged)(value.label);
+    // As writeKey: nothing goes over a file that could not be read.
+    if (!unread_)
+        d_->set(QVariantMap{
+            {slot.codeKey, qint64(value.code)}, {slot.modsKey, qint64(value.mods)}, {slot.labelKey, value.label}});
+    return true;
+}
+
 void Prefs::setProfileOrder(ProfileOrder value) {
     publish(profileOrder_, value, &Prefs::profileOrderChanged, PrefsKeys::profileOrder, rawValue(value));
 }

@@ -8,6 +8,7 @@
 #include "Ranking/TakenBack.h"
 #include "Store/AppRule.h"
 #include "Store/ColorMode.h"
+#include "Store/HotKeys.h"
 #include "Store/Learned.h"
 #include "Store/LearnedSite.h"
 #include "Store/RulesFile.h"
@@ -106,6 +107,11 @@ public:
     void setClipKeyMods(quint32 value);
     const QString& clipKeyLabel() const { return clipKeyLabel_; }
     void setClipKeyLabel(const QString& value);
+    // One of the three shortcuts by its kind. Setting one publishes its code, mask and label in
+    // that order (willChange once), then writes the three keys in one write, so no reader sees a
+    // label that does not match its key. False, and nothing done, when any of them is forced.
+    HotKeys::Shortcut shortcut(HotKeys::Kind kind) const;
+    bool setShortcut(HotKeys::Kind kind, const HotKeys::Shortcut& value);
     ProfileOrder profileOrder() const { return profileOrder_; }
     void setProfileOrder(ProfileOrder value);
     ColorMode colorMode() const { return colorMode_; }

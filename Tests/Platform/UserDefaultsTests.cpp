@@ -282,6 +282,21 @@ TEST(UserDefaults, ValuesOfOtherTypesAreRefusedAndChangeNothing) {
     EXPECT_EQ(UserDefaults(suite, dir.path()).all(), (QVariantMap{{"kept", QString("value")}}));
 }
 
+TEST(UserDefaults, SeveralValuesGoInOneWriteOrNotAtAll) {
+    QTemporaryDir dir;
+    UserDefaults defaults(suite, dir.path());
+    ASSERT_TRUE(defaults.set("kept", QString("value")));
+    ASSERT_TRUE(defaults.set(QVariantMap{{"code", qint64(40)}, {"label", QString("⌃⌥K")}}));
+    const QVariantMap written{{"kept", QString("value")}, {"code", qint64(40)}, {"label", QString("⌃⌥K")}};
+    EXPECT_EQ(UserDefaults(suite, dir.path()).all(), written);
+
+    // One value that cannot be stored, and none is.
+    const QByteArray before = contentsOf(defaults.path());
+    EXPECT_FALSE(defaults.set(QVariantMap{{"code", qint64(48)}, {"label", QUrl("https://example.com/")}}));
+    EXPECT_EQ(contentsOf(defaults.path()), before);
+    EXPECT_EQ(UserDefaults(suite, dir.path()).all(), written);
+}
+
 TEST(UserDefaults, ALinkInPlaceOfTheLockIsNotFollowed) {
     QTemporaryDir dir;
     UserDefaults defaults(suite, dir.path());

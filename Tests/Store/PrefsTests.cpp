@@ -307,6 +307,36 @@ TEST_F(PrefsTest, ObserversSeeTheNewValueBeforeTheKeyIsWritten) {
                   {"will change", "changed 1, member 1, stored no", "will change", "changed 1, member 1, stored yes"}));
 }
 
+TEST_F(PrefsTest, AShortcutIsPublishedWholeAndWrittenOnce) {
+    const auto d = defaults();
+    Prefs p(d);
+    QStringList seen;
+    QObject::connect(&p, &Prefs::willChange, [&] { seen << "will change"; });
+    QObject::connect(&p, &Prefs::undoKeyCodeChanged, [&](quint32 code) {
+        seen << QStringLiteral("code %1, label %2").arg(code).arg(p.undoKeyLabel());
+    });
+    QObject::connect(&p, &Prefs::undoKeyLabelChanged, [&](const QString& label) {
+        seen << QStringLiteral("label %1, mods %2, stored %3")
+                    .arg(label)
+                    .arg(p.undoKeyMods())
+                    .arg(d->value("undoKeyCode") ? "yes" : "no");
+    });
+    EXPECT_TRUE(p.setShortcut(HotKeys::Kind::undo, {40, 768, "⇧⌘K"}));
+    EXPECT_EQ(seen, QStringList({"will change", "code 40, label ⌃⌥Z", "label ⇧⌘K, mods 768, stored no"}));
+    EXPECT_EQ(p.shortcut(HotKeys::Kind::undo), HotKeys::Shortcut({40, 768, "⇧⌘K"}));
+    EXPECT_EQ(
+        d->all(),
+        (QVariantMap{{"undoKeyCode", qint64(40)}, {"undoKeyMods", qint64(768)}, {"undoKeyLabel", QString("⇧⌘K")}}));
+    EXPECT_EQ(Prefs(defaults()).shortcut(HotKeys::Kind::undo), HotKeys::Shortcut({40, 768, "⇧⌘K"}));
+    EXPECT_EQ(p.shortcut(HotKeys::Kind::clip), HotKeys::Shortcut({9, 6144, "⌃⌥V"}));
+
+    // One forced part holds the whole shortcut.
+    writeManaged({{"clipKeyLabel", "⌃⌥V"}});
+    EXPECT_FALSE(p.setShortcut(HotKeys::Kind::clip, {40, 6144, "⌃⌥K"}));
+    EXPECT_EQ(p.shortcut(HotKeys::Kind::clip), HotKeys::Shortcut({9, 6144, "⌃⌥V"}));
+    EXPECT_FALSE(d->value("clipKeyCode"));
+}
+
 TEST_F(PrefsTest, TurningListsOnRefreshesThemEachTime) {
     Prefs p(defaults());
     p.setCleanLinks(true);

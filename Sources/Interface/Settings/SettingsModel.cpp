@@ -17,8 +17,8 @@ SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> h
     follow();
 }
 
-SettingsModel::SettingsModel(IndexSource source, Prefs& prefs, QObject* parent)
-    : QObject(parent), source_(std::move(source)), prefs_(prefs) {
+SettingsModel::SettingsModel(IndexSource source, Prefs& prefs, QObject* parent, std::function<void()> hotKeyChanged)
+    : QObject(parent), source_(std::move(source)), prefs_(prefs), hotKeyChanged_(std::move(hotKeyChanged)) {
     follow();
 }
 
@@ -58,4 +58,13 @@ double SettingsModel::cap() const {
 
 bool SettingsModel::forced(const QString& key) const {
     return prefs_.d().isForced(key);
+}
+
+QObject* SettingsModel::prefsObject() const {
+    return &prefs_;
+}
+
+void SettingsModel::hotKeyChanged() const {
+    if (hotKeyChanged_)
+        hotKeyChanged_();
 }

@@ -22,13 +22,16 @@ class SettingsModel : public QObject {
     QML_UNCREATABLE("made by the settings window")
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(double cap READ cap NOTIFY capChanged)
+    // The preferences, as a shortcut recorder takes them.
+    Q_PROPERTY(QObject* prefs READ prefsObject CONSTANT)
 public:
     using IndexSource = std::function<std::shared_ptr<const Index>()>;
 
     // Follows the store's index; the store and the preferences outlive the model.
     SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent = nullptr);
     // Reads the index from source; indexChanged() tells of a new one.
-    SettingsModel(IndexSource source, Prefs& prefs, QObject* parent = nullptr);
+    SettingsModel(IndexSource source, Prefs& prefs, QObject* parent = nullptr,
+                  std::function<void()> hotKeyChanged = {});
 
     // The visible tabs as {name, icon} maps, in the tab bar's order.
     QVariantList tabs() const;
@@ -37,8 +40,11 @@ public:
     double cap() const;
 
     Prefs& prefs() const { return prefs_; }
+    QObject* prefsObject() const;
     std::shared_ptr<const Index> index() const { return source_ ? source_() : nullptr; }
-    const std::function<void()>& hotKeyChanged() const { return hotKeyChanged_; }
+
+    // A shortcut recorder stored a new shortcut: the application registers the shortcuts again.
+    Q_INVOKABLE void hotKeyChanged() const;
 
     // Whether an administrator forces the preference stored under key.
     Q_INVOKABLE bool forced(const QString& key) const;

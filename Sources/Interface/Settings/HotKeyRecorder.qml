@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// The control that sets one of the global shortcuts: the shortcut as key caps; a click (or Space
+// or Return) starts recording, and the next press with Ctrl, Alt or Super held becomes the
+// shortcut; Escape, another click or hiding the control ends recording without a change. Place
+// it with the preferences (`prefs`: the settings model's), the shortcut's `kind` ("panel",
+// "undo" or "clip") and a handler of `changed`, which runs after a new shortcut was stored.
+// Named by the shortcut (by the prompt while it records).
+Button {
+    id: control
+
+    property alias prefs: recorder.prefs
+    property alias kind: recorder.kind
+    readonly property alias keys: recorder.keys
+    readonly property alias recording: recorder.recording
+
+    signal changed()
+
+    function start() {
+        recorder.start();
+    }
+    function stop() {
+        recorder.stop();
+    }
+
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    padding: 0
+    leftPadding: 8
+    rightPadding: 8
+    leftInset: 0
+    rightInset: 0
+    topInset: 0
+    bottomInset: 0
+    implicitWidth: Math.max(148, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(28, implicitContentHeight)
+    Accessible.role: Accessible.Button
+    Accessible.name: control.recording ? prompt.text : recorder.label
+    Accessible.description: tip.text
+    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+    onClicked: control.recording ? control.stop() : control.start()
+    onVisibleChanged: if (!control.visible) control.stop()
+
+    HotKeyRecording {
+        id: recorder
+        onChanged: control.changed()
+    }
+
+    // The caps sit on the button itself: an id inside the deferred content item would make it
+    // immediate.
+    contentItem: Item {
+        implicitWidth: caps.implicitWidth
+        implicitHeight: caps.implicitHeight
+    }
+    Row {
+        id: caps
+        anchors.centerIn: parent
+        spacing: 4
+
+        PlainLabel {
+            id: prompt
+            visible: control.recording
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Type a shortcut…"
+            size: 12
+            lh: 18
+            color: T.text2
+        }
+        Repeater {
+            model: control.recording ? [] : control.keys
+
+            Keycap {
+                required property string modelData
+                anchors.verticalCenter: parent.verticalCenter
+                text: modelData
+            }
+        }
+    }
+    background: Item {
+        // The focus ring while recording: the shape grown by one on every side.
+        Rectangle {
+            x: -1
+            y: -1
+            width: parent.width + 2
+            height: parent.height + 2
+            radius: 7
+            color: "transparent"
+            border.width: 2
+            border.color: control.recording ? T.accentBg : "transparent"
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: T.page
+            border.width: 1
+            border.color: control.recording || control.visualFocus ? T.accent : T.border
+        }
+    }
+
+    TipPopup {
+        id: tip
+        text: "Click to record a new shortcut"
+        visible: control.hovered
+    }
+    HandCursor {}
+}
