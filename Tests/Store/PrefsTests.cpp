@@ -550,6 +550,7 @@ int changeListAfterAnUnreadableStart(const QString& folder) {
             Prefs warm(std::make_shared<UserDefaults>(UserDefaults::standardSuite(), folder + "/warm"));
             warm.setHiddenProfiles(TextSet{QStringLiteral("c")});
             warm.setRoutingOff(true);
+            warm.setShortcut(HotKeys::Kind::panel, {40, 6144, QStringLiteral("⌃⌥K")});
         }
         // Not read yet: making the defaults touches no file.
         const auto defaults = std::make_shared<UserDefaults>(UserDefaults::standardSuite(), folder);
@@ -568,6 +569,7 @@ int changeListAfterAnUnreadableStart(const QString& folder) {
         hidden.insert(QStringLiteral("c"));
         prefs.setHiddenProfiles(hidden);
         prefs.setRoutingOff(true);
+        prefs.setShortcut(HotKeys::Kind::panel, {40, 6144, QStringLiteral("⌃⌥K")});
         ::_exit(prefs.hiddenProfiles().contains(QStringLiteral("c")) ? 0 : 3);
     }
     int status = 0;
