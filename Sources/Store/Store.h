@@ -411,7 +411,9 @@ public:
     // The path words the verified entry of the page's host fixes for the app; none without one.
     std::optional<QSet<QString>> siteWords(const QString& page, const QString& bundleID) const;
     // Learns from a page of a browser profile that handed a link to an app; only from a known
-    // profile (from) and a page whose site the app claims or is verified for. Returns at once.
+    // profile (from). The app goes on at once when it claims or is verified for the page's site
+    // or the browser opens its links from there unasked; otherwise it is offered once, and its
+    // links wait until the user accepts. Returns at once.
     void learnAppLink(const QString& page, const QString& link, const std::optional<QString>& only, bool merge,
                       const ProfilePtr& from);
     // Recomputes the panel's lists for the current mode and query.

@@ -110,11 +110,14 @@ void learnHandOff(Store& store, const QString& page, const QString& link, const 
     const QString& bundleID = app.bundleID;
     if (only && *only != bundleID)
         return;
-    // A page cannot teach links for an app that has nothing to do with its site.
     const QString host = hostOf(page).value_or(QString());
-    if (host.isEmpty() || !trustedOn(store, bundleID, host))
+    if (host.isEmpty())
         return;
     Prefs& prefs = store.prefs();
+    // An app taking links only because it vouches for other sites would take this site's links
+    // unasked: no offer could come first. Such an app learns only on its own sites.
+    if (!trustedOn(store, bundleID, host) && !prefs.desktopApps().contains(bundleID) && store.vouched(bundleID))
+        return;
     const auto rule = AppLinks::learn(page, link, app, Clock::now(), store.siteWords(page, bundleID));
     if (!rule)
         return;
@@ -123,6 +126,7 @@ void learnHandOff(Store& store, const QString& page, const QString& link, const 
     if (only)
         return;
     store.learnSiblings();
+    // Claimed or verified for the site: vouched, so on already. Switched off: it stays off.
     if (store.appOn(bundleID) || prefs.desktopAppsOff().contains(bundleID))
         return;
     // The browser was already told to open this app's links here without asking.
@@ -135,6 +139,7 @@ void learnHandOff(Store& store, const QString& page, const QString& link, const 
             return;
         }
     }
+    // Otherwise the user decides, once: the links learned wait, off, until the offer is taken.
     if (hadRule)
         return;
     Store::AppOffer offer;

@@ -268,7 +268,7 @@ TEST_F(StoreAppsTest, TheSwitchesOfAnApp) {
     EXPECT_FALSE(store->appOn(tunes.bundleID));
 }
 
-TEST_F(StoreAppsTest, AHandOffTeachesOnlyFromAKnownProfileOnASiteTheAppIsTrustedFor) {
+TEST_F(StoreAppsTest, AHandOffForAClaimedAppTeachesOnlyFromAKnownProfileOnItsOwnSite) {
     installedApps = {DesktopApps::Installed{tunes, {"tunes"}, {"*.tunes.example"}, team, false}};
     build();
     int offers = 0;
@@ -294,6 +294,37 @@ TEST_F(StoreAppsTest, AHandOffTeachesOnlyFromAKnownProfileOnASiteTheAppIsTrusted
         EXPECT_EQ(prefs->appLinks().size(), c.learns ? 1 : 0) << c.what;
     }
     EXPECT_EQ(offers, 0);   // an app trusted on the site takes its links already
+    EXPECT_TRUE(store->appOn(tunes.bundleID));
+}
+
+TEST_F(StoreAppsTest, AHandOffForAnAppNeitherClaimedNorVerifiedTeachesAndOffersItOnce) {
+    build();
+    QList<Store::AppOffer> offers;
+    store->showAppOffer = [&](const Store::AppOffer& offer) { offers.append(offer); };
+    const auto handOff = [&](const char* page, const char* link, const ProfilePtr& from) {
+        store->learnAppLink(QString::fromUtf8(page), QString::fromUtf8(link), std::nullopt, true, from);
+        settle();
+    };
+
+    handOff("https://www.other.example/track/1", "other://track/1", nullptr);
+    EXPECT_TRUE(prefs->appLinks().isEmpty());   // no profile, no lesson
+    EXPECT_TRUE(offers.isEmpty());
+
+    handOff("https://www.other.example/track/1", "other://track/1", world->p[0]);
+    EXPECT_EQ(prefs->appLinks().size(), 1);
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers[0].app, other);
+    EXPECT_EQ(offers[0].site, "other.example");
+    EXPECT_EQ(offers[0].kind, Store::AppOffer::Kind::offer);
+    EXPECT_FALSE(store->appOn(other.bundleID));
+
+    handOff("https://www.other.example/album/2", "other://album/2", world->p[0]);
+    EXPECT_EQ(offers.size(), 1);   // one offer per app
+    EXPECT_FALSE(store->appOn(other.bundleID));
+
+    offers[0].act();
+    EXPECT_TRUE(store->appOn(other.bundleID));
+    EXPECT_TRUE(prefs->desktopApps().contains(other.bundleID));
 }
 
 TEST_F(StoreAppsTest, TheScanPublishesOnlyChangesAndVerifiesTheNamedApps) {
