@@ -12,6 +12,35 @@ namespace {
 
 using Kind = RulesFile::Failure::Kind;
 
+// The indented form with a blank on each side of every member's colon, the layout of the
+// desktop platform's pretty printer that rules files are written in. Qt puts each member on a
+// line of its own, starting with its name, and escapes every quote inside a text, so the colon
+// to widen is the one right after the line's first text.
+QByteArray spacedColons(const QByteArray& indented) {
+    QByteArray out;
+    out.reserve(indented.size() + indented.size() / 16);
+    bool first = true;
+    for (const QByteArray& line : indented.split('\n')) {
+        if (!first)
+            out.append('\n');
+        first = false;
+        qsizetype at = 0;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        if (at < line.size() && line[at] == '"') {
+            qsizetype end = at + 1;
+            while (end < line.size() && line[end] != '"')
+                end += line[end] == '\\' ? 2 : 1;
+            if (end + 1 < line.size() && line[end + 1] == ':') {
+                out.append(line.left(end + 1)).append(" :").append(line.mid(end + 2));
+                continue;
+            }
+        }
+        out.append(line);
+    }
+    return out;
+}
+
 [[noreturn]] void notOurs() {
     throw RulesFile::Failure(Kind::notOurs);
 }
@@ -166,7 +195,7 @@ QByteArray RulesFile::encode() const {
         {QStringLiteral("from"), from},       {QStringLiteral("exported"), std::isfinite(exported) ? exported : 0.0},
         {QStringLiteral("rules"), siteList},  {QStringLiteral("appRules"), appList},
         {QStringLiteral("learned"), pickList}};
-    return QJsonDocument(file).toJson(QJsonDocument::Indented);
+    return spacedColons(QJsonDocument(file).toJson(QJsonDocument::Indented));
 }
 
 RulesFile RulesFile::decode(const QByteArray& bytes) {

@@ -102,7 +102,7 @@ TEST_F(RulesFileTest, TheWrittenFileIsOursAndLeavesOutUnknownProfiles) {
                            {"learned", QJsonArray()}}));
 
     const QByteArray bytes = prefs.rulesFile(all(here));
-    EXPECT_TRUE(bytes.contains("\n    \"appRules\": ["));   // indented, keys in order
+    EXPECT_TRUE(bytes.contains("\n    \"appRules\" : ["));   // indented, keys in order, a blank each side
     const auto object = QJsonDocument::fromJson(bytes).object();
     EXPECT_EQ(object["rules"].toArray().first().toObject(),
               (QJsonObject{
@@ -110,6 +110,14 @@ TEST_F(RulesFileTest, TheWrittenFileIsOursAndLeavesOutUnknownProfiles) {
                   {"added", now},
                   {"profile", QJsonObject{{"browser", "Chrome"}, {"name", "Work"}, {"email", "ann@corp.example"}}}}));
     EXPECT_FALSE(object["appRules"].toArray().first().toObject().contains("mac"));
+}
+
+TEST(RulesFileLayout, OnlyMembersColonsAreWidenedNotThoseInsideTexts) {
+    RulesFile file;
+    file.rules = {RulesFile::Site{"x.example", RulesFile::Who{"Chrome", R"(a": "b\": c)", ""}, 1}};
+    const QByteArray bytes = file.encode();
+    EXPECT_TRUE(bytes.contains(R"("name" : "a\": \"b\\\": c")")) << bytes.toStdString();
+    EXPECT_EQ(RulesFile::decode(bytes).rules, file.rules);
 }
 
 TEST_F(RulesFileTest, RefusedFilesGiveTheirMessageAndChangeNothing) {
