@@ -39,5 +39,13 @@ void bannerChecks(Run& run);
 void queueChecks(Run& run);
 // A command line's sign-in link, and a shared link's tracking parameters.
 void commandLineChecks(Run& run);
+// The ideas of link routing a user meets: rules, routing off, holding ⇧, hidden profiles,
+// desktop apps, the rules file, the program's own links and the Shortcuts lookup. False when
+// the simulated world lacks a profile the group needs: the run then stops with status 1.
+bool ideas(Run& run);
+
+// A made-up process, beyond every real process number, that the self-test's store names as the
+// Slack app: the program's own links come from it as from another app.
+inline constexpr qint32 slackProcess = 0x7ffffff0;
 
 }

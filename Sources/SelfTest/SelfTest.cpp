@@ -85,6 +85,20 @@ struct SuiteRemover {
     ~SuiteRemover() { removeSuite(); }
 };
 
+// The system as the self-test's store sees it, but for one made-up process that runs as Slack.
+class World : public Store::World {
+public:
+    QList<qint32> lineage(qint32 pid) override {
+        return pid == slackProcess ? QList<qint32>{pid} : Store::World::lineage(pid);
+    }
+    std::optional<Activation::App> runningApp(qint32 pid) override {
+        if (pid != slackProcess)
+            return Store::World::runningApp(pid);
+        return Activation::App{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("Slack"),
+                               QStringLiteral("/Applications/Slack.app"), pid};
+    }
+};
+
 void sendMouse(QQuickWindow& window, QEvent::Type type, const QPointF& at) {
     QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -163,7 +177,7 @@ int run() {
 
     Run state;
     state.prefs = std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
-    state.store = Store::make(state.prefs);
+    state.store = Store::make(state.prefs, std::make_shared<World>());
     Store& store = *state.store;
     store.showToast = [toasts = state.shownToasts](const Choice& choice) { toasts->append(choice); };
     store.showPanel = [] {};
@@ -193,6 +207,8 @@ int run() {
     Simulation::setOpenOutcome({});
     store.setProblem(std::nullopt);
     store.setFailed(nullptr);
+    if (!ideas(state))
+        return 1;
 
     return summary();
 }

@@ -1,0 +1,124 @@
+#include "SelfTest/Ideas.h"
+
+#include "SelfTest/SelfTest.h"
+#include "Shell/StatusMenu.h"
+
+#include <cstdio>
+
+namespace SelfTest {
+
+std::optional<Choice> Ideas::route(const QString& link, const std::optional<Store::TestSource>& from, bool copied) {
+    toasts->clear();
+    store.showHome();
+    store.testSource = from;
+    if (copied) {
+        store.testClipboard = std::optional<QString>(link);
+        store.openClipboard();
+        store.testClipboard = std::optional<QString>();
+    } else {
+        store.route(link, std::nullopt, false, false);
+    }
+    wait(0.3);
+    store.testSource = std::nullopt;
+    return toasts->isEmpty() ? std::nullopt : std::optional(toasts->last());
+}
+
+bool Ideas::asked(const QString& link) {
+    toasts->clear();
+    store.showHome();
+    store.testSource = slack;
+    store.route(link, std::nullopt, false, true);
+    wait(0.3);
+    store.testSource = std::nullopt;
+    return store.mode() == Mode(Modes::Pick{link}) && toasts->isEmpty();
+}
+
+QString Ideas::nameOf(const std::optional<Choice>& choice) {
+    return choice && choice->profile ? choice->profile->name() : QStringLiteral("nothing");
+}
+
+void poll(int times, double seconds, const std::function<bool()>& done) {
+    for (int step = 0; step < times && !done(); ++step)
+        wait(seconds);
+}
+
+QString lastDesktopLink(const Store& store) {
+    return store.lastDesktop ? store.lastDesktop->link : QStringLiteral("-");
+}
+
+QString shapes(const Prefs& prefs) {
+    QStringList all;
+    for (const AppLink& rule : prefs.appLinks())
+        all.append(rule.shape());
+    return describe(all);
+}
+
+QString names(const std::vector<ProfilePtr>& profiles) {
+    QStringList all;
+    for (const ProfilePtr& profile : profiles)
+        all.append(profile->name());
+    return describe(all);
+}
+
+QString optionalText(const std::optional<QString>& text) {
+    return text ? QStringLiteral("Optional(\"") + *text + QStringLiteral("\")") : QStringLiteral("nil");
+}
+
+QStringList menuTitles(const Prefs& prefs) {
+    QStringList titles;
+    for (const StatusMenu::Item& item : StatusMenu::make(prefs))
+        titles.append(item.title);
+    return titles;
+}
+
+std::optional<double> openedAt(const Store& store) {
+    return store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
+}
+
+namespace {
+
+ProfilePtr named(const Store& store, const QString& name) {
+    for (const ProfilePtr& profile : store.profiles()) {
+        if (profile->name() == name)
+            return profile;
+    }
+    return nullptr;
+}
+
+}
+
+bool ideas(Run& run) {
+    Ideas group(run);
+    Store& store = group.store;
+    const std::function<void(const Choice&)> kept = store.showToast;
+    store.showToast = [toasts = group.toasts](const Choice& choice) { toasts->append(choice); };
+
+    group.work = named(store, QStringLiteral("Work (Acme)"));
+    group.personal = named(store, QStringLiteral("Personal"));
+    group.client = named(store, QStringLiteral("Client (Northwind)"));
+    for (const auto& [profile, name] : {std::pair{group.work, "Work (Acme)"}, std::pair{group.personal, "Personal"},
+                                        std::pair{group.client, "Client (Northwind)"}}) {
+        if (!profile) {
+            std::fprintf(stderr, "The simulated browsers have no profile named \"%s\".\n", name);
+            return false;
+        }
+    }
+
+    if (!ruleChecks(group))
+        return false;
+    routingOffChecks(group);
+    holdChecks(group);
+    musicAppChecks(group);
+    claimedAppChecks(group);
+    rulesFileChecks(group);
+    ownLinkChecks(group);
+    shortcutChecks(group);
+
+    // The end of the group: a rule later groups find, home, and the notices shown as before.
+    group.prefs.setRule(QStringLiteral("example.com"), *group.personal);
+    store.showHome();
+    store.showToast = kept;
+    return true;
+}
+
+}

@@ -1,0 +1,159 @@
+#include "Links/BrevantoLink.h"
+#include "SelfTest/Ideas.h"
+#include "SelfTest/SelfTest.h"
+#include "Shell/Shortcuts.h"
+
+#include <QSet>
+
+namespace SelfTest {
+
+namespace {
+
+const QString issue = QStringLiteral("https://linear.app/acme/issue/ENG-7");
+
+// Delivers an own-scheme link as the system does from another app (the made-up Slack process);
+// the last notice shown, if any. A text that does not parse reaches the store not at all.
+std::optional<Choice> send(Ideas& ideas, const QString& text) {
+    ideas.toasts->clear();
+    ideas.store.showHome();
+    if (const auto link = BrevantoLink::parse(text))
+        ideas.store.handle(*link, Store::ByProcess{slackProcess});
+    wait(0.3);
+    return ideas.toasts->isEmpty() ? std::nullopt : std::optional(ideas.toasts->last());
+}
+
+QString labelOf(const std::optional<Choice>& choice) {
+    return choice && choice->profile ? choice->profile->label() : QStringLiteral("-");
+}
+
+// A lookup's answer: none yet, or a profile (null: no profile).
+using Answer = std::optional<ProfilePtr>;
+
+Answer find(Store& store, const QString& site) {
+    auto box = std::make_shared<Answer>();
+    store.profile(site, [box](const ProfilePtr& profile) { *box = profile; });
+    poll(20, 0.1, [&] { return box->has_value(); });
+    return *box;
+}
+
+QString labelOf(const Answer& answer) {
+    return optionalText(answer && *answer ? std::optional((*answer)->label()) : std::nullopt);
+}
+
+}
+
+void ownLinkChecks(Ideas& ideas) {
+    Store& store = ideas.store;
+    Prefs& prefs = ideas.prefs;
+    const ProfilePtr& work = ideas.work;
+    const ProfilePtr& personal = ideas.personal;
+
+    const std::function<void()> kept = store.showPanel;
+    auto shown = std::make_shared<int>(0);
+    store.showPanel = [shown] { ++*shown; };
+    prefs.setLearned({});
+
+    std::optional<Choice> got = send(ideas, BrevantoLink::open(issue, personal, false));
+    check(QStringLiteral("brevanto://open with a profile opens the link there, with the notice"),
+          got && got->profile == personal && store.lastOpened && store.lastOpened->choice.url == issue && *shown == 0,
+          [&] {
+              return labelOf(got) + QStringLiteral(", ")
+                  + (store.lastOpened ? store.lastOpened->choice.url.value_or(QStringLiteral("-"))
+                                      : QStringLiteral("-"));
+          });
+
+    check(QStringLiteral("…and teaches nothing: any app can send one"), prefs.learned().isEmpty(), [&] {
+        QStringList sites;
+        for (const Learned& pick : prefs.learned())
+            sites.append(pick.site);
+        return describe(sites);
+    });
+
+    got = send(ideas, QStringLiteral("brevanto://open?url=linear.app/acme&profile=work%20(acme)&private=1"));
+    check(QStringLiteral("…a profile by its name, in a private window"),
+          got && got->profile == work && store.lastOpened && store.lastOpened->choice.privately
+              && store.lastOpened->choice.url == QStringLiteral("https://linear.app/acme"),
+          [&] { return store.lastRoute().value_or(QStringLiteral("-")); });
+
+    got = send(ideas, QStringLiteral("brevanto://open?url=") + firstPull);
+    check(QStringLiteral("…without a profile it's routed like a clicked link"),
+          got && got->profile == work && got->url == firstPull, [&] { return labelOf(got); });
+    const std::optional<double> t1 = openedAt(store);
+
+    send(ideas, QStringLiteral("brevanto://open?url=https://linear.app/x&profile=Nobody"));
+    check(QStringLiteral("…a profile that isn't there asks in the picker"),
+          store.mode() == Mode(Modes::Pick{QStringLiteral("https://linear.app/x")}) && *shown == 1
+              && openedAt(store) == t1,
+          [&] { return describe(store.mode()) + QStringLiteral(", shown ") + QString::number(*shown); });
+
+    send(ideas, QStringLiteral("brevanto://search?q=github"));
+    check(QStringLiteral("brevanto://search shows the panel with the results"),
+          *shown == 2 && store.query() == u"github" && !store.choices().isEmpty()
+              && store.choices().first().profile == work,
+          [&] { return describe(store.mode()) + QStringLiteral(", ") + store.query(); });
+
+    send(ideas, QStringLiteral("brevanto://panel"));
+    check(QStringLiteral("brevanto://panel shows the panel"), *shown == 3 && store.mode() == Mode(Modes::Home{}));
+
+    got = send(ideas, QStringLiteral("brevanto://open?profile=chrome/personal"));
+    check(QStringLiteral("brevanto://open with only a profile opens a window of it"),
+          got && got->profile == personal && (!store.lastOpened || !store.lastOpened->choice.url)
+              && openedAt(store) != t1);
+    const std::optional<double> t2 = openedAt(store);
+
+    send(ideas, QStringLiteral("brevanto://open?profile=Personal"));
+    check(QStringLiteral("…a name that fits two profiles shows the panel instead of guessing"),
+          *shown == 4 && openedAt(store) == t2);
+
+    send(ideas, QStringLiteral("brevanto://open?url=file:///etc/hosts&profile=chrome/personal"));
+    check(QStringLiteral("…and a link that isn't a web link does nothing"), *shown == 4 && openedAt(store) == t2);
+
+    store.showPanel = kept;
+}
+
+void shortcutChecks(Ideas& ideas) {
+    Store& store = ideas.store;
+    Prefs& prefs = ideas.prefs;
+    const ProfilePtr& work = ideas.work;
+
+    prefs.removeRule(githubSite);
+    const std::optional<double> t3 = openedAt(store);
+    const Answer bare = find(store, githubSite);
+    const Answer link = find(store, QStringLiteral("https://github.com/acme/api"));
+    check(QStringLiteral("“Find the profile for a site” gives the profile the site is used in, and opens nothing"),
+          bare == Answer(work) && link == Answer(work) && openedAt(store) == t3,
+          [&] { return labelOf(find(store, githubSite)); });
+
+    prefs.setRule(githubSite, *ideas.personal);
+    check(QStringLiteral("…your rule for the site comes first"), find(store, githubSite) == Answer(ideas.personal));
+    prefs.removeRule(githubSite);
+
+    const QString unvisited = QStringLiteral("https://never-visited.example/");
+    store.pick(unvisited, nullptr, std::nullopt);
+    wait(0.3);
+    const ProfilePtr first = store.choices().isEmpty() ? nullptr : store.choices().first().profile;
+    store.showHome();
+    bool ok = first != nullptr;
+    if (first) {
+        ok = find(store, QStringLiteral("never-visited.example")) == Answer(first)
+            && find(store, QStringLiteral("not asite")) == Answer(ProfilePtr())
+            && find(store, QString()) == Answer(ProfilePtr());
+    }
+    check(QStringLiteral("…a site no profile used gives the picker's first profile, and what isn't a site gives none"),
+          ok, [&] {
+              return labelOf(find(store, QStringLiteral("never-visited.example"))) + QStringLiteral(", picker: ")
+                  + (first ? first->label() : QStringLiteral("-"));
+          });
+
+    const std::vector<ProfilePtr> profiles = store.index() ? store.index()->profiles() : std::vector<ProfilePtr>();
+    QSet<QString> ids;
+    QSet<QString> keys;
+    for (const ProfilePtr& profile : profiles) {
+        ids.insert(ProfileEntity(*profile).id);
+        keys.insert(profile->key());
+    }
+    check(QStringLiteral("the Shortcuts profile list has every profile, each by its key"),
+          Store::current().get() == &store && ids == keys && !profiles.empty());
+}
+
+}
