@@ -15,6 +15,7 @@ const QString trackApp = QStringLiteral("spotify://track/4uLU6hMCjMI75M1A2tKUQC"
 const QString firstAlbum = player + QStringLiteral("/album/1DFixLWuPkv3KT3TnV35m3");
 const QString firstAlbumApp = QStringLiteral("spotify://album/1DFixLWuPkv3KT3TnV35m3");
 const QString plainMeeting = QStringLiteral("https://zoom.us/j/85012345678");
+const QString plainMeetingApp = QStringLiteral("zoommtg://zoom.us/join?action=join&confno=85012345678&browser=chrome");
 
 // A link went to a browser profile: a notice was shown, or the picker asks for a profile.
 bool wentToBrowser(const Ideas& ideas, const std::optional<Choice>& got) {
@@ -76,7 +77,9 @@ void musicAppChecks(Ideas& ideas) {
     check(QStringLiteral("turned on, it opens in the Spotify app: no profile, no picker"),
           !got && store.mode() == Mode(Modes::Home{}) && lastDesktopLink(store) == trackApp
               && store.lastRoute() == QStringLiteral("open.spotify.com → the Spotify app"),
-          [&] { return describe(store.mode()) + QStringLiteral(", ") + store.lastRoute().value_or(QStringLiteral("-")); });
+          [&] {
+              return describe(store.mode()) + QStringLiteral(", ") + store.lastRoute().value_or(QStringLiteral("-"));
+          });
 
     const QString saved = lastDesktopLink(store);
     ideas.route(player + QStringLiteral("/search/lanterns"));
@@ -104,8 +107,8 @@ void musicAppChecks(Ideas& ideas) {
             ideas.work);
     ideas.route(plainMeeting);
     check(QStringLiteral("a meeting app the browser already opens without asking is on once learned"),
-          lastDesktopLink(store) == QStringLiteral("zoommtg://zoom.us/join?action=join&confno=85012345678&browser=chrome")
-              && prefs.desktopApps().contains(zoomApp.bundleID) && ideas.offers->size() == 1,
+          lastDesktopLink(store) == plainMeetingApp && prefs.desktopApps().contains(zoomApp.bundleID)
+              && ideas.offers->size() == 1,
           [&] { return lastDesktopLink(store) + QStringLiteral(", offers ") + QString::number(ideas.offers->size()); });
 
     DesktopApps::setLocate([](const QString&) { return std::optional<QString>(); });

@@ -40,7 +40,8 @@ QString describe(const std::optional<RulesFile::Result>& result) {
         .arg(SelfTest::describe(result->missing));
 }
 
-std::optional<RulesFile::Result> import(Prefs& prefs, const QByteArray& bytes, const std::vector<ProfilePtr>& profiles) {
+std::optional<RulesFile::Result> import(Prefs& prefs, const QByteArray& bytes,
+                                        const std::vector<ProfilePtr>& profiles) {
     try {
         return prefs.importRules(bytes, profiles);
     } catch (const RulesFile::Failure&) {
