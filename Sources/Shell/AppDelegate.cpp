@@ -20,6 +20,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowOrder.h"
 #include "Shell/EditMenu.h"
+#include "Shell/HelperSave.h"
 #include "Shell/HotKey.h"
 #include "Shell/MenuBarIcon.h"
 #include "Shell/Panel.h"
@@ -242,7 +243,8 @@ void AppDelegate::makePanel() {
         [self] {
             if (self)
                 self->showSettings(std::nullopt);
-        });
+        },
+        ContentView::Hooks{[] { HelperSave::ask(); }, [] { QCoreApplication::quit(); }});
     panel_ = std::make_unique<Panel>(*engine_, content);
 }
 

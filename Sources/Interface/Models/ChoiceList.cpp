@@ -9,7 +9,8 @@ bool ChoiceList::Row::operator==(const Row& other) const {
     return key == other.key && choice.profile == other.choice.profile && name == other.name
         && browserName == other.browserName && status == other.status && reasons == other.reasons
         && address == other.address && isPage == other.isPage && title == other.title && detail == other.detail
-        && failed == other.failed && guess == other.guess;
+        && failed == other.failed && guess == other.guess && email == other.email && open == other.open
+        && briefReasons == other.briefReasons;
 }
 
 int ChoiceList::rowCount(const QModelIndex& parent) const {
@@ -45,6 +46,12 @@ QVariant ChoiceList::data(const QModelIndex& index, int role) const {
         return row.failed;
     case GuessRole:
         return row.guess;
+    case EmailRole:
+        return row.email;
+    case OpenRole:
+        return row.open;
+    case BriefReasonsRole:
+        return row.briefReasons;
     default:
         return {};
     }
@@ -55,6 +62,7 @@ QHash<int, QByteArray> ChoiceList::roleNames() const {
         {ChoiceRole, "choice"}, {ProfileRole, "profile"}, {NameRole, "name"},       {BrowserNameRole, "browserName"},
         {StatusRole, "status"}, {ReasonsRole, "reasons"}, {AddressRole, "address"}, {IsPageRole, "isPage"},
         {TitleRole, "title"},   {DetailRole, "detail"},   {FailedRole, "failed"},   {GuessRole, "guess"},
+        {EmailRole, "email"},   {OpenRole, "open"},       {BriefReasonsRole, "briefReasons"},
     };
 }
 
@@ -68,9 +76,12 @@ void ChoiceList::sync(const Store& store, double now) {
         if (choice.profile) {
             row.name = choice.profile->name();
             row.browserName = choice.profile->browser().name();
+            row.email = choice.profile->email();
+            row.open = store.open().count(choice.profile) > 0;
         }
         row.status = choice.status;
         row.reasons = reasonLine(choice);
+        row.briefReasons = reasonLine(choice, 2);
         row.address = choice.url ? ResultRow::address(*choice.url) : QString();
         if (choice.page) {
             row.isPage = true;

@@ -9,7 +9,7 @@ class Store;
 
 // The store's choices as the search results show them, one row per choice keyed by its id, with
 // the texts of its row worked out (reasonLine, the address without scheme, a page's detail line)
-// and whether its profile failed to open or ranks by a guess.
+// and whether its profile failed to open, ranks by a guess or is open now.
 class ChoiceList : public KeyedListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -28,6 +28,9 @@ public:
         DetailRole,
         FailedRole,
         GuessRole,
+        EmailRole,
+        OpenRole,
+        BriefReasonsRole,
     };
 
     using KeyedListModel::KeyedListModel;
@@ -54,6 +57,9 @@ private:
         QString detail;
         bool failed = false;
         bool guess = false;
+        QString email;
+        bool open = false;         // the profile has a window open now
+        QString briefReasons;      // the first two reasons, as a card shows them
         // Rows of one key differ only in what they show.
         bool operator==(const Row& other) const;
     };

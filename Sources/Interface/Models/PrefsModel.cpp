@@ -9,9 +9,19 @@ PrefsModel::PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent) : QObject(
         Theme::update();
         emit lookChanged();
     });
+    connect(prefs_.get(), &Prefs::routingOffChanged, this, &PrefsModel::routingOffChanged);
 }
 
 QString PrefsModel::look() const {
     const Prefs::Look& look = prefs_->look();
     return rawValue(look.colors) + u'/' + QString::number(int(look.contrast)) + u'/' + QString::number(int(look.solid));
+}
+
+bool PrefsModel::routingOff() const {
+    return prefs_->routingOff();
+}
+
+void PrefsModel::setRoutingOff(bool value) {
+    if (value != prefs_->routingOff())
+        prefs_->setRoutingOff(value);
 }

@@ -19,15 +19,20 @@ class PrefsModel : public QObject {
 
     // The look as one text, "colours/contrast/solid": equal looks give equal texts.
     Q_PROPERTY(QString look READ look NOTIFY lookChanged)
+    // Links are left where they were clicked; writing it saves the preference at once.
+    Q_PROPERTY(bool routingOff READ routingOff WRITE setRoutingOff NOTIFY routingOffChanged)
 
 public:
     explicit PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent = nullptr);
 
     Prefs& prefs() const { return *prefs_; }
     QString look() const;
+    bool routingOff() const;
+    void setRoutingOff(bool value);
 
 signals:
     void lookChanged();
+    void routingOffChanged();
 
 private:
     std::shared_ptr<Prefs> prefs_;

@@ -1,7 +1,11 @@
 #include "Interface/Models/StoreModel.h"
 
 #include "Platform/Clock.h"
+#include "Ranking/Index.h"
 #include "Store/Store.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace Selection {
 
@@ -48,8 +52,15 @@ StoreModel::StoreModel(std::shared_ptr<Store> store, QObject* parent)
     });
     connect(s, &Store::openChanged, this, [this] {
         syncProfiles();
+        syncChoices();
         emit openCountChanged();
     });
+    connect(s, &Store::pickSourceChanged, this, &StoreModel::pickSourceChanged);
+    connect(s, &Store::queuedChanged, this, &StoreModel::queuedChanged);
+    connect(s, &Store::modeChanged, this, &StoreModel::pickTieChanged);
+    connect(s, &Store::choicesChanged, this, &StoreModel::pickTieChanged);
+    connect(s, &Store::alwaysUseChanged, this, &StoreModel::alwaysUseChanged);
+    connect(s, &Store::lastRouteChanged, this, &StoreModel::lastRouteChanged);
     syncProfiles();
     syncChoices();
 }
@@ -176,4 +187,49 @@ ChoiceValue StoreModel::choiceFor(const ProfileValue& profile, const QString& ur
 void StoreModel::openChoice(const ChoiceValue& choice, bool toast, bool privately) {
     if (choice.choice())
         store_->openChoice(*choice.choice(), toast, privately);
+}
+
+ProblemValue StoreModel::problem() const {
+    return ProblemValue(store_->problem());
+}
+
+QString StoreModel::pickSource() const {
+    return store_->pickSource().value_or(QString());
+}
+
+int StoreModel::queuedCount() const {
+    return int(std::min<qsizetype>(store_->queued().size(), INT_MAX));
+}
+
+QString StoreModel::pickSite() const {
+    return store_->pickSite().value_or(QString());
+}
+
+QString StoreModel::pickTie() const {
+    return store_->pickTie().value_or(QString());
+}
+
+bool StoreModel::alwaysUse() const {
+    return store_->alwaysUse();
+}
+
+void StoreModel::setAlwaysUse(bool value) {
+    if (value != store_->alwaysUse())
+        store_->setAlwaysUse(value);
+}
+
+bool StoreModel::hasLastRoute() const {
+    return store_->lastRoute().has_value();
+}
+
+QString StoreModel::lastRoute() const {
+    return store_->lastRoute().value_or(QString());
+}
+
+double StoreModel::builtAt() const {
+    return store_->index() ? store_->index()->builtAt() : 0;
+}
+
+void StoreModel::refresh() {
+    store_->refresh(0, Store::Priority::userInitiated);
 }

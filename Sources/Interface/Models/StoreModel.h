@@ -3,6 +3,7 @@
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Models/ChoiceList.h"
 #include "Interface/Models/ChoiceValue.h"
+#include "Interface/Models/ProblemValue.h"
 #include "Interface/Models/ProfileList.h"
 
 #include <QObject>
@@ -46,6 +47,22 @@ class StoreModel : public QObject {
     // The choice at the selection; empty (not valid) when the selection lies outside the choices.
     Q_PROPERTY(ChoiceValue selectedChoice READ selectedChoice NOTIFY selectedChoiceChanged)
     Q_PROPERTY(ProfileList* profiles READ profiles CONSTANT)
+    // The problem the banner shows; not valid without one.
+    Q_PROPERTY(ProblemValue problem READ problem NOTIFY problemChanged)
+    // Where the link being picked came from ("clipboard" for a copied one); "" for nowhere known.
+    Q_PROPERTY(QString pickSource READ pickSource NOTIFY pickSourceChanged)
+    // How many links wait behind the one being picked.
+    Q_PROPERTY(int queuedCount READ queuedCount NOTIFY queuedChanged)
+    // The site of the link being picked and the note when its first two choices tie; "" for none.
+    Q_PROPERTY(QString pickSite READ pickSite NOTIFY pickTieChanged)
+    Q_PROPERTY(QString pickTie READ pickTie NOTIFY pickTieChanged)
+    // The picker's always-use box.
+    Q_PROPERTY(bool alwaysUse READ alwaysUse WRITE setAlwaysUse NOTIFY alwaysUseChanged)
+    // The last routed link's account; an empty one is still one.
+    Q_PROPERTY(bool hasLastRoute READ hasLastRoute NOTIFY lastRouteChanged)
+    Q_PROPERTY(QString lastRoute READ lastRoute NOTIFY lastRouteChanged)
+    // When the index was built, in seconds since 1970; 0 without one.
+    Q_PROPERTY(double builtAt READ builtAt NOTIFY indexChanged)
     Q_PROPERTY(ChoiceList* choices READ choices CONSTANT)
 
 public:
@@ -73,6 +90,16 @@ public:
     ProfileValue focused() const;
     ChoiceValue selectedChoice() const;
     ProfileList* profiles() { return &profiles_; }
+    ProblemValue problem() const;
+    QString pickSource() const;
+    int queuedCount() const;
+    QString pickSite() const;
+    QString pickTie() const;
+    bool alwaysUse() const;
+    void setAlwaysUse(bool value);
+    bool hasLastRoute() const;
+    QString lastRoute() const;
+    double builtAt() const;
     ChoiceList* choices() { return &choices_; }
 
     // Moves the selection one step (+1 or -1, wrapping) through the profiles at home and the
@@ -86,6 +113,8 @@ public:
     Q_INVOKABLE ChoiceValue choiceFor(const ProfileValue& profile, const QString& url) const;
     // Opens a choice through the store; an empty choice opens nothing.
     Q_INVOKABLE void openChoice(const ChoiceValue& choice, bool toast, bool privately);
+    // Builds the index anew now, unless a build is running.
+    Q_INVOKABLE void refresh();
 
 signals:
     void indexChanged();
@@ -103,6 +132,11 @@ signals:
     void openCountChanged();
     void focusedChanged();
     void selectedChoiceChanged();
+    void pickSourceChanged();
+    void queuedChanged();
+    void pickTieChanged();
+    void alwaysUseChanged();
+    void lastRouteChanged();
 
 private:
     void syncChoices();

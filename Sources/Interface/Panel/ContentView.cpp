@@ -12,7 +12,7 @@
 namespace ContentView {
 
 QQuickItem* make(QQmlEngine& engine, std::shared_ptr<Store> store, std::shared_ptr<Prefs> prefs,
-                 std::function<void()> dismiss, std::function<void()> openSettings) {
+                 std::function<void()> dismiss, std::function<void()> openSettings, Hooks hooks) {
     QmlModule::prepare(engine);
     auto* storeModel = new StoreModel(std::move(store));
     auto* prefsModel = new PrefsModel(std::move(prefs));
@@ -28,6 +28,8 @@ QQuickItem* make(QQmlEngine& engine, std::shared_ptr<Store> store, std::shared_p
     prefsModel->setParent(view);
     new SignalRelay(view, "dismiss()", std::move(dismiss));
     new SignalRelay(view, "openSettings()", std::move(openSettings));
+    new SignalRelay(view, "saveHelper()", std::move(hooks.saveHelper));
+    new SignalRelay(view, "quit()", std::move(hooks.quit));
     return view;
 }
 

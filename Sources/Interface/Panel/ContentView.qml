@@ -6,8 +6,9 @@ import Brevanto
 // everything chosen in the panel opens, and takes the preferences' look as the identity of its
 // whole content: a new look builds it anew, so that every colour is read again.
 //
-// Its owner gives it the store and the preferences and connects dismiss (order the panel out) and
-// openSettings (show the settings window).
+// Its owner gives it the store and the preferences and connects dismiss (order the panel out),
+// openSettings (show the settings window), saveHelper (ask where to save the helper script) and
+// quit (end the application).
 Item {
     id: root
 
@@ -18,6 +19,8 @@ Item {
 
     signal dismiss()
     signal openSettings()
+    signal saveHelper()
+    signal quit()
 
     // The panel frame's corner radius. Qt Quick clips to rectangles only, so the background
     // rounds its own corners.
@@ -78,6 +81,8 @@ Item {
                 onDismiss: root.dismiss()
                 onOpenSettings: root.openSettings()
                 onOpen: choice => root.open(choice)
+                onSaveHelper: root.saveHelper()
+                onQuit: root.quit()
             }
             PickerDialog {
                 id: picker

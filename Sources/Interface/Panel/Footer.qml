@@ -1,17 +1,72 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Brevanto
 
 // The panel's footer, the bottom strip of the right-hand column, its outer corner rounded to the
-// panel's. The last link's account, the routing switch, Settings and the More menu are still to
-// come; it keeps their place and look.
+// panel's: the last routed link's account (once an index exists), the routing switch, Settings
+// (also Ctrl+, while the panel has the keyboard) and the More menu: how old the browser data is,
+// Refresh Profiles (Ctrl+R) and Quit (Ctrl+Q). The menu's lines are a model worked out again
+// every 15 seconds and whenever the index changes.
 Item {
+    id: footer
+
     objectName: "Footer"
 
     required property StoreModel store
+    required property PrefsModel prefs
 
     signal openSettings()
+    // "Quit Brevanto": the application ends.
+    signal quit()
 
-    implicitHeight: 66
+    // The moment the menu's age is worded at, moved on every 15 seconds.
+    property double moment: PanelTexts.now()
+    // The More menu's lines, by key: "age" (inactive), "r", "-" (a separator) and "q".
+    readonly property var more: {
+        const lines = [];
+        if (store.hasIndex)
+            lines.push({key: "age", text: Texts.fill(qsTr("Browsers last read %1"), [PanelTexts.ago(store.builtAt, moment)]),
+                        shortcut: ""});
+        lines.push({key: "r", text: qsTr("Refresh Profiles"), shortcut: "Ctrl+R"});
+        lines.push({key: "-", text: "", shortcut: ""});
+        lines.push({key: "q", text: qsTr("Quit Brevanto"), shortcut: "Ctrl+Q"});
+        return lines;
+    }
+
+    function run(key: string) {
+        if (key === "r")
+            store.refresh();
+        else if (key === "q")
+            footer.quit();
+    }
+
+    implicitHeight: column.implicitHeight + 20
+
+    Timer {
+        interval: 15000
+        repeat: true
+        running: true
+        onTriggered: footer.moment = PanelTexts.now()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        enabled: footer.visible
+        onActivated: footer.openSettings()
+    }
+    Shortcut {
+        sequence: "Ctrl+R"
+        enabled: footer.visible
+        onActivated: footer.run("r")
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        enabled: footer.visible
+        onActivated: footer.run("q")
+    }
 
     RoundedFill {
         anchors.fill: parent
@@ -23,5 +78,98 @@ Item {
         width: parent.width
         height: 1
         color: T.border
+    }
+
+    ColumnLayout {
+        id: column
+
+        x: 16
+        y: 10
+        width: footer.width - 32
+        spacing: 6
+
+        RowLayout {
+            objectName: "lastRoute"
+            Layout.fillWidth: true
+            visible: footer.store.hasLastRoute && footer.store.hasIndex
+            spacing: 6
+
+            Icon {
+                name: "turn"
+                size: 14
+                stroke: 1.7
+                color: T.text2
+            }
+            PlainLabel {
+                objectName: "lastRouteText"
+                Layout.fillWidth: true
+                text: footer.store.lastRoute
+                size: 12
+                lh: 18
+                color: T.text2
+                maximumLineCount: 1
+                elide: Text.ElideMiddle
+            }
+
+            HoverHandler {
+                id: routeHover
+            }
+            TipPopup {
+                text: qsTr("The last link Brevanto opened, the profile it went to, and why")
+                visible: routeHover.hovered
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            RoutingState {
+                objectName: "routing"
+                prefs: footer.prefs
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            FooterLink {
+                objectName: "settings"
+                icon: "gear"
+                title: qsTr("Settings…")
+                shortcut: "Ctrl+,"
+                onClicked: footer.openSettings()
+            }
+            IconButton {
+                id: moreButton
+
+                objectName: "more"
+                tip: qsTr("More")
+                iconName: "more"
+                iconSize: 16
+                stroke: 1.7
+                Accessible.role: Accessible.ButtonMenu
+                onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+
+                Menu {
+                    id: moreMenu
+
+                    objectName: "moreMenu"
+
+                    Instantiator {
+                        model: footer.more
+                        delegate: MoreEntry {
+                            required property var modelData
+
+                            objectName: "more-" + modelData.key
+                            text: modelData.text
+                            shortcut: modelData.shortcut
+                            separator: modelData.key === "-"
+                            enabled: modelData.key === "r" || modelData.key === "q"
+                            onTriggered: footer.run(modelData.key)
+                        }
+                        onObjectAdded: (index, object) => moreMenu.insertItem(index, object as MoreEntry)
+                        onObjectRemoved: (index, object) => moreMenu.removeItem(object as MoreEntry)
+                    }
+                }
+            }
+        }
     }
 }

@@ -17,6 +17,9 @@ Item {
     signal openSettings()
     // Everything chosen in the panel goes through this, the root's open action.
     signal open(choice: choiceValue)
+    // The banner's "Save Helper…" and the footer's Quit, for the application.
+    signal saveHelper()
+    signal quit()
 
     readonly property bool searching: store.mode === "search"
     // The store's problem, shown only once an index exists.
@@ -86,6 +89,7 @@ Item {
             visible: panel.banner
             store: panel.store
             onRetry: choice => panel.open(choice)
+            onSaveHelper: panel.saveHelper()
         }
 
         Item {
@@ -242,7 +246,9 @@ Item {
         Footer {
             Layout.fillWidth: true
             store: panel.store
+            prefs: panel.prefs
             onOpenSettings: panel.openSettings()
+            onQuit: panel.quit()
         }
     }
 }

@@ -1,10 +1,18 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Brevanto
 
 // The picker that asks which profile opens one link, shown in place of the main panel while the
-// store picks a link and an index exists. Its cards and keys are still to come; it keeps its
-// place.
+// store picks a link and an index exists: the link and where it came from, how many links wait
+// behind it, the note when the first two profiles tie, a card per choice in rows of three
+// (scrolling from 13 on), the always-use box and the keys. The keys are read by its monitor
+// (PickerKeys) while it shows; the highlight, the box and the waiting links live in the store.
 Item {
+    id: picker
+
     objectName: "PickerDialog"
 
     required property StoreModel store
@@ -16,6 +24,366 @@ Item {
     // The pick was cancelled.
     signal dismiss()
 
+    readonly property int count: store.choices.count
+    readonly property bool scrolls: count >= 13
+    readonly property int queued: store.queuedCount
+    readonly property string title: queued < 1 ? qsTr("Open Link In…")
+                                    : Texts.fill(queued === 1 ? qsTr("Open Link In… · %1 more link after this")
+                                                              : qsTr("Open Link In… · %1 more links after this"),
+                                                 [String(queued)])
+    // The link as it shows: the user info and port muted, the host bold, the rest secondary.
+    readonly property var linkParts: PanelTexts.linkParts(url)
+    readonly property var linkRuns: linkParts.host === undefined
+                                    ? [{text: url, bold: false}]
+                                    : [{text: linkParts.userInfo, bold: false, color: T.muted},
+                                       {text: linkParts.host, bold: true},
+                                       {text: linkParts.port, bold: false, color: T.muted},
+                                       {text: linkParts.rest, bold: false, color: T.text2}].filter(run => run.text !== "")
+
+    // The always-use box's label for a site: the highlighted profile's name, or "this profile"
+    // while the highlight lies outside the cards.
+    function alwaysUseLabel(site: string): string {
+        const selected = store.selectedChoice;
+        return selected.valid ? Texts.fill(qsTr("Always use %1 for %2"), [selected.profile.name, site])
+                              : Texts.fill(qsTr("Always use this profile for %1"), [site]);
+    }
+
     implicitWidth: 660
-    implicitHeight: 480
+    implicitHeight: column.implicitHeight + 32
+
+    Component.onCompleted: if (visible) keys.listen()
+    onVisibleChanged: visible ? keys.listen() : keys.drop()
+
+    PickerKeys {
+        id: keys
+
+        store: picker.store
+        dialog: picker
+        onOpen: choice => picker.open(choice)
+        onDismiss: picker.dismiss()
+    }
+
+    ColumnLayout {
+        id: column
+
+        x: 16
+        y: 16
+        width: picker.width - 32
+        spacing: 0
+
+        RowLayout {
+            objectName: "header"
+            Layout.fillWidth: true
+            spacing: 12
+
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 40
+                implicitHeight: 40
+                radius: 12
+                antialiasing: true
+                color: T.accentBg
+
+                Icon {
+                    anchors.centerIn: parent
+                    name: "link"
+                    size: 20
+                    stroke: 1.7
+                    color: T.accent
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 0
+
+                PlainLabel {
+                    objectName: "pickTitle"
+                    Layout.fillWidth: true
+                    text: picker.title
+                    size: 12
+                    weight: Font.DemiBold
+                    lh: 18
+                    color: T.muted
+                }
+                RunsLabel {
+                    id: link
+
+                    objectName: "link"
+                    Layout.fillWidth: true
+                    runs: picker.linkRuns
+                    size: 16
+                    lh: 24
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+            }
+            Rectangle {
+                objectName: "source"
+                Layout.alignment: Qt.AlignTop
+                visible: picker.store.pickSource !== ""
+                implicitWidth: sourceRow.implicitWidth + 20
+                implicitHeight: sourceRow.implicitHeight + 8
+                radius: height / 2
+                antialiasing: true
+                color: T.raised
+
+                Row {
+                    id: sourceRow
+
+                    anchors.centerIn: parent
+                    spacing: 4
+
+                    Icon {
+                        objectName: "sourceIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: picker.store.pickSource === "clipboard" ? "clip" : "hash"
+                        size: 14
+                        stroke: 1.7
+                        color: T.text2
+                    }
+                    PlainLabel {
+                        objectName: "sourceText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Texts.fill(qsTr("from %1"), [picker.store.pickSource])
+                        size: 12
+                        lh: 18
+                        color: T.text2
+                    }
+                }
+            }
+        }
+
+        PlainLabel {
+            objectName: "tie"
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            visible: picker.store.pickTie !== ""
+            text: picker.store.pickTie
+            size: 13
+            lh: 19.5
+            color: T.text2
+            wrapMode: Text.Wrap
+        }
+
+        // From 13 cards on the grid scrolls in a fixed height; below, it shows whole.
+        Flickable {
+            id: scroll
+
+            objectName: "gridScroll"
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            implicitHeight: picker.scrolls ? 560 : grid.implicitHeight
+            interactive: picker.scrolls
+            clip: picker.scrolls
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: grid.implicitHeight + (picker.scrolls ? 2 : 0)
+            ScrollBar.vertical: ScrollBar {
+                objectName: "scrollBar"
+                visible: picker.scrolls
+                policy: ScrollBar.AlwaysOn
+            }
+
+            // Brings a card into view with the least scrolling.
+            function reveal(at: int) {
+                if (!picker.scrolls || at < 0 || at >= cards.count)
+                    return;
+                const cell = cards.itemAt(at) as Item;
+                if (cell === null)
+                    return;
+                const top = grid.y + cell.y;
+                const bottom = top + cell.height;
+                let to = contentY;
+                if (top < contentY)
+                    to = top - 1;
+                else if (bottom > contentY + height)
+                    to = bottom + 1 - height;
+                to = Math.max(0, Math.min(to, contentHeight - height));
+                if (to === contentY)
+                    return;
+                slide.stop();
+                slide.from = contentY;
+                slide.to = to;
+                slide.start();
+            }
+
+            NumberAnimation {
+                id: slide
+
+                target: scroll
+                property: "contentY"
+                duration: 250
+                easing.type: Easing.InOutQuad
+            }
+
+            Connections {
+                target: picker.store
+                function onSelectionChanged() {
+                    scroll.reveal(picker.store.selection);
+                }
+            }
+
+            GridLayout {
+                id: grid
+
+                objectName: "grid"
+                x: picker.scrolls ? 1 : 0
+                y: picker.scrolls ? 1 : 0
+                width: scroll.width - (picker.scrolls ? 2 : 0)
+                columns: 3
+                columnSpacing: 12
+                rowSpacing: 12
+
+                Repeater {
+                    id: cards
+
+                    model: picker.store.choices
+
+                    PickCard {
+                        required property int index
+                        required property choiceValue choice
+                        required property string briefReasons
+                        required property bool open
+                        required profile
+                        required name
+                        required browserName
+                        required email
+                        required status
+                        required failed
+                        required guess
+
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: (grid.width - 24) / 3
+                        objectName: "card" + (index + 1)
+                        number: index + 1
+                        selected: index === picker.store.selection
+                        reasons: briefReasons
+                        isOpen: open
+                        onClicked: picker.open(choice)
+                    }
+                }
+                // A short last row keeps three equal columns.
+                Repeater {
+                    model: (3 - picker.count % 3) % 3
+
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: (grid.width - 24) / 3
+                        implicitHeight: 0
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            implicitHeight: 1
+            color: T.border
+        }
+        RowLayout {
+            objectName: "footer"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            spacing: 12
+
+            CheckButton {
+                id: always
+
+                objectName: "alwaysUse"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                visible: picker.store.pickSite !== ""
+                text: picker.alwaysUseLabel(picker.store.pickSite)
+                tip: Texts.fill(qsTr("Links to %1 then open straight in the profile you pick. Settings › Sites lists the rule."),
+                                [picker.store.pickSite])
+                checked: picker.store.alwaysUse
+                onToggled: picker.store.alwaysUse = checked
+                contentItem: PlainLabel {
+                    text: always.text
+                    size: 12
+                    lh: 18
+                    color: T.text2
+                    leftPadding: always.indicator.width + always.spacing
+                    verticalAlignment: Text.AlignVCenter
+                    maximumLineCount: 1
+                    elide: Text.ElideMiddle
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                visible: !always.visible
+            }
+            Row {
+                objectName: "keys"
+                spacing: 4
+
+                Keycap {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "1"
+                }
+                PlainLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "–"
+                    size: 12
+                    lh: 18
+                    color: T.text2
+                }
+                Keycap {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "9"
+                }
+                PlainLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("opens ·")
+                    size: 12
+                    lh: 18
+                    color: T.text2
+                }
+                Keycap {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "⇧"
+                }
+                PlainLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("private window ·")
+                    size: 12
+                    lh: 18
+                    color: T.text2
+                }
+                Pressable {
+                    id: cancel
+
+                    objectName: "cancel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: cancelRow.implicitWidth
+                    implicitHeight: cancelRow.implicitHeight
+                    text: qsTr("Esc cancels")
+                    Accessible.role: Accessible.Button
+                    onClicked: picker.dismiss()
+
+                    Row {
+                        id: cancelRow
+
+                        spacing: 4
+
+                        Keycap {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Esc"
+                        }
+                        PlainLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("cancels")
+                            size: 12
+                            lh: 18
+                            color: cancel.activeFocus ? T.text : T.text2
+                            font.underline: cancel.activeFocus
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

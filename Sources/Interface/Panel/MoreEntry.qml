@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brevanto
+
+// One line of the footer's More menu: an entry with its shortcut's text, an inactive line, or a
+// separator. Pressed like a click.
+MenuItem {
+    id: control
+
+    property string shortcut
+    property bool separator: false
+
+    enabled: !separator
+    implicitHeight: separator ? 9 : 28
+    Accessible.role: separator ? Accessible.Separator : Accessible.MenuItem
+    Accessible.name: separator ? "" : text
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    Keys.onReturnPressed: if (control.enabled) control.clicked()
+    Keys.onEnterPressed: if (control.enabled) control.clicked()
+
+    contentItem: RowLayout {
+        spacing: 24
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            visible: control.separator
+            color: T.border
+        }
+        PlainLabel {
+            Layout.fillWidth: true
+            visible: !control.separator
+            text: control.text
+            size: 13
+            color: control.enabled ? T.text : T.muted
+            Accessible.ignored: true
+        }
+        PlainLabel {
+            visible: !control.separator && control.shortcut !== ""
+            text: control.shortcut
+            size: 12
+            color: T.muted
+            Accessible.ignored: true
+        }
+    }
+}

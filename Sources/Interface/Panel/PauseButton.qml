@@ -1,0 +1,64 @@
+import QtQuick
+import Brevanto
+
+// The face of the routing switch: a dot and words in the ok colour while routing, in the warning
+// colour (and bold) while off, then the link that changes it, "Pause" or "Resume". It draws only;
+// the switch around it acts.
+Row {
+    id: face
+
+    property bool on: true
+    // The pointer is over the switch.
+    property bool hovered: false
+
+    spacing: 8
+
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        Rectangle {
+            objectName: "dot"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 7
+            height: 7
+            radius: 3.5
+            antialiasing: true
+            color: face.on ? T.ok : T.warn
+        }
+        PlainLabel {
+            objectName: "state"
+            anchors.verticalCenter: parent.verticalCenter
+            text: face.on ? qsTr("Routing links") : qsTr("Routing off")
+            size: 12
+            weight: face.on ? Font.Normal : Font.DemiBold
+            lh: 18
+            color: face.on ? T.text2 : T.warn
+            Accessible.ignored: true
+        }
+    }
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        leftPadding: 4
+        rightPadding: 4
+        spacing: 4
+
+        Icon {
+            objectName: "linkIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            name: face.on ? "pause" : "play"
+            size: 14
+            stroke: 1.7
+            color: face.hovered ? T.text : T.text2
+        }
+        PlainLabel {
+            objectName: "linkTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: face.on ? qsTr("Pause") : qsTr("Resume")
+            size: 12
+            lh: 18
+            color: face.hovered ? T.text : T.text2
+            Accessible.ignored: true
+        }
+    }
+}
