@@ -50,9 +50,9 @@ TEST(FooterAge, WordsTheAgeOfTheBrowserData) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "just now"},      {4.9, "just now"},     {5, "5 s ago"},     {59.9, "59 s ago"},
-        {60, "1 min ago"},    {3599, "59 min ago"},  {3600, "1 h ago"},  {7199, "1 h ago"},
-        {172800, "48 h ago"}, {-10, "just now"},     {NAN, "just now"},
+        {0, "just now"},      {4.9, "just now"},    {5, "5 s ago"},    {59.9, "59 s ago"},
+        {60, "1 min ago"},    {3599, "59 min ago"}, {3600, "1 h ago"}, {7199, "1 h ago"},
+        {172800, "48 h ago"}, {-10, "just now"},    {NAN, "just now"},
     };
     const double now = 1'700'000'000;
     for (const auto& c : cases)

@@ -50,9 +50,7 @@ protected:
         frame();
     }
     QQuickItem* picker() const { return item("PickerDialog"); }
-    QQuickItem* card(int number) const {
-        return item(QStringLiteral("card%1").arg(number).toUtf8().constData());
-    }
+    QQuickItem* card(int number) const { return item(QStringLiteral("card%1").arg(number).toUtf8().constData()); }
     QString text(const char* name) const { return item(name)->property("text").toString(); }
     // The link label's runs as "text" for plain runs, "*text*" for bold, "~text" for muted and
     // "_text" for secondary ones.
@@ -111,7 +109,7 @@ TEST_F(PickerTest, ArrowsMoveTheHighlightThroughSevenCards) {
         Qt::Key key;
         int to;
     } cases[] = {
-        {0, Qt::Key_Left, 6}, {6, Qt::Key_Right, 0}, {1, Qt::Key_Down, 4}, {4, Qt::Key_Down, 4},
+        {0, Qt::Key_Left, 6}, {6, Qt::Key_Right, 0}, {1, Qt::Key_Down, 4},  {4, Qt::Key_Down, 4},
         {2, Qt::Key_Up, 2},   {3, Qt::Key_Up, 0},    {2, Qt::Key_Right, 3}, {9, Qt::Key_Left, 1},
     };
     for (const auto& c : cases) {
@@ -298,4 +296,57 @@ TEST_F(PickerTest, EveryControlIsNamedAndACardClickOpens) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, card(4)->mapToScene(QPointF(20, 20)).toPoint());
     ASSERT_EQ(world->openings.size(), 1u);
     EXPECT_EQ(world->openings[0].profile, store->choices()[3].profile);
+}
+
+TEST(PickCard, BadgesAndSubtitle) {
+    Scene scene;
+    QQuickItem* card = scene.load("PickCard { width: 200; name: \"Work\"; browserName: \"Chrome\" }");
+    ASSERT_TRUE(card);
+    card->setProperty("profile", QVariant::fromValue(profileNamed("Work")));
+    const auto badges = [&] {
+        QStringList words;
+        for (QQuickItem* badge : scene.find("badges")->childItems()) {
+            if (badge->isVisible())
+                words << badge->property("status").toString();
+        }
+        return words;
+    };
+    const struct {
+        const char* status;
+        bool open;
+        bool failed;
+        bool guess;
+        QStringList words;
+    } cases[] = {
+        {"open now", true, false, false, {"open now"}},
+        {"open", true, false, false, {"open"}},
+        {"signed in", true, false, false, {"signed in", "open"}},
+        {"used today", false, true, true, {"didn't open", "used today", "guess"}},
+        {"", false, false, false, {""}},
+    };
+    for (const auto& c : cases) {
+        card->setProperty("status", QString::fromUtf8(c.status));
+        card->setProperty("isOpen", c.open);
+        card->setProperty("failed", c.failed);
+        card->setProperty("guess", c.guess);
+        EXPECT_EQ(badges(), c.words) << c.status;
+    }
+    EXPECT_EQ(scene.find("subtitle")->property("text").toString(), "Chrome");
+    card->setProperty("email", "work@example.com");
+    EXPECT_EQ(scene.find("subtitle")->property("text").toString(), "Chrome · work@example.com");
+    EXPECT_FALSE(scene.find("reasons")->isVisible());
+}
+
+TEST(PickCard, TheSelectedCardTakesTheAccentInTheFewerMode) {
+    Scene scene;
+    QQuickItem* card = scene.load("PickCard { width: 200; selected: true }");
+    ASSERT_TRUE(card);
+    const ProfileValue work = profileNamed("Work", 0x2A6FDB);
+    card->setProperty("profile", QVariant::fromValue(work));
+    EXPECT_EQ(card->property("accent").value<QColor>(), Theme().profileNSColor(work));
+    EXPECT_NE(Theme().profileNSColor(work), Theme().accent());
+    {
+        const ScopedMode fewer(ColorMode::fewer);
+        EXPECT_EQ(card->property("accent").value<QColor>(), Theme().accent());
+    }
 }

@@ -59,10 +59,21 @@ QVariant ChoiceList::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> ChoiceList::roleNames() const {
     return {
-        {ChoiceRole, "choice"}, {ProfileRole, "profile"}, {NameRole, "name"},       {BrowserNameRole, "browserName"},
-        {StatusRole, "status"}, {ReasonsRole, "reasons"}, {AddressRole, "address"}, {IsPageRole, "isPage"},
-        {TitleRole, "title"},   {DetailRole, "detail"},   {FailedRole, "failed"},   {GuessRole, "guess"},
-        {EmailRole, "email"},   {OpenRole, "open"},       {BriefReasonsRole, "briefReasons"},
+        {ChoiceRole, "choice"},
+        {ProfileRole, "profile"},
+        {NameRole, "name"},
+        {BrowserNameRole, "browserName"},
+        {StatusRole, "status"},
+        {ReasonsRole, "reasons"},
+        {AddressRole, "address"},
+        {IsPageRole, "isPage"},
+        {TitleRole, "title"},
+        {DetailRole, "detail"},
+        {FailedRole, "failed"},
+        {GuessRole, "guess"},
+        {EmailRole, "email"},
+        {OpenRole, "open"},
+        {BriefReasonsRole, "briefReasons"},
     };
 }
 

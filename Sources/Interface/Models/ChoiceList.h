@@ -58,8 +58,8 @@ private:
         bool failed = false;
         bool guess = false;
         QString email;
-        bool open = false;         // the profile has a window open now
-        QString briefReasons;      // the first two reasons, as a card shows them
+        bool open = false;      // the profile has a window open now
+        QString briefReasons;   // the first two reasons, as a card shows them
         // Rows of one key differ only in what they show.
         bool operator==(const Row& other) const;
     };

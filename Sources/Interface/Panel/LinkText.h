@@ -13,8 +13,8 @@ namespace LinkText {
 struct Parts {
     QString userInfo;   // with its "@"; "" for none
     QString host;
-    QString port;       // with its ":"; "" for none
-    QString rest;       // the path, query and fragment as written
+    QString port;   // with its ":"; "" for none
+    QString rest;   // the path, query and fragment as written
     bool operator==(const Parts&) const = default;
 };
 

@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <climits>
 
 // The token: an event filter on the application while it lives. It keeps only a guarded pointer
