@@ -172,6 +172,12 @@ TEST_F(PickerTest, KeysWithoutChoicesAndOutsideThePicker) {
     EXPECT_EQ(world->openings.size(), 0u);
     EXPECT_EQ(passed.keys, QList<int>{Qt::Key_1}) << "arrows and Return are the picker's, digits are not";
 
+    // Another window's keys are its own, even while the picker shows.
+    QQuickWindow other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 0);
+
     // Out of pick mode the monitor is gone, and in any case leaves the keys alone.
     store->showHome();
     frame();

@@ -89,7 +89,6 @@ bool PickerKeys::handle(QObject* target, QKeyEvent& event) {
     const QList<Choice>& choices = store.choices();
     const qint64 n = choices.size();
     const qint64 s = store.selection();
-    const QPointer<PickerKeys> self(this);
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
