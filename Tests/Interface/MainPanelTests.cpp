@@ -184,11 +184,13 @@ TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
         field = field || (each.role == "AXTextField" && each.name == "Type a service or paste a link");
     }
     EXPECT_TRUE(field);
-    ASSERT_FALSE(buttons.isEmpty());
-    EXPECT_TRUE(buttons.front().startsWith("Work, Chrome, ")) << buttons.front().toStdString();
+    // The rail's tiles come first; the first result row names Work.
+    const auto first = std::find_if(buttons.begin(), buttons.end(),
+                                    [](const QString& name) { return name.startsWith("Work, Chrome, "); });
+    ASSERT_NE(first, buttons.end()) << buttons.join(" | ").toStdString();
     EXPECT_EQ(unnamedControls(window), QStringList());
     // Pressing a row opens its choice through the panel's one open action.
-    EXPECT_TRUE(A11y::press(buttons.front(), &window));
+    EXPECT_TRUE(A11y::press(*first, &window));
     ASSERT_EQ(world->openings.size(), 1u);
     EXPECT_EQ(world->openings[0].profile, store->choices()[0].profile);
     EXPECT_EQ(dismissed, 1);

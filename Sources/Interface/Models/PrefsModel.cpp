@@ -10,6 +10,8 @@ PrefsModel::PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent) : QObject(
         emit lookChanged();
     });
     connect(prefs_.get(), &Prefs::routingOffChanged, this, &PrefsModel::routingOffChanged);
+    connect(prefs_.get(), &Prefs::hotKeyLabelChanged, this, &PrefsModel::hotKeyLabelChanged);
+    connect(prefs_.get(), &Prefs::clipKeyLabelChanged, this, &PrefsModel::clipKeyLabelChanged);
 }
 
 QString PrefsModel::look() const {
@@ -24,4 +26,12 @@ bool PrefsModel::routingOff() const {
 void PrefsModel::setRoutingOff(bool value) {
     if (value != prefs_->routingOff())
         prefs_->setRoutingOff(value);
+}
+
+QString PrefsModel::hotKeyLabel() const {
+    return prefs_->hotKeyLabel();
+}
+
+QString PrefsModel::clipKeyLabel() const {
+    return prefs_->clipKeyLabel();
 }

@@ -21,6 +21,9 @@ class PrefsModel : public QObject {
     Q_PROPERTY(QString look READ look NOTIFY lookChanged)
     // Links are left where they were clicked; writing it saves the preference at once.
     Q_PROPERTY(bool routingOff READ routingOff WRITE setRoutingOff NOTIFY routingOffChanged)
+    // The labels of the global shortcuts that show the panel and open the copied link.
+    Q_PROPERTY(QString hotKeyLabel READ hotKeyLabel NOTIFY hotKeyLabelChanged)
+    Q_PROPERTY(QString clipKeyLabel READ clipKeyLabel NOTIFY clipKeyLabelChanged)
 
 public:
     explicit PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent = nullptr);
@@ -30,9 +33,14 @@ public:
     bool routingOff() const;
     void setRoutingOff(bool value);
 
+    QString hotKeyLabel() const;
+    QString clipKeyLabel() const;
+
 signals:
     void lookChanged();
     void routingOffChanged();
+    void hotKeyLabelChanged();
+    void clipKeyLabelChanged();
 
 private:
     std::shared_ptr<Prefs> prefs_;

@@ -56,3 +56,11 @@ void ProfileList::sync(const Store& store) {
     }
     apply(rows_, std::move(next), [](const Row& row) { return row.key; });
 }
+
+int ProfileList::rowOf(const QString& key) const {
+    for (size_t at = 0; at < rows_.size(); ++at) {
+        if (rows_[at].key == key)
+            return int(at);
+    }
+    return -1;
+}

@@ -32,6 +32,8 @@ public:
 
     // Applies the store's profiles as they are now.
     void sync(const Store& store);
+    // The row of the profile with that key; -1 for none.
+    Q_INVOKABLE int rowOf(const QString& key) const;
 
 private:
     struct Row {

@@ -1,8 +1,12 @@
 #include "Interface/Models/StoreModel.h"
 
 #include "Platform/Clock.h"
+#include "Platform/MainQueue.h"
 #include "Ranking/Index.h"
 #include "Store/Store.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <climits>
@@ -25,11 +29,15 @@ StoreModel::StoreModel(std::shared_ptr<Store> store, QObject* parent)
         syncChoices();
         emit indexChanged();
     });
-    connect(s, &Store::modeChanged, this, &StoreModel::modeChanged);
+    connect(s, &Store::modeChanged, this, [this] {
+        emit modeChanged();
+        emit clipboardChanged();
+    });
     connect(s, &Store::queryChanged, this, &StoreModel::queryChanged);
     connect(s, &Store::choicesChanged, this, [this] {
         syncChoices();
         emit selectedChoiceChanged();
+        emit resultKeysChanged();
     });
     connect(s, &Store::failedChanged, this, &StoreModel::syncChoices);
     connect(s, &Store::selectionChanged, this, [this] {
@@ -38,7 +46,10 @@ StoreModel::StoreModel(std::shared_ptr<Store> store, QObject* parent)
         emit selectedChoiceChanged();
     });
     connect(s, &Store::keyMovesChanged, this, &StoreModel::keyMovesChanged);
-    connect(s, &Store::homeShownChanged, this, &StoreModel::homeShownChanged);
+    connect(s, &Store::homeShownChanged, this, [this] {
+        emit homeShownChanged();
+        emit clipboardChanged();
+    });
     connect(s, &Store::headlineSiteChanged, this, &StoreModel::headlineSiteChanged);
     connect(s, &Store::headlineChanged, this, &StoreModel::headlineChanged);
     connect(s, &Store::otherMatchesChanged, this, &StoreModel::otherMatchesChanged);
@@ -61,6 +72,10 @@ StoreModel::StoreModel(std::shared_ptr<Store> store, QObject* parent)
     connect(s, &Store::choicesChanged, this, &StoreModel::pickTieChanged);
     connect(s, &Store::alwaysUseChanged, this, &StoreModel::alwaysUseChanged);
     connect(s, &Store::lastRouteChanged, this, &StoreModel::lastRouteChanged);
+    // Queued: the application keeps the pasteboard's text on the same signal, and it must have
+    // done so before the views read it again.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui->clipboard(), &QClipboard::dataChanged, this, &StoreModel::clipboardChanged, Qt::QueuedConnection);
     syncProfiles();
     syncChoices();
 }
@@ -232,4 +247,46 @@ double StoreModel::builtAt() const {
 
 void StoreModel::refresh() {
     store_->refresh(0, Store::Priority::userInitiated);
+}
+
+QStringList StoreModel::resultKeys() const {
+    QStringList keys;
+    for (const Choice& choice : store_->choices()) {
+        if (choice.profile && !keys.contains(choice.profile->key()))
+            keys.append(choice.profile->key());
+    }
+    return keys;
+}
+
+ChoiceValue StoreModel::firstChoiceOf(const ProfileValue& profile) const {
+    if (!profile.profile())
+        return ChoiceValue();
+    for (const Choice& choice : store_->choices()) {
+        if (choice.profile == profile.profile())
+            return ChoiceValue(choice);
+    }
+    return ChoiceValue();
+}
+
+bool StoreModel::isGuess(const ProfileValue& profile) const {
+    return profile.profile() && store_->isGuess(profile.profile());
+}
+
+QVariantList StoreModel::topSites(const ProfileValue& profile, int limit) const {
+    QVariantList sites;
+    if (!store_->index() || !profile.profile())
+        return sites;
+    for (const Index::TopSite& site : store_->index()->topSites(profile.profile(), limit))
+        sites.append(QVariantMap{{QStringLiteral("site"), site.site},
+                                 {QStringLiteral("url"), site.url},
+                                 {QStringLiteral("visits"), site.visits}});
+    return sites;
+}
+
+void StoreModel::chooseCopied(const QString& url) {
+    store_->pick(url, nullptr, QStringLiteral("clipboard"));
+    MainQueue::post([weak = std::weak_ptr<Store>(store_)] {
+        if (const std::shared_ptr<Store> store = weak.lock())
+            store->showPanel();
+    });
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -46,6 +47,11 @@ class StoreModel : public QObject {
     Q_PROPERTY(ProfileValue focused READ focused NOTIFY focusedChanged)
     // The choice at the selection; empty (not valid) when the selection lies outside the choices.
     Q_PROPERTY(ChoiceValue selectedChoice READ selectedChoice NOTIFY selectedChoiceChanged)
+    // The keys of the profiles that have a choice, in the choices' order, each once.
+    Q_PROPERTY(QStringList resultKeys READ resultKeys NOTIFY resultKeysChanged)
+    // The web link on the pasteboard, "" for none: clipboardURL as a property, announced when the
+    // pasteboard changes and whenever the panel goes home, so that a binding follows it.
+    Q_PROPERTY(QString clipboardLink READ clipboardURL NOTIFY clipboardChanged)
     Q_PROPERTY(ProfileList* profiles READ profiles CONSTANT)
     // The problem the banner shows; not valid without one.
     Q_PROPERTY(ProblemValue problem READ problem NOTIFY problemChanged)
@@ -89,6 +95,7 @@ public:
     int openCount() const;
     ProfileValue focused() const;
     ChoiceValue selectedChoice() const;
+    QStringList resultKeys() const;
     ProfileList* profiles() { return &profiles_; }
     ProblemValue problem() const;
     QString pickSource() const;
@@ -115,6 +122,16 @@ public:
     Q_INVOKABLE void openChoice(const ChoiceValue& choice, bool toast, bool privately);
     // Builds the index anew now, unless a build is running.
     Q_INVOKABLE void refresh();
+    // The first choice, in list order, of this very profile; empty when it has none.
+    Q_INVOKABLE ChoiceValue firstChoiceOf(const ProfileValue& profile) const;
+    // Whether the profile's ranking is a guess (some of its files could not be read).
+    Q_INVOKABLE bool isGuess(const ProfileValue& profile) const;
+    // The profile's most visited sites in the current index, at most limit, as {site, url,
+    // visits} objects; none without an index.
+    Q_INVOKABLE QVariantList topSites(const ProfileValue& profile, int limit) const;
+    // Hands a copied link to the picker (source "clipboard"; once an index exists), then shows
+    // the panel on a later turn of the main queue, while the store lives.
+    Q_INVOKABLE void chooseCopied(const QString& url);
 
 signals:
     void indexChanged();
@@ -137,6 +154,8 @@ signals:
     void pickTieChanged();
     void alwaysUseChanged();
     void lastRouteChanged();
+    void resultKeysChanged();
+    void clipboardChanged();
 
 private:
     void syncChoices();

@@ -238,6 +238,7 @@ Item {
                     y: 8
                     width: homeScroll.width - 24
                     store: panel.store
+                    prefs: panel.prefs
                     onOpen: choice => panel.open(choice)
                 }
             }

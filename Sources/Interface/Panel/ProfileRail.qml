@@ -1,9 +1,18 @@
 import QtQuick
+import QtQuick.Layouts
 import Brevanto
 
 // The profile rail, the main panel's left column: 224 wide on the rail's colour, its outer
-// corners rounded to the panel's. Its tiles, header and hint row are still to come.
+// corners rounded to the panel's. A header counts the profiles and the open ones; below it one
+// tile per profile in the store's order (four stand-ins until the first index), and a hint row
+// with the panel's global shortcut. It holds no state: the active tile, the dimmed ones and what
+// a click does follow from the store's mode, selection and choices.
+//
+// The tiles scroll only when they do not all fit. The active tile is centred at once when the
+// list comes on screen and at each return home, and over 0.15 s when it changes.
 Item {
+    id: rail
+
     objectName: "ProfileRail"
 
     required property StoreModel store
@@ -12,11 +21,231 @@ Item {
     // A tile was chosen: the panel's open action takes its choice.
     signal open(choice: choiceValue)
 
+    readonly property bool searching: store.mode === "search"
+    // The key of the profile whose tile is active; "" for none.
+    readonly property string activeKey: {
+        if (searching)
+            return store.selectedChoice.valid ? store.selectedChoice.profile.key : "";
+        // The focused profile is the one at the selection while the selection lies inside.
+        const at = store.selection;
+        return at >= 0 && at < store.profiles.count ? store.focused.key : "";
+    }
+
+    // A click on the tile of the profile at index: at home it selects; in a search it opens the
+    // profile's first result, or the profile alone; in the picker it opens the link there.
+    function tap(index: int, profile: profileValue) {
+        if (store.mode === "home") {
+            store.selection = index;
+            return;
+        }
+        if (searching) {
+            const first = store.firstChoiceOf(profile);
+            rail.open(first.valid ? first : store.choiceFor(profile, ""));
+            return;
+        }
+        rail.open(store.choiceFor(profile, store.pickUrl));
+    }
+
     implicitWidth: 224
 
     RoundedFill {
         anchors.fill: parent
         roundRight: false
         color: T.rail
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 0
+
+        RowLayout {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 4
+            Layout.bottomMargin: 8
+
+            Row {
+                objectName: "title"
+                spacing: 6
+                Accessible.role: Accessible.Heading
+                Accessible.name: rail.store.hasIndex ? qsTr("Profiles") + ", " + rail.store.profiles.count : qsTr("Profiles")
+
+                PlainLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Profiles")
+                    size: 12
+                    weight: Font.DemiBold
+                    lh: 18
+                    color: T.text2
+                    Accessible.ignored: true
+                }
+                PlainLabel {
+                    objectName: "count"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: rail.store.hasIndex
+                    text: rail.store.profiles.count
+                    size: 12
+                    lh: 18
+                    color: T.muted
+                    Accessible.ignored: true
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            PlainLabel {
+                objectName: "openCount"
+                visible: rail.store.hasIndex
+                text: Texts.fill(qsTr("%1 open"), [rail.store.openCount])
+                size: 11
+                lh: 16.5
+                color: T.muted
+            }
+        }
+
+        Item {
+            id: area
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                objectName: "ghosts"
+                width: parent.width
+                visible: !rail.store.hasIndex
+                spacing: 6
+
+                Repeater {
+                    model: 4
+
+                    GhostTile {
+                        required property int index
+
+                        width: parent.width
+                        n: index
+                    }
+                }
+            }
+
+            ListView {
+                id: tiles
+
+                // Whether the tiles at their natural heights overflow the area (the margins of the
+                // scrolling arrangement left out, so that they cannot decide it).
+                readonly property bool scrolls: contentHeight > height + 0.5
+
+                // Centres the active tile: at once, or over 0.15 s.
+                function centre(animated: bool) {
+                    scroll.stop();
+                    if (!scrolls)
+                        return;
+                    const at = rail.activeKey === "" ? -1 : rail.store.profiles.rowOf(rail.activeKey);
+                    if (at < 0)
+                        return;
+                    const from = contentY;
+                    positionViewAtIndex(at, ListView.Center);
+                    const to = contentY;
+                    if (!animated || to === from)
+                        return;
+                    contentY = from;
+                    scroll.from = from;
+                    scroll.to = to;
+                    scroll.start();
+                }
+
+                objectName: "tiles"
+                anchors.fill: parent
+                visible: rail.store.hasIndex
+                clip: scrolls
+                interactive: scrolls
+                boundsBehavior: Flickable.StopAtBounds
+                topMargin: scrolls ? 2 : 0
+                bottomMargin: scrolls ? 2 : 0
+                spacing: 6
+                model: rail.store.profiles
+
+                onVisibleChanged: if (visible) centre(false)
+                Component.onCompleted: centre(false)
+                onScrollsChanged: centre(false)
+
+                NumberAnimation {
+                    id: scroll
+                    target: tiles
+                    property: "contentY"
+                    duration: 150
+                    easing.type: Easing.OutCubic
+                }
+
+                Connections {
+                    target: rail.store
+                    function onHomeShownChanged() {
+                        tiles.centre(false);
+                    }
+                }
+                Connections {
+                    target: rail
+                    function onActiveKeyChanged() {
+                        tiles.centre(true);
+                    }
+                }
+
+                // The tile reaches the rail by its id; the linter of Qt 6.4 follows an id into a
+                // delegate only in a file that binds its components, which this Qt cannot make
+                // for a list's delegate: its check of names is left out for the delegate.
+                // qmllint disable unqualified
+                delegate: ProfileTile {
+                    required property int index
+                    required property string key
+                    required profile
+                    required name
+                    required browserName
+                    required email
+                    required isOpen
+                    required guess
+
+                    x: tiles.scrolls ? 2 : 0
+                    width: tiles.width - (tiles.scrolls ? 4 : 0)
+                    active: rail.searching ? rail.activeKey !== "" && rail.activeKey === key : index === rail.store.selection
+                    // In a search with results, a profile without one.
+                    dim: rail.searching && rail.store.choices.count > 0 && rail.store.resultKeys.indexOf(key) < 0
+                    dimReason: rail.store.pagesFrom === 0 ? qsTr("no matching pages") : qsTr("no visits to this site")
+                    canOpen: rail.store.mode === "home"
+                    onTapped: rail.tap(index, profile)
+                    onOpenProfile: rail.open(rail.store.choiceFor(profile, ""))
+                }
+                // qmllint enable unqualified
+            }
+        }
+
+        Row {
+            objectName: "hint"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 8
+            spacing: 4
+
+            Repeater {
+                model: Texts.keyParts(rail.prefs.hotKeyLabel)
+
+                Keycap {
+                    required property string modelData
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData
+                }
+            }
+            PlainLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 4
+                text: qsTr("from anywhere")
+                size: 11
+                lh: 16.5
+                color: T.text2
+            }
+        }
     }
 }

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// In place of the top sites when the profile's history could not be read: a lock and a message,
+// on a card tinted with the warning colour. It only informs.
+Rectangle {
+    id: card
+
+    property profileValue profile
+
+    implicitHeight: row.implicitHeight + 30
+    radius: 12
+    antialiasing: true
+    color: Qt.rgba(T.warn.r, T.warn.g, T.warn.b, 0.12)
+    border.width: 1
+    border.color: Qt.rgba(T.warn.r, T.warn.g, T.warn.b, 0.35)
+
+    RowLayout {
+        id: row
+
+        x: 15
+        y: 15
+        width: parent.width - 30
+        spacing: 12
+
+        Icon {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 2
+            name: "lock"
+            size: 18
+            stroke: 1.7
+            color: T.warn
+        }
+        RunsLabel {
+            objectName: "message"
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            runs: [{
+                    "text": qsTr("No top sites to show."),
+                    "bold": true,
+                    "color": T.text
+                }, {
+                    "text": Texts.fill(qsTr(" macOS blocked reading this profile's history, so links routed to %1 are guesses until you allow %2."), [card.profile.name, qsTr("Full Disk Access")])
+                }]
+            size: 13
+            lh: 21.125
+            color: T.text2
+            wrapMode: Text.Wrap
+        }
+    }
+}

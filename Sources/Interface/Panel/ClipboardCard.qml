@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// The first thing at home, about the link on the pasteboard. Without a web link, a one-line tip
+// names the copied-link shortcut. With one, a card offers to open it in the focused profile (one
+// button, the same as Return in the search field) and to hand it to the picker ("Choose…"),
+// which leaves the panel open. Under the pointer the card's outline takes that profile's colour.
+Item {
+    id: clip
+
+    required property StoreModel store
+    required property PrefsModel prefs
+
+    // The copied link was opened: the panel's open action takes its choice.
+    signal open(choice: choiceValue)
+
+    readonly property string link: store.clipboardLink
+    readonly property bool hasTarget: link !== "" && store.focused.key !== ""
+    // Only what shows drops its scheme; the link opened stays as it is.
+    readonly property string shownLink: link.replace(/^https?:\/\//, "")
+    readonly property string title: hasTarget ? qsTr("Open in") : qsTr("Open Link from Clipboard")
+    readonly property string line: link === "" ? qsTr("No link on the clipboard") : shownLink
+
+    implicitHeight: link === "" ? tip.implicitHeight : card.implicitHeight
+
+    Row {
+        id: tip
+
+        objectName: "tip"
+        visible: clip.link === ""
+        leftPadding: 4
+        rightPadding: 4
+        topPadding: 2
+        spacing: 6
+        Accessible.role: Accessible.StaticText
+        Accessible.name: Texts.fill(qsTr("Copy a link and press %1 to open it here"), [clip.prefs.clipKeyLabel])
+
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "clip"
+            size: 14
+            stroke: 1.7
+            color: T.muted
+        }
+        PlainLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Copy a link and press")
+            size: 12
+            lh: 18
+            color: T.muted
+            Accessible.ignored: true
+        }
+        Repeater {
+            model: Texts.keyParts(clip.prefs.clipKeyLabel)
+
+            Keycap {
+                required property string modelData
+
+                anchors.verticalCenter: parent.verticalCenter
+                text: modelData
+                Accessible.ignored: true
+            }
+        }
+        PlainLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("to open it here")
+            size: 12
+            lh: 18
+            color: T.muted
+            maximumLineCount: 1
+            Accessible.ignored: true
+        }
+    }
+
+    Rectangle {
+        id: card
+
+        objectName: "card"
+        width: parent.width
+        visible: clip.link !== ""
+        implicitHeight: row.implicitHeight + 26
+        radius: 12
+        antialiasing: true
+        color: T.card
+        border.width: 1
+        border.color: hover.hovered && clip.hasTarget
+                      ? (T.mode === "fewer" ? T.accent : T.profileNSColor(clip.store.focused)) : T.border
+
+        HoverHandler {
+            id: hover
+        }
+
+        RowLayout {
+            id: row
+
+            x: 13
+            y: 13
+            width: parent.width - 26
+            spacing: 12
+
+            Clickable {
+                id: openButton
+
+                objectName: "openCopied"
+                Layout.fillWidth: true
+                hoverEnabled: true
+                // A click leaves the keyboard with the search field; Tab still reaches it.
+                focusPolicy: Qt.TabFocus
+                enabled: clip.link !== ""
+                // Read as one sentence: "Open in Work, a.com/x".
+                Accessible.name: (clip.hasTarget ? clip.title + " " + clip.store.focused.name : clip.title) + ", " + clip.line
+                onClicked: if (clip.hasTarget) clip.open(clip.store.choiceFor(clip.store.focused, clip.link))
+
+                background: Rectangle {
+                    radius: 12
+                    antialiasing: true
+                    color: "transparent"
+                    border.width: openButton.visualFocus ? 1.5 : 0
+                    border.color: T.accent
+                }
+
+                contentItem: RowLayout {
+                    spacing: 12
+
+                    Rectangle {
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        radius: 12
+                        antialiasing: true
+                        color: T.accentBg
+
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "clip"
+                            size: 20
+                            stroke: 1.7
+                            color: T.accent
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 6
+
+                            PlainLabel {
+                                objectName: "title"
+                                Layout.preferredWidth: Math.ceil(implicitWidth)
+                                Layout.minimumWidth: 0
+                                text: clip.title
+                                size: 14
+                                weight: Font.DemiBold
+                                lh: 21
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                            }
+                            Rectangle {
+                                visible: clip.hasTarget
+                                Layout.preferredWidth: 10
+                                Layout.preferredHeight: 10
+                                radius: 5
+                                antialiasing: true
+                                color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(clip.store.focused)
+                            }
+                            PlainLabel {
+                                objectName: "target"
+                                Layout.fillWidth: true
+                                visible: clip.hasTarget
+                                text: clip.store.focused.name
+                                size: 14
+                                weight: Font.DemiBold
+                                lh: 21
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                            }
+                        }
+                        PlainLabel {
+                            objectName: "link"
+                            Layout.fillWidth: true
+                            text: clip.line
+                            size: 12
+                            lh: 18
+                            color: T.text2
+                            maximumLineCount: 1
+                            elide: Text.ElideMiddle
+                        }
+                    }
+                    Keycap {
+                        visible: clip.hasTarget
+                        text: "↩"
+                    }
+                }
+
+                TipPopup {
+                    text: Texts.fill(qsTr("From any app: copy a link and press %1"), [clip.prefs.clipKeyLabel])
+                    visible: openButton.hovered
+                }
+            }
+            ActionButton {
+                id: choose
+
+                objectName: "choose"
+                visible: clip.link !== ""
+                focusPolicy: Qt.TabFocus
+                text: qsTr("Choose…")
+                tip: qsTr("Pick from all profiles")
+                leftPadding: 10
+                rightPadding: 10
+                topPadding: 5
+                bottomPadding: 5
+                onClicked: clip.store.chooseCopied(clip.link)
+
+                contentItem: PlainLabel {
+                    text: choose.text
+                    size: 12
+                    weight: Font.DemiBold
+                    lh: 18
+                    color: T.text2
+                }
+                background: Rectangle {
+                    radius: 8
+                    antialiasing: true
+                    color: T.raised
+                    border.width: choose.visualFocus ? 1.5 : 0
+                    border.color: T.accent
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Layouts
+import Brevanto
+
+// One of the focused profile's top sites: its initial, its name and how often it was visited
+// lately, which turns into an arrow under the pointer. One button: a click anywhere in the row
+// runs clicked.
+Clickable {
+    id: row
+
+    property string site
+    property int visits: 0
+    readonly property string countText: visits === 1 ? qsTr("1 recent visit") : Texts.fill(qsTr("%1 recent visits"), [visits])
+
+    hoverEnabled: true
+    // A click leaves the keyboard with the search field; Tab still reaches the row.
+    focusPolicy: Qt.TabFocus
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 7
+    bottomPadding: 7
+
+    TextMetrics {
+        id: countWidth
+        font.family: T.family
+        font.pixelSize: 11
+        text: row.countText
+    }
+
+    background: Rectangle {
+        radius: 8
+        antialiasing: true
+        color: row.hovered ? Qt.rgba(T.text.r, T.text.g, T.text.b, 0.06) : "transparent"
+        border.width: row.visualFocus ? 1.5 : 0
+        border.color: T.accent
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+
+        Rectangle {
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
+            radius: 6
+            antialiasing: true
+            color: T.raised
+            Accessible.ignored: true
+
+            PlainLabel {
+                objectName: "initial"
+                anchors.centerIn: parent
+                text: Texts.initial(row.site)
+                size: 11
+                weight: Font.Bold
+                color: T.text2
+                Accessible.ignored: true
+            }
+        }
+        PlainLabel {
+            objectName: "site"
+            Layout.fillWidth: true
+            text: row.site
+            size: 13
+            lh: 19.5
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        // The count and the arrow in one place, as wide as the wider.
+        Item {
+            Layout.preferredWidth: Math.max(Math.ceil(countWidth.advanceWidth), 14)
+            Layout.preferredHeight: 19.5
+
+            PlainLabel {
+                objectName: "count"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.countText
+                size: 11
+                lh: 16.5
+                color: T.muted
+                opacity: row.hovered ? 0 : 1
+            }
+            Icon {
+                objectName: "arrow"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                name: "arrow"
+                size: 14
+                stroke: 1.7
+                color: T.text2
+                opacity: row.hovered ? 1 : 0
+            }
+        }
+    }
+}
