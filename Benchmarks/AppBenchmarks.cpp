@@ -5,9 +5,11 @@
 #include "Platform/Workspace.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/HandOffServer.h"
+#include "Shell/Panel.h"
 #include "Shell/RunningCopy.h"
 #include "Store/PrefsKeys.h"
 #include "Support/ChromiumFixtures.h"
+#include "Support/SimulatedHome.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -285,6 +287,88 @@ void HandOffToSpawn(benchmark::State& state) {
     report(state, milliseconds);
 }
 BENCHMARK(HandOffToSpawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The process's resident memory now, in MiB; 0 when /proc does not say.
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The panel over the simulated world, in this process: from toggle to the panel's first frame
+// drawn at home (offscreen, the software renderer), the index ready. The first show, which makes
+// the views' items, is counted apart (first_show_ms); each timed one is a warm show after a hide.
+// The resident memory idle after launch and that first show is resident_mib.
+void PanelToggle(benchmark::State& state) {
+    SimulatedHome home;
+    AppDelegate delegate(AppDelegate::Options{});
+    delegate.applicationDidFinishLaunching();
+    {
+        QEventLoop loop;
+        QObject::connect(&delegate.store(), &Store::indexChanged, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+        if (!delegate.store().index())
+            loop.exec();
+    }
+    Panel* panel = delegate.panel();
+    if (!delegate.store().index() || !panel) {
+        state.SkipWithError("no index or no panel");
+        return;
+    }
+    // Runs the loop until the panel has drawn a frame; false after ten seconds without one.
+    const auto shown = [panel] {
+        QEventLoop loop;
+        bool drawn = false;
+        const auto connection = QObject::connect(panel, &QQuickWindow::frameSwapped, &loop, [&] {
+            drawn = true;
+            loop.quit();
+        });
+        QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(connection);
+        return drawn;
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+
+    auto began = SteadyClock::now();
+    delegate.toggle(std::nullopt);
+    if (!shown()) {
+        state.SkipWithError("the panel drew no frame");
+        return;
+    }
+    const double first = std::chrono::duration<double, std::milli>(SteadyClock::now() - began).count();
+    settle();
+    const double resident = residentMiB();
+
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        delegate.toggle(std::nullopt);   // hides it
+        settle();
+        began = SteadyClock::now();
+        delegate.toggle(std::nullopt);
+        if (!shown()) {
+            state.SkipWithError("the panel drew no frame");
+            break;
+        }
+        const double elapsed = std::chrono::duration<double, std::milli>(SteadyClock::now() - began).count();
+        milliseconds.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+        settle();
+    }
+    report(state, milliseconds);
+    state.counters["first_show_ms"] = first;
+    state.counters["resident_mib"] = resident;
+}
+BENCHMARK(PanelToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }
 

@@ -276,3 +276,29 @@ TEST_F(ProfileRailTest, FewProfilesDoNotScroll) {
     EXPECT_FALSE(tiles()->property("scrolls").toBool());
     EXPECT_FALSE(tiles()->property("interactive").toBool());
 }
+
+TEST_F(ProfileRailTest, TheActiveTileFadesToItsProfilesTint) {
+    fiveProfiles();
+    build();
+    show();
+    Theme theme;
+    const QQuickItem* fill = named(tile(1), "activeFill");
+    const auto border = [&] { return fill->property("border").value<QObject*>()->property("color").value<QColor>(); };
+    EXPECT_EQ(fill->opacity(), 0);
+    store->setSelection(1);
+    frame();
+    EXPECT_LT(fill->opacity(), 1) << "over 0.15 s";
+    // The fade starts with the next frame.
+    for (int i = 0; i < 4; ++i) {
+        animations.step(50);
+        frame();
+    }
+    EXPECT_EQ(fill->opacity(), 1);
+    const QColor tint = theme.profileNSColor(ProfileValue(world->p[1]));
+    EXPECT_EQ(fill->property("color").value<QColor>(), theme.mix(tint, 0.13, theme.card()));
+    EXPECT_EQ(border(), tint);
+
+    ScopedMode fewer(ColorMode::fewer);
+    EXPECT_EQ(fill->property("color").value<QColor>(), theme.mix(theme.accent(), 0.13, theme.card()));
+    EXPECT_EQ(border(), theme.accent());
+}

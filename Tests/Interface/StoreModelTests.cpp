@@ -1,6 +1,9 @@
 #include "Interface/Models/StoreModel.h"
 #include "Store/StoreFixture.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -112,4 +115,68 @@ TEST_F(StoreModelTest, TheSelectionsChoiceAndTheFocusedProfile) {
     EXPECT_TRUE(own.choice()->status.isEmpty());
     EXPECT_NE(own.id(), model.choiceFor(ProfileValue(world->p[3]), "").id()) << "each is new";
     EXPECT_FALSE(model.choiceFor(ProfileValue(), "https://a.example/").valid());
+}
+
+TEST_F(StoreModelTest, TheResultsProfilesTheirFirstChoicesAndTheTopSites) {
+    StoreModel model(store);
+    EXPECT_TRUE(model.topSites(ProfileValue(world->p[0]), 5).isEmpty()) << "no index";
+    const Choice a1 = choice(0, "https://a.example/1");
+    const Choice c = choice(2, "https://c.example/");
+    const Choice a2 = choice(0, "https://a.example/2");
+    QSignalSpy announced(&model, &StoreModel::resultKeysChanged);
+    store->setChoices({a1, c, a2});
+    EXPECT_EQ(announced.count(), 1);
+    EXPECT_EQ(model.resultKeys(), QStringList({world->p[0]->key(), world->p[2]->key()}));
+    EXPECT_EQ(model.firstChoiceOf(ProfileValue(world->p[0])).id(), ChoiceValue(a1).id());
+    EXPECT_FALSE(model.firstChoiceOf(ProfileValue(world->p[1])).valid());
+    EXPECT_FALSE(model.firstChoiceOf(ProfileValue()).valid());
+
+    world->addVisits(1, 3, "https://b.example/x", now);
+    world->of(3).unreadable = {"History"};
+    build();
+    const QVariantList top = model.topSites(ProfileValue(world->p[1]), 5);
+    ASSERT_EQ(top.size(), 1);
+    EXPECT_EQ(top[0].toMap()["site"].toString(), "b.example");
+    EXPECT_EQ(top[0].toMap()["visits"].toLongLong(), store->index()->topSites(world->p[1], 1).front().visits);
+    EXPECT_TRUE(model.isGuess(ProfileValue(world->p[3])));
+    EXPECT_FALSE(model.isGuess(ProfileValue(world->p[1])));
+    EXPECT_FALSE(model.isGuess(ProfileValue()));
+}
+
+TEST_F(StoreModelTest, TheCopiedLinkIsAnnouncedWhenThePasteboardChangesAndAtHome) {
+    std::optional<QString> held;
+    store->pasteboardText = [&] { return held; };
+    StoreModel model(store);
+    QSignalSpy announced(&model, &StoreModel::clipboardChanged);
+    held = QStringLiteral("https://a.example/x");
+    QGuiApplication::clipboard()->setText(*held);
+    EXPECT_EQ(announced.count(), 0) << "after the application has kept the new text";
+    QCoreApplication::processEvents();
+    EXPECT_GE(announced.count(), 1);
+    EXPECT_EQ(model.clipboardURL(), "https://a.example/x");
+
+    announced.clear();
+    store->showHome();
+    EXPECT_GE(announced.count(), 1);
+}
+
+TEST_F(StoreModelTest, ChoosingTheCopiedLinkPicksItAndShowsThePanelLater) {
+    build();
+    int shown = 0;
+    store->showPanel = [&] { ++shown; };
+    {
+        StoreModel model(store);
+        model.chooseCopied("https://a.example/x");
+    }
+    EXPECT_EQ(store->mode(), Mode(Modes::Pick{"https://a.example/x"}));
+    EXPECT_EQ(store->pickSource(), std::optional<QString>("clipboard"));
+    EXPECT_EQ(shown, 0);
+    queue.drain();
+    EXPECT_EQ(shown, 1);
+
+    // A store gone by then shows nothing.
+    StoreModel(store).chooseCopied("https://a.example/y");
+    store.reset();
+    queue.drain();
+    EXPECT_EQ(shown, 1);
 }

@@ -133,9 +133,18 @@ Item {
             ListView {
                 id: tiles
 
-                // Whether the tiles at their natural heights overflow the area (the margins of the
-                // scrolling arrangement left out, so that they cannot decide it).
-                readonly property bool scrolls: contentHeight > height + 0.5
+                // Whether the tiles at their natural heights overflow the area. Set when either
+                // height changes rather than bound: centring on a change lays the list out again,
+                // which a binding would take for a loop.
+                property bool scrolls: false
+
+                function measure() {
+                    const overflows = contentHeight > height + 0.5;
+                    if (overflows === scrolls)
+                        return;
+                    scrolls = overflows;
+                    centre(false);
+                }
 
                 // Centres the active tile: at once, or over 0.15 s.
                 function centre(animated: bool) {
@@ -162,14 +171,13 @@ Item {
                 clip: scrolls
                 interactive: scrolls
                 boundsBehavior: Flickable.StopAtBounds
-                topMargin: scrolls ? 2 : 0
-                bottomMargin: scrolls ? 2 : 0
                 spacing: 6
                 model: rail.store.profiles
 
                 onVisibleChanged: if (visible) centre(false)
                 Component.onCompleted: centre(false)
-                onScrollsChanged: centre(false)
+                onContentHeightChanged: measure()
+                onHeightChanged: measure()
 
                 NumberAnimation {
                     id: scroll
@@ -206,8 +214,7 @@ Item {
                     required isOpen
                     required guess
 
-                    x: tiles.scrolls ? 2 : 0
-                    width: tiles.width - (tiles.scrolls ? 4 : 0)
+                    width: tiles.width
                     active: rail.searching ? rail.activeKey !== "" && rail.activeKey === key : index === rail.store.selection
                     // In a search with results, a profile without one.
                     dim: rail.searching && rail.store.choices.count > 0 && rail.store.resultKeys.indexOf(key) < 0
