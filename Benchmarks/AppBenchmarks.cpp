@@ -320,18 +320,24 @@ void PanelToggle(benchmark::State& state) {
         state.SkipWithError("no index or no panel");
         return;
     }
-    // Runs the loop until the panel has drawn a frame; false after ten seconds without one.
-    const auto shown = [panel] {
+    // Toggles the panel and runs the loop until it has drawn a frame (which may come inside the
+    // toggle itself); the milliseconds that took, or none after ten seconds without a frame.
+    const auto toggleToFrame = [&delegate, panel]() -> std::optional<double> {
         QEventLoop loop;
         bool drawn = false;
         const auto connection = QObject::connect(panel, &QQuickWindow::frameSwapped, &loop, [&] {
             drawn = true;
             loop.quit();
         });
-        QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
-        loop.exec();
+        const auto began = SteadyClock::now();
+        delegate.toggle(std::nullopt);
+        if (!drawn) {
+            QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const double elapsed = std::chrono::duration<double, std::milli>(SteadyClock::now() - began).count();
         QObject::disconnect(connection);
-        return drawn;
+        return drawn && panel->isVisible() ? std::optional(elapsed) : std::nullopt;
     };
     const auto settle = [] {
         for (int i = 0; i < 20; ++i)
@@ -339,13 +345,11 @@ void PanelToggle(benchmark::State& state) {
     };
     settle();
 
-    auto began = SteadyClock::now();
-    delegate.toggle(std::nullopt);
-    if (!shown()) {
+    const std::optional<double> first = toggleToFrame();
+    if (!first) {
         state.SkipWithError("the panel drew no frame");
         return;
     }
-    const double first = std::chrono::duration<double, std::milli>(SteadyClock::now() - began).count();
     settle();
     const double resident = residentMiB();
 
@@ -353,19 +357,21 @@ void PanelToggle(benchmark::State& state) {
     for (auto _ : state) {
         delegate.toggle(std::nullopt);   // hides it
         settle();
-        began = SteadyClock::now();
-        delegate.toggle(std::nullopt);
-        if (!shown()) {
+        if (panel->isVisible()) {
+            state.SkipWithError("the panel stayed on screen");
+            break;
+        }
+        const std::optional<double> elapsed = toggleToFrame();
+        if (!elapsed) {
             state.SkipWithError("the panel drew no frame");
             break;
         }
-        const double elapsed = std::chrono::duration<double, std::milli>(SteadyClock::now() - began).count();
-        milliseconds.push_back(elapsed);
-        state.SetIterationTime(elapsed / 1000);
+        milliseconds.push_back(*elapsed);
+        state.SetIterationTime(*elapsed / 1000);
         settle();
     }
     report(state, milliseconds);
-    state.counters["first_show_ms"] = first;
+    state.counters["first_show_ms"] = *first;
     state.counters["resident_mib"] = resident;
 }
 BENCHMARK(PanelToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -1,7 +1,6 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/PanelFixture.h"
 
-
 namespace {
 
 class HomeContentTest : public PanelTest {
@@ -163,8 +162,8 @@ TEST_F(HomeContentTest, WithoutALinkTheTipNamesTheShortcut) {
     fiveProfiles();
     build();
     show();
-    for (const std::optional<QString>& held : {std::optional<QString>(), std::optional<QString>("plain words"),
-                                               std::optional<QString>("github.com/x")}) {
+    for (const std::optional<QString>& held :
+         {std::optional<QString>(), std::optional<QString>("plain words"), std::optional<QString>("github.com/x")}) {
         copy(held);
         ASSERT_TRUE(shows("tip")) << held.value_or("(none)").toStdString();
         EXPECT_FALSE(shows("card"));

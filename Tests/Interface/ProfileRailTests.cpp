@@ -1,7 +1,6 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/PanelFixture.h"
 
-
 namespace {
 
 class ProfileRailTest : public PanelTest {
@@ -116,17 +115,18 @@ TEST_F(ProfileRailTest, EachTileNamesItsBrowserAndOneFurtherLine) {
     world->openNow = {{world->p[0], 1}, {world->p[2], 1}};
     build();
     show();
-    EXPECT_EQ(buttons(), (QStringList{"Work, Chrome · open, me@work.example", "Open Work",
-                                      "Home, Chrome, guess · blocked", "Open Home", "Side, Chrome · open",
-                                      "Open Side"}));
+    EXPECT_EQ(buttons(),
+              (QStringList{"Work, Chrome · open, me@work.example", "Open Work", "Home, Chrome, guess · blocked",
+                           "Open Home", "Side, Chrome · open", "Open Side"}));
     Theme theme;
     EXPECT_EQ(named(tile(1), "third")->property("color").value<QColor>(), theme.warn());
     EXPECT_TRUE(named(tile(0), "openDot")->isVisible());
 
     // Dimmed: the reason wins over the guess note, and the open mark and dot go.
     searchWith({choiceOf(0)});
-    EXPECT_EQ(buttons(), (QStringList{"Work, Chrome · open, me@work.example", "Home, Chrome, no visits to this site",
-                                      "Side, Chrome, no visits to this site"}));
+    EXPECT_EQ(buttons(),
+              (QStringList{"Work, Chrome · open, me@work.example", "Home, Chrome, no visits to this site",
+                           "Side, Chrome, no visits to this site"}));
     EXPECT_FALSE(named(tile(2), "openDot")->isVisible());
     EXPECT_EQ(named(tile(2), "name")->property("color").value<QColor>(), theme.text2());
 }
@@ -139,19 +139,19 @@ TEST_F(ProfileRailTest, ProfilesWithoutResultsAreDimmedWithTheReason) {
         QStringList names;
         for (int at = 0; at < 5; ++at) {
             if (tile(at)->property("dim").toBool())
-                names.append(tile(at)->property("name").toString() + ": " +
-                              tile(at)->property("dimReason").toString());
+                names.append(tile(at)->property("name").toString() + ": " + tile(at)->property("dimReason").toString());
         }
         return names;
     };
     // A site first, pages after it: B and D have no visits to the site.
     const QList<Choice> sitesAndPages = {choiceOf(0), choiceOf(2), choiceOf(0, "https://notes.example/1")};
     searchWith(sitesAndPages, 2);
-    EXPECT_EQ(dimmed(), (QStringList{"Home: no visits to this site", "Club: no visits to this site",
-                                     "Default: no visits to this site"}));
+    EXPECT_EQ(dimmed(),
+              (QStringList{"Home: no visits to this site", "Club: no visits to this site",
+                           "Default: no visits to this site"}));
     searchWith({choiceOf(0, "https://notes.example/1"), choiceOf(2, "https://notes.example/2")}, 0);
-    EXPECT_EQ(dimmed(), (QStringList{"Home: no matching pages", "Club: no matching pages",
-                                     "Default: no matching pages"}));
+    EXPECT_EQ(dimmed(),
+              (QStringList{"Home: no matching pages", "Club: no matching pages", "Default: no matching pages"}));
     searchWith({});
     EXPECT_EQ(dimmed(), QStringList());
 }
@@ -191,7 +191,8 @@ TEST_F(ProfileRailTest, AClickSelectsAtHomeAndOpensInASearchOrAPick) {
     // Pick: the link in that profile.
     store->setMode(Modes::Pick{"https://x.example/y"});
     frame();
-    ASSERT_TRUE(QMetaObject::invokeMethod(rail(), "tap", Q_ARG(int, 3), Q_ARG(ProfileValue, ProfileValue(world->p[3]))));
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(rail(), "tap", Q_ARG(int, 3), Q_ARG(ProfileValue, ProfileValue(world->p[3]))));
     ASSERT_EQ(world->openings.size(), 3u);
     EXPECT_EQ(world->openings[2].profile, world->p[3]);
     EXPECT_EQ(world->openings[2].url, std::optional<QString>("https://x.example/y"));
@@ -229,8 +230,13 @@ TEST_F(ProfileRailTest, TheOpenButtonIsOfferedAtHomeOnly) {
 TEST_F(ProfileRailTest, ManyProfilesScrollWithTheActiveTileCentred) {
     std::vector<Browser::ProfileFields> fields;
     for (int i = 0; i < 30; ++i)
-        fields.push_back({QStringLiteral("P%1").arg(i), QStringLiteral("Profile %1").arg(i, 2, 10, QChar('0')), "",
-                          "", QStringLiteral("/x/Chrome/%1").arg(i), {}, {}});
+        fields.push_back({QStringLiteral("P%1").arg(i),
+                          QStringLiteral("Profile %1").arg(i, 2, 10, QChar('0')),
+                          "",
+                          "",
+                          QStringLiteral("/x/Chrome/%1").arg(i),
+                          {},
+                          {}});
     world->chrome->setProfiles(fields);
     world->p = world->chrome->profiles();
     world->firefox->setProfiles({});
