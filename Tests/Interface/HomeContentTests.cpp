@@ -211,8 +211,8 @@ TEST_F(HomeContentTest, ALongLinkKeepsItsStartAndEnd) {
     fiveProfiles();
     build();
     show();
-    const QString link = "https://start.example/" + QString(360, u'm') + "/the-end";
-    ASSERT_GE(link.size(), 400 - 20);
+    const QString link = "https://start.example/" + QString(370, u'm') + "/the-end";
+    ASSERT_EQ(link.size(), 400);
     copy(link);
     const QQuickItem* line = item("link");
     EXPECT_EQ(line->property("text").toString(), link.mid(8));
