@@ -5,14 +5,15 @@
 #include <optional>
 
 // The system's accessibility display settings that change how the application draws: telling
-// things apart without colour, more contrast, no transparency. Nothing here reports them, so all
-// three read as off; tests put settings of their own in place and announce the change.
+// things apart without colour, more contrast, no transparency, less motion. Nothing here reports
+// them, so all four read as off; tests put settings of their own in place and announce the change.
 namespace DisplayOptions {
 
 struct Settings {
     bool differentiateWithoutColor = false;
     bool increaseContrast = false;
     bool reduceTransparency = false;
+    bool reduceMotion = false;
     bool operator==(const Settings&) const = default;
 };
 

@@ -55,7 +55,8 @@ public:
         virtual void orderFront();
     };
     // How the windows are made; a maker that makes nothing leaves its window out. Without a
-    // settings maker the delegate makes the settings window (SettingsHost).
+    // settings maker the delegate makes the settings window (SettingsHost), without a setup maker
+    // the setup window (SetupHost).
     struct WindowMakers {
         // The settings window, at the tab named start; closed runs when it closes.
         std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,

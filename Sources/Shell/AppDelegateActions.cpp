@@ -5,6 +5,7 @@
 #include "Platform/MainQueue.h"
 #include "Shell/Panel.h"
 #include "Shell/SettingsHost.h"
+#include "Shell/SetupHost.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -135,9 +136,10 @@ void AppDelegate::showSetup() {
         old->close();
         dropLater(std::move(old));
     }
-    if (!setupWindow_ && options_.windows.setup) {
+    if (!setupWindow_) {
         const QPointer<AppDelegate> self(this);
-        setupWindow_ = options_.windows.setup(
+        const auto& make = options_.windows.setup ? options_.windows.setup : SetupHost::make;
+        setupWindow_ = make(
             store(), *prefs_,
             [self] {
                 if (self)

@@ -1,0 +1,204 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Brevanto
+
+// The band at the top of the setup window: the profiles' colours sliding slowly left behind a row
+// of their avatars, fading into the window below, with a button that pauses and resumes the
+// slide. The slide is redrawn every frame only while the band is shown and moving; it stands still
+// at its start with Reduce Motion, which also hides the button. Blur does nothing on the software
+// renderer, so the avatars' shadows are translucent solid circles.
+Item {
+    id: band
+
+    // The profiles whose colours and avatars it shows, in this order.
+    property var profiles: []
+    // When the slide is measured from, and when it was paused (NaN while it moves); seconds.
+    property real start: 0
+    property real pausedAt: NaN
+    // The moment the last frame showed.
+    property real frameNow: 0
+    readonly property bool paused: !isNaN(pausedAt)
+    readonly property bool reduceMotion: AuroraClock.reduceMotion
+    readonly property bool moving: visible && !paused && !reduceMotion
+    readonly property real dx: AuroraClock.shift((paused ? pausedAt : frameNow) - start, reduceMotion)
+    // The gradient's colours: the profiles' when there are two or more, else four fixed ones;
+    // grey tones in the fewer-colours mode; the first once more at the end.
+    readonly property var stops: {
+        let colours = [];
+        if (T.mode === "fewer") {
+            colours = [T.raised, T.border];
+        } else {
+            for (let i = 0; i < profiles.length; ++i)
+                colours.push(T.profileNSColor(profiles[i]));
+            if (colours.length < 2)
+                colours = [Qt.rgba(47 / 255, 125 / 255, 225 / 255, 1), Qt.rgba(224 / 255, 102 / 255, 47 / 255, 1),
+                           Qt.rgba(47 / 255, 174 / 255, 107 / 255, 1), Qt.rgba(138 / 255, 87 / 255, 216 / 255, 1)];
+        }
+        colours.push(colours[0]);
+        return colours;
+    }
+
+    // Draws the moment the clock says now.
+    function tick() {
+        frameNow = AuroraClock.now();
+    }
+
+    // Pauses, or resumes from exactly the picture it stopped at.
+    function toggle() {
+        const now = AuroraClock.now();
+        if (!paused) {
+            pausedAt = now;
+            return;
+        }
+        start += now - pausedAt;
+        pausedAt = NaN;
+        frameNow = now;
+    }
+
+    implicitWidth: 580
+    implicitHeight: 124
+    width: 580
+    height: 124
+    clip: true
+    onReduceMotionChanged: tick()
+    Component.onCompleted: {
+        start = AuroraClock.now();
+        frameNow = start;
+    }
+
+    // The sliding gradient: twice the band's width, one even segment between each two stops.
+    Item {
+        objectName: "gradient"
+        x: band.dx
+        width: 1160
+        height: 124
+        opacity: 0.8
+
+        Repeater {
+            model: band.stops.length - 1
+
+            Rectangle {
+                required property int index
+                readonly property real span: 1160 / (band.stops.length - 1)
+
+                x: index * span
+                // A hair wider, so no seam shows between segments.
+                width: span + 1
+                height: 124
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop {
+                        position: 0
+                        color: band.stops[index]
+                    }
+                    GradientStop {
+                        position: 1
+                        color: band.stops[index + 1]
+                    }
+                }
+            }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop {
+                position: 0
+                color: Qt.rgba(T.panelSolid.r, T.panelSolid.g, T.panelSolid.b, 0)
+            }
+            GradientStop {
+                position: 1
+                color: T.panelSolid
+            }
+        }
+    }
+    Row {
+        objectName: "avatars"
+        y: 28
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: -12
+
+        Repeater {
+            model: band.profiles
+
+            Item {
+                id: slot
+
+                required property var modelData
+
+                width: 56
+                height: 56
+
+                Rectangle {
+                    y: 6
+                    width: 56
+                    height: 56
+                    radius: 28
+                    antialiasing: true
+                    color: Qt.rgba(0, 0, 0, 0.15)
+                }
+                Avatar {
+                    profile: slot.modelData
+                    size: 56
+                    font: 24
+                }
+                Rectangle {
+                    x: -4
+                    y: -4
+                    width: 64
+                    height: 64
+                    radius: 32
+                    antialiasing: true
+                    color: "transparent"
+                    border.width: 4
+                    border.color: T.panelSolid
+                }
+            }
+        }
+    }
+    Pressable {
+        id: pause
+        objectName: "pause"
+        visible: !band.reduceMotion
+        x: band.width - 12 - width
+        y: 12
+        width: 32
+        height: 32
+        tip: band.paused ? qsTr("Play colour animation") : qsTr("Pause colour animation")
+        Accessible.role: Accessible.Button
+        onClicked: band.toggle()
+
+        Rectangle {
+            y: 1
+            width: 32
+            height: 32
+            radius: 16
+            antialiasing: true
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+        Rectangle {
+            width: 32
+            height: 32
+            radius: 16
+            antialiasing: true
+            color: Qt.rgba(T.card.r, T.card.g, T.card.b, 0.85)
+            border.width: pause.activeFocus ? 2 : 0
+            border.color: T.accent
+        }
+        Icon {
+            anchors.centerIn: parent
+            name: band.paused ? "play" : "pause"
+            size: 16
+            stroke: 1.7
+            color: T.text
+        }
+        HandCursor {}
+    }
+
+    FrameAnimation {
+        objectName: "frames"
+        running: band.moving
+        onTriggered: band.tick()
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import Brevanto
+
+// The drawn face of a push button: an optional icon and the title, filled with the accent when
+// primary, else raised with a border. The button around it names it and takes the presses.
+Rectangle {
+    id: face
+
+    property string icon
+    property string title
+    property bool primary: false
+    property bool wide: false
+    readonly property real horizontalPadding: (wide ? 20 : 14) + (primary ? 0 : 1)
+    readonly property real verticalPadding: primary ? 6 : 7
+
+    implicitWidth: row.implicitWidth + 2 * horizontalPadding
+    implicitHeight: row.implicitHeight + 2 * verticalPadding
+    radius: 8
+    antialiasing: true
+    color: primary ? T.accent : T.raised
+    border.width: 1
+    border.color: primary ? "transparent" : T.border
+    Accessible.ignored: true
+
+    Row {
+        id: row
+        x: face.horizontalPadding
+        y: face.verticalPadding
+        spacing: 6
+
+        Icon {
+            visible: face.icon !== ""
+            name: face.icon
+            size: 16
+            stroke: 1.7
+            color: label.color
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        PlainLabel {
+            id: label
+            text: face.title
+            size: 13
+            weight: Font.DemiBold
+            lh: 19.5
+            color: face.primary ? T.onAccent : T.text
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

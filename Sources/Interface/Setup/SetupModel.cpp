@@ -1,0 +1,247 @@
+#include "Interface/Setup/SetupModel.h"
+
+#include "Bridge/BrowserExtension.h"
+#include "Bridge/ExtensionSockets.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Interface/Controls/ProfileValue.h"
+#include "Interface/Settings/SettingsTabs.h"
+#include "Platform/AppNotices.h"
+#include "Platform/AppleEventsPermission.h"
+#include "Platform/MainQueue.h"
+#include "Platform/RunningApps.h"
+#include "Platform/SafariExtensions.h"
+#include "Platform/WindowSystem.h"
+#include "Store/Prefs.h"
+#include "Store/Store.h"
+#include "Store/SystemState.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double tickSeconds = 1;
+constexpr size_t bandSize = 6;
+
+}
+
+SetupModel::Facilities SetupModel::Facilities::system() {
+    Facilities made;
+    made.diskAccess = [] { return SystemState::hasFullDiskAccess(); };
+    made.isDefault = [] { return SystemState::isDefaultBrowser(); };
+    made.mayClick = [] { return WindowSystem::current()->trusted(); };
+    made.runningApps = [] { return RunningApps::bundleIdentifiers(); };
+    made.mayScript = [](const QString& bundleID) {
+        return AppleEventsPermission::determine(bundleID, false) == AppleEventsPermission::allowed;
+    };
+    made.hasExtension = [](const Profile& profile) { return BrowserExtension::has(profile); };
+    made.safariExtension = [] { return SafariExtensions::enabled(BrowserExtension::safariID()); };
+    made.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    return made;
+}
+
+SetupModel::SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, Facilities facilities,
+                       QObject* parent)
+    : QObject(parent),
+      store_(store),
+      prefs_(prefs),
+      hotKeyChanged_(std::move(hotKeyChanged)),
+      facilities_(std::move(facilities)),
+      self_(std::make_shared<SetupModel*>(this)) {
+    if (prefs_.setupPage())
+        start_ = SetupView::pageFromRaw(*prefs_.setupPage());
+    diskAccess_ = facilities_.diskAccess();
+    isDefault_ = facilities_.isDefault();
+    mayClick_ = facilities_.mayClick();
+    connect(&store_, &Store::indexChanged, this, &SetupModel::changed);
+    connect(&store_, &Store::profilesChanged, this, &SetupModel::changed);
+    connect(&prefs_, &Prefs::hotKeyLabelChanged, this, &SetupModel::changed);
+    connect(&prefs_, &Prefs::lookChanged, this, &SetupModel::lookChanged);
+}
+
+SetupModel::~SetupModel() {
+    stop();
+}
+
+std::vector<SetupModel::Page> SetupModel::pageList() const {
+    return SetupView::pages(store_.index());
+}
+
+SetupModel::Page SetupModel::current() const {
+    return SetupView::current(pageList(), picked_, start_);
+}
+
+QStringList SetupModel::pages() const {
+    QStringList result;
+    for (Page each : pageList())
+        result.append(SetupView::rawValue(each));
+    return result;
+}
+
+QString SetupModel::page() const {
+    return SetupView::rawValue(current());
+}
+
+int SetupModel::position() const {
+    return SetupView::position(pageList(), current());
+}
+
+QString SetupModel::title() const {
+    return SetupView::title(current(), extensionBrowsers());
+}
+
+QString SetupModel::subtitle() const {
+    return SetupView::subtitle(current(), found(), prefs_.hotKeyLabel());
+}
+
+QString SetupModel::found() const {
+    return SetupView::found(store_.profiles(), store_.index() != nullptr);
+}
+
+QString SetupModel::extensionBrowsers() const {
+    return SetupView::extensionBrowsers(extensionProfiles());
+}
+
+std::vector<ProfilePtr> SetupModel::extensionProfiles() const {
+    return SettingsView::extensionProfiles(store_.index());
+}
+
+QVariantList SetupModel::bandProfiles() const {
+    QVariantList result;
+    for (const ProfilePtr& profile : store_.profiles()) {
+        if (size_t(result.size()) == bandSize)
+            break;
+        result.append(QVariant::fromValue(ProfileValue(profile)));
+    }
+    return result;
+}
+
+QStringList SetupModel::withExtension() const {
+    QStringList keys(withExtension_.begin(), withExtension_.end());
+    keys.sort();
+    return keys;
+}
+
+void SetupModel::go(int step) {
+    const Page next = SetupView::stepped(pageList(), current(), step);
+    picked_ = next;
+    prefs_.setSetupPage(SetupView::rawValue(next));
+    emit changed();
+}
+
+void SetupModel::finish(bool settingsNext) {
+    emit finished(settingsNext);
+}
+
+void SetupModel::start() {
+    if (started_ || !self_)
+        return;
+    started_ = true;
+    refresh();
+    tick();
+}
+
+void SetupModel::stop() {
+    self_.reset();
+}
+
+void SetupModel::tick() {
+    MainQueue::after(tickSeconds, [weak = std::weak_ptr<SetupModel*>(self_)] {
+        if (const auto self = weak.lock()) {
+            (*self)->refresh();
+            (*self)->tick();
+        }
+    });
+}
+
+void SetupModel::refresh() {
+    if (!self_)
+        return;
+    const bool before = diskAccess_;
+    diskAccess_ = facilities_.diskAccess();
+    // The browsers' files are read again once access is granted, and while Safari's history was
+    // still unreadable.
+    if ((diskAccess_ && !before) || safariBlocked_)
+        emit AppNotices::center().folderGranted();
+    safariBlocked_ = false;
+    isDefault_ = facilities_.isDefault();
+    mayClick_ = facilities_.mayClick();
+    emit stateChanged();
+    askScript();
+    askExtensions();
+    askSafari();
+}
+
+template <typename Answer>
+void SetupModel::ask(std::function<Answer()> work, std::function<void(SetupModel&, Answer)> answer) {
+    facilities_.background([weak = std::weak_ptr<SetupModel*>(self_), work = std::move(work),
+                            answer = std::move(answer)]() mutable {
+        Answer result = work();
+        MainQueue::post([weak, answer = std::move(answer), result = std::move(result)] {
+            if (const auto self = weak.lock())
+                answer(**self, result);
+        });
+    });
+}
+
+void SetupModel::askScript() {
+    if (askingScript_)
+        return;
+    askingScript_ = true;
+    const QStringList chromium = SetupView::chromium(store_.index());
+    ask<bool>(
+        [chromium, running = facilities_.runningApps, allowed = facilities_.mayScript] {
+            if (chromium.isEmpty())
+                return false;
+            const QSet<QString> now = running();
+            bool any = false;
+            for (const QString& bundleID : chromium) {
+                if (!now.contains(bundleID))
+                    continue;
+                any = true;
+                if (!allowed(bundleID))
+                    return false;
+            }
+            return any;
+        },
+        [](SetupModel& model, bool answer) {
+            model.askingScript_ = false;
+            model.mayScript_ = answer;
+            emit model.stateChanged();
+        });
+}
+
+void SetupModel::askExtensions() {
+    if (askingExtensions_)
+        return;
+    askingExtensions_ = true;
+    ask<QSet<QString>>(
+        [profiles = extensionProfiles(), has = facilities_.hasExtension] {
+            QSet<QString> keys;
+            for (const ProfilePtr& profile : profiles) {
+                if (has(*profile))
+                    keys.insert(profile->key());
+            }
+            return keys;
+        },
+        [](SetupModel& model, QSet<QString> answer) {
+            model.askingExtensions_ = false;
+            model.withExtension_ = std::move(answer);
+            emit model.stateChanged();
+        });
+}
+
+void SetupModel::askSafari() {
+    const auto index = store_.index();
+    if (askingSafari_ || safariExtension_ || !index || Simulation::active() ||
+        !BrowserExtension::offeredInSafari(index->browsers()))
+        return;
+    askingSafari_ = true;
+    ask<std::optional<bool>>([state = facilities_.safariExtension] { return state(); },
+                             [](SetupModel& model, std::optional<bool> answer) {
+                                 model.askingSafari_ = false;
+                                 model.safariExtension_ = answer.value_or(false);
+                                 emit model.stateChanged();
+                             });
+}

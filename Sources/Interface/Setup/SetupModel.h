@@ -1,0 +1,142 @@
+#pragma once
+
+#include "BrowserData/Profile.h"
+#include "Interface/Setup/SetupPages.h"
+#include "Ranking/Index.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Prefs;
+class Store;
+
+// What the setup view reads and does: the pages shown for the store's index, the page on show
+// and the moves between pages (each saved under "setupPage"), the frame's texts, the profiles of
+// the band, and the system's state, read when the view comes on screen and then once a second.
+// The state that needs the disk or other processes (running browsers and their permission, the
+// extension in each profile, Safari's extension) is read off the main thread, one question of
+// each kind at a time; answers that come back after stop() are dropped. Main thread only.
+class SetupModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the setup window")
+    Q_PROPERTY(QStringList pages READ pages NOTIFY changed)
+    Q_PROPERTY(QString page READ page NOTIFY changed)
+    Q_PROPERTY(int position READ position NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString found READ found NOTIFY changed)
+    Q_PROPERTY(QString extensionBrowsers READ extensionBrowsers NOTIFY changed)
+    Q_PROPERTY(QVariantList bandProfiles READ bandProfiles NOTIFY changed)
+    Q_PROPERTY(bool diskAccess READ diskAccess NOTIFY stateChanged)
+    Q_PROPERTY(bool safariBlocked READ safariBlocked NOTIFY stateChanged)
+    Q_PROPERTY(bool isDefault READ isDefault NOTIFY stateChanged)
+    Q_PROPERTY(bool mayScript READ mayScript NOTIFY stateChanged)
+    Q_PROPERTY(bool mayClick READ mayClick NOTIFY stateChanged)
+    Q_PROPERTY(QStringList withExtension READ withExtension NOTIFY stateChanged)
+    Q_PROPERTY(bool safariExtension READ safariExtension NOTIFY stateChanged)
+public:
+    using Page = SetupView::Page;
+
+    // How the state is read; tests put their own in place. Those run by background may be
+    // called on any thread.
+    struct Facilities {
+        std::function<bool()> diskAccess;
+        std::function<bool()> isDefault;
+        std::function<bool()> mayClick;
+        std::function<QSet<QString>()> runningApps;                  // bundle identifiers
+        std::function<bool(const QString& bundleID)> mayScript;      // never asks the user
+        std::function<bool(const Profile& profile)> hasExtension;
+        std::function<std::optional<bool>()> safariExtension;        // nothing: no state
+        std::function<void(std::function<void()> work)> background;  // runs work off the main thread
+        // The system's own: SystemState, the window system, running applications, Apple events,
+        // the extension on disk, Safari's extension manager, the global thread pool.
+        static Facilities system();
+    };
+
+    // Follows the store's index and profiles and the preferences; all three outlive the model.
+    // The page to start on is the one "setupPage" names, when it names one.
+    SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+               Facilities facilities = Facilities::system(), QObject* parent = nullptr);
+    ~SetupModel() override;
+
+    std::vector<Page> pageList() const;
+    Page current() const;
+    QStringList pages() const;
+    QString page() const;
+    int position() const;
+    QString title() const;
+    QString subtitle() const;
+    QString found() const;
+    QString extensionBrowsers() const;
+    QVariantList bandProfiles() const;   // the store's first six profiles
+    std::vector<ProfilePtr> extensionProfiles() const;
+
+    bool diskAccess() const { return diskAccess_; }
+    bool safariBlocked() const { return safariBlocked_; }
+    bool isDefault() const { return isDefault_; }
+    bool mayScript() const { return mayScript_; }
+    bool mayClick() const { return mayClick_; }
+    QStringList withExtension() const;
+    bool safariExtension() const { return safariExtension_; }
+
+    const std::function<void()>& hotKeyChanged() const { return hotKeyChanged_; }
+    Prefs& prefs() const { return prefs_; }
+
+    // Moves by step (+1, −1) among the pages shown, held at both ends, and saves the page.
+    Q_INVOKABLE void go(int step);
+    // Ends setup; true asks for the settings next.
+    Q_INVOKABLE void finish(bool settingsNext);
+    // Reads the state again.
+    Q_INVOKABLE void refresh();
+
+    // The view came on screen: a re-check now and then every second, until stop().
+    void start();
+    // The view is gone: no more re-checks, and answers still on their way are dropped.
+    void stop();
+
+signals:
+    void changed();
+    void stateChanged();
+    void finished(bool settingsNext);
+    // The resolved look changed: the page content is made anew.
+    void lookChanged();
+
+private:
+    void tick();
+    void askScript();
+    void askExtensions();
+    void askSafari();
+    // Runs work off the main thread and its answer on the main queue while the model lives.
+    template <typename Answer>
+    void ask(std::function<Answer()> work, std::function<void(SetupModel&, Answer)> answer);
+
+    Store& store_;
+    Prefs& prefs_;
+    std::function<void()> hotKeyChanged_;
+    Facilities facilities_;
+    std::optional<Page> start_;
+    std::optional<Page> picked_;
+
+    bool diskAccess_ = false;
+    bool safariBlocked_ = false;
+    bool isDefault_ = false;
+    bool mayScript_ = false;
+    bool mayClick_ = false;
+    QSet<QString> withExtension_;
+    bool safariExtension_ = false;
+
+    bool askingScript_ = false;
+    bool askingExtensions_ = false;
+    bool askingSafari_ = false;
+    bool started_ = false;
+    // Held while the model takes answers; the posted answers hold it weakly.
+    std::shared_ptr<SetupModel*> self_;
+};

@@ -1,0 +1,180 @@
+#include "Interface/Setup/SetupWindow.h"
+
+#include "Interface/QmlModule.h"
+#include "Platform/Log.h"
+#include "Platform/MainQueue.h"
+#include "Platform/UserDefaults.h"
+#include "Store/Prefs.h"
+#include "Store/PrefsKeys.h"
+
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+const QString category = QStringLiteral("setup");
+
+// The largest size Qt lets a window have: no limit.
+constexpr int noLimit = (1 << 24) - 1;
+
+// Lays out an item that no window has polished yet: its children first, so that positioners see
+// their children's sizes.
+void polishAll(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems())
+        polishAll(child);
+    item->ensurePolished();
+}
+
+}
+
+SetupWindow::SetupWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged)
+    : model_(std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged))) {
+    build();
+}
+
+SetupWindow::SetupWindow(std::unique_ptr<SetupModel> model) : model_(std::move(model)) {
+    build();
+}
+
+SetupWindow::~SetupWindow() {
+    delete root_.data();   // before the engine that made it
+}
+
+void SetupWindow::build() {
+    setTitle(QStringLiteral("Set Up Brevanto"));
+    setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setMinimumWidth(contentWidth);
+    setMaximumWidth(contentWidth);
+    engine_ = std::make_unique<QQmlEngine>();
+    QmlModule::prepare(*engine_);
+    component_ = std::make_unique<QQmlComponent>(engine_.get(), QmlModule::url(u"Setup/SetupView.qml"));
+    QObject* made = component_->createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
+    root_ = qobject_cast<QQuickItem*>(made);
+    if (!root_) {
+        Log::error(category, QStringLiteral("setup view not made: %1").arg(component_->errorString()));
+        delete made;
+    }
+
+    const QPointer<SetupWindow> self(this);
+    connect(model_.get(), &SetupModel::finished, this, [self](bool settingsNext) {
+        if (self)
+            self->finish(settingsNext);
+    });
+    if (root_) {
+        root_->setParentItem(contentItem());
+        root_->setParent(contentItem());
+        root_->forceActiveFocus();
+        polishAll(root_);
+        contentHeight_ = root_->implicitHeight();
+        connect(root_, &QQuickItem::implicitHeightChanged, this, [self] {
+            if (self && self->root_)
+                self->fit(QSizeF(contentWidth, self->root_->implicitHeight()));
+        });
+        connect(this, &QWindow::heightChanged, this, [this] { pin(); });
+    }
+    QRect frame(0, 0, contentWidth, std::max(1, int(std::ceil(contentHeight_))));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    applyFrame(frame);
+    pin();
+}
+
+void SetupWindow::exposeEvent(QExposeEvent* event) {
+    QQuickWindow::exposeEvent(event);
+    // The view is on screen: its re-checks begin (once; a closed window starts nothing).
+    if (isExposed() && !closed_)
+        model_->start();
+}
+
+void SetupWindow::fit(QSizeF size) {
+    const QPointer<SetupWindow> self(this);
+    MainQueue::post([self, size] {
+        if (!self || self->closed_ || size.height() <= 0)
+            return;
+        self->contentHeight_ = size.height();
+        self->pin();
+        if (std::abs(size.height() - self->height()) <= 0.5)
+            return;
+        const QRect target(self->x(), self->y(), contentWidth, int(std::ceil(size.height())));
+        self->setFrame(target, self->isVisible());
+    });
+}
+
+void SetupWindow::finish(bool settingsNext) {
+    auto taken = std::exchange(ended, nullptr);
+    close();
+    if (taken)
+        taken(settingsNext);
+}
+
+void SetupWindow::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    hide();
+    Prefs& prefs = model_->prefs();
+    prefs.setSetupPage(std::nullopt);
+    prefs.d().remove(PrefsKeys::setupPage);
+    if (auto taken = std::exchange(ended, nullptr))
+        MainQueue::post([taken = std::move(taken)] { taken(false); });
+    model_->stop();
+    if (root_) {
+        root_->setParentItem(nullptr);
+        root_->deleteLater();
+        root_ = nullptr;
+    }
+}
+
+bool SetupWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Close)
+        close();
+    return QQuickWindow::event(event);
+}
+
+void SetupWindow::pin() {
+    if (root_)
+        root_->setHeight(std::max<double>(height(), contentHeight_));
+}
+
+void SetupWindow::applyFrame(QRect frame) {
+    setMinimumHeight(0);
+    setMaximumHeight(noLimit);
+    setGeometry(frame);
+    setMinimumHeight(frame.height());
+    setMaximumHeight(frame.height());
+}
+
+void SetupWindow::setFrameSetterForTesting(FrameSetter setter) {
+    frameSetter_ = std::move(setter);
+}
+
+void SetupWindow::setFrame(QRect frame, bool animated) {
+    if (frameSetter_) {
+        frameSetter_(frame, animated);
+        return;
+    }
+    if (!animated) {
+        applyFrame(frame);
+        return;
+    }
+    // A newer frame replaces one still on its way.
+    if (animation_)
+        animation_->stop();
+    auto* animation = new QVariantAnimation(this);
+    animation_ = animation;
+    animation->setDuration(int(animationSeconds * 1000));
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation->setEasingCurve(easeOut);
+    animation->setStartValue(geometry());
+    animation->setEndValue(frame);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyFrame(value.toRect()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

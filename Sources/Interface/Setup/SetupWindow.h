@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Interface/Setup/SetupModel.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRect>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+
+class Prefs;
+class QQmlComponent;
+class QQmlEngine;
+class QVariantAnimation;
+class Store;
+
+// The first-run setup window: the setup view at a fixed width of 580 and a height that follows
+// the size the view reports (a turn of the main queue later; nothing within half a point; the
+// top edge staying put; animated over 0.18 s with an ease-out curve while shown). The content
+// stays pinned to the top and is never laid out shorter than it needs. Made centred on the
+// screen, not shown. However it closes, it forgets the saved page and, once, tells `ended`:
+// a footer button's flag when one ended setup, else false a turn of the main queue later. The
+// desktop keeps its decorations; every height here is the content's. Main thread only.
+class SetupWindow : public QQuickWindow {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 580;
+    static constexpr double animationSeconds = 0.18;
+
+    // hotKeyChanged runs after the shortcut recorder stored a new shortcut.
+    SetupWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged);
+    // Over a model of the caller's (tests and the self-test); the window takes it.
+    explicit SetupWindow(std::unique_ptr<SetupModel> model);
+    ~SetupWindow() override;
+
+    // Set by the maker; taken out before it is called, so it runs at most once.
+    std::function<void(bool settingsNext)> ended;
+
+    // The view's size: applied on the next turn of the main queue.
+    void fit(QSizeF size);
+    // Closes the window: hides it, forgets the saved page, reports through ended (a turn later)
+    // when it still holds it, and drops the view with its timer. Once; later calls do nothing.
+    void close();
+    bool isClosed() const { return closed_; }
+
+    // Sets the frame at once; the height stays fixed for the desktop (only this window changes it).
+    void applyFrame(QRect frame);
+    // How a new frame is set: at once or animated. Tests record it.
+    using FrameSetter = std::function<void(QRect frame, bool animated)>;
+    void setFrameSetterForTesting(FrameSetter setter);
+
+    double contentHeight() const { return contentHeight_; }
+    QQuickItem* root() const { return root_; }
+    SetupModel& model() const { return *model_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+
+private:
+    void build();
+    // The footer's end: ended is taken, the window closed, then the taken callback runs.
+    void finish(bool settingsNext);
+    void pin();
+    void setFrame(QRect frame, bool animated);
+
+    std::unique_ptr<SetupModel> model_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQmlComponent> component_;
+    QPointer<QQuickItem> root_;
+    double contentHeight_ = 0;
+    bool closed_ = false;
+    FrameSetter frameSetter_;
+    QPointer<QVariantAnimation> animation_;
+};

@@ -1,0 +1,40 @@
+#include "Shell/SetupHost.h"
+
+SetupHost::SetupHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                     std::function<void(bool settingsNext)> ended)
+    : window_(new SetupWindow(store, prefs, std::move(hotKeyChanged))) {
+    window_->ended = std::move(ended);
+}
+
+SetupHost::~SetupHost() {
+    if (window_) {
+        window_->ended = nullptr;
+        window_->close();
+        window_->deleteLater();
+    }
+}
+
+std::unique_ptr<AppDelegate::Window> SetupHost::make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                                                     std::function<void(bool settingsNext)> ended) {
+    return std::make_unique<SetupHost>(store, prefs, std::move(hotKeyChanged), std::move(ended));
+}
+
+bool SetupHost::isVisible() const {
+    return window_ && window_->isVisible();
+}
+
+void SetupHost::place(std::optional<QRect>) {}
+
+void SetupHost::present() {
+    // A closed window is never shown again; the next request makes a new one.
+    if (!window_ || window_->isClosed())
+        return;
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void SetupHost::close() {
+    if (window_)
+        window_->close();
+}

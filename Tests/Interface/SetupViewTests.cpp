@@ -1,0 +1,237 @@
+#include "Interface/Setup/SetupPages.h"
+#include "BrowserData/SimulationSwitch.h"
+#include "Platform/AppNotices.h"
+#include "Store/PrefsKeys.h"
+#include "SetupFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using SetupPage = SetupView::Page;
+
+QStringList raw(const std::vector<SetupPage>& pages) {
+    QStringList result;
+    for (SetupPage page : pages)
+        result << SetupView::rawValue(page);
+    return result;
+}
+
+const QStringList five{"permissions", "browsers", "pageSearch", "choices", "done"};
+
+}
+
+TEST(SetupPages, WhichPagesShow) {
+    EXPECT_EQ(raw(SetupView::pages(nullptr)), five);
+    EXPECT_EQ(raw(SetupView::pages(setupIndex({safariWith({"Personal"})}))), five);
+    // Containers never bring the extension page by themselves; Firefox has no add-on file here.
+    const BrowserPtr containers =
+        setupBrowser("Firefox", "org.mozilla.firefox", Family::firefox, {"work", "home"}, 1);
+    EXPECT_EQ(raw(SetupView::pages(setupIndex({containers}))), five);
+    EXPECT_EQ(raw(SetupView::pages(setupIndex({chromeWith({"Default"}), safariWith({"Personal", "Work"})}))),
+              QStringList({"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}));
+    EXPECT_EQ(raw(SetupView::pages(setupIndex({safariWith({"Personal", "Work"})}))),
+              QStringList({"permissions", "browsers", "safari", "pageSearch", "choices", "done"}));
+
+    for (SetupPage page : SetupView::pages(setupIndex({chromeWith({"D"}), safariWith({"P", "W"})})))
+        EXPECT_EQ(SetupView::pageFromRaw(SetupView::rawValue(page)), page);
+    EXPECT_EQ(SetupView::pageFromRaw("Browsers"), std::nullopt);
+    EXPECT_EQ(SetupView::pageFromRaw(""), std::nullopt);
+}
+
+TEST(SetupPages, CurrentPageAndSteps) {
+    const std::vector<SetupPage> pages = SetupView::pages(nullptr);
+    EXPECT_EQ(SetupView::current(pages, std::nullopt, std::nullopt), SetupPage::permissions);
+    EXPECT_EQ(SetupView::current(pages, std::nullopt, SetupPage::choices), SetupPage::choices);
+    EXPECT_EQ(SetupView::current(pages, SetupPage::done, SetupPage::choices), SetupPage::done);
+    // A page not shown this time (the extension's browser went away) starts at the first.
+    EXPECT_EQ(SetupView::current(pages, SetupPage::addExtension, std::nullopt), SetupPage::permissions);
+
+    EXPECT_EQ(SetupView::stepped(pages, SetupPage::done, 1), SetupPage::done);
+    EXPECT_EQ(SetupView::stepped(pages, SetupPage::permissions, -1), SetupPage::permissions);
+    EXPECT_EQ(SetupView::stepped(pages, SetupPage::choices, 1), SetupPage::done);
+    EXPECT_EQ(SetupView::stepped(pages, SetupPage::done, -1), SetupPage::choices);
+    // From a page not among them, counting starts at the first.
+    EXPECT_EQ(SetupView::stepped(pages, SetupPage::safari, 1), SetupPage::browsers);
+}
+
+TEST(SetupPages, FoundAndBrowserNames) {
+    const BrowserPtr chrome = chromeWith({"A", "B", "C"});
+    const BrowserPtr firefox = setupBrowser("Firefox", "org.mozilla.firefox", Family::firefox, {"x", "y"});
+    const BrowserPtr safari = safariWith({"Personal"});
+    std::vector<ProfilePtr> chromeAndFirefox = chrome->profiles();
+    for (const ProfilePtr& each : firefox->profiles())
+        chromeAndFirefox.push_back(each);
+    EXPECT_EQ(SetupView::found(chromeAndFirefox, true), "Found 5 profiles in Chrome and Firefox");
+    EXPECT_EQ(SetupView::found(safari->profiles(), true), "Found 1 profile in Safari");
+    EXPECT_EQ(SetupView::found({chrome->profiles()[0], chrome->profiles()[1]}, true), "Found 2 profiles in Chrome");
+    EXPECT_EQ(SetupView::found({chrome->profiles()[0], firefox->profiles()[0], safari->profiles()[0]}, true),
+              "Found 3 profiles in Chrome, Firefox and Safari");
+    EXPECT_EQ(SetupView::found({}, false), "Looking for your profiles…");
+    EXPECT_EQ(SetupView::found({}, true), "No profiles found yet");
+
+    const BrowserPtr edge = setupBrowser("Edge", "com.microsoft.edgemac", Family::chromium, {"Default"});
+    const BrowserPtr brave = setupBrowser("Brave", "com.brave.Browser", Family::chromium, {"Default"});
+    EXPECT_EQ(SetupView::extensionBrowsers({chrome->profiles()[0], edge->profiles()[0], chrome->profiles()[1],
+                                            brave->profiles()[0]}),
+              "Chrome, Edge and Brave");
+    EXPECT_EQ(SetupView::extensionBrowsers({}), "Chrome");
+    // A name is shown as it is, markup and all.
+    const BrowserPtr odd = setupBrowser("<b>Odd</b>", "com.odd", Family::chromium, {"Default"});
+    EXPECT_EQ(SetupView::extensionBrowsers({odd->profiles()[0]}), "<b>Odd</b>");
+    EXPECT_EQ(SetupView::chromium(setupIndex({chrome, safari, edge})),
+              QStringList({"com.google.Chrome", "com.microsoft.edgemac"}));
+    EXPECT_TRUE(SetupView::chromium(nullptr).isEmpty());
+}
+
+TEST_F(SetupTest, AFirstLaunchWithoutAnIndex) {
+    auto model = makeModel();
+    EXPECT_EQ(model->pages(), five);
+    EXPECT_EQ(model->page(), "permissions");
+    EXPECT_EQ(model->title(), "Two things before your first link");
+    EXPECT_EQ(model->subtitle(), "Looking for your profiles…. Each permission is asked only because the app needs it; "
+                                 "you can change both later in Settings.");
+    EXPECT_TRUE(model->bandProfiles().isEmpty());
+
+    // The index arrives: the list grows, the page stays, the texts follow.
+    QSignalSpy changed(model.get(), &SetupModel::changed);
+    install({chromeWith({"A", "B", "C", "D", "E", "F", "G"})});
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(model->pages().size(), 6);
+    EXPECT_EQ(model->page(), "permissions");
+    EXPECT_TRUE(model->subtitle().startsWith("Found 7 profiles in Chrome. Each permission"));
+    EXPECT_EQ(model->bandProfiles().size(), 6);
+    model->go(2);
+    EXPECT_EQ(model->title(), "The extension for Chrome");
+}
+
+TEST_F(SetupTest, MovesAreSavedAndReopened) {
+    auto model = makeModel();
+    model->go(-1);
+    EXPECT_EQ(model->page(), "permissions");
+    model->go(1);
+    model->go(1);
+    EXPECT_EQ(model->page(), "pageSearch");
+    EXPECT_EQ(model->position(), 2);
+    EXPECT_EQ(prefs->setupPage(), "pageSearch");
+    EXPECT_EQ(defaults()->value(PrefsKeys::setupPage), QVariant("pageSearch"));
+    for (int i = 0; i < 4; ++i)
+        model->go(1);
+    EXPECT_EQ(model->page(), "done");
+    EXPECT_EQ(model->subtitle(), "Press " + prefs->hotKeyLabel() +
+                                     " from any app to open the panel. Links you click in other apps now go to "
+                                     "the right profile.");
+
+    // A saved page reopens there; one that names no page opens the first.
+    ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "browsers"));
+    prefs = std::make_shared<Prefs>(defaults());
+    EXPECT_EQ(makeModel()->page(), "browsers");
+    ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "welcome"));
+    prefs = std::make_shared<Prefs>(defaults());
+    auto unknown = makeModel();
+    EXPECT_EQ(unknown->page(), "permissions");
+    EXPECT_EQ(unknown->position(), 0);
+}
+
+TEST_F(SetupTest, ReCheckReadsTheSystemOffTheMainThread) {
+    const BrowserPtr edge = setupBrowser("Edge", "com.microsoft.edgemac", Family::chromium, {"Default"});
+    install({chromeWith({"A", "B"}), edge});
+    system.diskAccess = true;
+    system.isDefault = true;
+    system.running = {"com.google.Chrome"};
+    system.allowed = {"com.google.Chrome"};
+    system.extension = {store->profiles()[1]->key()};
+    auto model = makeModel();
+    EXPECT_TRUE(model->diskAccess());   // read when made
+    model->start();
+    EXPECT_FALSE(model->mayScript());   // not answered yet
+    // One question of each kind at a time: a second tick asks nothing more.
+    const size_t asked = system.jobs.size();
+    EXPECT_EQ(asked, 2u);   // scripting and the extension; no Safari to ask about
+    queue.advance(1);
+    EXPECT_EQ(system.jobs.size(), asked);
+    answer();
+    // Chrome runs and allows; Edge does not run and counts for nothing.
+    EXPECT_TRUE(model->mayScript());
+    EXPECT_EQ(model->withExtension(), QStringList{store->profiles()[1]->key()});
+
+    struct Case {
+        const char* what;
+        QSet<QString> running;
+        QSet<QString> allowed;
+        bool mayScript;
+    } cases[] = {
+        {"Chrome running, not asked yet", {"com.google.Chrome"}, {}, false},
+        {"no Chromium browser running", {}, {"com.google.Chrome"}, false},
+        {"both running, Edge not allowed", {"com.google.Chrome", "com.microsoft.edgemac"}, {"com.google.Chrome"}, false},
+        {"both running and allowed",
+         {"com.google.Chrome", "com.microsoft.edgemac"},
+         {"com.google.Chrome", "com.microsoft.edgemac"},
+         true},
+    };
+    for (const Case& each : cases) {
+        system.running = each.running;
+        system.allowed = each.allowed;
+        queue.advance(1);
+        answer();
+        EXPECT_EQ(model->mayScript(), each.mayScript) << each.what;
+    }
+
+    // Once the view is gone, answers on their way are dropped and no tick runs.
+    system.extension.clear();
+    queue.advance(1);
+    model->stop();
+    answer();
+    EXPECT_EQ(model->withExtension().size(), 1);
+    queue.advance(5);
+    EXPECT_TRUE(system.jobs.empty());
+}
+
+TEST_F(SetupTest, SafariIsAskedOnlyWhileItsExtensionIsOff) {
+    install({safariWith({"Personal", "Work"})});
+    auto model = makeModel();
+    model->start();
+    answer();
+    EXPECT_EQ(system.safariAsked, 1);
+    EXPECT_FALSE(model->safariExtension());   // no state: off, asked again
+    system.safari = true;
+    queue.advance(1);
+    answer();
+    EXPECT_EQ(system.safariAsked, 2);
+    EXPECT_TRUE(model->safariExtension());
+    queue.advance(3);
+    answer();
+    EXPECT_EQ(system.safariAsked, 2);
+
+    // One Safari profile: never asked; nor with the simulated browsers.
+    install({safariWith({"Personal"})});
+    auto lone = makeModel();
+    lone->start();
+    answer();
+    EXPECT_EQ(system.safariAsked, 2);
+    install({safariWith({"Personal", "Work"})});
+    Simulation::setRoot(home.path() + "/Simulated");
+    auto simulated = makeModel();
+    simulated->start();
+    answer();
+    Simulation::setRoot(std::nullopt);
+    EXPECT_EQ(system.safariAsked, 2);
+}
+
+TEST_F(SetupTest, GrantedAccessReadsTheBrowsersAgain) {
+    QSignalSpy granted(&AppNotices::center(), &AppNotices::Center::folderGranted);
+    auto model = makeModel();
+    model->start();
+    queue.advance(2);
+    EXPECT_EQ(granted.count(), 0);
+    system.diskAccess = true;
+    queue.advance(1);
+    EXPECT_TRUE(model->diskAccess());
+    EXPECT_EQ(granted.count(), 1);
+    queue.advance(3);
+    EXPECT_EQ(granted.count(), 1);
+    EXPECT_FALSE(model->safariBlocked());
+}
