@@ -23,7 +23,8 @@ bool SetupHost::isVisible() const {
     return window_ && window_->isVisible();
 }
 
-void SetupHost::place(std::optional<QRect>) {}
+void SetupHost::place(std::optional<QRect>) {
+}
 
 void SetupHost::present() {
     // A closed window is never shown again; the next request makes a new one.

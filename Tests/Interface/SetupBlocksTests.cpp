@@ -58,8 +58,10 @@ TEST(SetupBlocks, TheSlideOverEighteenSeconds) {
         bool reduceMotion;
         double dx;
     } cases[] = {
-        {0, false, 0},    {9, false, -290}, {18, false, 0},   {27, false, -290},        {4.5, false, -145},
-        {-9, false, 290}, {9, true, 0},     {1e300, false, AuroraMotion::shift(std::fmod(1e300, 18), false)},
+        {0, false, 0},      {9, false, -290},
+        {18, false, 0},     {27, false, -290},
+        {4.5, false, -145}, {-9, false, 290},
+        {9, true, 0},       {1e300, false, AuroraMotion::shift(std::fmod(1e300, 18), false)},
     };
     for (const Case& each : cases)
         EXPECT_DOUBLE_EQ(AuroraMotion::shift(each.t, each.reduceMotion), each.dx) << each.t;
@@ -136,7 +138,9 @@ TEST_F(BandTest, ColourStopsFollowTheProfiles) {
     EXPECT_DOUBLE_EQ(avatars->width(), 56 + 56 - 12);
     {
         ScopedMode fewer(ColorMode::fewer);
-        EXPECT_EQ(colours(both->property("stops")), QList<QColor>({T::raised.resolved(Theme::appearance()), T::border.resolved(Theme::appearance()), T::raised.resolved(Theme::appearance())}));
+        EXPECT_EQ(colours(both->property("stops")),
+                  QList<QColor>({T::raised.resolved(Theme::appearance()), T::border.resolved(Theme::appearance()),
+                                 T::raised.resolved(Theme::appearance())}));
     }
 }
 
@@ -155,8 +159,12 @@ TEST(SetupBlocks, StepBubbleStates) {
         QString mark;
         QColor fill;
     } cases[] = {
-        {"plain", "number", T::raised.resolved(Theme::appearance())},          {"active", "number", T::accent.resolved(Theme::appearance())}, {"skipped", "minus", T::raised.resolved(Theme::appearance())},
-        {"skippedActive", "minus", T::raised.resolved(Theme::appearance())},   {"done", "check", T::palette(T::mode()).ok.resolved(Theme::appearance())},        {"doneActive", "check", T::palette(T::mode()).ok.resolved(Theme::appearance())},
+        {"plain", "number", T::raised.resolved(Theme::appearance())},
+        {"active", "number", T::accent.resolved(Theme::appearance())},
+        {"skipped", "minus", T::raised.resolved(Theme::appearance())},
+        {"skippedActive", "minus", T::raised.resolved(Theme::appearance())},
+        {"done", "check", T::palette(T::mode()).ok.resolved(Theme::appearance())},
+        {"doneActive", "check", T::palette(T::mode()).ok.resolved(Theme::appearance())},
     };
     for (const Case& each : cases) {
         QQuickItem* bubble = scene.find(each.name);

@@ -12,8 +12,8 @@
 #include <vector>
 
 // Browsers and indexes made up for the setup's tests.
-inline BrowserPtr setupBrowser(const QString& name, const QString& bundleID, Family family,
-                               const QStringList& profiles, std::optional<qint64> container = std::nullopt) {
+inline BrowserPtr setupBrowser(const QString& name, const QString& bundleID, Family family, const QStringList& profiles,
+                               std::optional<qint64> container = std::nullopt) {
     BrowserPtr made = Browser::make(name, bundleID, "", family, "/x/" + name);
     std::vector<Browser::ProfileFields> fields;
     for (const QString& id : profiles)
@@ -89,7 +89,8 @@ protected:
         settle();
     }
     std::unique_ptr<SetupModel> makeModel() {
-        return std::make_unique<SetupModel>(*store, *prefs, [] {}, system.facilities());
+        return std::make_unique<SetupModel>(
+            *store, *prefs, [] {}, system.facilities());
     }
     // The background work and what it hands to the main queue.
     void answer() {

@@ -1,13 +1,12 @@
-#include "Interface/Setup/SetupPages.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Interface/Setup/SetupPages.h"
+#include "Interface/SetupFixture.h"
 #include "Platform/AppNotices.h"
 #include "Store/PrefsKeys.h"
-#include "SetupFixture.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -28,8 +27,7 @@ TEST(SetupPages, WhichPagesShow) {
     EXPECT_EQ(raw(SetupView::pages(nullptr)), five);
     EXPECT_EQ(raw(SetupView::pages(setupIndex({safariWith({"Personal"})}))), five);
     // Containers never bring the extension page by themselves; Firefox has no add-on file here.
-    const BrowserPtr containers =
-        setupBrowser("Firefox", "org.mozilla.firefox", Family::firefox, {"work", "home"}, 1);
+    const BrowserPtr containers = setupBrowser("Firefox", "org.mozilla.firefox", Family::firefox, {"work", "home"}, 1);
     EXPECT_EQ(raw(SetupView::pages(setupIndex({containers}))), five);
     EXPECT_EQ(raw(SetupView::pages(setupIndex({chromeWith({"Default"}), safariWith({"Personal", "Work"})}))),
               QStringList({"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}));
@@ -75,8 +73,8 @@ TEST(SetupPages, FoundAndBrowserNames) {
 
     const BrowserPtr edge = setupBrowser("Edge", "com.microsoft.edgemac", Family::chromium, {"Default"});
     const BrowserPtr brave = setupBrowser("Brave", "com.brave.Browser", Family::chromium, {"Default"});
-    EXPECT_EQ(SetupView::extensionBrowsers({chrome->profiles()[0], edge->profiles()[0], chrome->profiles()[1],
-                                            brave->profiles()[0]}),
+    EXPECT_EQ(SetupView::extensionBrowsers(
+                  {chrome->profiles()[0], edge->profiles()[0], chrome->profiles()[1], brave->profiles()[0]}),
               "Chrome, Edge and Brave");
     EXPECT_EQ(SetupView::extensionBrowsers({}), "Chrome");
     // A name is shown as it is, markup and all.
@@ -92,8 +90,9 @@ TEST_F(SetupTest, AFirstLaunchWithoutAnIndex) {
     EXPECT_EQ(model->pages(), five);
     EXPECT_EQ(model->page(), "permissions");
     EXPECT_EQ(model->title(), "Two things before your first link");
-    EXPECT_EQ(model->subtitle(), "Looking for your profiles…. Each permission is asked only because the app needs it; "
-                                 "you can change both later in Settings.");
+    EXPECT_EQ(model->subtitle(),
+              "Looking for your profiles…. Each permission is asked only because the app needs it; "
+              "you can change both later in Settings.");
     EXPECT_TRUE(model->bandProfiles().isEmpty());
 
     // The index arrives: the list grows, the page stays, the texts follow.
@@ -121,9 +120,10 @@ TEST_F(SetupTest, MovesAreSavedAndReopened) {
     for (int i = 0; i < 4; ++i)
         model->go(1);
     EXPECT_EQ(model->page(), "done");
-    EXPECT_EQ(model->subtitle(), "Press " + prefs->hotKeyLabel() +
-                                     " from any app to open the panel. Links you click in other apps now go to "
-                                     "the right profile.");
+    EXPECT_EQ(model->subtitle(),
+              "Press " + prefs->hotKeyLabel()
+                  + " from any app to open the panel. Links you click in other apps now go to "
+                    "the right profile.");
 
     // A saved page reopens there; one that names no page opens the first.
     ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "browsers"));
@@ -166,7 +166,10 @@ TEST_F(SetupTest, ReCheckReadsTheSystemOffTheMainThread) {
     } cases[] = {
         {"Chrome running, not asked yet", {"com.google.Chrome"}, {}, false},
         {"no Chromium browser running", {}, {"com.google.Chrome"}, false},
-        {"both running, Edge not allowed", {"com.google.Chrome", "com.microsoft.edgemac"}, {"com.google.Chrome"}, false},
+        {"both running, Edge not allowed",
+         {"com.google.Chrome", "com.microsoft.edgemac"},
+         {"com.google.Chrome"},
+         false},
         {"both running and allowed",
          {"com.google.Chrome", "com.microsoft.edgemac"},
          {"com.google.Chrome", "com.microsoft.edgemac"},

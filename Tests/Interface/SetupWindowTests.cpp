@@ -1,7 +1,7 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Theme.h"
 #include "Interface/Setup/SetupWindow.h"
-#include "SetupFixture.h"
+#include "Interface/SetupFixture.h"
 #include "Store/PrefsKeys.h"
 #include "Support/Accessibility.h"
 

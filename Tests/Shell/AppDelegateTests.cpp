@@ -11,9 +11,11 @@
 #include "Shell/Panel.h"
 #include "Shell/RunningCopy.h"
 #include "Shell/SettingsHost.h"
+#include "Shell/SetupHost.h"
 #include "Shell/Spotlight.h"
 #include "Store/PrefsKeys.h"
 #include "Store/StoreFixture.h"
+#include "Support/Accessibility.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -323,6 +325,27 @@ TEST_F(DelegateTest, TheSettingsWindowOfItsOwn) {
     QCoreApplication::sendEvent(window.data(), &byTheDesktop);
     queue.drain();
     EXPECT_FALSE(delegate->settingsWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(DelegateTest, TheSetupWindowOfItsOwn) {
+    set(PrefsKeys::firstRunDone, false);
+    launch();
+    auto* host = dynamic_cast<SetupHost*>(delegate->setupWindow());
+    ASSERT_TRUE(host);
+    const QPointer<SetupWindow> window = host->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), "Set Up Brevanto");
+    EXPECT_FALSE(delegate->panel()->isVisible());
+
+    // Ended by the user: setup is done, the panel shows, and the window goes.
+    ASSERT_TRUE(A11y::press(u"Skip setup", window.data()));
+    queue.drain();
+    EXPECT_TRUE(delegate->prefs().firstRunDone());
+    EXPECT_FALSE(delegate->setupWindow());
+    EXPECT_TRUE(delegate->panel()->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
 }

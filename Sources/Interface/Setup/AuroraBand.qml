@@ -79,6 +79,8 @@ Item {
             model: band.stops.length - 1
 
             Rectangle {
+                id: segment
+
                 required property int index
                 readonly property real span: 1160 / (band.stops.length - 1)
 
@@ -90,11 +92,11 @@ Item {
                     orientation: Gradient.Horizontal
                     GradientStop {
                         position: 0
-                        color: band.stops[index]
+                        color: band.stops[segment.index]
                     }
                     GradientStop {
                         position: 1
-                        color: band.stops[index + 1]
+                        color: band.stops[segment.index + 1]
                     }
                 }
             }

@@ -13,8 +13,7 @@ double AuroraMotion::shift(double t, bool reduceMotion) {
 }
 
 AuroraClock::AuroraClock(QObject* parent) : QObject(parent) {
-    connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this,
-            &AuroraClock::reduceMotionChanged);
+    connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this, &AuroraClock::reduceMotionChanged);
 }
 
 bool AuroraClock::reduceMotion() const {

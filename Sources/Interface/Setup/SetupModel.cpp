@@ -175,14 +175,14 @@ void SetupModel::refresh() {
 
 template <typename Answer>
 void SetupModel::ask(std::function<Answer()> work, std::function<void(SetupModel&, Answer)> answer) {
-    facilities_.background([weak = std::weak_ptr<SetupModel*>(self_), work = std::move(work),
-                            answer = std::move(answer)]() mutable {
-        Answer result = work();
-        MainQueue::post([weak, answer = std::move(answer), result = std::move(result)] {
-            if (const auto self = weak.lock())
-                answer(**self, result);
+    facilities_.background(
+        [weak = std::weak_ptr<SetupModel*>(self_), work = std::move(work), answer = std::move(answer)]() mutable {
+            Answer result = work();
+            MainQueue::post([weak, answer = std::move(answer), result = std::move(result)] {
+                if (const auto self = weak.lock())
+                    answer(**self, result);
+            });
         });
-    });
 }
 
 void SetupModel::askScript() {
@@ -234,8 +234,8 @@ void SetupModel::askExtensions() {
 
 void SetupModel::askSafari() {
     const auto index = store_.index();
-    if (askingSafari_ || safariExtension_ || !index || Simulation::active() ||
-        !BrowserExtension::offeredInSafari(index->browsers()))
+    if (askingSafari_ || safariExtension_ || !index || Simulation::active()
+        || !BrowserExtension::offeredInSafari(index->browsers()))
         return;
     askingSafari_ = true;
     ask<std::optional<bool>>([state = facilities_.safariExtension] { return state(); },

@@ -51,11 +51,11 @@ public:
         std::function<bool()> diskAccess;
         std::function<bool()> isDefault;
         std::function<bool()> mayClick;
-        std::function<QSet<QString>()> runningApps;                  // bundle identifiers
-        std::function<bool(const QString& bundleID)> mayScript;      // never asks the user
+        std::function<QSet<QString>()> runningApps;               // bundle identifiers
+        std::function<bool(const QString& bundleID)> mayScript;   // never asks the user
         std::function<bool(const Profile& profile)> hasExtension;
-        std::function<std::optional<bool>()> safariExtension;        // nothing: no state
-        std::function<void(std::function<void()> work)> background;  // runs work off the main thread
+        std::function<std::optional<bool>()> safariExtension;         // nothing: no state
+        std::function<void(std::function<void()> work)> background;   // runs work off the main thread
         // The system's own: SystemState, the window system, running applications, Apple events,
         // the extension on disk, Safari's extension manager, the global thread pool.
         static Facilities system();

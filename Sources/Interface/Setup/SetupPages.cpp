@@ -3,7 +3,6 @@
 #include "Bridge/BrowserExtension.h"
 #include "Interface/Settings/SettingsTabs.h"
 
-
 #include <algorithm>
 #include <array>
 
@@ -11,8 +10,8 @@ namespace SetupView {
 
 namespace {
 
-constexpr std::array allPages = {Page::permissions, Page::browsers,   Page::addExtension, Page::safari,
-                                 Page::pageSearch,  Page::choices,    Page::done};
+constexpr std::array allPages = {Page::permissions, Page::browsers, Page::addExtension, Page::safari,
+                                 Page::pageSearch,  Page::choices,  Page::done};
 
 }
 
@@ -145,9 +144,9 @@ QString title(Page page, const QString& extensionBrowsers) {
 QString subtitle(Page page, const QString& found, const QString& hotKeyLabel) {
     switch (page) {
     case Page::permissions:
-        return found +
-               QStringLiteral(". Each permission is asked only because the app needs it; you can change both later in "
-                              "Settings.");
+        return found
+            + QStringLiteral(". Each permission is asked only because the app needs it; you can change both later in "
+                             "Settings.");
     case Page::browsers:
         return QStringLiteral("Two more permissions that make opening a link smoother. Both are optional.");
     case Page::addExtension:
@@ -161,9 +160,9 @@ QString subtitle(Page page, const QString& found, const QString& hotKeyLabel) {
     case Page::choices:
         return QStringLiteral("Already set to what suits most people. Each one is in Settings too.");
     case Page::done:
-        return QStringLiteral("Press ") + hotKeyLabel +
-               QStringLiteral(" from any app to open the panel. Links you click in other apps now go to the right "
-                              "profile.");
+        return QStringLiteral("Press ") + hotKeyLabel
+            + QStringLiteral(" from any app to open the panel. Links you click in other apps now go to the right "
+                             "profile.");
     }
     return {};
 }

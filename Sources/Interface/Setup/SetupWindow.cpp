@@ -54,7 +54,8 @@ void SetupWindow::build() {
     engine_ = std::make_unique<QQmlEngine>();
     QmlModule::prepare(*engine_);
     component_ = std::make_unique<QQmlComponent>(engine_.get(), QmlModule::url(u"Setup/SetupView.qml"));
-    QObject* made = component_->createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
+    QObject* made =
+        component_->createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
     root_ = qobject_cast<QQuickItem*>(made);
     if (!root_) {
         Log::error(category, QStringLiteral("setup view not made: %1").arg(component_->errorString()));
