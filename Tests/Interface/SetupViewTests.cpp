@@ -238,3 +238,17 @@ TEST_F(SetupTest, GrantedAccessReadsTheBrowsersAgain) {
     EXPECT_EQ(granted.count(), 1);
     EXPECT_FALSE(model->safariBlocked());
 }
+
+TEST_F(SetupTest, AStoppedModelReadsNothingMore) {
+    install({chromeWith({"A"})});
+    auto model = makeModel();
+    model->stop();
+    store.reset();   // the view may be torn down after the store
+    EXPECT_TRUE(model->bandProfiles().isEmpty());
+    EXPECT_EQ(model->found(), "");
+    EXPECT_EQ(model->pages().size(), 5);
+    model->go(1);
+    model->refresh();
+    EXPECT_EQ(model->page(), "permissions");
+    EXPECT_TRUE(system.jobs.empty());
+}

@@ -11,6 +11,7 @@
 #include "Store/PrefsKeys.h"
 #include "Store/StoreFixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,8 @@ protected:
     }
     void TearDown() override {
         delegate.reset();
+        // Windows the delegate let go of go with their deferred deletion.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Work and openings left waiting hold the store, which holds the world.
         world->jobs.clear();
         world->openings.clear();

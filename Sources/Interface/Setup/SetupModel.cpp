@@ -65,7 +65,7 @@ SetupModel::~SetupModel() {
 }
 
 std::vector<SetupModel::Page> SetupModel::pageList() const {
-    return SetupView::pages(store_.index());
+    return SetupView::pages(live() ? store_.index() : nullptr);
 }
 
 SetupModel::Page SetupModel::current() const {
@@ -92,10 +92,14 @@ QString SetupModel::title() const {
 }
 
 QString SetupModel::subtitle() const {
+    if (!live())
+        return {};
     return SetupView::subtitle(current(), found(), prefs_.hotKeyLabel());
 }
 
 QString SetupModel::found() const {
+    if (!live())
+        return {};
     return SetupView::found(store_.profiles(), store_.index() != nullptr);
 }
 
@@ -104,11 +108,13 @@ QString SetupModel::extensionBrowsers() const {
 }
 
 std::vector<ProfilePtr> SetupModel::extensionProfiles() const {
-    return SettingsView::extensionProfiles(store_.index());
+    return SettingsView::extensionProfiles(live() ? store_.index() : nullptr);
 }
 
 QVariantList SetupModel::bandProfiles() const {
     QVariantList result;
+    if (!live())
+        return result;
     for (const ProfilePtr& profile : store_.profiles()) {
         if (size_t(result.size()) == bandSize)
             break;
@@ -124,6 +130,8 @@ QStringList SetupModel::withExtension() const {
 }
 
 void SetupModel::go(int step) {
+    if (!live())
+        return;
     const Page next = SetupView::stepped(pageList(), current(), step);
     picked_ = next;
     prefs_.setSetupPage(SetupView::rawValue(next));
@@ -143,7 +151,11 @@ void SetupModel::start() {
 }
 
 void SetupModel::stop() {
+    if (!live())
+        return;
     self_.reset();
+    disconnect(&store_, nullptr, this, nullptr);
+    disconnect(&prefs_, nullptr, this, nullptr);
 }
 
 void SetupModel::tick() {
@@ -156,7 +168,7 @@ void SetupModel::tick() {
 }
 
 void SetupModel::refresh() {
-    if (!self_)
+    if (!live())
         return;
     const bool before = diskAccess_;
     diskAccess_ = facilities_.diskAccess();

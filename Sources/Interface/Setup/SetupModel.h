@@ -99,7 +99,8 @@ public:
 
     // The view came on screen: a re-check now and then every second, until stop().
     void start();
-    // The view is gone: no more re-checks, and answers still on their way are dropped.
+    // The view is gone: no more re-checks, answers still on their way are dropped, and the store
+    // and the preferences are not read again (the view may be torn down after them).
     void stop();
 
 signals:
@@ -110,6 +111,7 @@ signals:
     void lookChanged();
 
 private:
+    bool live() const { return self_ != nullptr; }
     void tick();
     void askScript();
     void askExtensions();
