@@ -214,7 +214,7 @@ TEST_F(HomeContentTest, ALongLinkKeepsItsStartAndEnd) {
     const QString link = "https://start.example/" + QString(370, u'm') + "/the-end";
     ASSERT_EQ(link.size(), 400);
     copy(link);
-    const QQuickItem* line = item("link");
+    const QQuickItem* line = item("copiedLink");
     EXPECT_EQ(line->property("text").toString(), link.mid(8));
     EXPECT_TRUE(line->property("truncated").toBool());
     EXPECT_EQ(line->property("elide").toInt(), int(Qt::ElideMiddle));

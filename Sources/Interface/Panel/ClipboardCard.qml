@@ -178,7 +178,7 @@ Item {
                             }
                         }
                         PlainLabel {
-                            objectName: "link"
+                            objectName: "copiedLink"
                             Layout.fillWidth: true
                             text: clip.line
                             size: 12
