@@ -1,5 +1,6 @@
 #include "Interface/Settings/SettingsWindow.h"
 
+#include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
@@ -7,7 +8,6 @@
 #include "Platform/MainQueue.h"
 
 #include <QCursor>
-#include <QEasingCurve>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -24,17 +24,6 @@ const QString category = QStringLiteral("settings");
 // Evdev key positions (X keycodes) of the US layout's brackets.
 constexpr quint32 leftBracketPosition = 34;
 constexpr quint32 rightBracketPosition = 35;
-
-// The largest size Qt lets a window have: no limit.
-constexpr int noLimit = (1 << 24) - 1;
-
-// Lays out an item that no window polishes: its children first, so that positioners see their
-// children's sizes.
-void polishAll(QQuickItem* item) {
-    for (QQuickItem* child : item->childItems())
-        polishAll(child);
-    item->ensurePolished();
-}
 
 }
 
@@ -147,7 +136,7 @@ double SettingsWindow::measured(const QString& tab) const {
     std::unique_ptr<QQuickItem> copy(makeRoot(tab, true));
     if (!copy)
         return 0;
-    polishAll(copy.get());
+    WindowFit::polishAll(copy.get());
     return copy->implicitHeight();
 }
 
@@ -241,11 +230,7 @@ void SettingsWindow::fit(QSizeF size) {
 }
 
 void SettingsWindow::applyFrame(QRect frame) {
-    setMinimumHeight(0);
-    setMaximumHeight(noLimit);
-    setGeometry(frame);
-    setMinimumHeight(frame.height());
-    setMaximumHeight(frame.height());
+    WindowFit::apply(*this, frame);
 }
 
 void SettingsWindow::setFrameSetterForTesting(FrameSetter setter) {
@@ -263,18 +248,9 @@ void SettingsWindow::setFrame(QRect frame, bool animated, std::function<void()> 
             done();
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(int(animationSeconds * 1000));
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    animation->setEasingCurve(easeOut);
-    animation->setStartValue(geometry());
-    animation->setEndValue(frame);
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { applyFrame(value.toRect()); });
+    QVariantAnimation* animation = WindowFit::animate(*this, frame, animationSeconds);
     connect(animation, &QVariantAnimation::finished, this, [done = std::move(done)] {
         if (done)
             done();
     });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

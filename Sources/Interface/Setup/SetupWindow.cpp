@@ -1,5 +1,6 @@
 #include "Interface/Setup/SetupWindow.h"
 
+#include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
 #include "Platform/Log.h"
 #include "Platform/MainQueue.h"
@@ -7,7 +8,6 @@
 #include "Store/Prefs.h"
 #include "Store/PrefsKeys.h"
 
-#include <QEasingCurve>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,17 +19,6 @@
 namespace {
 
 const QString category = QStringLiteral("setup");
-
-// The largest size Qt lets a window have: no limit.
-constexpr int noLimit = (1 << 24) - 1;
-
-// Lays out an item that no window has polished yet: its children first, so that positioners see
-// their children's sizes.
-void polishAll(QQuickItem* item) {
-    for (QQuickItem* child : item->childItems())
-        polishAll(child);
-    item->ensurePolished();
-}
 
 }
 
@@ -71,7 +60,7 @@ void SetupWindow::build() {
         root_->setParentItem(contentItem());
         root_->setParent(contentItem());
         root_->forceActiveFocus();
-        polishAll(root_);
+        WindowFit::polishAll(root_);
         contentHeight_ = root_->implicitHeight();
         connect(root_, &QQuickItem::implicitHeightChanged, this, [self] {
             if (self && self->root_)
@@ -144,11 +133,7 @@ void SetupWindow::pin() {
 }
 
 void SetupWindow::applyFrame(QRect frame) {
-    setMinimumHeight(0);
-    setMaximumHeight(noLimit);
-    setGeometry(frame);
-    setMinimumHeight(frame.height());
-    setMaximumHeight(frame.height());
+    WindowFit::apply(*this, frame);
 }
 
 void SetupWindow::setFrameSetterForTesting(FrameSetter setter) {
@@ -167,15 +152,5 @@ void SetupWindow::setFrame(QRect frame, bool animated) {
     // A newer frame replaces one still on its way.
     if (animation_)
         animation_->stop();
-    auto* animation = new QVariantAnimation(this);
-    animation_ = animation;
-    animation->setDuration(int(animationSeconds * 1000));
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    animation->setEasingCurve(easeOut);
-    animation->setStartValue(geometry());
-    animation->setEndValue(frame);
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { applyFrame(value.toRect()); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    animation_ = WindowFit::animate(*this, frame, animationSeconds);
 }
