@@ -13,15 +13,7 @@ protected:
         fiveProfiles();
     }
     void showWithHooks() {
-        view = ContentView::make(
-            engine, store, prefs, [this] { ++dismissed; }, [this] { ++settingsShown; },
-            ContentView::Hooks{{}, [this] { ++quits; }});
-        view->setParentItem(window.contentItem());
-        window.show();
-        window.requestActivate();
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        frame();
+        show(ContentView::Hooks{{}, [this] { ++quits; }});
     }
     // The More menu's lines: their texts, "—" for a separator, "(text)" for an inactive line.
     QStringList moreLines() const {

@@ -9,17 +9,6 @@ protected:
         PanelTest::SetUp();
         store->showPanel = [this] { ++panelShown; };
     }
-    // The texts shown inside an item, in drawing order, hidden ones left out.
-    static QStringList texts(QQuickItem* from) {
-        QStringList found;
-        if (!from || !from->isVisible())
-            return found;
-        if (from->inherits("QQuickText"))
-            found.append(from->property("text").toString());
-        for (QQuickItem* child : from->childItems())
-            found += texts(child);
-        return found;
-    }
     // The elements of the panel as assistive applications read them, "ROLE name" each.
     QStringList elements() {
         QStringList found;

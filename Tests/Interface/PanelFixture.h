@@ -91,15 +91,26 @@ protected:
     }
 
     // The root view in its window, sized as it asks, holding the keyboard.
-    void show() {
+    void show(ContentView::Hooks hooks = {}) {
         view = ContentView::make(
-            engine, store, prefs, [this] { ++dismissed; }, [this] { ++settingsShown; });
+            engine, store, prefs, [this] { ++dismissed; }, [this] { ++settingsShown; }, std::move(hooks));
         view->setParentItem(window.contentItem());
         window.show();
         window.requestActivate();
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         frame();
+    }
+    // The texts shown inside an item, in drawing order, hidden ones left out.
+    static QStringList texts(QQuickItem* from) {
+        QStringList found;
+        if (!from || !from->isVisible())
+            return found;
+        if (from->inherits("QQuickText"))
+            found.append(from->property("text").toString());
+        for (QQuickItem* child : from->childItems())
+            found += texts(child);
+        return found;
     }
     // The view sized to what it asks for, laid out and drawn.
     void frame() {

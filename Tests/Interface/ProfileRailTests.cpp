@@ -7,17 +7,6 @@ class ProfileRailTest : public PanelTest {
 protected:
     QQuickItem* rail() const { return item("ProfileRail"); }
     QQuickItem* tiles() const { return item("tiles"); }
-    // The texts shown inside an item, in drawing order, hidden ones left out.
-    static QStringList texts(QQuickItem* from) {
-        QStringList found;
-        if (!from || !from->isVisible())
-            return found;
-        if (from->inherits("QQuickText"))
-            found.append(from->property("text").toString());
-        for (QQuickItem* child : from->childItems())
-            found += texts(child);
-        return found;
-    }
     // The rail's tile for the profile at a position in the store's list.
     QQuickItem* tile(int at) const {
         QQuickItem* found = nullptr;

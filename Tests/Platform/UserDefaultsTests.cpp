@@ -1,6 +1,7 @@
 #include "Platform/Log.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
+#include "Support/Descriptors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,11 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <iterator>
 #include <limits>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -191,19 +189,9 @@ int setWithFreeDescriptors(UserDefaults& defaults, int free) {
     if (child < 0)
         return -1;
     if (child == 0) {
-        // A low limit, so that filling it is quick whatever the hard limit is.
-        const rlimit limit{256, 256};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            ::_exit(2);
         std::vector<int> filler;
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            filler.push_back(fd);
-        if (errno != EMFILE || int(filler.size()) < free)
+        if (!leaveFreeDescriptors(free, filler))
             ::_exit(2);
-        for (int i = 0; i < free; ++i) {
-            ::close(filler.back());
-            filler.pop_back();
-        }
         ::_exit(defaults.set("fresh", true) ? 1 : 0);
     }
     int status = 0;

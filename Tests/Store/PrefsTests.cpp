@@ -1,6 +1,7 @@
 #include "Store/PrefsFixture.h"
 
 #include "Store/PrefsKeys.h"
+#include "Support/Descriptors.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -8,8 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -554,13 +553,8 @@ int changeListAfterAnUnreadableStart(const QString& folder) {
         }
         // Not read yet: making the defaults touches no file.
         const auto defaults = std::make_shared<UserDefaults>(UserDefaults::standardSuite(), folder);
-        const rlimit limit{256, 256};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            ::_exit(2);
         std::vector<int> filler;
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            filler.push_back(fd);
-        if (errno != EMFILE)
+        if (!leaveFreeDescriptors(0, filler))
             ::_exit(2);
         Prefs prefs(defaults);
         for (const int fd : filler)
