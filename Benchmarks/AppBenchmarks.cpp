@@ -236,6 +236,15 @@ struct SpawnClock : Workspace::System {
     }
 };
 
+// Waits, at most two minutes, until the launched application's store has an index.
+void waitForIndex(AppDelegate& delegate) {
+    QEventLoop loop;
+    QObject::connect(&delegate.store(), &Store::indexChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    if (!delegate.store().index())
+        loop.exec();
+}
+
 // The application's own part, in this process: from a start's connection to the hand-over
 // socket to the browser's spawn returning (accepting, the request, the sender, routing, the rule
 // and the opening), the index ready.
@@ -244,13 +253,7 @@ void HandOffToSpawn(benchmark::State& state) {
     home.enter();
     AppDelegate delegate(AppDelegate::Options{});
     delegate.applicationDidFinishLaunching();
-    {
-        QEventLoop loop;
-        QObject::connect(&delegate.store(), &Store::indexChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
-        if (!delegate.store().index())
-            loop.exec();
-    }
+    waitForIndex(delegate);
     if (!delegate.store().index()) {
         state.SkipWithError("no index was installed");
         return;
@@ -308,13 +311,7 @@ void PanelToggle(benchmark::State& state) {
     SimulatedHome home;
     AppDelegate delegate(AppDelegate::Options{});
     delegate.applicationDidFinishLaunching();
-    {
-        QEventLoop loop;
-        QObject::connect(&delegate.store(), &Store::indexChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
-        if (!delegate.store().index())
-            loop.exec();
-    }
+    waitForIndex(delegate);
     Panel* panel = delegate.panel();
     if (!delegate.store().index() || !panel) {
         state.SkipWithError("no index or no panel");
