@@ -6,6 +6,7 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
+#include "Interface/Settings/GeneralModel.h"
 #include "Platform/Log.h"
 #include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
@@ -28,6 +29,22 @@ namespace {
 const QString category = QStringLiteral("application");
 
 int quitPipe[2] = {-1, -1};
+
+// The General tab's update controls are the updater's.
+void handUpdatesToSettings() {
+    GeneralModel::setUpdates({
+        [] { return Updater::shared().running(); },
+        [] { return Updater::shared().checksAutomatically(); },
+        [](bool on) { Updater::shared().setChecksAutomatically(on); },
+        [] { Updater::shared().checkNow(); },
+        &Updater::version,
+        // The updater announces before it changes: the tab reads it a turn later.
+        [](QObject* context, std::function<void()> changed) {
+            QObject::connect(&Updater::shared(), &Updater::aboutToChange, context, std::move(changed),
+                             Qt::QueuedConnection);
+        },
+    });
+}
 
 // Async-signal-safe: one byte into the pipe, which the main loop reads.
 void askToQuit(int) {
@@ -106,6 +123,7 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     options.crashedLastTime = crashedLastTime;
     options.updateTest = updateTest;
     options.startUpdates = [] { Updater::shared().start(); };
+    handUpdatesToSettings();
     AppDelegate delegate(std::move(options));
     delegate.applicationDidFinishLaunching();
 

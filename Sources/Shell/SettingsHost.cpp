@@ -1,10 +1,15 @@
 #include "Shell/SettingsHost.h"
 
+#include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsWindow.h"
+#include "Shell/HotKey.h"
 
 SettingsHost::SettingsHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, const QString& start,
                            std::function<void(AppDelegate::Window*)> closed)
     : window_(new SettingsWindow(store, prefs, std::move(hotKeyChanged), start)) {
+    // The rows of the shortcuts name what stands in their way.
+    window_->model().setHotKeyProblem(
+        [](quint32 keyCode, quint32 modifiers) { return HotKey::problem(keyCode, modifiers); });
     window_->closed = [this, closed = std::move(closed)](SettingsWindow*) {
         if (closed)
             closed(this);

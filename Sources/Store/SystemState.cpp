@@ -13,6 +13,7 @@
 #include "Store/PrefsKeys.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
@@ -86,6 +87,10 @@ std::optional<QString> setLaunchAtLogin(bool on) {
     return error ? std::optional(refused + *error) : std::nullopt;
 }
 
+bool launchesAtLogin() {
+    return current()->launchesAtLogin();
+}
+
 Desktop::Desktop(QString identifier, QString program)
     : identifier_(std::move(identifier)), program_(std::move(program)) {
 }
@@ -149,6 +154,10 @@ bool Desktop::loginAwaitsApproval() {
 void Desktop::openLoginSettings() {
 }
 
+bool Desktop::launchesAtLogin() {
+    return QFileInfo(XdgApps::autostart() + u'/' + entryName()).isFile();
+}
+
 Recorded::Recorded(std::shared_ptr<System> reader) : reader_(std::move(reader)) {
 }
 
@@ -196,6 +205,12 @@ bool Recorded::loginAwaitsApproval() {
 }
 
 void Recorded::openLoginSettings() {
+}
+
+bool Recorded::launchesAtLogin() {
+    if (const auto asked = changes().launchAtLogin)
+        return *asked;
+    return reader_->launchesAtLogin();
 }
 
 std::shared_ptr<System> current() {

@@ -27,6 +27,8 @@ void makeDefaultBrowser();
 
 // Turns launching at login on or off: nothing when done, else the message for the user.
 std::optional<QString> setLaunchAtLogin(bool on);
+// Whether the application is registered to launch at login (not when it waits for approval).
+bool launchesAtLogin();
 
 // An application that opens links, as the system names it.
 struct App {
@@ -49,6 +51,8 @@ public:
     // Whether a registration waits for the user's approval in the system's settings.
     virtual bool loginAwaitsApproval() = 0;
     virtual void openLoginSettings() = 0;
+    // Whether the application is registered at login; a system that cannot tell says not.
+    virtual bool launchesAtLogin() { return false; }
 };
 
 // The desktop's way: the application's entry in the user's applications folder named
@@ -70,6 +74,7 @@ public:
     std::optional<QString> unregisterAtLogin() override;
     bool loginAwaitsApproval() override;   // never: an autostart entry needs no approval
     void openLoginSettings() override;     // no such page here
+    bool launchesAtLogin() override;       // the autostart entry is there
 
 private:
     QString identifier_;
@@ -96,6 +101,7 @@ public:
     std::optional<QString> unregisterAtLogin() override;
     bool loginAwaitsApproval() override;
     void openLoginSettings() override;
+    bool launchesAtLogin() override;   // the last setting asked for, else as the reader reads it
 
 private:
     std::shared_ptr<System> reader_;

@@ -81,12 +81,15 @@ TEST_F(SystemStateTest, AnotherDefaultReplacesTheRememberedOneAndNoneKeepsIt) {
 
 TEST_F(SystemStateTest, LaunchAtLoginIsAnAutostartEntry) {
     const QString file = home.path() + "/.config/autostart/com.quorvel.brevanto.desktop";
+    EXPECT_FALSE(SystemState::launchesAtLogin());
     EXPECT_EQ(SystemState::setLaunchAtLogin(true), std::nullopt);
     const auto entry = DesktopEntries::read(file);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->command, QStringList{program});
+    EXPECT_TRUE(SystemState::launchesAtLogin());
     EXPECT_EQ(SystemState::setLaunchAtLogin(false), std::nullopt);
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(SystemState::launchesAtLogin());
     EXPECT_EQ(SystemState::setLaunchAtLogin(false), std::nullopt);
 
     SystemState::setForTesting(std::make_shared<SystemState::Desktop>(ours, QString()));
@@ -157,6 +160,7 @@ TEST_F(SystemStateTest, TheSimulatedWorldRecordsChangesAndTouchesNoFile) {
     SystemState::makeDefaultBrowser();
     EXPECT_TRUE(SystemState::isDefaultBrowser());
     EXPECT_EQ(SystemState::setLaunchAtLogin(true), std::nullopt);
+    EXPECT_TRUE(SystemState::launchesAtLogin());
     EXPECT_TRUE(SystemState::hasFullDiskAccess());
     const auto after = SystemState::recorded()->changes();
     Simulation::setRoot(std::nullopt);

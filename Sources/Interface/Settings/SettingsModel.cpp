@@ -12,7 +12,8 @@ SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> h
     : QObject(parent),
       source_([&store] { return store.index(); }),
       prefs_(prefs),
-      hotKeyChanged_(std::move(hotKeyChanged)) {
+      hotKeyChanged_(std::move(hotKeyChanged)),
+      runSetup_([&store] { store.openSetup(); }) {
     connect(&store, &Store::indexChanged, this, &SettingsModel::indexChanged);
     follow();
 }
@@ -67,4 +68,19 @@ QObject* SettingsModel::prefsObject() const {
 void SettingsModel::hotKeyChanged() const {
     if (hotKeyChanged_)
         hotKeyChanged_();
+}
+
+void SettingsModel::setHotKeyProblem(HotKeyProblem problem) {
+    hotKeyProblem_ = std::move(problem);
+}
+
+QString SettingsModel::hotKeyProblem(quint32 keyCode, quint32 modifiers) const {
+    if (!hotKeyProblem_)
+        return {};
+    return hotKeyProblem_(keyCode, modifiers).value_or(QString());
+}
+
+void SettingsModel::runSetup() const {
+    if (runSetup_)
+        runSetup_();
 }

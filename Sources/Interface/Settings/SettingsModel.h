@@ -26,6 +26,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QObject* prefs READ prefsObject CONSTANT)
 public:
     using IndexSource = std::function<std::shared_ptr<const Index>()>;
+    using HotKeyProblem = std::function<std::optional<QString>(quint32 keyCode, quint32 modifiers)>;
 
     // Follows the store's index; the store and the preferences outlive the model.
     SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent = nullptr);
@@ -49,6 +50,15 @@ public:
     // Whether an administrator forces the preference stored under key.
     Q_INVOKABLE bool forced(const QString& key) const;
 
+    // Why a shortcut cannot work (the system uses it, or something else holds it), as the shell
+    // judges it; "" when nothing stands in the way or no judge is set.
+    void setHotKeyProblem(HotKeyProblem problem);   // the shell sets it (SettingsHost / AppDelegate)
+    Q_INVOKABLE QString hotKeyProblem(quint32 keyCode, quint32 modifiers) const;
+
+    // Opens the first-run setup: the store's hook, or the caller's.
+    void setRunSetup(std::function<void()> runSetup) { runSetup_ = std::move(runSetup); }
+    Q_INVOKABLE void runSetup() const;
+
     // The index was replaced.
     void indexChanged() { emit tabsChanged(); }
 
@@ -65,5 +75,7 @@ private:
     IndexSource source_;
     Prefs& prefs_;
     std::function<void()> hotKeyChanged_;
+    HotKeyProblem hotKeyProblem_;
+    std::function<void()> runSetup_;
     QMetaObject::Connection screenArea_;
 };

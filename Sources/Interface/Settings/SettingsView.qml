@@ -34,7 +34,11 @@ Rectangle {
     function paneFor(name: string): url {
         if (name === "Sites")
             return Qt.resolvedUrl("SitesPane.qml");
-        return name === "" ? "" : Qt.resolvedUrl("PanePlaceholder.qml");
+        if (name === "Privacy")
+            return Qt.resolvedUrl("PrivacyPane.qml");
+        if (name === "Links" || name === "Extension")
+            return Qt.resolvedUrl("PanePlaceholder.qml");
+        return name === "" ? "" : Qt.resolvedUrl("GeneralPane.qml");
     }
 
     width: 640

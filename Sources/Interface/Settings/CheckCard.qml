@@ -1,0 +1,66 @@
+import QtQuick
+import Brevanto
+
+// A card holding one check box whose label is two lines: `title` (also its name) and `desc`
+// under it. It shows `checked` as the caller binds it and reports a click through `toggledTo`,
+// then shows the caller's value again (a forced key keeps it). Marked for the preference `key`.
+Rectangle {
+    id: card
+
+    property SettingsModel settings
+    property string key
+    property string title
+    property string desc
+    property bool checked
+    readonly property alias box: box
+
+    signal toggledTo(bool on)
+
+    implicitHeight: box.implicitHeight + 22
+    radius: 8
+    color: T.card
+    border.color: T.border
+    border.width: 1
+
+    CheckButton {
+        id: box
+        objectName: card.objectName + "Box"
+        x: 13
+        y: 11
+        width: card.width - 26
+        padding: 0
+        text: card.title
+        checked: card.checked
+        onToggled: {
+            card.toggledTo(checked);
+            checked = Qt.binding(() => card.checked);
+        }
+
+        contentItem: Column {
+            leftPadding: box.indicator.width + box.spacing + 4
+            spacing: 2
+
+            PlainLabel {
+                width: box.width - parent.leftPadding
+                text: card.title
+                size: 13
+                lh: 19.5
+                color: box.enabled ? T.text : T.muted
+                wrapMode: Text.Wrap
+            }
+            PlainLabel {
+                width: box.width - parent.leftPadding
+                text: card.desc
+                size: 11
+                lh: 16.5
+                color: T.text2
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+    Managed {
+        control: box
+        settings: card.settings
+        key: card.key
+    }
+}

@@ -1,0 +1,337 @@
+#include "Interface/Settings/GeneralModel.h"
+
+#include "Interface/Controls/ProfileValue.h"
+#include "Platform/BuildInfo.h"
+#include "Platform/DesktopEntries.h"
+#include "Platform/Log.h"
+#include "Platform/MainQueue.h"
+#include "Platform/Workspace.h"
+#include "Ranking/Index.h"
+#include "Store/Prefs.h"
+#include "Store/SystemState.h"
+
+#include <QUrlQuery>
+
+#include <array>
+#include <variant>
+
+namespace {
+
+const QString category = QStringLiteral("settings");
+
+GeneralModel::Updates& updates() {
+    static GeneralModel::Updates shared;
+    return shared;
+}
+
+struct Option {
+    const char* label;
+    const char* text;
+};
+
+Option orderOption(ProfileOrder order) {
+    switch (order) {
+    case ProfileOrder::smart:
+        return {"Smart: By Time of Day", "Work profiles by day, personal ones in the evening."};
+    case ProfileOrder::mostUsed:
+        return {"Most Used", "The profiles you use most, over the last few weeks."};
+    case ProfileOrder::lastUsed:
+        return {"Last Used", "The profile you used last comes first."};
+    case ProfileOrder::openFirst:
+        return {"Open Profiles First", "Profiles with a window open, then the ones you use most."};
+    case ProfileOrder::alphabetical:
+        return {"Alphabetical", "By name."};
+    }
+    return {"", ""};
+}
+
+Option colorOption(ColorMode mode) {
+    switch (mode) {
+    case ColorMode::automatic:
+        return {"Automatic", "Follows Differentiate Without Colour in System Settings › Accessibility."};
+    case ColorMode::full:
+        return {"Full Colour", "Each profile in its own colour; green, red and orange for how things stand."};
+    case ColorMode::colorBlind:
+        return {"Colour-Blind Friendly", "No red against green: blue, orange and yellow, each with an icon."};
+    case ColorMode::fewer:
+        return {"Fewer Colours", "Grey profiles; icons and labels tell states apart. Blue marks what's picked."};
+    }
+    return {"", ""};
+}
+
+constexpr std::array<ProfileOrder, 5> allOrders = {ProfileOrder::smart, ProfileOrder::mostUsed,
+                                                   ProfileOrder::lastUsed, ProfileOrder::openFirst,
+                                                   ProfileOrder::alphabetical};
+
+QVariantMap option(const QString& value, const Option& shown) {
+    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), QString::fromUtf8(shown.label)}};
+}
+
+// The application that takes mailto links: the user's choice, else the first that declares it.
+std::optional<DesktopEntry> mailApplication() {
+    if (auto entry = DesktopEntries::defaultFor(u"x-scheme-handler/mailto"))
+        return entry;
+    for (DesktopEntry& entry : DesktopEntries::installed()) {
+        if (entry.opens(u"mailto"))
+            return std::move(entry);
+    }
+    return std::nullopt;
+}
+
+}
+
+void GeneralModel::setUpdates(Updates value) {
+    updates() = std::move(value);
+}
+
+GeneralModel::GeneralModel(QObject* parent) : QObject(parent) {
+    if (updates().follow)
+        updates().follow(this, [this] { emit updatesChanged(); });
+}
+
+void GeneralModel::setSettings(SettingsModel* settings) {
+    if (settings == settings_)
+        return;
+    for (const QMetaObject::Connection& each : following_)
+        disconnect(each);
+    following_.clear();
+    settings_ = settings;
+    if (settings) {
+        Prefs& prefs = settings->prefs();
+        const auto shortcut = [this] { emit shortcutChanged(); };
+        const auto hidden = [this] { emit hiddenProfilesChanged(); };
+        following_ << connect(&prefs, &Prefs::hotKeyCodeChanged, this, shortcut)
+                   << connect(&prefs, &Prefs::hotKeyModsChanged, this, shortcut)
+                   << connect(&prefs, &Prefs::profileOrderChanged, this, &GeneralModel::orderChanged)
+                   << connect(&prefs, &Prefs::colorModeChanged, this, &GeneralModel::colorsChanged)
+                   << connect(&prefs, &Prefs::pageSearchChanged, this, &GeneralModel::pageSearchChanged)
+                   << connect(&prefs, &Prefs::hiddenProfilesChanged, this, hidden)
+                   // A new index is announced as new tabs.
+                   << connect(settings, &SettingsModel::tabsChanged, this, &GeneralModel::profilesChanged);
+        if (!begun_) {
+            begun_ = true;
+            MainQueue::post([self = QPointer<GeneralModel>(this)] {
+                if (self)
+                    self->begin();
+            });
+        }
+    }
+    emit settingsChanged();
+    emit shortcutChanged();
+    emit orderChanged();
+    emit colorsChanged();
+    emit pageSearchChanged();
+    emit profilesChanged();
+    emit hiddenProfilesChanged();
+}
+
+void GeneralModel::setMeasuring(bool measuring) {
+    if (measuring == measuring_)
+        return;
+    measuring_ = measuring;
+    emit measuringChanged();
+}
+
+void GeneralModel::begin() {
+    if (measuring_ || !settings_)
+        return;
+    diskAccess_ = SystemState::hasFullDiskAccess();
+    loginItem_ = SystemState::launchesAtLogin();
+    emit diskAccessChanged();
+    emit loginChanged();
+    // The shell judges shortcuts once the window is made.
+    emit shortcutChanged();
+    schedule();
+}
+
+void GeneralModel::schedule() {
+    MainQueue::after(recheckSeconds, [self = QPointer<GeneralModel>(this)] {
+        if (self)
+            self->tick();
+    });
+}
+
+void GeneralModel::tick() {
+    if (measuring_)
+        return;
+    const bool access = SystemState::hasFullDiskAccess();
+    if (access != diskAccess_) {
+        diskAccess_ = access;
+        emit diskAccessChanged();
+    }
+    schedule();
+}
+
+Prefs* GeneralModel::prefs() const {
+    return settings_ ? &settings_->prefs() : nullptr;
+}
+
+QString GeneralModel::panelText() const {
+    if (const Prefs* p = prefs()) {
+        const QString problem = settings_->hotKeyProblem(p->hotKeyCode(), p->hotKeyMods());
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QStringLiteral("From any app, even when the menu bar is hidden.");
+}
+
+QVariantList GeneralModel::orders() {
+    QVariantList result;
+    for (const ProfileOrder order : allOrders)
+        result.append(option(rawValue(order), orderOption(order)));
+    return result;
+}
+
+QString GeneralModel::order() const {
+    const Prefs* p = prefs();
+    return p ? rawValue(p->profileOrder()) : QString();
+}
+
+void GeneralModel::setOrder(const QString& value) {
+    const auto order = profileOrderFromRaw(value);
+    if (Prefs* p = prefs(); p && order)
+        p->setProfileOrder(*order);
+}
+
+QString GeneralModel::orderText() const {
+    const Prefs* p = prefs();
+    return p ? QString::fromUtf8(orderOption(p->profileOrder()).text) : QString();
+}
+
+QVariantList GeneralModel::colorModes() {
+    QVariantList result;
+    for (const ColorMode mode : allColorModes)
+        result.append(option(rawValue(mode), colorOption(mode)));
+    return result;
+}
+
+QString GeneralModel::colors() const {
+    const Prefs* p = prefs();
+    return p ? rawValue(p->colorMode()) : QString();
+}
+
+void GeneralModel::setColors(const QString& value) {
+    const auto mode = colorModeFromRaw(value);
+    if (Prefs* p = prefs(); p && mode)
+        p->setColorMode(*mode);
+}
+
+QString GeneralModel::colorsText() const {
+    const Prefs* p = prefs();
+    return p ? QString::fromUtf8(colorOption(p->colorMode()).text) : QString();
+}
+
+bool GeneralModel::pageSearch() const {
+    const Prefs* p = prefs();
+    return p && p->pageSearch();
+}
+
+void GeneralModel::setPageSearch(bool on) {
+    if (Prefs* p = prefs())
+        p->setPageSearch(on);
+}
+
+QVariantList GeneralModel::profiles() const {
+    QVariantList result;
+    const auto index = settings_ ? settings_->index() : nullptr;
+    if (!index)
+        return result;
+    for (const ProfilePtr& profile : index->profiles())
+        result.append(QVariantMap{{QStringLiteral("key"), profile->key()},
+                                  {QStringLiteral("profile"), QVariant::fromValue(ProfileValue(profile))},
+                                  {QStringLiteral("name"), profile->name()},
+                                  {QStringLiteral("browser"), profile->browser().name()}});
+    return result;
+}
+
+QVariantList GeneralModel::hiddenProfiles() const {
+    QVariantList result;
+    if (const Prefs* p = prefs()) {
+        for (const QString& key : p->hiddenProfiles())
+            result.append(key);
+    }
+    return result;
+}
+
+void GeneralModel::showProfile(const QString& key, bool shown) {
+    Prefs* p = prefs();
+    if (!p)
+        return;
+    TextSet hidden = p->hiddenProfiles();
+    if (shown)
+        hidden.remove(key);
+    else
+        hidden.insert(key);
+    p->setHiddenProfiles(hidden);
+}
+
+void GeneralModel::setLoginItem(bool on) {
+    if (measuring_)
+        return;
+    // Already so: nothing to ask. This also ends the round a refused change starts.
+    if (on != SystemState::launchesAtLogin())
+        loginProblem_ = SystemState::setLaunchAtLogin(on).value_or(QString());
+    loginItem_ = SystemState::launchesAtLogin();
+    emit loginChanged();
+}
+
+bool GeneralModel::updatesOn() const {
+    return updates().running && updates().running();
+}
+
+bool GeneralModel::checksAutomatically() const {
+    return updatesOn() && updates().checksAutomatically && updates().checksAutomatically();
+}
+
+void GeneralModel::setChecksAutomatically(bool on) {
+    if (updatesOn() && updates().setChecksAutomatically)
+        updates().setChecksAutomatically(on);
+    // The switch shows the controller's value again.
+    emit updatesChanged();
+}
+
+void GeneralModel::checkNow() {
+    if (updatesOn() && updates().checkNow)
+        updates().checkNow();
+}
+
+QString GeneralModel::version() {
+    return updates().version ? updates().version() : QStringLiteral("dev");
+}
+
+QString GeneralModel::versionLine() const {
+    return QStringLiteral("Version ") + version() + QStringLiteral(". Updates are downloaded from ")
+        + BuildInfo::makerDomain + QStringLiteral(" and signed.");
+}
+
+QString GeneralModel::supportLine() const {
+    return QStringLiteral("Questions, or a link that went to the wrong profile: ") + BuildInfo::supportAddress
+        + u'.';
+}
+
+QUrl GeneralModel::supportLink(const QString& version) {
+    QUrl link;
+    link.setScheme(QStringLiteral("mailto"));
+    link.setPath(BuildInfo::supportAddress);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QString(BuildInfo::name) + u' ' + version);
+    link.setQuery(query);
+    return link;
+}
+
+void GeneralModel::emailSupport() const {
+    const QString link = supportLink(version()).toString(QUrl::FullyEncoded);
+    const auto mail = mailApplication();
+    if (!mail) {
+        Log::error(category, QStringLiteral("no application here takes mail links"));
+        return;
+    }
+    const Workspace::Result result = Workspace::current()->openUrls({link}, mail->file);
+    if (const auto* error = std::get_if<Workspace::Error>(&result))
+        Log::error(category, QStringLiteral("the mail application did not start: ") + error->description);
+}
+
+void GeneralModel::runSetup() const {
+    if (settings_)
+        settings_->runSetup();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Interface/Settings/SettingsModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// What the General tab shows and does: the panel shortcut's row, the profile order and colour
+// pickers, page search, the profiles shown in the panel, Full Disk Access and launch at login
+// (read from the system when the tab comes on screen, Full Disk Access again every second), the
+// update controls and the mail to support. Everything else it reads from the preferences and the
+// settings' index when asked. A measuring copy asks the system nothing and keeps no timer. Main
+// thread only.
+class GeneralModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(SettingsModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY measuringChanged)
+    Q_PROPERTY(QString panelText READ panelText NOTIFY shortcutChanged)
+    Q_PROPERTY(QVariantList orders READ orders CONSTANT)
+    Q_PROPERTY(QString order READ order WRITE setOrder NOTIFY orderChanged)
+    Q_PROPERTY(QString orderText READ orderText NOTIFY orderChanged)
+    Q_PROPERTY(QVariantList colorModes READ colorModes CONSTANT)
+    Q_PROPERTY(QString colors READ colors WRITE setColors NOTIFY colorsChanged)
+    Q_PROPERTY(QString colorsText READ colorsText NOTIFY colorsChanged)
+    Q_PROPERTY(bool pageSearch READ pageSearch WRITE setPageSearch NOTIFY pageSearchChanged)
+    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
+    Q_PROPERTY(QVariantList hiddenProfiles READ hiddenProfiles NOTIFY hiddenProfilesChanged)
+    Q_PROPERTY(bool diskAccess READ diskAccess NOTIFY diskAccessChanged)
+    Q_PROPERTY(bool loginItem READ loginItem NOTIFY loginChanged)
+    Q_PROPERTY(QString loginProblem READ loginProblem NOTIFY loginChanged)
+    Q_PROPERTY(bool updatesOn READ updatesOn NOTIFY updatesChanged)
+    Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically NOTIFY updatesChanged)
+    Q_PROPERTY(QString versionLine READ versionLine NOTIFY updatesChanged)
+    Q_PROPERTY(QString supportLine READ supportLine CONSTANT)
+public:
+    // The software-update controls, as the application hands them over; an unset function
+    // counts as no update framework (and the version as "dev").
+    struct Updates {
+        std::function<bool()> running;
+        std::function<bool()> checksAutomatically;
+        std::function<void(bool on)> setChecksAutomatically;
+        std::function<void()> checkNow;
+        std::function<QString()> version;
+        // Calls changed after each change the updater announces, while context lives.
+        std::function<void(QObject* context, std::function<void()> changed)> follow;
+    };
+    static void setUpdates(Updates updates);
+
+    // The seconds between two readings of Full Disk Access while the tab is shown.
+    static constexpr double recheckSeconds = 1.0;
+
+    explicit GeneralModel(QObject* parent = nullptr);
+
+    SettingsModel* settings() const { return settings_; }
+    void setSettings(SettingsModel* settings);
+    bool measuring() const { return measuring_; }
+    void setMeasuring(bool measuring);
+
+    // The panel shortcut's problem, else the row's description.
+    QString panelText() const;
+    // The shortcut was recorded and registered again: its problem may have changed.
+    Q_INVOKABLE void recheckShortcut() { emit shortcutChanged(); }
+
+    // The pickers' options in order, {value, label}; the current value as its raw text and the
+    // row's description for it.
+    static QVariantList orders();
+    QString order() const;
+    void setOrder(const QString& value);
+    QString orderText() const;
+    static QVariantList colorModes();
+    QString colors() const;
+    void setColors(const QString& value);
+    QString colorsText() const;
+
+    bool pageSearch() const;
+    void setPageSearch(bool on);
+
+    // Every profile of the index in its order, hidden ones too: key, profile (a profileValue),
+    // name and browser. Empty without an index. A new index alone makes a new list, so the rows
+    // (and the focus on a switch) stay while profiles are shown and hidden.
+    QVariantList profiles() const;
+    // The keys of the profiles left out of the panel.
+    QVariantList hiddenProfiles() const;
+    // Shows or hides the profile in the panel; the other hidden profiles stay as they are.
+    Q_INVOKABLE void showProfile(const QString& key, bool shown);
+
+    bool diskAccess() const { return diskAccess_; }
+
+    bool loginItem() const { return loginItem_; }
+    QString loginProblem() const { return loginProblem_; }
+    // The launch-at-login switch moved: a change the system does not already show is asked for,
+    // then the switch shows what the system reports, after a refusal or a pending approval too.
+    Q_INVOKABLE void setLoginItem(bool on);
+
+    bool updatesOn() const;
+    bool checksAutomatically() const;
+    void setChecksAutomatically(bool on);
+    Q_INVOKABLE void checkNow();
+    QString versionLine() const;
+
+    QString supportLine() const;
+    // The mail to support: the support address with the product and the version as its subject.
+    static QUrl supportLink(const QString& version);
+    // Opens it in the user's mail application, through the workspace.
+    Q_INVOKABLE void emailSupport() const;
+
+    Q_INVOKABLE void runSetup() const;
+
+signals:
+    void settingsChanged();
+    void measuringChanged();
+    void shortcutChanged();
+    void orderChanged();
+    void colorsChanged();
+    void pageSearchChanged();
+    void profilesChanged();
+    void hiddenProfilesChanged();
+    void diskAccessChanged();
+    void loginChanged();
+    void updatesChanged();
+
+private:
+    // The first reading of the system, a turn of the main queue after the settings came (a
+    // measuring copy is told so only after them); then the tick.
+    void begin();
+    void schedule();
+    void tick();
+    static QString version();
+    Prefs* prefs() const;
+
+    QPointer<SettingsModel> settings_;
+    QList<QMetaObject::Connection> following_;
+    bool measuring_ = false;
+    bool begun_ = false;
+    bool diskAccess_ = false;
+    bool loginItem_ = false;
+    QString loginProblem_;
+};

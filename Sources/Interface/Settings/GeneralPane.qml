@@ -1,0 +1,288 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// The General tab: the panel's shortcut, profile order, page search and colours; the profiles
+// shown in the panel (with two or more); Full Disk Access, launch at login and setup again; the
+// update controls; the mail to support. Every switch and picker writes the preferences at once;
+// a switch shows the stored value again after each change (a forced or refused change leaves
+// it as it was).
+Column {
+    id: pane
+
+    property SettingsModel settings
+    property bool measuring: false
+    // The keys of the profiles left out of the panel.
+    readonly property var hidden: general.hiddenProfiles
+
+    spacing: 20
+
+    GeneralModel {
+        id: general
+        settings: pane.settings
+        measuring: pane.measuring
+    }
+
+    SettingsGroup {
+        objectName: "panelGroup"
+        width: pane.width
+        title: "Panel"
+
+        SettingsRow {
+            objectName: "openPanel"
+            label: "Open the panel"
+            desc: general.panelText
+
+            HotKeyRecorder {
+                objectName: "panelShortcut"
+                prefs: pane.settings ? pane.settings.prefs : null
+                kind: "panel"
+                onChanged: {
+                    pane.settings.hotKeyChanged();
+                    general.recheckShortcut();
+                }
+            }
+        }
+        SettingsRow {
+            objectName: "profileOrder"
+            label: "Profile order"
+            desc: general.orderText
+            divider: true
+
+            OptionMenu {
+                objectName: "orderMenu"
+                name: "Profile order"
+                options: general.orders
+                value: general.order
+                onChosen: value => general.order = value
+            }
+        }
+        SettingsRow {
+            label: "Search pages you visited"
+            desc: "Find a page by a word from its title, in whichever profile has it."
+            more: "Uses the history already on this Mac, and your bookmarks. Sites still come first."
+            divider: true
+
+            MockSwitch {
+                id: pageSearch
+                objectName: "pageSearch"
+                label: "Search pages you visited"
+                checked: general.pageSearch
+                onToggled: {
+                    general.pageSearch = checked;
+                    checked = Qt.binding(() => general.pageSearch);
+                }
+            }
+            Managed {
+                control: pageSearch
+                settings: pane.settings
+                key: "pageSearch"
+            }
+        }
+        SettingsRow {
+            objectName: "colours"
+            label: "Colours"
+            desc: general.colorsText
+            divider: true
+
+            OptionMenu {
+                objectName: "colourMenu"
+                name: "Colours"
+                options: general.colorModes
+                value: general.colors
+                onChosen: value => general.colors = value
+            }
+        }
+    }
+
+    SettingsGroup {
+        objectName: "profilesGroup"
+        visible: general.profiles.length >= 2
+        width: pane.width
+        title: "Profiles"
+        note: "A profile that's off is left out of the panel and the picker. A rule can still send links there."
+
+        // As tall as its rows up to 190, scrolling beyond.
+        Flickable {
+            id: profileList
+            objectName: "profileList"
+            width: parent ? parent.width : 0
+            height: Math.min(profileRows.implicitHeight, 190)
+            contentWidth: width
+            contentHeight: profileRows.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: profileList.contentHeight > profileList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
+            Column {
+                id: profileRows
+                width: profileList.width
+
+                Repeater {
+                    model: general.profiles
+
+                    Item {
+                        id: profileRow
+
+                        required property var modelData
+                        required property int index
+                        readonly property string key: modelData.key
+
+                        objectName: "profile " + modelData.name
+                        width: profileRows.width
+                        height: 7 + Math.max(24, profileName.implicitHeight, shown.implicitHeight) + 7
+
+                        Rectangle {
+                            visible: profileRow.index > 0
+                            width: parent.width
+                            height: 1
+                            color: T.border
+                        }
+                        Avatar {
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            profile: profileRow.modelData.profile
+                            size: 24
+                            font: 11
+                        }
+                        RunsLabel {
+                            id: profileName
+                            x: 12 + 24 + 10
+                            width: Math.max(0, shown.x - 8 - x)
+                            anchors.verticalCenter: parent.verticalCenter
+                            runs: [{text: profileRow.modelData.name},
+                                {text: " · " + profileRow.modelData.browser, color: T.text2}]
+                            size: 13
+                            lh: 19.5
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        MockSwitch {
+                            id: shown
+                            x: profileRow.width - 12 - width
+                            anchors.verticalCenter: parent.verticalCenter
+                            label: "Show " + profileRow.modelData.name + " in the panel"
+                            checked: !pane.hidden.includes(profileRow.key)
+                            onToggled: {
+                                general.showProfile(profileRow.key, checked);
+                                checked = Qt.binding(() => !pane.hidden.includes(profileRow.key));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsGroup {
+        objectName: "thisMac"
+        width: pane.width
+        title: "This Mac"
+
+        SettingsRow {
+            label: "Full Disk Access"
+            desc: "Needed to read browser history and cookie names. Nothing is uploaded."
+
+            // Nothing here opens a page that grants it: where the folders cannot be listed, the
+            // note stands in place of the button.
+            Item {
+                width: general.diskAccess ? granted.implicitWidth : missing.implicitWidth
+                height: general.diskAccess ? granted.implicitHeight : missing.implicitHeight
+
+                OkLine {
+                    id: granted
+                    objectName: "granted"
+                    visible: general.diskAccess
+                    text: "Granted"
+                }
+                NotAvailable {
+                    id: missing
+                    objectName: "noDiskAccess"
+                    visible: !general.diskAccess
+                }
+            }
+        }
+        SettingsRow {
+            objectName: "launchAtLogin"
+            label: "Launch at login"
+            desc: general.loginProblem !== "" ? general.loginProblem
+                                              : "Waits in the menu bar, doing next to nothing while you aren't browsing."
+            divider: true
+
+            MockSwitch {
+                objectName: "loginSwitch"
+                label: "Launch at login"
+                checked: general.loginItem
+                onToggled: {
+                    general.setLoginItem(checked);
+                    checked = Qt.binding(() => general.loginItem);
+                }
+            }
+        }
+        SettingsRow {
+            label: "Run setup again"
+            desc: "The permissions and a few choices, one step at a time."
+            divider: true
+
+            SysButton {
+                text: "Open Setup"
+                onClicked: general.runSetup()
+            }
+        }
+    }
+
+    SettingsGroup {
+        objectName: "updates"
+        width: pane.width
+        title: "Updates"
+        note: general.updatesOn ? "" : "Updates are off in this build: it isn't signed for release."
+
+        SettingsRow {
+            label: "Check for updates automatically"
+            desc: general.versionLine
+
+            MockSwitch {
+                objectName: "automaticUpdates"
+                label: "Check for updates automatically"
+                enabled: general.updatesOn
+                checked: general.checksAutomatically
+                onToggled: {
+                    general.checksAutomatically = checked;
+                    checked = Qt.binding(() => general.checksAutomatically);
+                }
+            }
+        }
+        SettingsRow {
+            label: "Check now"
+            divider: true
+
+            SysButton {
+                objectName: "checkNow"
+                text: "Check for Updates…"
+                enabled: general.updatesOn
+                opacity: enabled ? 1 : 0.6
+                onClicked: general.checkNow()
+            }
+        }
+    }
+
+    SettingsGroup {
+        objectName: "help"
+        width: pane.width
+        title: "Help"
+
+        SettingsRow {
+            label: "Contact support"
+            desc: general.supportLine
+
+            SysButton {
+                text: "Email Support"
+                onClicked: general.emailSupport()
+            }
+        }
+    }
+}

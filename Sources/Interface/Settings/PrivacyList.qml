@@ -1,0 +1,67 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Brevanto
+
+// One list of the Privacy tab: a titled card with a row per (title, description) pair of
+// `rows`, each led by `icon` in `tone`.
+SettingsGroup {
+    id: list
+
+    property var rows: []
+    property string icon
+    property color tone
+
+    Repeater {
+        model: list.rows
+
+        Item {
+            id: row
+
+            required property var modelData
+            required property int index
+
+            width: list.width
+            implicitHeight: Math.max(2 + 16, texts.implicitHeight) + 20
+            height: implicitHeight
+
+            Rectangle {
+                visible: row.index > 0
+                width: parent.width
+                height: 1
+                color: T.border
+            }
+            Icon {
+                x: 12
+                y: 10 + 2
+                name: list.icon
+                size: 16
+                stroke: 1.7
+                color: list.tone
+            }
+            Column {
+                id: texts
+                x: 12 + 16 + 12
+                y: 10
+                width: Math.max(0, row.width - x - 12)
+                spacing: 2
+
+                PlainLabel {
+                    width: texts.width
+                    text: row.modelData[0]
+                    size: 13
+                    lh: 19.5
+                    wrapMode: Text.Wrap
+                }
+                PlainLabel {
+                    width: texts.width
+                    text: row.modelData[1]
+                    size: 11
+                    lh: 16.5
+                    color: T.text2
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,127 @@
+import QtQuick
+import Brevanto
+
+// The Privacy tab: what is read and what never is, when it goes online, and the two switches
+// that concern privacy. Neither has an effect on this system (no window is kept out of a
+// capture, no search index takes the sites): each keeps its value, with the note as its second
+// line.
+Column {
+    id: pane
+
+    property SettingsModel settings
+    property bool measuring: false
+
+    spacing: 20
+
+    PrivacyModel {
+        id: privacy
+        settings: pane.settings
+    }
+    NotAvailable {
+        id: missing
+        visible: false
+    }
+
+    Rectangle {
+        width: pane.width
+        height: statement.implicitHeight + 30
+        radius: 8
+        color: T.card
+        border.color: T.border
+        border.width: 1
+
+        Row {
+            id: statement
+            x: 15
+            y: 15
+            spacing: 12
+
+            Rectangle {
+                width: 36
+                height: 36
+                radius: 8
+                color: T.accentBg
+
+                Icon {
+                    anchors.centerIn: parent
+                    name: "lock"
+                    size: 20
+                    stroke: 1.7
+                    color: T.accent
+                }
+            }
+            Column {
+                id: words
+                width: Math.max(0, pane.width - 30 - 36 - 12)
+                spacing: 2
+
+                PlainLabel {
+                    width: words.width
+                    text: "Everything is read on this Mac. Nothing is uploaded."
+                    size: 14
+                    weight: Font.DemiBold
+                    lh: 21
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.Heading
+                }
+                PlainLabel {
+                    width: words.width
+                    text: "It goes online only for updates, public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes."
+                    size: 12
+                    lh: 16.5
+                    color: T.text2
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
+    CheckCard {
+        objectName: "sharing"
+        width: pane.width
+        settings: pane.settings
+        key: "hideFromSharing"
+        title: "Hide the panel while screen sharing"
+        desc: missing.message
+        checked: privacy.hideFromSharing
+        onToggledTo: on => privacy.hideFromSharing = on
+    }
+    CheckCard {
+        objectName: "spotlight"
+        width: pane.width
+        settings: pane.settings
+        key: "spotlight"
+        title: "Show your sites in Spotlight"
+        desc: missing.message
+        checked: privacy.spotlight
+        onToggledTo: on => privacy.spotlight = on
+    }
+
+    Row {
+        width: pane.width
+        spacing: 16
+
+        PrivacyList {
+            objectName: "reads"
+            width: (pane.width - 16) / 2
+            title: "What it reads"
+            icon: "check"
+            tone: T.ok
+            rows: [["History", "Which pages each profile visits, their titles, and how often."],
+                ["Bookmarks", "Their names and addresses, only while page search is on."],
+                ["Site engagement", "The browser’s own score for sites you use."],
+                ["Cookie names and dates", "To tell signed in from signed out."],
+                ["Saved-password site names", "Only the site, never the password."]]
+        }
+        PrivacyList {
+            objectName: "neverReads"
+            width: (pane.width - 16) / 2
+            title: "What it never reads"
+            icon: "slash"
+            tone: T.text2
+            rows: [["Passwords", "Saved passwords stay in your browser."],
+                ["Cookie values", "So it can’t use or copy a sign-in."],
+                ["Page content", "Nothing you see or type on a page."]]
+        }
+    }
+}
