@@ -30,6 +30,7 @@ Rectangle {
         width: card.width - 26
         padding: 0
         text: card.title
+        Accessible.description: card.desc
         checked: card.checked
         onToggled: {
             card.toggledTo(checked);

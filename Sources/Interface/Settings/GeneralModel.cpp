@@ -59,9 +59,8 @@ Option colorOption(ColorMode mode) {
     return {"", ""};
 }
 
-constexpr std::array<ProfileOrder, 5> allOrders = {ProfileOrder::smart, ProfileOrder::mostUsed,
-                                                   ProfileOrder::lastUsed, ProfileOrder::openFirst,
-                                                   ProfileOrder::alphabetical};
+constexpr std::array<ProfileOrder, 5> allOrders = {ProfileOrder::smart, ProfileOrder::mostUsed, ProfileOrder::lastUsed,
+                                                   ProfileOrder::openFirst, ProfileOrder::alphabetical};
 
 QVariantMap option(const QString& value, const Option& shown) {
     return {{QStringLiteral("value"), value}, {QStringLiteral("label"), QString::fromUtf8(shown.label)}};
@@ -305,8 +304,7 @@ QString GeneralModel::versionLine() const {
 }
 
 QString GeneralModel::supportLine() const {
-    return QStringLiteral("Questions, or a link that went to the wrong profile: ") + BuildInfo::supportAddress
-        + u'.';
+    return QStringLiteral("Questions, or a link that went to the wrong profile: ") + BuildInfo::supportAddress + u'.';
 }
 
 QUrl GeneralModel::supportLink(const QString& version) {

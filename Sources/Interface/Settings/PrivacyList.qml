@@ -4,16 +4,16 @@ import QtQuick
 import Brevanto
 
 // One list of the Privacy tab: a titled card with a row per (title, description) pair of
-// `rows`, each led by `icon` in `tone`.
+// `entries`, each led by `icon` in `tone`.
 SettingsGroup {
     id: list
 
-    property var rows: []
+    property var entries: []
     property string icon
     property color tone
 
     Repeater {
-        model: list.rows
+        model: list.entries
 
         Item {
             id: row

@@ -107,7 +107,7 @@ Column {
             title: "What it reads"
             icon: "check"
             tone: T.ok
-            rows: [["History", "Which pages each profile visits, their titles, and how often."],
+            entries: [["History", "Which pages each profile visits, their titles, and how often."],
                 ["Bookmarks", "Their names and addresses, only while page search is on."],
                 ["Site engagement", "The browser’s own score for sites you use."],
                 ["Cookie names and dates", "To tell signed in from signed out."],
@@ -119,7 +119,7 @@ Column {
             title: "What it never reads"
             icon: "slash"
             tone: T.text2
-            rows: [["Passwords", "Saved passwords stay in your browser."],
+            entries: [["Passwords", "Saved passwords stay in your browser."],
                 ["Cookie values", "So it can’t use or copy a sign-in."],
                 ["Page content", "Nothing you see or type on a page."]]
         }

@@ -1,0 +1,121 @@
+#include "Interface/Controls/A11y.h"
+#include "Interface/Settings/SettingsModel.h"
+#include "Store/PrefsFixture.h"
+#include "Support/Accessibility.h"
+#include "Support/QmlScene.h"
+
+#include <QAccessibleInterface>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+class PrivacyPaneTest : public PrefsTest {
+protected:
+    void SetUp() override {
+        PrefsTest::SetUp();
+        prefs = std::make_shared<Prefs>(defaults());
+        settings = std::make_unique<SettingsModel>([] { return std::shared_ptr<const Index>(); }, *prefs);
+    }
+    // Preferences read afresh, as after the administrator's file changed.
+    void remake() {
+        settings.reset();
+        prefs = std::make_shared<Prefs>(defaults());
+        settings = std::make_unique<SettingsModel>([] { return std::shared_ptr<const Index>(); }, *prefs);
+    }
+    void TearDown() override {
+        delete scene.root;   // the pane before the settings it reads
+        scene.root = nullptr;
+        PrefsTest::TearDown();
+    }
+
+    void load() {
+        scene.window.resize(592, 1000);
+        scene.load(R"(PrivacyPane { objectName: "pane"; width: 592 })");
+        scene.root->setProperty("settings", QVariant::fromValue(settings.get()));
+        scene.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    }
+    QQuickItem* box(const char* card) const { return scene.find(card)->property("box").value<QQuickItem*>(); }
+    bool press(const QString& label) { return A11y::press(label, &scene.window); }
+
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<SettingsModel> settings;
+    Scene scene;
+};
+
+TEST_F(PrivacyPaneTest, BothBoxesStoreTheirPreference) {
+    load();
+    QQuickItem* sharing = box("sharing");
+    QQuickItem* spotlight = box("spotlight");
+    EXPECT_TRUE(sharing->property("checked").toBool());
+    EXPECT_TRUE(spotlight->property("checked").toBool());
+
+    ASSERT_TRUE(press("Show your sites in Spotlight"));
+    EXPECT_FALSE(prefs->spotlight());
+    EXPECT_EQ(prefs->d().value("spotlight"), QVariant(false));
+    EXPECT_FALSE(spotlight->property("checked").toBool());
+    ASSERT_TRUE(press("Hide the panel while screen sharing"));
+    ASSERT_TRUE(press("Hide the panel while screen sharing"));
+    EXPECT_EQ(prefs->d().value("hideFromSharing"), QVariant(true));
+    EXPECT_TRUE(sharing->property("checked").toBool());
+
+    // A change made elsewhere shows.
+    prefs->setSpotlight(true);
+    EXPECT_TRUE(spotlight->property("checked").toBool());
+}
+
+TEST_F(PrivacyPaneTest, AForcedKeyLeavesItsBoxDisabledAtItsForcedValue) {
+    writeManaged({{"hideFromSharing", false}});
+    remake();
+    load();
+    QQuickItem* sharing = box("sharing");
+    EXPECT_FALSE(sharing->isEnabled());
+    EXPECT_DOUBLE_EQ(sharing->opacity(), 0.6);
+    EXPECT_FALSE(sharing->property("checked").toBool());
+    EXPECT_EQ(sharing->property("tip"), "Set by your organization");
+    press("Hide the panel while screen sharing");
+    EXPECT_FALSE(prefs->hideFromSharing());
+    EXPECT_FALSE(sharing->property("checked").toBool());
+    QQuickItem* spotlight = box("spotlight");
+    EXPECT_TRUE(spotlight->isEnabled());
+    EXPECT_DOUBLE_EQ(spotlight->opacity(), 1);
+}
+
+TEST_F(PrivacyPaneTest, TheListsTheNoteAndTheWalk) {
+    load();
+    scene.window.requestActivate();
+    QStringList texts;
+    QStringList named;
+    QStringList helps;
+    QSet<QObject*> controls;
+    for (const A11y::Item& each : A11y::items(&scene.window)) {
+        if (each.role == "AXStaticText")
+            texts << each.name;
+        if (A11y::actionable().contains(each.role)) {
+            named << each.name;
+            helps << each.help;
+            controls.insert(each.object->object());
+        }
+    }
+    EXPECT_EQ(named, QStringList({"Hide the panel while screen sharing", "Show your sites in Spotlight"}));
+    EXPECT_EQ(unnamedControls(scene.window), QStringList());
+    // Neither has an effect here: the note is each box's second line.
+    EXPECT_EQ(helps, QStringList({"Not available on Linux.", "Not available on Linux."}));
+    for (const char* title : {"History", "Bookmarks", "Site engagement", "Cookie names and dates",
+                              "Saved-password site names", "Passwords", "Cookie values", "Page content"})
+        EXPECT_TRUE(texts.contains(title)) << title;
+    EXPECT_TRUE(texts.contains("The browser’s own score for sites you use."));
+
+    QSet<QObject*> reached;
+    box("sharing")->forceActiveFocus();
+    for (int i = 0; i < 4; ++i) {
+        reached.insert(scene.window.activeFocusItem());
+        QTest::keyClick(&scene.window, Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, controls);
+    // Space ticks the focused box.
+    box("spotlight")->forceActiveFocus();
+    QTest::keyClick(&scene.window, Qt::Key_Space);
+    EXPECT_FALSE(prefs->spotlight());
+}
+
