@@ -216,8 +216,8 @@ TEST_F(GeneralPaneTest, PickersStoreTheirValueAndDescribeIt) {
     QStringList labels;
     for (const QVariant& each : GeneralModel::orders())
         labels << each.toMap().value("label").toString();
-    EXPECT_EQ(labels, QStringList({"Smart: By Time of Day", "Most Used", "Last Used", "Open Profiles First",
-                                   "Alphabetical"}));
+    EXPECT_EQ(labels,
+              QStringList({"Smart: By Time of Day", "Most Used", "Last Used", "Open Profiles First", "Alphabetical"}));
     labels.clear();
     for (const QVariant& each : GeneralModel::colorModes())
         labels << each.toMap().value("label").toString();
@@ -265,8 +265,7 @@ TEST_F(GeneralPaneTest, LaunchAtLoginShowsWhatTheSystemReports) {
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_TRUE(login->property("checked").toBool());
     EXPECT_TRUE(system->registered);
-    EXPECT_EQ(read("launchAtLogin", "desc"),
-              "Waits in the menu bar, doing next to nothing while you aren't browsing.");
+    EXPECT_EQ(read("launchAtLogin", "desc"), "Waits in the menu bar, doing next to nothing while you aren't browsing.");
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_FALSE(login->property("checked").toBool());
     EXPECT_FALSE(system->registered);
@@ -321,8 +320,7 @@ TEST_F(GeneralPaneTest, TheRootShowsItAndMakesItAnewForANewLook) {
     EXPECT_EQ(prefs->colorMode(), ColorMode::fewer);
     QQuickItem* after = shown(scene.root, "colours");
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->property("desc"),
-              "Grey profiles; icons and labels tell states apart. Blue marks what's picked.");
+    EXPECT_EQ(after->property("desc"), "Grey profiles; icons and labels tell states apart. Blue marks what's picked.");
     EXPECT_NE(shown(scene.root, "panelGroup"), before);
 }
 
@@ -414,9 +412,10 @@ TEST_F(GeneralPaneTest, EveryControlIsNamedAndTabReachesEachThatWorks) {
         if (control && control->isEnabled())
             working.insert(control);
     }
-    EXPECT_EQ(names, QStringList({"⌃⌥Space", "Profile order", "Search pages you visited", "Colours",
-                                  "Show Work in the panel", "Show Home in the panel", "Launch at login", "Open Setup",
-                                  "Check for updates automatically", "Check for Updates…", "Email Support"}));
+    EXPECT_EQ(names,
+              QStringList({"⌃⌥Space", "Profile order", "Search pages you visited", "Colours", "Show Work in the panel",
+                           "Show Home in the panel", "Launch at login", "Open Setup", "Check for updates automatically",
+                           "Check for Updates…", "Email Support"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 
     QSet<QObject*> reached;

@@ -118,4 +118,3 @@ TEST_F(PrivacyPaneTest, TheListsTheNoteAndTheWalk) {
     QTest::keyClick(&scene.window, Qt::Key_Space);
     EXPECT_FALSE(prefs->spotlight());
 }
-

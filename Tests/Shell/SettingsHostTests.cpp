@@ -1,0 +1,50 @@
+#include "Interface/Settings/SettingsWindow.h"
+#include "Platform/PropertyList.h"
+#include "Shell/DelegateFixture.h"
+#include "Shell/SettingsHost.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QQuickItem* shown(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem* child : from->childItems()) {
+        if (QQuickItem* found = shown(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}
+
+TEST_F(DelegateTest, TheGeneralTabNamesTheSystemShortcutItsPanelKeyClashesWith) {
+    // The system switches input sources with Control-Option-Space, the panel's default.
+    const QVariantMap inputSources = {
+        {"enabled", true}, {"value", QVariantMap{{"type", "standard"}, {"parameters", QVariantList{32, 49, 0xC0000}}}}};
+    const auto bytes = PropertyList::serialize(QVariantMap{{"AppleSymbolicHotKeys", QVariantMap{{"60", inputSources}}}},
+                                               PropertyList::Format::binary);
+    ASSERT_TRUE(bytes);
+    home.write("Library/Preferences/com.apple.symbolichotkeys.plist", *bytes);
+    launch();
+    settle();
+    delegate->showSettings(QString("General"));
+    auto* host = dynamic_cast<SettingsHost*>(delegate->settingsWindow());
+    ASSERT_TRUE(host && host->window());
+    queue.drain();
+    QQuickItem* row = shown(host->window()->root(), "openPanel");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->property("desc").toString().startsWith("macOS uses this to switch input sources,"))
+        << row->property("desc").toString().toStdString();
+
+    // The window goes with the delegate that holds it.
+    const QPointer<SettingsWindow> window = host->window();
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
