@@ -21,6 +21,8 @@ struct WindowTraits {
     // Clicks in the window leave the application in the background and the window without the
     // keyboard.
     bool nonActivating = false;
+    // The window hides as soon as the application is no longer the active one.
+    bool hidesOnDeactivate = false;
 
     bool operator==(const WindowTraits&) const = default;
 };

@@ -17,6 +17,8 @@ constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 std::mutex lock;
 std::optional<QString> pathReplacement;
 uid_t expectedOwner = 0;
+std::optional<QString> fileSuite;
+QString suitePath;
 
 std::optional<QByteArray> readCounted(int fd, uid_t owner) {
     struct stat info {};
@@ -37,16 +39,7 @@ std::optional<QByteArray> readCounted(int fd, uid_t owner) {
     }
 }
 
-}
-
-QVariantMap values() {
-    QString path;
-    uid_t owner = 0;
-    {
-        std::lock_guard guard(lock);
-        path = pathReplacement.value_or(standardPath);
-        owner = expectedOwner;
-    }
+QVariantMap read(const QString& path, uid_t owner) {
     // Judged on the open descriptor, so nothing can be swapped in between the check and the read.
     const int fd = Files::openRegular(path, false);
     if (fd < 0)
@@ -59,6 +52,36 @@ QVariantMap values() {
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return {};
     return root->toMap();
+}
+
+}
+
+QVariantMap values() {
+    QString path;
+    uid_t owner = 0;
+    {
+        std::lock_guard guard(lock);
+        path = pathReplacement.value_or(standardPath);
+        owner = expectedOwner;
+    }
+    return read(path, owner);
+}
+
+void setSuiteFile(std::optional<QString> suite, std::optional<QString> path) {
+    std::lock_guard guard(lock);
+    fileSuite = path ? std::move(suite) : std::nullopt;
+    suitePath = path.value_or(QString());
+}
+
+QVariantMap suiteValues(const QString& suite) {
+    QString path;
+    {
+        std::lock_guard guard(lock);
+        if (!fileSuite || *fileSuite != suite)
+            return {};
+        path = suitePath;
+    }
+    return read(path, ::getuid());
 }
 
 void setForTesting(std::optional<QString> path, uid_t owner) {

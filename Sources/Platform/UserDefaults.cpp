@@ -216,9 +216,7 @@ void UserDefaults::refresh() const {
 }
 
 std::optional<QVariant> UserDefaults::managedValue(const QString& key) const {
-    if (!managed_)
-        return std::nullopt;
-    const QVariantMap forced = ManagedDefaults::values();
+    const QVariantMap forced = managed_ ? ManagedDefaults::values() : ManagedDefaults::suiteValues(suite_);
     const auto found = forced.constFind(key);
     if (found == forced.constEnd())
         return std::nullopt;

@@ -18,8 +18,9 @@ struct stat;
 // keep both. A file that is read but does not decode is kept aside as "<suite>.plist.damaged",
 // never overwritten; one that cannot be read at all (no descriptor left, an I/O error) is left
 // as it is, reads keep what was read before, and no change is written until it can be read.
-// The standard suite also holds what an administrator forces (ManagedDefaults): a forced key
-// reads as the administrator's value and cannot be changed. Thread-safe.
+// The standard suite also holds what an administrator forces (ManagedDefaults), and a suite given
+// a file of its own there what that file forces: a forced key reads as the forced value and
+// cannot be changed. Thread-safe.
 class UserDefaults {
 public:
     // The values of one suite, kept in folder/suite.plist. A suite that is not one plain file
@@ -42,7 +43,7 @@ public:
     // starts (after spaces, a sign and zeros) with Y, y, T, t or a digit 1-9; anything else false.
     bool boolValue(const QString& key) const;
 
-    // Whether an administrator forces the key (only ever in the standard suite).
+    // Whether an administrator forces the key (the standard suite, or one given a file of its own).
     bool isForced(const QString& key) const;
     // The administrator's value alone, for keys no one else may provide.
     std::optional<QVariant> managedValue(const QString& key) const;

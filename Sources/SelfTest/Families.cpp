@@ -1,5 +1,7 @@
 #include "SelfTest/Families.h"
 
+#include <QSizeF>
+
 namespace SelfTest {
 
 ProfilePtr Run::lastToastProfile() const {
@@ -17,6 +19,21 @@ QString describe(const QStringList& list) {
     for (const QString& each : list)
         quoted.append(u'"' + each + u'"');
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+QString describe(const QSizeF& size) {
+    const auto number = [](double value) {
+        QString text = QString::number(value, 'g', 15);
+        return text.contains(u'.') || text.contains(u'e') ? text : text + QStringLiteral(".0");
+    };
+    return u'(' + number(size.width()) + QStringLiteral(", ") + number(size.height()) + u')';
+}
+
+double railTileCenter(double windowHeight, int n, int count) {
+    const double height = (windowHeight - 37 - 40 - 6.0 * (count - 1)) / count;
+    if (height < 74)
+        return 76 + 80.0 * n;
+    return 37 + n * (height + 6) + height / 2;
 }
 
 }

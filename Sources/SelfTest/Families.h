@@ -9,6 +9,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
+
+class HotKey;
+class Panel;
+class QQmlEngine;
+class QSizeF;
+namespace GlobalKeys {
+class System;
+}
 
 // The scenario families of the self-test, in the order the run calls them, and what they share.
 namespace SelfTest {
@@ -19,6 +28,12 @@ struct Run {
     std::shared_ptr<Prefs> prefs;
     std::shared_ptr<Store> store;
     std::shared_ptr<QList<Choice>> shownToasts = std::make_shared<QList<Choice>>();
+    // The panel the first-run family makes, the panel of every later family, and its engine
+    // (declared first, so that it goes last).
+    std::shared_ptr<QQmlEngine> engine;
+    std::shared_ptr<Panel> panel;
+    // Shortcuts that stay registered until the run ends.
+    std::vector<std::shared_ptr<HotKey>> hotKeys;
 
     // The profile of the last notice shown; null without one.
     ProfilePtr lastToastProfile() const;
@@ -28,6 +43,37 @@ struct Run {
 // ["a", "b"].
 QString describe(const Mode& mode);
 QString describe(const QStringList& list);
+// A size as (640.0, 480.0).
+QString describe(const QSizeF& size);
+
+// The distance below the window's top of the centre of rail tile n (from 0) of count tiles: the
+// rail keeps 37 points above the first tile, 40 below the last and 6 between two; tiles share
+// the height unless they would be under 74 high, and then each takes 80.
+double railTileCenter(double windowHeight, int n, int count);
+
+// The panel while first-run setup is not done: it stays when another app takes the focus and
+// shows home, then the picker. Makes the run's panel; marks first-run setup done.
+void firstRunChecks(Run& run);
+// The panel and a notice over full-screen apps, a notice under the pointer, and the app in front.
+void windowChecks(Run& run);
+// Shows the panel below no button, out of sight, and checks that it took the keyboard and left
+// the application in front where it was.
+void frontAppCheck(Panel& panel);
+// Clicks on the profile rail, and search.
+void searchChecks(Run& run);
+// Searching the pages of the browsers' history and bookmarks.
+void pageSearchChecks(Run& run);
+// The edit menu's keys, and the picker for one link. Leaves the store picking the Notion
+// roadmap link.
+void pickerChecks(Run& run);
+// Shortcuts the system or the program already uses, and what an Undo teaches.
+void hotKeyChecks(Run& run);
+// The shortcuts of a run: held within the process, never grabbed from the desktop.
+std::shared_ptr<GlobalKeys::System> keyRegistry();
+// Where the run's suite finds what is forced on it (the administrator's file stands in here).
+QString managedFile();
+// Rules an administrator presets, and the notice of a link a browser did not open as asked.
+void managedChecks(Run& run);
 
 // The profiles the simulated world must yield, and the Spotlight items made from the index.
 void profileChecks(Run& run);
@@ -47,5 +93,8 @@ bool ideas(Run& run);
 // A made-up process, beyond every real process number, that the self-test's store names as the
 // Slack app: the program's own links come from it as from another app.
 inline constexpr qint32 slackProcess = 0x7ffffff0;
+
+// The Notion page the picker checks pick.
+inline const QString roadmapLink = QStringLiteral("https://www.notion.so/acme/Roadmap");
 
 }

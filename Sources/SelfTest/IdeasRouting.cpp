@@ -1,8 +1,10 @@
 #include "Base/Paths.h"
+#include "Interface/Controls/A11y.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Ideas.h"
 #include "SelfTest/SelfTest.h"
+#include "Shell/Panel.h"
 
 #include <algorithm>
 
@@ -65,6 +67,21 @@ void routingOffChecks(Ideas& ideas) {
     got = ideas.route(firstPull, slack);
     check(QStringLiteral("turned on again, links route"), got && got->profile == ideas.work,
           [&] { return Ideas::nameOf(got); });
+
+    Panel& panel = *ideas.run.panel;
+    const QString routingSwitch = QStringLiteral("Route links to the right profile");
+    store.showHome();
+    wait(0.2);
+    const bool pressed = A11y::press(routingSwitch, &panel);
+    wait(0.2);
+    check(QStringLiteral("the switch in the panel's footer turns routing off"), pressed && prefs.routingOff(), [&] {
+        const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+        return QStringLiteral("pressed: ") + text(pressed) + QStringLiteral(", off: ") + text(prefs.routingOff());
+    });
+    audit(panel, QStringLiteral("routing off, in the panel"));
+    A11y::press(routingSwitch, &panel);
+    wait(0.2);
+    check(QStringLiteral("…and on again"), !prefs.routingOff());
 }
 
 void holdChecks(Ideas& ideas) {

@@ -4,6 +4,8 @@
 #include "BrowserData/Discovery.h"
 #include "Interface/Controls/A11y.h"
 #include "Links/Opener.h"
+#include "Platform/GlobalKeys.h"
+#include "Platform/ManagedDefaults.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Families.h"
 
@@ -83,6 +85,14 @@ void removeSuite() {
 
 struct SuiteRemover {
     ~SuiteRemover() { removeSuite(); }
+};
+
+struct Restorer {
+    ~Restorer() {
+        ManagedDefaults::setSuiteFile(std::nullopt);
+        QFile::remove(managedFile());
+        GlobalKeys::setForTesting();
+    }
 };
 
 // The system as the self-test's store sees it, but for one made-up process that runs as Slack.
@@ -174,6 +184,11 @@ int run() {
     // Declared after the removal above and before everything the run makes, so that it runs
     // last, after the summary, on every way out.
     const SuiteRemover remover;
+    // The run's shortcuts stay within the process, and its suite's forced values come from a
+    // file of its own; both are put back once everything the run made is gone.
+    GlobalKeys::setForTesting(keyRegistry());
+    ManagedDefaults::setSuiteFile(suite, managedFile());
+    const Restorer restorer;
 
     Run state;
     state.prefs = std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
@@ -197,13 +212,16 @@ int run() {
     }
     profileChecks(state);
     learningChecks(state);
-    // Until the picker's own family runs before them, the next checks start where it would
-    // leave the store: picking the Notion roadmap link.
-    store.pick(QStringLiteral("https://www.notion.so/acme/Roadmap"), nullptr, std::nullopt);
-    wait(0.4);
+    firstRunChecks(state);
+    windowChecks(state);
+    searchChecks(state);
+    pageSearchChecks(state);
+    pickerChecks(state);
     bannerChecks(state);
+    hotKeyChecks(state);
     queueChecks(state);
     commandLineChecks(state);
+    managedChecks(state);
     Simulation::setOpenOutcome({});
     store.setProblem(std::nullopt);
     store.setFailed(nullptr);

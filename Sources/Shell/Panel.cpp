@@ -37,6 +37,9 @@ Panel::Panel(QQmlEngine& engine, QQuickItem* content)
     traits_.level = WindowTraits::floatingLevel;
     traits_.collectionBehavior =
         WindowTraits::canJoinAllSpaces | WindowTraits::transient | WindowTraits::fullScreenAuxiliary;
+    // Takes the keyboard without bringing the application forward; losing the keyboard, not the
+    // application's deactivation, is what hides it.
+    traits_.nonActivating = true;
 
     QmlModule::prepare(engine);
     QQmlComponent component(&engine, QmlModule::url(u"Panel/PanelFrame.qml"));

@@ -64,6 +64,33 @@ TEST_F(ForcedDefaults, AFileThatIsNotTheAdministratorsForcesNothing) {
     EXPECT_TRUE(ManagedDefaults::values().isEmpty());
 }
 
+TEST_F(ForcedDefaults, ASuiteGivenAFileOfItsOwnIsForcedByThatFileAlone) {
+    ManagedDefaults::setForTesting(dir.path() + "/missing.plist", ::getuid());
+    const auto bytes = PropertyList::serialize(QVariantMap{{"rules", "own"}}, PropertyList::Format::xml);
+    const QString own = dir.path() + "/own.plist";
+    QFile file(own);
+    ASSERT_TRUE(bytes && file.open(QIODevice::WriteOnly));
+    file.write(*bytes);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0600), 0);
+    ManagedDefaults::setSuiteFile("com.example.checks", own);
+
+    UserDefaults checks("com.example.checks", dir.path() + "/Preferences");
+    EXPECT_EQ(checks.managedValue("rules"), QVariant("own"));
+    EXPECT_FALSE(checks.set("rules", "mine"));
+    EXPECT_FALSE(checks.all().contains("rules"));   // never in the suite's own file
+    EXPECT_FALSE(UserDefaults("com.example.other", dir.path()).isForced("rules"));
+    EXPECT_FALSE(UserDefaults(UserDefaults::standardSuite(), dir.path()).isForced("rules"));
+
+    // Others may not write it, as for the administrator's file.
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0666), 0);
+    EXPECT_FALSE(checks.isForced("rules"));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0600), 0);
+    ManagedDefaults::setSuiteFile(std::nullopt);
+    EXPECT_FALSE(checks.isForced("rules"));
+    EXPECT_TRUE(ManagedDefaults::suiteValues("com.example.checks").isEmpty());
+}
+
 TEST(UserDefaults, ReadsASwitchAsTheDefaultsDo) {
     QTemporaryDir dir;
     UserDefaults defaults("com.example.switches", dir.path());

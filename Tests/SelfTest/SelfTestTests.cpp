@@ -3,12 +3,18 @@
 #include "Base/Paths.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Interface/Controls/A11y.h"
+#include "Platform/Activation.h"
 #include "Platform/UserDefaults.h"
+#include "SelfTest/Families.h"
+#include "Shell/Panel.h"
 #include "Support/QmlScene.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -232,4 +238,64 @@ TEST(SelfTestRunDeathTest, AnExceptionNothingCaughtEndsTheRunWithItsTypeAndMessa
             SelfTest::run();
         },
         "CRASH  std::runtime_error: the panel went away");
+}
+
+TEST(SelfTestFamilies, RailTileCentresFollowTheRailsTwoLayouts) {
+    const struct {
+        double height;
+        int n;
+        int count;
+        double centre;
+    } cases[] = {
+        {480, 2, 6, 236},    {480, 1, 6, 156}, {480, 0, 6, 76},   // fixed tiles, 80 apart
+        {480, 1, 2, 340.75},                                      // two tiles share the height
+        {480, 0, 2, 136.25},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(SelfTest::railTileCenter(c.height, c.n, c.count), c.centre) << c.n << " of " << c.count;
+}
+
+TEST(SelfTestFamilies, SizesReadAsFloatingPointPairs) {
+    EXPECT_EQ(SelfTest::describe(QSizeF(640, 480)), "(640.0, 480.0)");
+    EXPECT_EQ(SelfTest::describe(QSizeF(340.75, 0.5)), "(340.75, 0.5)");
+}
+
+namespace {
+
+// A panel around an empty view, and the application in front as a test sets it.
+struct FrontFixture {
+    FrontFixture() {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem { implicitWidth: 640; implicitHeight: 480 }", QUrl());
+        panel = std::make_unique<Panel>(engine, qobject_cast<QQuickItem*>(component.create()));
+    }
+    ~FrontFixture() { Activation::setFrontmostForTesting(); }
+    QQmlEngine engine;
+    std::unique_ptr<Panel> panel;
+};
+
+const Activation::App mail{QStringLiteral("com.apple.mail"), QStringLiteral("Mail"), std::nullopt, 4242};
+
+}
+
+TEST(SelfTestFamilies, ShowingThePanelMustLeaveTheAppInFrontWhereItWas) {
+    {
+        Printed printed;
+        FrontFixture fixture;
+        Activation::setFrontmostForTesting(mail);
+        SelfTest::frontAppCheck(*fixture.panel);
+        EXPECT_EQ(printed.lines, QStringList{"ok    showing the panel keeps your app in front"});
+        EXPECT_EQ(fixture.panel->framePosition(), QPoint(-20000, -20000));
+    }
+    {
+        // A panel that brings the application forward puts another one in front.
+        Printed printed;
+        FrontFixture fixture;
+        Activation::setFrontmostForTesting(mail);
+        QObject::connect(fixture.panel.get(), &QWindow::visibleChanged, [] {
+            Activation::setFrontmostForTesting(Activation::App{std::nullopt, QStringLiteral("Brevanto"), {}, 1});
+        });
+        SelfTest::frontAppCheck(*fixture.panel);
+        EXPECT_EQ(printed.lines, QStringList{"FAIL  showing the panel keeps your app in front: front Brevanto"});
+    }
 }

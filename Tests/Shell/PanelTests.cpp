@@ -164,7 +164,7 @@ TEST_F(PanelTest, ShowingAVisiblePanelPlacesItAgain) {
 
 TEST_F(PanelTest, RecordsItsWindowTraits) {
     Panel panel(engine, content(0, 0));
-    EXPECT_EQ(panel.traits(), (WindowTraits{3, 265, WindowTraits::SharingType::readOnly}));
+    EXPECT_EQ(panel.traits(), (WindowTraits{3, 265, WindowTraits::SharingType::readOnly, true, false}));
     panel.setSharingType(WindowTraits::SharingType::none);
     EXPECT_EQ(panel.traits().sharingType, WindowTraits::SharingType::none);
     EXPECT_TRUE(panel.flags().testFlag(Qt::FramelessWindowHint));

@@ -1,0 +1,126 @@
+#include "SelfTest/Families.h"
+#include "SelfTest/SelfTest.h"
+#include "Shell/Panel.h"
+
+#include <optional>
+
+namespace SelfTest {
+namespace {
+
+std::optional<double> lastOpenedAt(const Store& store) {
+    return store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
+}
+
+// The first row of page results, if any.
+const Choice* firstPageRow(const Store& store) {
+    const std::optional<int> from = store.pagesFrom();
+    if (!from || *from < 0 || *from >= store.choices().size())
+        return nullptr;
+    return &store.choices()[*from];
+}
+
+// The first page row as the page checks' detail: its page's title and its profile.
+QString rowDetail(const Store& store) {
+    const Choice* row = firstPageRow(store);
+    const QString title = row && row->page ? QStringLiteral("Optional(\"") + row->page->title + QStringLiteral("\")")
+                                           : QStringLiteral("nil");
+    return title + QStringLiteral(" in ") + (row && row->profile ? row->profile->name() : QStringLiteral("-"));
+}
+
+QString optionalNumber(const std::optional<int>& number) {
+    return number ? QStringLiteral("Optional(") + QString::number(*number) + u')' : QStringLiteral("nil");
+}
+
+bool inWork(const Choice* row) {
+    return row && row->profile && row->profile->name() == QStringLiteral("Work (Acme)");
+}
+
+}
+
+void searchChecks(Run& run) {
+    Store& store = *run.store;
+    Panel& panel = *run.panel;
+
+    audit(panel, QStringLiteral("panel (home)"));
+    const std::optional<double> before = lastOpenedAt(store);
+    for (int n = 2; n >= 0; --n) {
+        const int count = int(store.profiles().size());
+        click(panel, railTileCenter(panel.frameGeometry().height(), n, count), 60);
+        check(QStringLiteral("click selects profile ") + QString::number(n + 1),
+              store.selection() == n && lastOpenedAt(store) == before,
+              [&] { return QStringLiteral("selection ") + QString::number(store.selection()); });
+    }
+
+    store.setQuery(QStringLiteral("github"));
+    wait(0.4);
+    check(QStringLiteral("search github → Work (Acme)"),
+          !store.choices().isEmpty() && inWork(&store.choices().first()), [&] {
+              return store.choices().isEmpty() ? QStringLiteral("no results")
+                                               : store.choices().first().profile->name();
+          });
+    audit(panel, QStringLiteral("search"));
+
+    store.setQuery(QStringLiteral("lin"));
+    wait(0.4);
+    const QString linear = QStringLiteral("linear.app");
+    check(QStringLiteral("typed “lin” → ") + linear, store.headlineSite() == linear,
+          [&] { return store.headlineSite(); });
+
+    store.setQuery(QString());
+    wait(0.4);
+    check(QStringLiteral("clearing search goes home"), std::holds_alternative<Modes::Home>(store.mode()));
+}
+
+void pageSearchChecks(Run& run) {
+    Store& store = *run.store;
+    Prefs& prefs = *run.prefs;
+    Panel& panel = *run.panel;
+
+    store.setQuery(QStringLiteral("roadmap"));
+    wait(0.4);
+    check(QStringLiteral("page search is off until you turn it on"),
+          !prefs.pageSearch() && !store.pagesFrom() && store.index() && !store.index()->hasPages(), [&] {
+              return QStringLiteral("on: ") + (prefs.pageSearch() ? QStringLiteral("true") : QStringLiteral("false"))
+                     + QStringLiteral(", rows from ") + optionalNumber(store.pagesFrom());
+          });
+
+    prefs.setPageSearch(true);
+    for (int step = 0; step < 50; ++step) {
+        if (!(store.index() && store.index()->hasPages()))
+            wait(0.2);
+    }
+    check(QStringLiteral("turning page search on builds it"), store.index() && store.index()->hasPages());
+
+    store.setQuery(QString());
+    store.setQuery(QStringLiteral("roadmap"));
+    wait(0.4);
+    const Choice* row = firstPageRow(store);
+    check(QStringLiteral("“roadmap” finds the Q3 roadmap doc in Work (Acme)"),
+          row && row->page && row->page->title == QStringLiteral("Q3 roadmap - Google Docs") && inWork(row)
+              && row->url == QStringLiteral("https://docs.google.com/document/d/1Zx4Ck8e/edit"),
+          [&] { return rowDetail(store); });
+    audit(panel, QStringLiteral("page search"));
+
+    store.setQuery(QStringLiteral("expense policy"));
+    wait(0.4);
+    row = firstPageRow(store);
+    check(QStringLiteral("“expense policy” finds the bookmark in Work (Acme), though it was never visited"),
+          row && row->page && row->page->bookmarked && row->page->visits == 0 && inWork(row)
+              && row->url == QStringLiteral("https://wiki.acme.example/finance/expenses"),
+          [&] { return rowDetail(store); });
+    audit(panel, QStringLiteral("page search: a bookmark"));
+
+    store.setQuery(QStringLiteral("github"));
+    wait(0.4);
+    check(QStringLiteral("with page search on, a service still comes first"),
+          !store.choices().isEmpty() && !store.choices().first().page && inWork(&store.choices().first()));
+
+    prefs.setPageSearch(false);
+    wait(0.4);
+    const auto& choices = store.choices();
+    check(QStringLiteral("turning page search off drops the page rows at once"),
+          !store.pagesFrom()
+              && std::none_of(choices.begin(), choices.end(), [](const Choice& choice) { return choice.page; }));
+}
+
+}
