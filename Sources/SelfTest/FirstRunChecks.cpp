@@ -13,7 +13,8 @@ void firstRunChecks(Run& run) {
     Prefs& prefs = *run.prefs;
 
     run.engine = std::make_shared<QQmlEngine>();
-    QQuickItem* content = ContentView::make(*run.engine, run.store, run.prefs, [] {}, [] {});
+    QQuickItem* content = ContentView::make(
+        *run.engine, run.store, run.prefs, [] {}, [] {});
     run.panel = std::make_shared<Panel>(*run.engine, content);
     Panel& panel = *run.panel;
     park(panel);
@@ -27,8 +28,7 @@ void firstRunChecks(Run& run) {
     panel.requestActivate();
     panel.becomeKey();
     check(QStringLiteral("…and floats again when you come back to it"),
-          panel.traits().level == WindowTraits::floatingLevel,
-          [&] { return QString::number(panel.traits().level); });
+          panel.traits().level == WindowTraits::floatingLevel, [&] { return QString::number(panel.traits().level); });
     panel.sticky = false;
 
     check(QStringLiteral("the panel shows home before setup is done"),

@@ -1,6 +1,6 @@
+#include "Platform/GlobalKeys.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
-#include "Platform/GlobalKeys.h"
 #include "Shell/HotKey.h"
 
 #include <QVariantList>
@@ -15,7 +15,8 @@ namespace {
 QVariantMap inputSources(int enabled) {
     const QVariantMap value{{QStringLiteral("parameters"), QVariantList{32, 49, 786432}},
                             {QStringLiteral("type"), QStringLiteral("standard")}};
-    return {{QStringLiteral("61"), QVariantMap{{QStringLiteral("enabled"), enabled}, {QStringLiteral("value"), value}}}};
+    return {
+        {QStringLiteral("61"), QVariantMap{{QStringLiteral("enabled"), enabled}, {QStringLiteral("value"), value}}}};
 }
 
 // A reserved host no other check uses.

@@ -42,8 +42,8 @@ void managedChecks(Run& run) {
     if (!work || !client)
         return;
 
-    const QStringList sites{QStringLiteral("jira.acme.com"), QStringLiteral("northwind.com"),
-                            QStringLiteral("hey.com"), QStringLiteral("x.com")};
+    const QStringList sites{QStringLiteral("jira.acme.com"), QStringLiteral("northwind.com"), QStringLiteral("hey.com"),
+                            QStringLiteral("x.com")};
     writeManaged({{QStringLiteral("managedRules"),
                    QVariantMap{{sites[0], QStringLiteral("@acme.com")},
                                {sites[1], QStringLiteral("client (northwind)")},

@@ -57,7 +57,7 @@ void pickerChecks(Run& run) {
         if (!field)
             return QStringLiteral("search field not focused");
         return u'{' + QString::number(selected().first) + QStringLiteral(", ") + QString::number(selected().second)
-               + u'}';
+            + u'}';
     });
     check(QStringLiteral("⌘X, ⌘C, ⌘V have menu items"),
           menuKeyPresent(QStringLiteral("x")) && menuKeyPresent(QStringLiteral("c"))
@@ -77,7 +77,7 @@ void pickerChecks(Run& run) {
     check(QStringLiteral("the picker scrolls past 12 profiles"),
           store.choices().size() >= 13 && panel.frameGeometry().height() < 800, [&] {
               return QString::number(store.choices().size()) + QStringLiteral(" profiles, panel ")
-                     + describe(QSizeF(panel.frameGeometry().size()));
+                  + describe(QSizeF(panel.frameGeometry().size()));
           });
     store.setChoices(saved);
 }

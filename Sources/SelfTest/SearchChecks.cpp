@@ -53,10 +53,9 @@ void searchChecks(Run& run) {
 
     store.setQuery(QStringLiteral("github"));
     wait(0.4);
-    check(QStringLiteral("search github → Work (Acme)"),
-          !store.choices().isEmpty() && inWork(&store.choices().first()), [&] {
-              return store.choices().isEmpty() ? QStringLiteral("no results")
-                                               : store.choices().first().profile->name();
+    check(QStringLiteral("search github → Work (Acme)"), !store.choices().isEmpty() && inWork(&store.choices().first()),
+          [&] {
+              return store.choices().isEmpty() ? QStringLiteral("no results") : store.choices().first().profile->name();
           });
     audit(panel, QStringLiteral("search"));
 
@@ -81,7 +80,7 @@ void pageSearchChecks(Run& run) {
     check(QStringLiteral("page search is off until you turn it on"),
           !prefs.pageSearch() && !store.pagesFrom() && store.index() && !store.index()->hasPages(), [&] {
               return QStringLiteral("on: ") + (prefs.pageSearch() ? QStringLiteral("true") : QStringLiteral("false"))
-                     + QStringLiteral(", rows from ") + optionalNumber(store.pagesFrom());
+                  + QStringLiteral(", rows from ") + optionalNumber(store.pagesFrom());
           });
 
     prefs.setPageSearch(true);

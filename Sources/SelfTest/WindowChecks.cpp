@@ -18,7 +18,7 @@ namespace {
 bool overFullScreen(const WindowTraits& traits) {
     const int wanted = WindowTraits::canJoinAllSpaces | WindowTraits::fullScreenAuxiliary;
     return (traits.collectionBehavior & wanted) == wanted && traits.level >= WindowTraits::floatingLevel
-           && traits.nonActivating;
+        && traits.nonActivating;
 }
 
 // The choice the notices show: the first one listed, else the first profile with GitHub.
@@ -39,14 +39,10 @@ void frontAppCheck(Panel& panel) {
     wait(0.2);
     const std::optional<Activation::App> now = Activation::frontmost();
     check(QStringLiteral("showing the panel keeps your app in front"),
-          QGuiApplication::focusWindow() == &panel
-              && (before ? now && now->pid == before->pid : !now),
-          [] {
+          QGuiApplication::focusWindow() == &panel && (before ? now && now->pid == before->pid : !now), [] {
               const std::optional<Activation::App> front = Activation::frontmost();
-              return QStringLiteral("front ")
-                     + (front && !front->name.isEmpty() ? front->name : QStringLiteral("?"));
+              return QStringLiteral("front ") + (front && !front->name.isEmpty() ? front->name : QStringLiteral("?"));
           });
-
 }
 
 void windowChecks(Run& run) {
