@@ -2,6 +2,7 @@
 
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsWindow.h"
+#include "Shell/HelperRow.h"
 #include "Shell/HotKey.h"
 
 SettingsHost::SettingsHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, const QString& start,
@@ -10,6 +11,8 @@ SettingsHost::SettingsHost(Store& store, Prefs& prefs, std::function<void()> hot
     // The rows of the shortcuts name what stands in their way.
     window_->model().setHotKeyProblem(
         [](quint32 keyCode, quint32 modifiers) { return HotKey::problem(keyCode, modifiers); });
+    // The helper's row is the last of the Links tab's "Chrome tabs".
+    window_->model().setHelper(new HelperRow(true, &window_->model()));
     window_->closed = [this, closed = std::move(closed)](SettingsWindow*) {
         if (closed)
             closed(this);

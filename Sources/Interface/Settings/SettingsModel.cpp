@@ -10,6 +10,7 @@
 
 SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent)
     : QObject(parent),
+      store_(&store),
       source_([&store] { return store.index(); }),
       prefs_(prefs),
       hotKeyChanged_(std::move(hotKeyChanged)),
@@ -83,4 +84,11 @@ QString SettingsModel::hotKeyProblem(quint32 keyCode, quint32 modifiers) const {
 void SettingsModel::runSetup() const {
     if (runSetup_)
         runSetup_();
+}
+
+void SettingsModel::setHelper(QObject* row) {
+    if (helper_ == row)
+        return;
+    helper_ = row;
+    emit helperChanged();
 }

@@ -3,6 +3,8 @@
 #include "Ranking/Index.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +26,8 @@ class SettingsModel : public QObject {
     Q_PROPERTY(double cap READ cap NOTIFY capChanged)
     // The preferences, as a shortcut recorder takes them.
     Q_PROPERTY(QObject* prefs READ prefsObject CONSTANT)
+    // The helper script's row, which the shell hands down; null when none was given.
+    Q_PROPERTY(QObject* helper READ helper NOTIFY helperChanged)
 public:
     using IndexSource = std::function<std::shared_ptr<const Index>()>;
     using HotKeyProblem = std::function<std::optional<QString>(quint32 keyCode, quint32 modifiers)>;
@@ -41,11 +45,16 @@ public:
     double cap() const;
 
     Prefs& prefs() const { return prefs_; }
+    // The store the model follows; null when it reads the index from a source.
+    Store* store() const { return store_; }
     QObject* prefsObject() const;
     std::shared_ptr<const Index> index() const { return source_ ? source_() : nullptr; }
 
     // A shortcut recorder stored a new shortcut: the application registers the shortcuts again.
     Q_INVOKABLE void hotKeyChanged() const;
+
+    QObject* helper() const { return helper_; }
+    void setHelper(QObject* row);
 
     // Whether an administrator forces the preference stored under key.
     Q_INVOKABLE bool forced(const QString& key) const;
@@ -67,15 +76,18 @@ signals:
     void capChanged();
     // The resolved look changed: the pane is made anew.
     void lookChanged();
+    void helperChanged();
 
 private:
     void follow();
     void followScreen();
 
+    Store* store_ = nullptr;
     IndexSource source_;
     Prefs& prefs_;
     std::function<void()> hotKeyChanged_;
     HotKeyProblem hotKeyProblem_;
     std::function<void()> runSetup_;
+    QPointer<QObject> helper_;
     QMetaObject::Connection screenArea_;
 };

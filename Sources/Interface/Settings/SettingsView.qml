@@ -36,8 +36,10 @@ Rectangle {
             return Qt.resolvedUrl("SitesPane.qml");
         if (name === "Privacy")
             return Qt.resolvedUrl("PrivacyPane.qml");
-        if (name === "Links" || name === "Extension")
-            return Qt.resolvedUrl("PanePlaceholder.qml");
+        if (name === "Links")
+            return Qt.resolvedUrl("LinksPane.qml");
+        if (name === "Extension")
+            return Qt.resolvedUrl("ExtensionPane.qml");
         return name === "" ? "" : Qt.resolvedUrl("GeneralPane.qml");
     }
 

@@ -1,0 +1,12 @@
+import QtQuick
+import Brevanto
+
+// "Add": opens the extension's store page, or the bundled add-on, in the profile; the refresh
+// shows it added once the browser has it.
+SysButton {
+    property LinksModel links
+    property string profileKey
+
+    text: "Add"
+    onClicked: links.addExtension(profileKey)
+}

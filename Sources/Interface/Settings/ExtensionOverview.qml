@@ -1,0 +1,135 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Brevanto
+
+// The extension profiles by browser: each browser's icon, name and count, then its profiles,
+// those that have the extension first with "Added", the others with "Add". As tall as the list
+// up to `maxHeight`; it scrolls beyond.
+Item {
+    id: overview
+
+    property LinksModel links
+    // LinksModel.extensionGroups
+    property var groups: []
+    property real maxHeight: 320
+
+    implicitHeight: Math.min(list.implicitHeight, maxHeight)
+    width: parent ? parent.width : implicitWidth
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: list.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+
+        Column {
+            id: list
+            x: 12
+            width: overview.width - 24
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 12
+
+            Repeater {
+                model: overview.groups
+
+                Column {
+                    id: group
+
+                    required property var modelData
+
+                    width: list.width
+                    spacing: 6
+
+                    Item {
+                        width: group.width
+                        height: 18
+
+                        Image {
+                            width: 16
+                            height: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: group.modelData.icon
+                            sourceSize.width: 32
+                            sourceSize.height: 32
+                            asynchronous: true
+                        }
+                        PlainLabel {
+                            x: 22
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: group.modelData.name
+                            size: 12
+                            weight: Font.DemiBold
+                            lh: 18
+                            Accessible.role: Accessible.Heading
+                        }
+                        PlainLabel {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: group.modelData.count
+                            size: 11
+                            lh: 16.5
+                            color: T.text2
+                        }
+                    }
+                    Repeater {
+                        model: group.modelData.rows
+
+                        Item {
+                            id: row
+
+                            required property var modelData
+
+                            width: group.width
+                            height: Math.max(18, add.visible ? add.implicitHeight : 0)
+
+                            Icon {
+                                x: (16 - width) / 2
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: row.modelData.has ? "check" : "minus"
+                                size: 12
+                                stroke: 1.7
+                                color: row.modelData.has ? T.ok : T.muted
+                            }
+                            PlainLabel {
+                                x: 24
+                                width: Math.max(0, row.width - 24 - 8 - (add.visible ? add.width : added.width))
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: row.modelData.name
+                                size: 12
+                                lh: 18
+                                elide: Text.ElideRight
+                                color: row.modelData.has ? T.text : T.text2
+                            }
+                            PlainLabel {
+                                id: added
+                                visible: row.modelData.has
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Added"
+                                size: 11
+                                lh: 16.5
+                                color: T.muted
+                            }
+                            AddExtensionButton {
+                                id: add
+                                visible: !row.modelData.has
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                links: overview.links
+                                profileKey: row.modelData.key
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
