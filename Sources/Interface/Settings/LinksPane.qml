@@ -25,6 +25,8 @@ Column {
         settings: pane.settings
         part: pane.part
         live: !pane.measuring
+        // The root hands the settings over once the pane is made.
+        onSettingsChanged: refresh()
     }
     Component.onCompleted: links.refresh()
 

@@ -1,0 +1,319 @@
+#include "Bridge/BrowserExtension.h"
+#include "DesktopApps/DesktopApps.h"
+#include "Interface/Controls/A11y.h"
+#include "Interface/Settings/LinksModel.h"
+#include "Interface/Settings/SettingsModel.h"
+#include "Platform/AppleEventsPermission.h"
+#include "Platform/MainQueue.h"
+#include "Ranking/Index.h"
+#include "Store/PrefsFixture.h"
+#include "Store/SystemState.h"
+#include "Support/Accessibility.h"
+#include "Support/QmlScene.h"
+
+#include <QAccessibleInterface>
+#include <QFile>
+#include <QMutex>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+const QString ours = "com.quorvel.brevanto";
+
+// Chrome's Alpha, Beta and Gamma, Brave's Default, and, when asked, a Safari with two profiles.
+std::shared_ptr<const Index> makeIndex(bool safari) {
+    BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x/Chrome");
+    BrowserPtr brave = Browser::make("Brave", "com.brave.Browser", "", Family::chromium, "/x/Brave");
+    BrowserPtr apple = Browser::make("Safari", "com.apple.Safari", "", Family::safari, "/x/Safari");
+    chrome->setProfiles({{"A", "Alpha", "", "", "/x/Chrome/A", {}, {}},
+                         {"B", "Beta", "", "", "/x/Chrome/B", {}, {}},
+                         {"C", "Gamma", "", "", "/x/Chrome/C", {}, {}}});
+    brave->setProfiles({{"D", "Default", "", "", "/x/Brave/D", {}, {}}});
+    apple->setProfiles({{"", "Personal", "", "", "/x/Safari", {}, {}}, {"W", "Work", "", "", "/x/Safari/W", {}, {}}});
+    std::vector<BrowserPtr> browsers{chrome, brave};
+    if (safari)
+        browsers.push_back(apple);
+    PerProfile<FactsPtr> facts;
+    for (const BrowserPtr& browser : browsers) {
+        for (const ProfilePtr& profile : browser->profiles())
+            facts.emplace(profile, std::make_shared<Facts>());
+    }
+    return std::make_shared<const Index>(browsers, facts, 1.8e9, false, false, QList<TakenBack>{});
+}
+
+// The shown elements of the window as "role name", and the element named exactly so.
+QStringList shown(QQuickWindow& window) {
+    QStringList result;
+    for (const A11y::Item& item : A11y::items(&window))
+        result << item.role + " " + item.name;
+    return result;
+}
+
+std::optional<A11y::Item> element(QQuickWindow& window, const QString& name) {
+    for (const A11y::Item& item : A11y::items(&window)) {
+        if (item.name == name && A11y::actionable().contains(item.role))
+            return item;
+    }
+    return std::nullopt;
+}
+
+}
+
+class LinksPaneTest : public PrefsTest {
+protected:
+    void SetUp() override {
+        PrefsTest::SetUp();
+        program = home.program("Applications/Brevanto.app/Contents/MacOS/Brevanto");
+        SystemState::setForTesting(std::make_shared<SystemState::Desktop>(ours, program));
+        prefs = std::make_shared<Prefs>(defaults());
+        settings = std::make_unique<SettingsModel>([this] { return index; }, *prefs);
+        AppleEventsPermission::setForTesting([this](const QString& id, bool askUser) {
+            QMutexLocker lock(&mutex);
+            if (askUser)
+                asked << id;
+            return answers.value(id, AppleEventsPermission::targetNotRunning);
+        });
+        useProbes(false);
+    }
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        AppleEventsPermission::setForTesting();
+        LinksModel::setProbesForTesting();
+        SystemState::setForTesting();
+        PrefsTest::TearDown();
+    }
+
+    void useProbes(bool scripting) {
+        LinksModel::Probes probes;
+        probes.background = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
+        probes.running = [this] { return running; };
+        probes.has = [this](const Profile& profile) { return has.contains(profile.key()); };
+        probes.safari = [this](const QStringList&, std::function<void(bool)> answer) {
+            ++safariAsks;
+            safariAnswer = std::move(answer);
+        };
+        probes.open = [this](const ProfilePtr& profile, const QString& url) { opened << profile->key() + " " + url; };
+        probes.scripting = scripting;
+        LinksModel::setProbesForTesting(probes);
+    }
+
+    void load(const QString& part = "links") {
+        scene.window.resize(592, 1800);
+        scene.load(QString(R"(Flickable { width: 592; height: 1800; contentHeight: pane.implicitHeight
+            LinksPane { id: pane; objectName: "pane"; width: 592; part: "%1" } })")
+                       .arg(part));
+        scene.find("pane")->setProperty("settings", QVariant::fromValue(settings.get()));
+        settle();
+        scene.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    }
+    // Runs the refresh's work and hands its answer back.
+    void settle() {
+        while (!jobs.empty()) {
+            auto work = std::move(jobs.front());
+            jobs.pop_front();
+            work();
+        }
+        queue.drain();
+    }
+    void refresh() {
+        QMetaObject::invokeMethod(scene.find("pane")->findChild<LinksModel*>(), "refresh");
+        settle();
+    }
+    LinksModel& model() { return *scene.find("pane")->findChild<LinksModel*>(); }
+    int count(const QString& entry) { return int(shown(scene.window).count(entry)); }
+    bool enabled(const QString& name) {
+        const auto item = element(scene.window, name);
+        return item && qobject_cast<QQuickItem*>(item->object->object())->isEnabled();
+    }
+
+    MainQueue::ManualQueue queue;
+    QString program;
+    std::shared_ptr<const Index> index = makeIndex(false);
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<SettingsModel> settings;
+    std::deque<std::function<void()>> jobs;
+    QSet<QString> running;
+    QSet<QString> has;
+    int safariAsks = 0;
+    std::function<void(bool)> safariAnswer;
+    QStringList opened;
+    QMutex mutex;
+    QStringList asked;
+    QHash<QString, int> answers;
+    Scene scene;
+};
+
+TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
+    load();
+    EXPECT_EQ(count("AXStaticText Not available on Linux."), 4);   // move tab, control, open tab, window
+    EXPECT_FALSE(element(scene.window, "Allow"));
+    EXPECT_FALSE(element(scene.window, "Switch to an open tab"));
+    EXPECT_FALSE(element(scene.window, "Ask Again"));
+    EXPECT_EQ(count("AXStaticText No apps yet"), 1);
+    EXPECT_EQ(count("AXStaticText Safari"), 0);
+
+    QStringList named;
+    for (const A11y::Item& item : A11y::items(&scene.window)) {
+        if (A11y::actionable().contains(item.role))
+            named << item.name;
+    }
+    EXPECT_EQ(named, QStringList({"Set as Default", "Route links to the right profile", "Say where each link went",
+                                  "Hold Shift to choose the profile", named.value(4), "Remove tracking from links",
+                                  "Expand short links", "Look up apps for your sites"}));
+    EXPECT_EQ(unnamedControls(scene.window), QStringList());
+}
+
+TEST_F(LinksPaneTest, LearnedAppsShowWithANamedSwitch) {
+    DesktopApps::setLocate([](const QString& id) { return std::optional<QString>("/Applications/" + id); });
+    AppLink link;
+    link.app = "us.zoom.xos";
+    link.appName = "Zoom";
+    link.host = "zoom.us";
+    prefs->setAppLinks({link});
+    load();
+    DesktopApps::setLocate({});
+    EXPECT_EQ(count("AXStaticText No apps yet"), 0);
+    EXPECT_EQ(count("AXStaticText Links like zoom.us open in Zoom."), 1);
+    EXPECT_TRUE(element(scene.window, "Open Zoom links in the app"));
+    EXPECT_EQ(unnamedControls(scene.window), QStringList());
+}
+
+TEST_F(LinksPaneTest, ControlChromeFollowsThePermissionsOfRunningBrowsers) {
+    useProbes(true);
+    load();
+    // None running: "Allow" is there but disabled.
+    EXPECT_TRUE(element(scene.window, "Allow"));
+    EXPECT_FALSE(enabled("Allow"));
+    EXPECT_EQ(count("AXStaticText Not available on Linux."), 1);   // only window control is missing
+
+    running = {"com.google.Chrome", "com.brave.Browser"};
+    answers = {{"com.google.Chrome", AppleEventsPermission::allowed}, {"com.brave.Browser", 1}};
+    refresh();
+    EXPECT_EQ(model().runningChromium(), QStringList({"com.google.Chrome", "com.brave.Browser"}));
+    EXPECT_TRUE(enabled("Allow"));
+    EXPECT_FALSE(element(scene.window, "Ask Again"));
+
+    answers["com.brave.Browser"] = AppleEventsPermission::refusedByUser;
+    refresh();
+    EXPECT_TRUE(element(scene.window, "Ask Again"));
+    EXPECT_FALSE(element(scene.window, "Allow"));
+
+    answers["com.brave.Browser"] = AppleEventsPermission::allowed;
+    refresh();
+    EXPECT_FALSE(element(scene.window, "Ask Again"));
+    EXPECT_FALSE(element(scene.window, "Allow"));
+    EXPECT_EQ(count("AXStaticText Allowed"), 1);
+
+    // Switching to open tabs asks every Chromium browser, running or not; turning it off asks nothing.
+    running.clear();
+    refresh();
+    ASSERT_TRUE(A11y::press(u"Switch to an open tab", &scene.window));
+    EXPECT_TRUE(prefs->reuseTabs());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(asked, QStringList({"com.google.Chrome", "com.brave.Browser"}));
+    ASSERT_TRUE(A11y::press(u"Switch to an open tab", &scene.window));
+    EXPECT_FALSE(prefs->reuseTabs());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(LinksPaneTest, OneRefreshAtATimeAndNoneAfterThePaneIsGone) {
+    load();
+    EXPECT_TRUE(jobs.empty());
+    QMetaObject::invokeMethod(&model(), "refresh");
+    QMetaObject::invokeMethod(&model(), "refresh");
+    EXPECT_EQ(jobs.size(), 1u);
+    settle();
+    QMetaObject::invokeMethod(&model(), "refresh");
+    ASSERT_EQ(jobs.size(), 1u);
+    has = {index->profiles()[0]->key()};
+    delete scene.root;
+    scene.root = nullptr;
+    settle();   // the answer finds no pane and is dropped
+    EXPECT_EQ(queue.pending(), 0);
+}
+
+TEST_F(LinksPaneTest, RoutingSwitchAndTheDefaultBrowser) {
+    load();
+    ASSERT_TRUE(A11y::press(u"Route links to the right profile", &scene.window));
+    EXPECT_TRUE(prefs->routingOff());
+    EXPECT_FALSE(element(scene.window, "Route links to the right profile")->object->state().checked);
+
+    EXPECT_EQ(count("AXStaticText Brevanto is your default browser"), 0);
+    ASSERT_TRUE(A11y::press(u"Set as Default", &scene.window));
+    QFile list(home.path() + "/.config/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("x-scheme-handler/https=com.quorvel.brevanto.desktop"));
+    refresh();
+    EXPECT_EQ(count("AXStaticText Brevanto is your default browser"), 1);
+    EXPECT_FALSE(element(scene.window, "Set as Default"));
+    bool tail = false;
+    for (const QString& entry : shown(scene.window))
+        tail = tail || entry.contains("macOS asks you to confirm.");
+    EXPECT_FALSE(tail);
+}
+
+TEST_F(LinksPaneTest, ExtensionTabListsProfilesAndAddsInTheProfile) {
+    index = makeIndex(true);
+    has = {index->profiles()[1]->key()};
+    load("extensionPart");
+    const QVariantList groups = model().extensionGroups();
+    ASSERT_EQ(groups.size(), 2);
+    const QVariantMap chrome = groups[0].toMap();
+    EXPECT_EQ(chrome["count"].toString(), "1 of 3");
+    QStringList names;
+    for (const QVariant& row : chrome["rows"].toList())
+        names << row.toMap()["name"].toString();
+    EXPECT_EQ(names, QStringList({"Beta", "Alpha", "Gamma"}));
+    EXPECT_EQ(count("AXStaticText Added"), 1);
+    EXPECT_EQ(model().extensionNote(), "Links move only from a profile that has it. Chrome, Edge and Brave also offer "
+                                       "it in their menu: click “New extension added”, then Enable.");
+
+    ASSERT_TRUE(A11y::press(u"Add", &scene.window));
+    EXPECT_EQ(opened, QStringList({index->profiles()[0]->key() + " " + BrowserExtension::storeURL()}));
+    EXPECT_EQ(count("AXStaticText Safari"), 1);
+    EXPECT_EQ(count("AXStaticText Links clicked in Safari"), 1);
+    EXPECT_EQ(unnamedControls(scene.window), QStringList());
+
+    prefs->setBrowserLinks(false);
+    QStringList named;
+    for (const A11y::Item& item : A11y::items(&scene.window)) {
+        if (A11y::actionable().contains(item.role))
+            named << item.name;
+    }
+    EXPECT_EQ(named, QStringList({"Move them to the right profile"}));
+    EXPECT_EQ(count("AXStaticText Safari"), 0);
+}
+
+TEST_F(LinksPaneTest, SafariIsAskedOnceAtATimeUntilItIsOn) {
+    index = makeIndex(true);
+    load("extensionPart");
+    EXPECT_EQ(safariAsks, 1);
+    refresh();
+    refresh();
+    EXPECT_EQ(safariAsks, 1);   // the first request has not answered
+    safariAnswer(false);
+    queue.drain();
+    refresh();
+    EXPECT_EQ(safariAsks, 2);
+    safariAnswer(true);
+    queue.drain();
+    EXPECT_TRUE(model().safariExtension());
+    EXPECT_EQ(count("AXStaticText On"), 1);
+    refresh();
+    EXPECT_EQ(safariAsks, 2);
+
+    // An answer that comes after the pane is gone is dropped.
+    const auto late = safariAnswer;
+    delete scene.root;
+    scene.root = nullptr;
+    late(true);
+    queue.drain();
+    EXPECT_EQ(queue.pending(), 0);
+}
