@@ -163,9 +163,10 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
         if (A11y::actionable().contains(item.role))
             named << item.name;
     }
-    EXPECT_EQ(named, QStringList({"Set as Default", "Route links to the right profile", "Say where each link went",
-                                  "Hold Shift to choose the profile", named.value(4), "Remove tracking from links",
-                                  "Expand short links", "Look up apps for your sites"}));
+    EXPECT_EQ(named,
+              QStringList({"Set as Default", "Route links to the right profile", "Say where each link went",
+                           "Hold Shift to choose the profile", named.value(4), "Remove tracking from links",
+                           "Expand short links", "Look up apps for your sites"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 }
 
@@ -272,8 +273,9 @@ TEST_F(LinksPaneTest, ExtensionTabListsProfilesAndAddsInTheProfile) {
         names << row.toMap()["name"].toString();
     EXPECT_EQ(names, QStringList({"Beta", "Alpha", "Gamma"}));
     EXPECT_EQ(count("AXStaticText Added"), 1);
-    EXPECT_EQ(model().extensionNote(), "Links move only from a profile that has it. Chrome, Edge and Brave also offer "
-                                       "it in their menu: click “New extension added”, then Enable.");
+    EXPECT_EQ(model().extensionNote(),
+              "Links move only from a profile that has it. Chrome, Edge and Brave also offer "
+              "it in their menu: click “New extension added”, then Enable.");
 
     ASSERT_TRUE(A11y::press(u"Add", &scene.window));
     EXPECT_EQ(opened, QStringList({index->profiles()[0]->key() + " " + BrowserExtension::storeURL()}));

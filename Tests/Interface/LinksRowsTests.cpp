@@ -49,12 +49,14 @@ TEST(LinksRows, ListedNamesTwoThenCountsTheRest) {
 TEST(LinksRows, DescriptionsOfShapesPagesClaimsAndAllowedHosts) {
     DesktopRow zoom{"us.zoom.xos", "Zoom", {"zoom.us/j/…"}, {}, {"*.zoom.us"}, {"/j/…"}, true};
     // Shapes win over pages; the claim adds its sentence.
-    EXPECT_EQ(LinksPane::desc(zoom), "Links like zoom.us/j/… open in Zoom. Links on zoom.us open in Zoom when the site "
-                                     "says the app takes them.");
+    EXPECT_EQ(LinksPane::desc(zoom),
+              "Links like zoom.us/j/… open in Zoom. Links on zoom.us open in Zoom when the site "
+              "says the app takes them.");
     zoom.shapes.clear();
     zoom.claimed.clear();
-    EXPECT_EQ(LinksPane::desc(zoom), "Its site says its app opens pages like /j/…. Once one of them opens Zoom from "
-                                     "your browser, links like it go straight to the app.");
+    EXPECT_EQ(LinksPane::desc(zoom),
+              "Its site says its app opens pages like /j/…. Once one of them opens Zoom from "
+              "your browser, links like it go straight to the app.");
     zoom.exact = false;
     EXPECT_TRUE(LinksPane::desc(zoom).startsWith("Its site says its apps open pages like /j/…."));
 
@@ -62,8 +64,9 @@ TEST(LinksRows, DescriptionsOfShapesPagesClaimsAndAllowedHosts) {
     EXPECT_EQ(LinksPane::desc(twice), "Links like m.io/… and m.io/… (and 2 more) open in Meet.");
 
     const DesktopRow allowed{"b", "Slack", {}, {"a.com", "b.com"}, {}, {}, false};
-    EXPECT_EQ(LinksPane::allowedDesc(allowed), "Your browser opens it from a.com, b.com without asking. Once a page "
-                                               "there opens Slack again, its links can go straight to the app.");
+    EXPECT_EQ(LinksPane::allowedDesc(allowed),
+              "Your browser opens it from a.com, b.com without asking. Once a page "
+              "there opens Slack again, its links can go straight to the app.");
 }
 
 TEST_F(DesktopRowsTest, FourPassesMergeByAppAndSortByNameIgnoringCase) {
@@ -91,8 +94,8 @@ TEST_F(DesktopRowsTest, FourPassesMergeByAppAndSortByNameIgnoringCase) {
                        {DesktopApp{"x.none", "None", ""}, empty}};
     inputs.claims = {{DesktopApp{"us.zoom", "Zoom", ""}, {"*.zoom.us", "zoom.us", "app.zoom.us"}},
                      {DesktopApp{"md.obsidian", "obsidian", ""}, {"obsidian.md"}}};
-    inputs.appsAllowed = {{"slack", {"*", "b.com", "a.com"}}, {"zoommtg", {"x.com"}}, {"other", {"c.com"}},
-                          {"bare", {"*"}}};
+    inputs.appsAllowed = {
+        {"slack", {"*", "b.com", "a.com"}}, {"zoommtg", {"x.com"}}, {"other", {"c.com"}}, {"bare", {"*"}}};
 
     const std::vector<DesktopRow> rows = LinksPane::desktopRows(inputs);
     const std::vector<DesktopRow> expected = {

@@ -41,7 +41,8 @@ bool safariExtensionOn(const QStringList& folders) {
     for (const QString& folder : folders) {
         const QDir profiles(folder + QStringLiteral("/Profiles"));
         for (const QString& name : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const auto plist = PropertyList::read(profiles.filePath(name) + QStringLiteral("/WebExtensions/Extensions.plist"));
+            const auto plist =
+                PropertyList::read(profiles.filePath(name) + QStringLiteral("/WebExtensions/Extensions.plist"));
             if (!plist || plist->typeId() != QMetaType::QVariantMap)
                 continue;
             const QVariantMap entries = plist->toMap();
@@ -63,7 +64,8 @@ LinksModel::Probes LinksModel::standardProbes() {
     result.running = [] { return RunningApps::bundleIdentifiers(); };
     result.has = [](const Profile& profile) { return BrowserExtension::has(profile); };
     result.safari = [](const QStringList& folders, std::function<void(bool)> answer) {
-        QThreadPool::globalInstance()->start([folders, answer = std::move(answer)] { answer(safariExtensionOn(folders)); });
+        QThreadPool::globalInstance()->start(
+            [folders, answer = std::move(answer)] { answer(safariExtensionOn(folders)); });
     };
     result.open = [](const ProfilePtr& profile, const QString& url) {
         // The page or file is not shown in the log: only that it failed and where.
@@ -83,7 +85,8 @@ void LinksModel::setProbesForTesting(std::optional<Probes> probes) {
     testProbes() = std::move(probes);
 }
 
-LinksModel::LinksModel(QObject* parent) : QObject(parent) {}
+LinksModel::LinksModel(QObject* parent) : QObject(parent) {
+}
 
 void LinksModel::setSettings(SettingsModel* settings) {
     if (settings_ == settings)
@@ -96,10 +99,10 @@ void LinksModel::setSettings(SettingsModel* settings) {
         Prefs& prefs = settings_->prefs();
         following_ << connect(settings_, &SettingsModel::tabsChanged, this, &LinksModel::indexChanged);
         following_ << connect(settings_, &SettingsModel::tabsChanged, this, &LinksModel::stateChanged);
-        for (auto signal : {&Prefs::routingOffChanged, &Prefs::showToastChanged, &Prefs::holdToAskChanged,
-                            &Prefs::reuseTabsChanged, &Prefs::cleanLinksChanged, &Prefs::expandShortLinksChanged,
-                            &Prefs::appLookupsChanged, &Prefs::browserLinksChanged, &Prefs::browserLinkNoticesChanged,
-                            &Prefs::browserLinksFollowPathChanged})
+        for (auto signal :
+             {&Prefs::routingOffChanged, &Prefs::showToastChanged, &Prefs::holdToAskChanged, &Prefs::reuseTabsChanged,
+              &Prefs::cleanLinksChanged, &Prefs::expandShortLinksChanged, &Prefs::appLookupsChanged,
+              &Prefs::browserLinksChanged, &Prefs::browserLinkNoticesChanged, &Prefs::browserLinksFollowPathChanged})
             following_ << connect(&prefs, signal, this, &LinksModel::switchesChanged);
         for (auto signal : {&Prefs::undoKeyCodeChanged, &Prefs::undoKeyModsChanged, &Prefs::clipKeyCodeChanged,
                             &Prefs::clipKeyModsChanged})
@@ -191,25 +194,25 @@ void LinksModel::refresh() {
     busy_ = true;
     const Probes& probe = probes();
     QPointer<LinksModel> self(this);
-    probe.background([self, profiles = extensionProfiles(), chromium = chromium(), running = probe.running,
-                      has = probe.has] {
-        Answer answer;
-        for (const ProfilePtr& profile : profiles) {
-            if (has(*profile))
-                answer.withExtension.append(profile->key());
-        }
-        const QSet<QString> runs = running();
-        for (const QString& id : chromium) {
-            if (runs.contains(id)) {
-                answer.runningChromium.append(id);
-                answer.permissions.append(Opener::scriptPermission(id));
+    probe.background(
+        [self, profiles = extensionProfiles(), chromium = chromium(), running = probe.running, has = probe.has] {
+            Answer answer;
+            for (const ProfilePtr& profile : profiles) {
+                if (has(*profile))
+                    answer.withExtension.append(profile->key());
             }
-        }
-        MainQueue::post([self, answer = std::move(answer)] {
-            if (self)
-                self->answered(answer);
+            const QSet<QString> runs = running();
+            for (const QString& id : chromium) {
+                if (runs.contains(id)) {
+                    answer.runningChromium.append(id);
+                    answer.permissions.append(Opener::scriptPermission(id));
+                }
+            }
+            MainQueue::post([self, answer = std::move(answer)] {
+                if (self)
+                    self->answered(answer);
+            });
         });
-    });
 }
 
 void LinksModel::answered(const Answer& answer) {
@@ -364,15 +367,17 @@ void LinksModel::addExtension(const QString& profileKey) {
 QString LinksModel::clipDesc() const {
     const Prefs* p = prefs();
     const QString problem = p ? settings_->hotKeyProblem(p->clipKeyCode(), p->clipKeyMods()) : QString();
-    return !problem.isEmpty() ? problem
-                              : QStringLiteral("Opens a copied link in the right profile, like a clicked one. It asks only when unsure.");
+    return !problem.isEmpty()
+        ? problem
+        : QStringLiteral("Opens a copied link in the right profile, like a clicked one. It asks only when unsure.");
 }
 
 QString LinksModel::undoDesc() const {
     const Prefs* p = prefs();
     const QString problem = p ? settings_->hotKeyProblem(p->undoKeyCode(), p->undoKeyMods()) : QString();
-    return !problem.isEmpty() ? problem
-                              : QStringLiteral("Sends the front Chrome tab to the profile you pick. Esc keeps it where it is.");
+    return !problem.isEmpty()
+        ? problem
+        : QStringLiteral("Sends the front Chrome tab to the profile you pick. Esc keeps it where it is.");
 }
 
 void LinksModel::shortcutChanged() {

@@ -108,21 +108,24 @@ QString desc(const DesktopRow& row) {
         sentences.append(QStringLiteral("Links like ") + listed(row.shapes) + QStringLiteral(" open in ") + row.name
                          + QStringLiteral("."));
     } else if (!row.pages.isEmpty()) {
-        sentences.append(QStringLiteral("Its site says ") + (row.exact ? QStringLiteral("its app opens") : QStringLiteral("its apps open"))
-                         + QStringLiteral(" pages like ") + listed(row.pages) + QStringLiteral(". Once one of them opens ")
-                         + row.name + QStringLiteral(" from your browser, links like it go straight to the app."));
+        sentences.append(QStringLiteral("Its site says ")
+                         + (row.exact ? QStringLiteral("its app opens") : QStringLiteral("its apps open"))
+                         + QStringLiteral(" pages like ") + listed(row.pages)
+                         + QStringLiteral(". Once one of them opens ") + row.name
+                         + QStringLiteral(" from your browser, links like it go straight to the app."));
     }
     if (!row.claimed.isEmpty()) {
-        sentences.append(QStringLiteral("Links on ") + listed(withoutWildcard(row.claimed)) + QStringLiteral(" open in ")
-                         + row.name + QStringLiteral(" when the site says the app takes them."));
+        sentences.append(QStringLiteral("Links on ") + listed(withoutWildcard(row.claimed))
+                         + QStringLiteral(" open in ") + row.name
+                         + QStringLiteral(" when the site says the app takes them."));
     }
     return sentences.join(QLatin1Char(' '));
 }
 
 QString allowedDesc(const DesktopRow& row) {
     return QStringLiteral("Your browser opens it from ") + row.allowedFrom.join(QStringLiteral(", "))
-           + QStringLiteral(" without asking. Once a page there opens ") + row.name
-           + QStringLiteral(" again, its links can go straight to the app.");
+        + QStringLiteral(" without asking. Once a page there opens ") + row.name
+        + QStringLiteral(" again, its links can go straight to the app.");
 }
 
 Control control(const QList<Opener::ScriptPermission>& permissions) {
@@ -160,8 +163,9 @@ QString extensionNote(const std::vector<ProfilePtr>& missing) {
         return profile->browser().family() == Family::chromium;
     });
     return QStringLiteral("Links move only from a profile that has it.")
-           + (chromium ? QStringLiteral(" Chrome, Edge and Brave also offer it in their menu: click “New extension added”, then Enable.")
-                       : QString());
+        + (chromium ? QStringLiteral(
+               " Chrome, Edge and Brave also offer it in their menu: click “New extension added”, then Enable.")
+                    : QString());
 }
 
 }
