@@ -253,7 +253,7 @@ TEST_F(SettingsWindowTest, ANewLookMakesThePaneAnew) {
     open("Links");
     auto pane = [this] {
         for (QQuickItem* item : window->root()->findChildren<QQuickItem*>()) {
-            if (QString(item->metaObject()->className()).startsWith("PanePlaceholder"))
+            if (QString(item->metaObject()->className()).startsWith("LinksPane"))
                 return QPointer<QQuickItem>(item);
         }
         return QPointer<QQuickItem>();
