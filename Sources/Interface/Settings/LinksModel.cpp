@@ -10,6 +10,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/PropertyList.h"
 #include "Platform/RunningApps.h"
+#include "Platform/SafariExtensions.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 #include "Store/SystemState.h"
@@ -32,11 +33,11 @@ const LinksModel::Probes& probes() {
     return testProbes() ? *testProbes() : standard;
 }
 
-// Whether an Extensions.plist under a Safari profile has our extension on. Only the simulated
-// world keeps such files here; elsewhere Safari's extension is never on.
+// Whether Safari has our extension on: in the simulated world, an Extensions.plist under one of
+// its profiles says so; elsewhere Safari's extension manager answers (no state counts as off).
 bool safariExtensionOn(const QStringList& folders) {
     if (!Simulation::active())
-        return false;
+        return SafariExtensions::enabled(BrowserExtension::safariID()).value_or(false);
     const QString ours = BrowserExtension::safariID();
     for (const QString& folder : folders) {
         const QDir profiles(folder + QStringLiteral("/Profiles"));
