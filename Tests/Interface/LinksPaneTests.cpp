@@ -108,9 +108,10 @@ protected:
             LinksPane { id: pane; objectName: "pane"; width: 592; part: "%1" } })")
                        .arg(part));
         scene.find("pane")->setProperty("settings", QVariant::fromValue(settings.get()));
-        settle();
         scene.window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+        QCoreApplication::processEvents();   // the first refresh
+        settle();
     }
     // Runs the refresh's work and hands its answer back.
     void settle() {
@@ -238,6 +239,18 @@ TEST_F(LinksPaneTest, OneRefreshAtATimeAndNoneAfterThePaneIsGone) {
     scene.root = nullptr;
     settle();   // the answer finds no pane and is dropped
     EXPECT_EQ(queue.pending(), 0);
+}
+
+TEST_F(LinksPaneTest, AMeasuringPaneAsksNothing) {
+    index = makeIndex(true);
+    QQuickItem* pane = scene.load(R"(LinksPane { width: 592 })");
+    ASSERT_TRUE(pane);
+    // The root's order: the settings first, then whether it measures.
+    pane->setProperty("settings", QVariant::fromValue(settings.get()));
+    pane->setProperty("measuring", true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(safariAsks, 0);
 }
 
 TEST_F(LinksPaneTest, RoutingSwitchAndTheDefaultBrowser) {
