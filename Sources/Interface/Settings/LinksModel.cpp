@@ -109,6 +109,8 @@ void LinksModel::setSettings(SettingsModel* settings) {
                             &Prefs::clipKeyModsChanged})
             following_ << connect(&prefs, signal, this, &LinksModel::shortcutsChanged);
         isDefault_ = SystemState::isDefaultBrowser();
+        // The first refresh: a turn later, once the view also said whether it only measures.
+        QMetaObject::invokeMethod(this, &LinksModel::refresh, Qt::QueuedConnection);
     }
     emit settingsChanged();
     emit indexChanged();

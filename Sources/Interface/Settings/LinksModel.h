@@ -16,8 +16,8 @@
 #include <functional>
 #include <vector>
 
-// What the Links and Extension tabs show and do. The view refreshes it when it comes on screen
-// and once a second: what touches the disk or lists processes (whether a profile has the
+// What the Links and Extension tabs show and do. It refreshes itself a turn after it gets its
+// settings, and the view refreshes it once a second: what touches the disk or lists processes (whether a profile has the
 // extension, which browsers run, their scripting permissions) runs off the main thread, one
 // refresh at a time, and its answer is dropped once the model is gone; so is the Safari
 // extension's state, asked one request at a time until it is on. Switches write the preferences

@@ -25,11 +25,7 @@ Column {
         settings: pane.settings
         part: pane.part
         live: !pane.measuring
-        // The root hands over the settings, then whether the pane only measures: the first
-        // refresh waits until both are in.
-        onSettingsChanged: Qt.callLater(links.refresh)
     }
-    Component.onCompleted: Qt.callLater(links.refresh)
 
     Timer {
         interval: 1000
