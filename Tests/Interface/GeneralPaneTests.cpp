@@ -79,17 +79,6 @@ QString keyOf(int which) {
     return QString("com.google.Chrome|P%1").arg(which);
 }
 
-// An item by its object name among the visual children, which is where a Repeater's rows are.
-QQuickItem* shown(QQuickItem* from, const QString& name) {
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = shown(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 }
 
 class GeneralPaneTest : public PrefsTest {

@@ -42,17 +42,6 @@ struct World {
     QString key(int which) const { return profile(which).key(); }
 };
 
-// An item by its object name among the visual children, which is where a Repeater's rows are.
-QQuickItem* shown(QQuickItem* from, const QString& name) {
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = shown(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QStringList values(const QVariantList& rows, const char* field) {
     QStringList result;
     for (const QVariant& row : rows)

@@ -2,26 +2,13 @@
 #include "Platform/PropertyList.h"
 #include "Shell/DelegateFixture.h"
 #include "Shell/SettingsHost.h"
+#include "Support/QmlScene.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QQuickItem* shown(QQuickItem* from, const QString& name) {
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = shown(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-}
 
 TEST_F(DelegateTest, TheGeneralTabNamesTheSystemShortcutItsPanelKeyClashesWith) {
     // The system switches input sources with Control-Option-Space, the panel's default.

@@ -53,6 +53,18 @@ public:
     QQuickItem* root = nullptr;
 };
 
+// An item by its object name among the visual children, which is where a Repeater's rows are
+// (findChild follows the object tree, which does not hold them).
+inline QQuickItem* shown(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem* child : from->childItems()) {
+        if (QQuickItem* found = shown(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // A profile of a Chromium browser, kept alive by what holds it.
 inline ProfileValue profileNamed(const QString& name, std::optional<qint64> color = std::nullopt,
                                  const QString& id = QStringLiteral("Default")) {
