@@ -29,6 +29,14 @@ QString describe(const QSizeF& size) {
     return u'(' + number(size.width()) + QStringLiteral(", ") + number(size.height()) + u')';
 }
 
+ProfilePtr named(const Store& store, const QString& name) {
+    for (const ProfilePtr& profile : store.profiles()) {
+        if (profile->name() == name)
+            return profile;
+    }
+    return nullptr;
+}
+
 double railTileCenter(double windowHeight, int n, int count) {
     const double height = (windowHeight - 37 - 40 - 6.0 * (count - 1)) / count;
     if (height < 74)

@@ -46,6 +46,9 @@ QString describe(const QStringList& list);
 // A size as (640.0, 480.0).
 QString describe(const QSizeF& size);
 
+// The store's profile of that name; none when it has no such profile.
+ProfilePtr named(const Store& store, const QString& name);
+
 // The distance below the window's top of the centre of rail tile n (from 0) of count tiles: the
 // rail keeps 37 points above the first tile, 40 below the last and 6 between two; tiles share
 // the height unless they would be under 74 high, and then each takes 80.

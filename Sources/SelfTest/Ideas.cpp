@@ -75,18 +75,6 @@ std::optional<double> openedAt(const Store& store) {
     return store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
 }
 
-namespace {
-
-ProfilePtr named(const Store& store, const QString& name) {
-    for (const ProfilePtr& profile : store.profiles()) {
-        if (profile->name() == name)
-            return profile;
-    }
-    return nullptr;
-}
-
-}
-
 bool ideas(Run& run) {
     Ideas group(run);
     Store& store = group.store;

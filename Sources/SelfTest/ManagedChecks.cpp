@@ -11,14 +11,6 @@
 namespace SelfTest {
 namespace {
 
-ProfilePtr named(const Store& store, const QString& name) {
-    for (const ProfilePtr& profile : store.profiles()) {
-        if (profile->name() == name)
-            return profile;
-    }
-    return nullptr;
-}
-
 // Writes the forced values as an administrator would: only the owner may change the file.
 bool writeManaged(const QVariantMap& values) {
     const auto bytes = PropertyList::serialize(values, PropertyList::Format::xml);
