@@ -4,7 +4,10 @@
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +16,10 @@
 
 class HotKey;
 class Panel;
+class QColor;
+class QObject;
+class QQuickItem;
+class QQuickWindow;
 class QQmlEngine;
 class QSizeF;
 namespace GlobalKeys {
@@ -77,6 +84,29 @@ std::shared_ptr<GlobalKeys::System> keyRegistry();
 QString managedFile();
 // Rules an administrator presets, and the notice of a link a browser did not open as asked.
 void managedChecks(Run& run);
+
+// What a screen-reader user reads of a window or an item: its static texts in walk order (each its
+// value, else its name), the names of its controls, and whether some item's value (else its name)
+// contains the text.
+QStringList texts(QObject* window);
+QSet<QString> buttons(QObject* window);
+bool has(QObject* window, const QString& text);
+// The names as a sorted list text.
+QString sorted(const QSet<QString>& names);
+
+// Design decisions read through the accessibility tree: home, the copied link and the picker, the
+// rail and the footer, search reasons, colour modes and pop-up titles.
+void redesign(Run& run);
+
+// The settings window opened out of sight and closed again; a weak reference to its root view.
+QPointer<QQuickItem> settingsWindowChecks(Run& run);
+// The closed settings window's views are gone, every audit of the run found every control named,
+// and the colour modes on an open panel of their own.
+void closingChecks(Run& run, const QPointer<QQuickItem>& settings);
+// A colour as its light form's "rrggbb"; empty when it is not valid.
+QString hex(const QColor& colour);
+// The window's picture as PNG bytes, 0.3 s from now; empty when it never drew.
+QByteArray pixels(QQuickWindow& window);
 
 // The profiles the simulated world must yield, and the Spotlight items made from the index.
 void profileChecks(Run& run);

@@ -8,6 +8,7 @@
 #include "Platform/ManagedDefaults.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Families.h"
+#include "Shell/Panel.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -227,6 +228,12 @@ int run() {
     store.setFailed(nullptr);
     if (!ideas(state))
         return 1;
+    redesign(state);
+
+    state.panel->hide();
+    const QPointer<QQuickItem> settings = settingsWindowChecks(state);
+    wait(0.2);
+    closingChecks(state, settings);
 
     return summary();
 }

@@ -299,3 +299,32 @@ TEST(SelfTestFamilies, ShowingThePanelMustLeaveTheAppInFrontWhereItWas) {
         EXPECT_EQ(printed.lines, QStringList{"FAIL  showing the panel keeps your app in front: front Brevanto"});
     }
 }
+
+TEST(SelfTestReading, TextsButtonsAndHasReadTheTreeAsAScreenReaderDoes) {
+    A11y::enable();
+    Scene scene;
+    scene.load(R"(Item {
+        width: 240; height: 160
+        component Label: Text { Accessible.role: Accessible.StaticText; Accessible.name: text }
+        Label { text: "Copy a link and press" }
+        Label { y: 20; text: "Work (Acme) · top sites" }
+        Label { y: 40; text: "hidden tip"; visible: false }
+        ActionButton { y: 60; text: "Choose…" }
+        ActionButton { y: 100; text: "Choose..." }
+    })");
+    ASSERT_TRUE(scene.root);
+    scene.window.show();
+    SelfTest::wait(0.2);   // laid out, as the run's views are when it reads them
+    EXPECT_EQ(SelfTest::texts(&scene.window), QStringList({"Copy a link and press", "Work (Acme) · top sites"}));
+    EXPECT_EQ(SelfTest::buttons(&scene.window), QSet<QString>({"Choose…", "Choose..."}));
+    EXPECT_EQ(SelfTest::sorted(SelfTest::buttons(&scene.window)), R"(["Choose...", "Choose…"])");
+    EXPECT_TRUE(SelfTest::has(&scene.window, "top sites"));
+    EXPECT_FALSE(SelfTest::has(&scene.window, "Top sites"));   // case counts
+    EXPECT_FALSE(SelfTest::has(&scene.window, "hidden tip"));
+}
+
+TEST(SelfTestReading, HexIsTheColoursLightFormCutTowardZero) {
+    EXPECT_EQ(SelfTest::hex(QColor(0x34, 0xc7, 0x59)), "34c759");
+    EXPECT_EQ(SelfTest::hex(QColor::fromRgbF(0.999f, 0.5f, 0.0f)), "fe7f00");
+    EXPECT_EQ(SelfTest::hex(QColor()), "");
+}

@@ -1,0 +1,91 @@
+#include "Interface/Controls/Colours.h"
+#include "Interface/Controls/Render.h"
+#include "Interface/Panel/ContentView.h"
+#include "Interface/Settings/SettingsWindow.h"
+#include "SelfTest/Families.h"
+#include "SelfTest/SelfTest.h"
+
+#include <QBuffer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace SelfTest {
+
+QString hex(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    if (!rgb.isValid())
+        return QString();
+    return QString::asprintf("%02x%02x%02x", int(rgb.redF() * 255), int(rgb.greenF() * 255), int(rgb.blueF() * 255));
+}
+
+QByteArray pixels(QQuickWindow& window) {
+    wait(0.3);
+    const QImage image = Render::grab(window, Appearance{});
+    if (image.isNull())
+        return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QPointer<QQuickItem> settingsWindowChecks(Run& run) {
+    auto* window = new SettingsWindow(*run.store, *run.prefs, [] {}, QStringLiteral("General"));
+    park(*window);
+    wait(0.4);
+    const QPointer<QQuickItem> hosting = window->root();
+    window->close();
+    window->deleteLater();
+    return hosting;
+}
+
+void closingChecks(Run& run, const QPointer<QQuickItem>& settings) {
+    Prefs& prefs = *run.prefs;
+
+    check(QStringLiteral("settings closed frees its views"), settings.isNull());
+
+    QStringList problems(a11y.begin(), a11y.end());
+    problems.sort();
+    check(QStringLiteral("VoiceOver: every control has a name"), problems.isEmpty(), [&] {
+        QString detail;
+        for (const QString& problem : problems)
+            detail += QStringLiteral("\n        ") + problem;
+        return detail;
+    });
+
+    // An open panel of its own, to see the colour modes redraw it.
+    QQuickWindow window;
+    window.setFlag(Qt::FramelessWindowHint);
+    QQuickItem* content = ContentView::make(
+        *run.engine, run.store, run.prefs, [] {}, [] {});
+    content->setParentItem(window.contentItem());
+    content->setParent(window.contentItem());
+    window.resize(QSize(int(content->implicitWidth()), int(content->implicitHeight())));
+    park(window);
+
+    const auto ok = [] { return hex(T::palette(T::mode()).ok.resolved(Appearance{})); };
+    const auto bad = [] { return hex(T::palette(T::mode()).bad.resolved(Appearance{})); };
+    const QString fullGreen = ok();
+    const QString fullRed = bad();
+    const QByteArray before = pixels(window);
+    prefs.setColorMode(ColorMode::fewer);
+    const QByteArray after = pixels(window);
+    check(QStringLiteral("colours: fewer colours redraws the open panel"),
+          !before.isEmpty() && !after.isEmpty() && before != after);
+    check(QStringLiteral("colours: fewer colours has no green or red"), ok() != fullGreen && bad() != fullRed);
+
+    prefs.setColorMode(ColorMode::colorBlind);
+    check(QStringLiteral("colours: colour-blind has no green or red"), ok() != fullGreen && bad() != fullRed,
+          [&] { return QStringLiteral("ok ") + ok() + QStringLiteral(", bad ") + bad(); });
+    check(QStringLiteral("colours: badges get icons"),
+          T::toneIcon(u"signed in") && T::toneIcon(u"signed out") && T::toneIcon(u"guess"));
+
+    prefs.setColorMode(ColorMode::full);
+    check(QStringLiteral("colours: full colour is back"), T::mode() == ColorMode::full && pixels(window) != after);
+    window.close();
+}
+
+}

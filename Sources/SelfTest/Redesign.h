@@ -1,0 +1,22 @@
+#pragma once
+
+#include "SelfTest/Families.h"
+
+// The redesign group of the self-test: what it keeps from its start to its end, and its stretches
+// in the order they run.
+namespace SelfTest {
+
+struct Redesign {
+    explicit Redesign(Run& of) : run(of), store(*of.store), prefs(*of.prefs) {}
+
+    Run& run;
+    Store& store;
+    Prefs& prefs;
+    ProfilePtr work;   // "Work (Acme)"
+};
+
+void homeAndPickerChecks(Redesign& group);   // home, the copied link's card and the picker
+void footerChecks(Redesign& group);          // the rail's open action, the ••• menu, Settings…
+void colourChecks(Redesign& group);          // search reasons, colour modes, pop-up titles
+
+}
