@@ -33,7 +33,8 @@ QByteArray pixels(QQuickWindow& window) {
 }
 
 QPointer<QQuickItem> settingsWindowChecks(Run& run) {
-    auto* window = new SettingsWindow(*run.store, *run.prefs, [] {}, QStringLiteral("General"));
+    auto* window = new SettingsWindow(
+        *run.store, *run.prefs, [] {}, QStringLiteral("General"));
     park(*window);
     wait(0.4);
     const QPointer<QQuickItem> hosting = window->root();

@@ -2,6 +2,8 @@
 
 #include "SelfTest/Families.h"
 
+class QQuickItem;
+
 // The redesign group of the self-test: what it keeps from its start to its end, and its stretches
 // in the order they run.
 namespace SelfTest {
@@ -18,5 +20,9 @@ struct Redesign {
 void homeAndPickerChecks(Redesign& group);   // home, the copied link's card and the picker
 void footerChecks(Redesign& group);          // the rail's open action, the ••• menu, Settings…
 void colourChecks(Redesign& group);          // search reasons, colour modes, pop-up titles
+void settingsTabChecks(Redesign& group);     // the General and Links tabs, each in a window of its own
+
+// The switches from the item on, shown or not.
+int sws(QQuickItem* item);
 
 }

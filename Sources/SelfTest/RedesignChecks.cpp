@@ -30,9 +30,8 @@ QSet<QString> buttons(QObject* window) {
 
 bool has(QObject* window, const QString& text) {
     const std::vector<A11y::Item> items = A11y::items(window);
-    return std::any_of(items.begin(), items.end(), [&](const A11y::Item& item) {
-        return item.value.contains(text) || item.name.contains(text);
-    });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const A11y::Item& item) { return item.value.contains(text) || item.name.contains(text); });
 }
 
 QString sorted(const QSet<QString>& names) {
@@ -151,6 +150,7 @@ void redesign(Run& run) {
     homeAndPickerChecks(group);
     footerChecks(group);
     colourChecks(group);
+    settingsTabChecks(group);
     store.showToast = kept;
 }
 

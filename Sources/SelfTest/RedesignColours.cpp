@@ -53,8 +53,7 @@ void colourChecks(Redesign& group) {
         return reason.startsWith(QLatin1String("engagement")) || reason.startsWith(QLatin1String("typed "))
             || reason.contains(QLatin1String("(last used"));
     });
-    check(QStringLiteral("design: reasons read as phrases"),
-          !internal && any([](const QString& reason) {
+    check(QStringLiteral("design: reasons read as phrases"), !internal && any([](const QString& reason) {
               return reason.startsWith(QLatin1String("you typed it "))
                   || reason.startsWith(QLatin1String("password saved, last used"));
           }),
@@ -77,8 +76,7 @@ void colourChecks(Redesign& group) {
     for (const ColorMode mode : allColorModes) {
         prefs.setColorMode(mode);
         check(QStringLiteral("design: colours ") + title(mode) + QStringLiteral(" reach the theme"),
-              T::mode() == expected(mode) && prefs.look().colors == expected(mode),
-              [] { return caseName(T::mode()); });
+              T::mode() == expected(mode) && prefs.look().colors == expected(mode), [] { return caseName(T::mode()); });
     }
 
     prefs.setColorMode(ColorMode::automatic);
@@ -99,9 +97,9 @@ void colourChecks(Redesign& group) {
         titles.append(title(mode));
     for (const ProfileOrder order : allProfileOrders)
         titles.append(label(order));
-    const QStringList wanted{"Automatic",  "Full Colour",           "Colour-Blind Friendly",
+    const QStringList wanted{"Automatic",     "Full Colour",           "Colour-Blind Friendly",
                              "Fewer Colours", "Smart: By Time of Day", "Most Used",
-                             "Last Used",  "Open Profiles First",   "Alphabetical"};
+                             "Last Used",     "Open Profiles First",   "Alphabetical"};
     check(QStringLiteral("design: pop-up values in title case"), titles == wanted,
           [&] { return titles.join(QStringLiteral(", ")); });
 
