@@ -140,12 +140,7 @@ void redesign(Run& run) {
     Store& store = group.store;
     const std::function<void(const Choice&)> kept = store.showToast;
     store.showToast = [](const Choice&) {};
-    for (const ProfilePtr& profile : store.profiles()) {
-        if (profile->name() == QLatin1String("Work (Acme)")) {
-            group.work = profile;
-            break;
-        }
-    }
+    group.work = named(store, QStringLiteral("Work (Acme)"));
 
     homeAndPickerChecks(group);
     footerChecks(group);
