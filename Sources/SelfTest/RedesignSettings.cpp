@@ -40,7 +40,8 @@ void settingsTabChecks(Redesign& group) {
     };
     for (const auto& each : tabs) {
         // A settings view of its own at the tab, laid out whole.
-        auto* window = new SettingsWindow(*group.run.store, prefs, [] {}, each.tab);
+        auto* window = new SettingsWindow(
+            *group.run.store, prefs, [] {}, each.tab);
         park(*window);
         wait(0.4);
 
