@@ -1,9 +1,14 @@
 #include "Shell/SetupHost.h"
 
+#include "Shell/HotKey.h"
+
 SetupHost::SetupHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
                      std::function<void(bool settingsNext)> ended)
     : window_(new SetupWindow(store, prefs, std::move(hotKeyChanged))) {
     window_->ended = std::move(ended);
+    // The choices page's shortcut row names what stands in its way.
+    window_->model().setHotKeyProblem(
+        [](quint32 keyCode, quint32 modifiers) { return HotKey::problem(keyCode, modifiers); });
 }
 
 SetupHost::~SetupHost() {

@@ -91,6 +91,13 @@ bool launchesAtLogin() {
     return current()->launchesAtLogin();
 }
 
+bool switchLaunchAtLogin(bool on, QString& problem) {
+    // Already so: nothing to ask. This also ends the round a refused change starts.
+    if (on != launchesAtLogin())
+        problem = setLaunchAtLogin(on).value_or(QString());
+    return launchesAtLogin();
+}
+
 Desktop::Desktop(QString identifier, QString program)
     : identifier_(std::move(identifier)), program_(std::move(program)) {
 }

@@ -29,6 +29,10 @@ void makeDefaultBrowser();
 std::optional<QString> setLaunchAtLogin(bool on);
 // Whether the application is registered to launch at login (not when it waits for approval).
 bool launchesAtLogin();
+// A launch-at-login switch moved to on: a change the system does not show yet is asked for, and
+// problem becomes its message (empty on success; left as it was when nothing was asked). Whether
+// it launches at login now, which a switch shows again after a refusal or a pending approval.
+bool switchLaunchAtLogin(bool on, QString& problem);
 
 // An application that opens links, as the system names it.
 struct App {

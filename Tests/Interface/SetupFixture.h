@@ -49,6 +49,7 @@ struct FakeSetupSystem {
     QSet<QString> extension;   // profile keys that have the extension
     std::optional<bool> safari;
     int safariAsked = 0;
+    std::vector<QStringList> askedToScript;
     std::deque<std::function<void()>> jobs;
 
     SetupModel::Facilities facilities() {
@@ -64,6 +65,7 @@ struct FakeSetupSystem {
             return safari;
         };
         made.background = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
+        made.askToScript = [this](const QStringList& bundleIDs) { askedToScript.push_back(bundleIDs); };
         return made;
     }
 

@@ -217,7 +217,11 @@ void GeneralModel::setColors(const QString& value) {
 
 QString GeneralModel::colorsText() const {
     const Prefs* p = prefs();
-    return p ? QString::fromUtf8(colorOption(p->colorMode()).text) : QString();
+    return p ? colorModeText(p->colorMode()) : QString();
+}
+
+QString GeneralModel::colorModeText(ColorMode mode) {
+    return QString::fromUtf8(colorOption(mode).text);
 }
 
 bool GeneralModel::pageSearch() const {
@@ -267,10 +271,7 @@ void GeneralModel::showProfile(const QString& key, bool shown) {
 void GeneralModel::setLoginItem(bool on) {
     if (measuring_)
         return;
-    // Already so: nothing to ask. This also ends the round a refused change starts.
-    if (on != SystemState::launchesAtLogin())
-        loginProblem_ = SystemState::setLaunchAtLogin(on).value_or(QString());
-    loginItem_ = SystemState::launchesAtLogin();
+    loginItem_ = SystemState::switchLaunchAtLogin(on, loginProblem_);
     emit loginChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interface/Settings/SettingsModel.h"
+#include "Store/ColorMode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,6 +79,8 @@ public:
     QString colors() const;
     void setColors(const QString& value);
     QString colorsText() const;
+    // The Colours row's description for a mode.
+    static QString colorModeText(ColorMode mode);
 
     bool pageSearch() const;
     void setPageSearch(bool on);

@@ -10,8 +10,11 @@ Item {
 
     property Item control
     property SettingsModel settings
+    // The setup window's pages ask the setup's model instead.
+    property SetupModel setup
     property string key
-    readonly property bool forced: settings !== null && key !== "" && settings.forced(key)
+    readonly property bool forced: key !== "" && ((settings !== null && settings.forced(key))
+                                                  || (setup !== null && setup.forced(key)))
     readonly property string reason: "Set by your organization"
 
     parent: control ? control.parent : null

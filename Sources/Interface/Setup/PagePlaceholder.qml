@@ -1,4 +1,7 @@
 import QtQuick
+import Brevanto
 
 // Stands for a setup page's content until the page exists.
-Item {}
+Item {
+    property SetupModel setup
+}

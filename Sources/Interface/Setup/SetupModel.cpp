@@ -10,6 +10,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/RunningApps.h"
 #include "Platform/SafariExtensions.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/WindowSystem.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
@@ -38,6 +39,13 @@ SetupModel::Facilities SetupModel::Facilities::system() {
     made.hasExtension = [](const Profile& profile) { return BrowserExtension::has(profile); };
     made.safariExtension = [] { return SafariExtensions::enabled(BrowserExtension::safariID()); };
     made.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    made.askToScript = [](const QStringList& bundleIDs) {
+        // The consent dialog blocks until answered, so it never runs on the main thread.
+        QThreadPool::globalInstance()->start([bundleIDs] {
+            for (const QString& bundleID : bundleIDs)
+                AppleEventsPermission::determine(bundleID, true);
+        });
+    };
     return made;
 }
 
@@ -54,6 +62,7 @@ SetupModel::SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyC
     diskAccess_ = facilities_.diskAccess();
     isDefault_ = facilities_.isDefault();
     mayClick_ = facilities_.mayClick();
+    loginItem_ = SystemState::launchesAtLogin();
     connect(&store_, &Store::indexChanged, this, &SetupModel::changed);
     connect(&store_, &Store::profilesChanged, this, &SetupModel::changed);
     connect(&prefs_, &Prefs::hotKeyLabelChanged, this, &SetupModel::changed);
@@ -129,6 +138,34 @@ QStringList SetupModel::withExtension() const {
     return keys;
 }
 
+QObject* SetupModel::prefsObject() const {
+    return &prefs_;
+}
+
+QStringList SetupModel::chromium() const {
+    return live() ? SetupView::chromium(store_.index()) : QStringList();
+}
+
+void SetupModel::askToScript() const {
+    if (live() && !runningChromium_.isEmpty() && facilities_.askToScript)
+        facilities_.askToScript(runningChromium_);
+}
+
+void SetupModel::setLoginItem(bool on) {
+    if (!live())
+        return;
+    loginItem_ = SystemState::switchLaunchAtLogin(on, loginProblem_);
+    emit loginChanged();
+}
+
+bool SetupModel::forced(const QString& key) const {
+    return live() && prefs_.d().isForced(key);
+}
+
+QString SetupModel::hotKeyProblem(quint32 keyCode, quint32 modifiers) const {
+    return hotKeyProblem_ ? hotKeyProblem_(keyCode, modifiers).value_or(QString()) : QString();
+}
+
 void SetupModel::go(int step) {
     if (!live())
         return;
@@ -201,25 +238,29 @@ void SetupModel::askScript() {
     if (askingScript_)
         return;
     askingScript_ = true;
-    const QStringList chromium = SetupView::chromium(store_.index());
-    ask<bool>(
-        [chromium, running = facilities_.runningApps, allowed = facilities_.mayScript] {
+    struct Answer {
+        QStringList running;
+        bool allowed = false;
+    };
+    ask<Answer>(
+        [chromium = SetupView::chromium(store_.index()), running = facilities_.runningApps,
+         allowed = facilities_.mayScript] {
+            Answer result;
             if (chromium.isEmpty())
-                return false;
+                return result;
             const QSet<QString> now = running();
-            bool any = false;
             for (const QString& bundleID : chromium) {
-                if (!now.contains(bundleID))
-                    continue;
-                any = true;
-                if (!allowed(bundleID))
-                    return false;
+                if (now.contains(bundleID))
+                    result.running.append(bundleID);
             }
-            return any;
+            result.allowed =
+                !result.running.isEmpty() && std::all_of(result.running.begin(), result.running.end(), allowed);
+            return result;
         },
-        [](SetupModel& model, bool answer) {
+        [](SetupModel& model, Answer answer) {
             model.askingScript_ = false;
-            model.mayScript_ = answer;
+            model.mayScript_ = answer.allowed;
+            model.runningChromium_ = std::move(answer.running);
             emit model.stateChanged();
         });
 }

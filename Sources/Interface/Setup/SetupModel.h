@@ -42,6 +42,12 @@ class SetupModel : public QObject {
     Q_PROPERTY(bool mayClick READ mayClick NOTIFY stateChanged)
     Q_PROPERTY(QStringList withExtension READ withExtension NOTIFY stateChanged)
     Q_PROPERTY(bool safariExtension READ safariExtension NOTIFY stateChanged)
+    Q_PROPERTY(QStringList chromium READ chromium NOTIFY changed)
+    Q_PROPERTY(QStringList runningChromium READ runningChromium NOTIFY stateChanged)
+    Q_PROPERTY(bool loginItem READ loginItem NOTIFY loginChanged)
+    Q_PROPERTY(QString loginProblem READ loginProblem NOTIFY loginChanged)
+    // The preferences, as a shortcut recorder takes them.
+    Q_PROPERTY(QObject* prefs READ prefsObject CONSTANT)
 public:
     using Page = SetupView::Page;
 
@@ -56,6 +62,8 @@ public:
         std::function<bool(const Profile& profile)> hasExtension;
         std::function<std::optional<bool>()> safariExtension;         // nothing: no state
         std::function<void(std::function<void()> work)> background;   // runs work off the main thread
+        // Lets the system ask the user about Apple events to these browsers; returns at once.
+        std::function<void(const QStringList& bundleIDs)> askToScript;
         // The system's own: SystemState, the window system, running applications, Apple events,
         // the extension on disk, Safari's extension manager, the global thread pool.
         static Facilities system();
@@ -89,6 +97,26 @@ public:
 
     const std::function<void()>& hotKeyChanged() const { return hotKeyChanged_; }
     Prefs& prefs() const { return prefs_; }
+    QObject* prefsObject() const;
+
+    // The index's Chromium-family browsers, and those of them running at the last re-check.
+    QStringList chromium() const;
+    QStringList runningChromium() const { return runningChromium_; }
+    // Asks the system about Apple events to the running Chromium-family browsers.
+    Q_INVOKABLE void askToScript() const;
+
+    // Launch at login: read from the system when the model is made, then only through the switch.
+    bool loginItem() const { return loginItem_; }
+    QString loginProblem() const { return loginProblem_; }
+    Q_INVOKABLE void setLoginItem(bool on);
+
+    // Whether an administrator forces the preference stored under key.
+    Q_INVOKABLE bool forced(const QString& key) const;
+
+    // Why a shortcut cannot work, as the shell judges it; "" when nothing stands in the way.
+    using HotKeyProblem = std::function<std::optional<QString>(quint32 keyCode, quint32 modifiers)>;
+    void setHotKeyProblem(HotKeyProblem problem) { hotKeyProblem_ = std::move(problem); }
+    QString hotKeyProblem(quint32 keyCode, quint32 modifiers) const;
 
     // Moves by step (+1, −1) among the pages shown, held at both ends, and saves the page.
     Q_INVOKABLE void go(int step);
@@ -109,6 +137,7 @@ signals:
     void finished(bool settingsNext);
     // The resolved look changed: the page content is made anew.
     void lookChanged();
+    void loginChanged();
 
 private:
     bool live() const { return self_ != nullptr; }
@@ -134,6 +163,10 @@ private:
     bool mayClick_ = false;
     QSet<QString> withExtension_;
     bool safariExtension_ = false;
+    QStringList runningChromium_;
+    bool loginItem_ = false;
+    QString loginProblem_;
+    HotKeyProblem hotKeyProblem_;
 
     bool askingScript_ = false;
     bool askingExtensions_ = false;

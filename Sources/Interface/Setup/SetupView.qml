@@ -22,6 +22,8 @@ Rectangle {
 
     // The content of a page. Placeholders until the pages exist.
     function contentFor(page: string): url {
+        if (page === "choices")
+            return Qt.resolvedUrl("ChoicesPage.qml");
         return page === "" ? "" : Qt.resolvedUrl("PagePlaceholder.qml");
     }
 
@@ -134,6 +136,13 @@ Rectangle {
                         width: parent.width
                         height: item ? (item as Item).implicitHeight : 0
                         source: root.contentFor(root.setup.page)
+                    }
+                    // Every page takes the setup's model.
+                    Binding {
+                        target: content.item
+                        property: "setup"
+                        value: root.setup
+                        when: content.status === Loader.Ready
                     }
                 }
                 Item {

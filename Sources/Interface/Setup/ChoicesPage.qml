@@ -1,0 +1,178 @@
+import QtQuick
+import Brevanto
+
+// The setup's choices page: the panel's shortcut, profile order, colours and launch at login; then
+// the link-handling switches, each of which an administrator may force. Every control writes at
+// once; a switch shows the stored value again after each change (a forced or refused change
+// leaves it as it was). "Switch to an open tab" shows only with a Chromium-family browser.
+Column {
+    id: page
+
+    property SetupModel setup
+
+    spacing: 16
+
+    ChoicesModel {
+        id: choices
+        setup: page.setup
+    }
+
+    SettingsGroup {
+        objectName: "everyday"
+        width: page.width
+
+        SettingsRow {
+            objectName: "openPanel"
+            label: "Open the panel"
+            desc: choices.panelText
+
+            HotKeyRecorder {
+                objectName: "panelShortcut"
+                prefs: page.setup ? page.setup.prefs : null
+                kind: "panel"
+                onChanged: choices.shortcutRecorded()
+            }
+        }
+        SettingsRow {
+            objectName: "profileOrder"
+            label: "Profile order"
+            desc: "Which profiles come first in the panel."
+            divider: true
+
+            OptionMenu {
+                objectName: "orderMenu"
+                name: "Profile order"
+                options: choices.orders
+                value: choices.order
+                onChosen: value => choices.order = value
+            }
+        }
+        SettingsRow {
+            objectName: "colours"
+            label: "Colours"
+            desc: choices.colorsText
+            divider: true
+
+            OptionMenu {
+                objectName: "colourMenu"
+                name: "Colours"
+                options: choices.colorModes
+                value: choices.colors
+                onChosen: value => choices.colors = value
+            }
+        }
+        SettingsRow {
+            objectName: "launchAtLogin"
+            label: "Launch at login"
+            desc: page.setup && page.setup.loginProblem !== "" ? page.setup.loginProblem
+                : "Starts in the menu bar, so links always have somewhere to go."
+            divider: true
+
+            MockSwitch {
+                objectName: "loginSwitch"
+                label: "Launch at login"
+                checked: page.setup ? page.setup.loginItem : false
+                onToggled: {
+                    page.setup.setLoginItem(checked);
+                    checked = Qt.binding(() => page.setup ? page.setup.loginItem : false);
+                }
+            }
+        }
+    }
+
+    SettingsGroup {
+        objectName: "links"
+        width: page.width
+
+        SettingsRow {
+            label: "Remove tracking from links"
+            desc: "Drops parameters like utm_source before a link opens."
+
+            MockSwitch {
+                id: cleanLinks
+                objectName: "cleanLinks"
+                label: "Remove tracking from links"
+                checked: choices.cleanLinks
+                onToggled: {
+                    choices.cleanLinks = checked;
+                    checked = Qt.binding(() => choices.cleanLinks);
+                }
+            }
+            Managed {
+                control: cleanLinks
+                setup: page.setup
+                key: "cleanLinks"
+            }
+        }
+        SettingsRow {
+            label: "Expand short links"
+            desc: choices.expandText
+            divider: true
+
+            MockSwitch {
+                id: expandShortLinks
+                objectName: "expandShortLinks"
+                label: "Expand short links"
+                checked: choices.expandShortLinks
+                onToggled: {
+                    choices.expandShortLinks = checked;
+                    checked = Qt.binding(() => choices.expandShortLinks);
+                }
+            }
+            Managed {
+                control: expandShortLinks
+                setup: page.setup
+                key: "expandShortLinks"
+            }
+        }
+        SettingsRow {
+            objectName: "reuseTabsRow"
+            visible: page.setup !== null && page.setup.chromium.length > 0
+            label: "Switch to an open tab"
+            desc: "If the link is already open in that profile, go to its tab."
+            // Nothing here can see another browser's tabs.
+            unavailable: true
+            divider: true
+
+            MockSwitch {
+                id: reuseTabs
+                objectName: "reuseTabs"
+                label: "Switch to an open tab"
+                checked: choices.reuseTabs
+                onToggled: {
+                    choices.reuseTabs = checked;
+                    checked = Qt.binding(() => choices.reuseTabs);
+                }
+            }
+            Managed {
+                control: reuseTabs
+                setup: page.setup
+                key: "reuseTabs"
+            }
+        }
+        SettingsRow {
+            objectName: "spotlightRow"
+            label: "Show your sites in Spotlight"
+            desc: "Type a site or a profile in Spotlight to open it in the right profile."
+            // No search index here takes the sites.
+            unavailable: true
+            divider: true
+
+            MockSwitch {
+                id: spotlight
+                objectName: "spotlight"
+                label: "Show your sites in Spotlight"
+                checked: choices.spotlight
+                onToggled: {
+                    choices.spotlight = checked;
+                    checked = Qt.binding(() => choices.spotlight);
+                }
+            }
+            Managed {
+                control: spotlight
+                setup: page.setup
+                key: "spotlight"
+            }
+        }
+    }
+}
