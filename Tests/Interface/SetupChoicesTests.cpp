@@ -25,23 +25,24 @@ protected:
 TEST_F(SetupChoicesTest, TheLinkGroupHasTheTabRowOnlyWithAChromiumBrowser) {
     install({safariWith({"Personal"})});
     open("choices");
-    EXPECT_EQ(labels("everyday"), Labels({{"Open the panel", false},
-                                          {"Profile order", true},
-                                          {"Colours", true},
-                                          {"Launch at login", true}}));
-    EXPECT_EQ(labels("links"), Labels({{"Remove tracking from links", false},
-                                       {"Expand short links", true},
-                                       {"Show your sites in Spotlight", true}}));
+    EXPECT_EQ(
+        labels("everyday"),
+        Labels({{"Open the panel", false}, {"Profile order", true}, {"Colours", true}, {"Launch at login", true}}));
+    EXPECT_EQ(labels("links"),
+              Labels({{"Remove tracking from links", false},
+                      {"Expand short links", true},
+                      {"Show your sites in Spotlight", true}}));
     const std::vector<Row> links = rows("links");
     EXPECT_EQ(links[1].desc, "Finds where bit.ly and tinyurl.com links go, to pick the profile for that site.");
     // No search index here: the switch stays, the note is its description.
     EXPECT_EQ(links[2].desc, "Not available on Linux.");
 
     install({safariWith({"Personal"}), chromeWith({"Default"})});
-    EXPECT_EQ(labels("links"), Labels({{"Remove tracking from links", false},
-                                       {"Expand short links", true},
-                                       {"Switch to an open tab", true},
-                                       {"Show your sites in Spotlight", true}}));
+    EXPECT_EQ(labels("links"),
+              Labels({{"Remove tracking from links", false},
+                      {"Expand short links", true},
+                      {"Switch to an open tab", true},
+                      {"Show your sites in Spotlight", true}}));
     EXPECT_EQ(unnamedControls(*window), QStringList());
 }
 

@@ -114,9 +114,8 @@ protected:
         if (!from || !from->isVisible())
             return;
         if (QString(from->metaObject()->className()).startsWith("SettingsRow")) {
-            into.push_back(
-                {from->property("label").toString(), from->property("shownDesc").toString(),
-                 from->property("divider").toBool()});
+            into.push_back({from->property("label").toString(), from->property("shownDesc").toString(),
+                            from->property("divider").toBool()});
             return;
         }
         for (QQuickItem* child : from->childItems())

@@ -5,6 +5,7 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Settings/SettingsTabs.h"
+#include "Interface/Setup/SetupSummary.h"
 #include "Platform/AppNotices.h"
 #include "Platform/AppleEventsPermission.h"
 #include "Platform/MainQueue.h"
@@ -67,6 +68,9 @@ SetupModel::SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyC
     connect(&store_, &Store::profilesChanged, this, &SetupModel::changed);
     connect(&prefs_, &Prefs::hotKeyLabelChanged, this, &SetupModel::changed);
     connect(&prefs_, &Prefs::lookChanged, this, &SetupModel::lookChanged);
+    connect(&prefs_, &Prefs::pageSearchChanged, this, &SetupModel::summaryChanged);
+    connect(this, &SetupModel::changed, this, &SetupModel::summaryChanged);
+    connect(this, &SetupModel::stateChanged, this, &SetupModel::summaryChanged);
 }
 
 SetupModel::~SetupModel() {
@@ -136,6 +140,31 @@ QStringList SetupModel::withExtension() const {
     QStringList keys(withExtension_.begin(), withExtension_.end());
     keys.sort();
     return keys;
+}
+
+QVariantList SetupModel::summary() const {
+    QVariantList result;
+    if (!live())
+        return result;
+    const auto index = store_.index();
+    SetupView::SummaryFacts facts;
+    facts.diskAccess = diskAccess_;
+    facts.safariBlocked = safariBlocked_;
+    facts.isDefault = isDefault_;
+    facts.hasChromium = !chromium().isEmpty();
+    facts.mayScript = mayScript_;
+    facts.mayClick = mayClick_;
+    facts.extensionProfiles = extensionProfiles();
+    facts.withExtension = withExtension_;
+    facts.offeredInSafari = index && BrowserExtension::offeredInSafari(index->browsers());
+    facts.safariExtension = safariExtension_;
+    facts.pageSearch = prefs_.pageSearch();
+    for (const SetupView::SummaryRow& row : SetupView::summary(facts))
+        result.append(QVariantMap{{QStringLiteral("label"), row.label},
+                                  {QStringLiteral("text"), row.text},
+                                  {QStringLiteral("ok"), row.ok},
+                                  {QStringLiteral("divider"), row.divider}});
+    return result;
 }
 
 QObject* SetupModel::prefsObject() const {

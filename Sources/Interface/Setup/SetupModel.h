@@ -42,6 +42,7 @@ class SetupModel : public QObject {
     Q_PROPERTY(bool mayClick READ mayClick NOTIFY stateChanged)
     Q_PROPERTY(QStringList withExtension READ withExtension NOTIFY stateChanged)
     Q_PROPERTY(bool safariExtension READ safariExtension NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(QStringList chromium READ chromium NOTIFY changed)
     Q_PROPERTY(QStringList runningChromium READ runningChromium NOTIFY stateChanged)
     Q_PROPERTY(bool loginItem READ loginItem NOTIFY loginChanged)
@@ -99,6 +100,9 @@ public:
     Prefs& prefs() const { return prefs_; }
     QObject* prefsObject() const;
 
+    // The last page's rows: {label, text, ok, divider}.
+    QVariantList summary() const;
+
     // The index's Chromium-family browsers, and those of them running at the last re-check.
     QStringList chromium() const;
     QStringList runningChromium() const { return runningChromium_; }
@@ -138,6 +142,7 @@ signals:
     // The resolved look changed: the page content is made anew.
     void lookChanged();
     void loginChanged();
+    void summaryChanged();
 
 private:
     bool live() const { return self_ != nullptr; }

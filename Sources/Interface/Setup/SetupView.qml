@@ -24,6 +24,8 @@ Rectangle {
     function contentFor(page: string): url {
         if (page === "choices")
             return Qt.resolvedUrl("ChoicesPage.qml");
+        if (page === "done")
+            return Qt.resolvedUrl("SummaryPage.qml");
         return page === "" ? "" : Qt.resolvedUrl("PagePlaceholder.qml");
     }
 

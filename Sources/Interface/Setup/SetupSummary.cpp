@@ -1,0 +1,51 @@
+#include "Interface/Setup/SetupSummary.h"
+
+#include "Interface/Setup/SetupPages.h"
+
+namespace SetupView {
+
+namespace {
+
+const QString unavailable = QStringLiteral("Not available on Linux");
+
+SummaryRow status(const QString& label, bool done, const QString& place) {
+    if (done)
+        return {label, QStringLiteral("Done"), true};
+    return {label, place.isEmpty() ? unavailable : QStringLiteral("Not yet · %1").arg(place), false};
+}
+
+}
+
+std::vector<SummaryRow> summary(const SummaryFacts& facts) {
+    std::vector<SummaryRow> rows;
+    const QString general = QStringLiteral("Settings › General");
+    const QString links = QStringLiteral("Settings › Links");
+    rows.push_back(status(QStringLiteral("Read browser history"), facts.diskAccess, general));
+    if (facts.safariBlocked)
+        rows.push_back(status(QStringLiteral("Read Safari history"), false, general));
+    rows.push_back(status(QStringLiteral("Default browser"), facts.isDefault, links));
+    // Neither scripting the browsers nor driving their windows exists here.
+    if (facts.hasChromium)
+        rows.push_back(status(QStringLiteral("Control Chrome"), facts.mayScript, {}));
+    rows.push_back(status(QStringLiteral("Accessibility"), facts.mayClick, {}));
+    if (!facts.extensionProfiles.empty()) {
+        qsizetype added = 0;
+        for (const ProfilePtr& profile : facts.extensionProfiles)
+            added += facts.withExtension.contains(profile->key()) ? 1 : 0;
+        const qsizetype all = qsizetype(facts.extensionProfiles.size());
+        const QString label = extensionBrowsers(facts.extensionProfiles) + QStringLiteral(" extension");
+        if (added == all)
+            rows.push_back({label, QStringLiteral("In every profile"), true});
+        else
+            rows.push_back({label, QStringLiteral("In %1 of %2 profiles").arg(added).arg(all), false});
+    }
+    if (facts.offeredInSafari)
+        rows.push_back(status(QStringLiteral("Safari extension"), facts.safariExtension, {}));
+    rows.push_back({QStringLiteral("Search pages you visited"),
+                    facts.pageSearch ? QStringLiteral("On") : QStringLiteral("Off · ") + general, false});
+    for (size_t i = 1; i < rows.size(); ++i)
+        rows[i].divider = true;
+    return rows;
+}
+
+}
