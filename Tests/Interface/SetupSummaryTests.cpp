@@ -25,8 +25,8 @@ protected:
         std::vector<Shown> result;
         for (const QVariant& each : window->model().summary()) {
             const QVariantMap row = each.toMap();
-            result.push_back({row["label"].toString(), row["text"].toString(), row["ok"].toBool(),
-                              row["divider"].toBool()});
+            result.push_back(
+                {row["label"].toString(), row["text"].toString(), row["ok"].toBool(), row["divider"].toBool()});
         }
         return result;
     }
@@ -35,10 +35,11 @@ protected:
 TEST_F(SetupSummaryTest, NothingGrantedGivesFourRows) {
     install({safariWith({"Personal"})});
     open("done");
-    EXPECT_EQ(summary(), std::vector<Shown>({{"Read browser history", "Not yet · Settings › General", false, false},
-                                             {"Default browser", "Not yet · Settings › Links", false, true},
-                                             {"Accessibility", "Not available on Linux", false, true},
-                                             {"Search pages you visited", "Off · Settings › General", false, true}}));
+    EXPECT_EQ(summary(),
+              std::vector<Shown>({{"Read browser history", "Not yet · Settings › General", false, false},
+                                  {"Default browser", "Not yet · Settings › Links", false, true},
+                                  {"Accessibility", "Not available on Linux", false, true},
+                                  {"Search pages you visited", "Off · Settings › General", false, true}}));
     // The page draws exactly these rows.
     std::vector<Row> drawn = rows("summary");
     ASSERT_EQ(drawn.size(), 4u);
@@ -89,7 +90,8 @@ TEST(SetupSummary, RowsForEachState) {
     QStringList texts;
     for (const SetupView::SummaryRow& row : SetupView::summary(facts))
         texts << row.label + ": " + row.text;
-    EXPECT_EQ(texts, QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
-                                  "Default browser: Done", "Control Chrome: Done", "Accessibility: Done",
-                                  "Safari extension: Done", "Search pages you visited: Off · Settings › General"}));
+    EXPECT_EQ(texts,
+              QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
+                           "Default browser: Done", "Control Chrome: Done", "Accessibility: Done",
+                           "Safari extension: Done", "Search pages you visited: Off · Settings › General"}));
 }

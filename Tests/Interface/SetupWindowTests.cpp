@@ -133,7 +133,7 @@ TEST_F(SetupWindowTest, TheCloseButtonEndsSetupATurnLaterAndOnce) {
 TEST_F(SetupWindowTest, ReturnActsAsNextThenAsStart) {
     open();
     show();
-    EXPECT_EQ(buttons(), QStringList({"Pause colour animation", "Skip setup", "Next"}));
+    EXPECT_EQ(buttons(), QStringList({"Pause colour animation", "Set as default browser", "Skip setup", "Next"}));
     const QStringList walk{"browsers", "pageSearch", "choices", "done"};
     for (const QString& expected : walk) {
         QTest::keyClick(window.get(), Qt::Key_Return);

@@ -167,6 +167,20 @@ QVariantList SetupModel::summary() const {
     return result;
 }
 
+QString SetupModel::accessibilityText() const {
+    const auto index = live() ? store_.index() : nullptr;
+    const bool safariProfiles = index && BrowserExtension::offeredInSafari(index->browsers());
+    return QStringLiteral("Brings a profile's open window forward when you pick it, instead of opening another")
+        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window). ")
+                          : QStringLiteral(". "))
+        + QStringLiteral("macOS lists it under Privacy & Security › Accessibility.");
+}
+
+void SetupModel::makeDefaultBrowser() const {
+    if (live())
+        SystemState::makeDefaultBrowser();
+}
+
 QObject* SetupModel::prefsObject() const {
     return &prefs_;
 }

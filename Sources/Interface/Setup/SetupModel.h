@@ -44,6 +44,7 @@ class SetupModel : public QObject {
     Q_PROPERTY(bool safariExtension READ safariExtension NOTIFY stateChanged)
     Q_PROPERTY(QVariantList summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(QStringList chromium READ chromium NOTIFY changed)
+    Q_PROPERTY(QString accessibilityText READ accessibilityText NOTIFY changed)
     Q_PROPERTY(QStringList runningChromium READ runningChromium NOTIFY stateChanged)
     Q_PROPERTY(bool loginItem READ loginItem NOTIFY loginChanged)
     Q_PROPERTY(QString loginProblem READ loginProblem NOTIFY loginChanged)
@@ -102,6 +103,11 @@ public:
 
     // The last page's rows: {label, text, ok, divider}.
     QVariantList summary() const;
+
+    // The browsers page's Accessibility row: Safari's profiles are named when there are several.
+    QString accessibilityText() const;
+    // Asks to become the default browser; the re-check shows whether it did.
+    Q_INVOKABLE void makeDefaultBrowser() const;
 
     // The index's Chromium-family browsers, and those of them running at the last re-check.
     QStringList chromium() const;

@@ -22,6 +22,10 @@ Rectangle {
 
     // The content of a page. Placeholders until the pages exist.
     function contentFor(page: string): url {
+        if (page === "permissions")
+            return Qt.resolvedUrl("PermissionsPage.qml");
+        if (page === "browsers")
+            return Qt.resolvedUrl("BrowsersPage.qml");
         if (page === "choices")
             return Qt.resolvedUrl("ChoicesPage.qml");
         if (page === "done")

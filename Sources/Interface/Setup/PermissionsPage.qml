@@ -1,0 +1,58 @@
+import QtQuick
+import Brevanto
+
+// The setup's first page: Full Disk Access, then the default-browser role, each in a step card
+// that is current until its step is done. Nothing here grants folder access, so the note stands
+// where the button to the system's settings would be.
+Column {
+    id: page
+
+    property SetupModel setup
+    readonly property bool diskAccess: setup !== null && setup.diskAccess
+    readonly property bool isDefault: setup !== null && setup.isDefault
+
+    spacing: 16
+
+    StepCard {
+        objectName: "diskCard"
+        width: page.width
+        active: !page.diskAccess
+
+        PermissionStep {
+            objectName: "diskStep"
+            n: 1
+            done: page.diskAccess
+            active: !page.diskAccess
+            title: "Let Brevanto read browser history"
+            doneText: "Full Disk Access is on. Picks now use your history and sign-ins."
+            desc: "To know which profile you use for each site, it reads your browsers' history and cookie names on this Mac. Nothing is uploaded."
+
+            NotAvailable {
+                objectName: "noDiskSettings"
+            }
+        }
+    }
+    StepCard {
+        objectName: "defaultCard"
+        width: page.width
+        active: page.diskAccess && !page.isDefault
+
+        PermissionStep {
+            objectName: "defaultStep"
+            n: 2
+            done: page.isDefault
+            active: page.diskAccess && !page.isDefault
+            title: "Send clicked links here"
+            doneText: "Brevanto is your default browser."
+            desc: "Make Brevanto your default browser so links from Slack, Mail and everywhere else open in the right profile."
+
+            SetupButton {
+                objectName: "makeDefault"
+                icon: "globe"
+                text: "Set as default browser"
+                primary: page.diskAccess
+                onClicked: page.setup.makeDefaultBrowser()
+            }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#include "Interface/SetupPageFixture.h"
+#include "Support/Accessibility.h"
+
+class SetupPermissionsTest : public SetupPageTest {};
+
+TEST_F(SetupPermissionsTest, TheCurrentCardFollowsWhatIsGranted) {
+    struct Case {
+        bool diskAccess;
+        bool isDefault;
+        bool diskActive;
+        bool defaultActive;
+        bool buttonPrimary;
+    } cases[] = {
+        {false, false, true, false, false},
+        {true, false, false, true, true},
+        {false, true, true, false, false},
+        {true, true, false, false, true},
+    };
+    for (const Case& each : cases) {
+        const std::string what = "disk " + std::to_string(each.diskAccess) + ", default " + std::to_string(each.isDefault);
+        system.diskAccess = each.diskAccess;
+        system.isDefault = each.isDefault;
+        open("permissions");
+        EXPECT_EQ(read("diskCard", "active").toBool(), each.diskActive) << what;
+        EXPECT_EQ(read("defaultCard", "active").toBool(), each.defaultActive) << what;
+        EXPECT_EQ(read("diskStep", "done").toBool(), each.diskAccess) << what;
+        EXPECT_EQ(read("defaultStep", "done").toBool(), each.isDefault) << what;
+        EXPECT_EQ(read("defaultStep", "active").toBool(), each.defaultActive) << what;
+        // No page grants folder access here: the note stands in place of the button.
+        EXPECT_EQ(read("noDiskSettings", "visible").toBool(), !each.diskAccess) << what;
+        EXPECT_EQ(read("makeDefault", "visible").toBool(), !each.isDefault) << what;
+        if (!each.isDefault) {
+            EXPECT_EQ(read("makeDefault", "primary").toBool(), each.buttonPrimary) << what;
+        }
+        EXPECT_EQ(unnamedControls(*window), QStringList()) << what;
+        window.reset();
+    }
+}
+
+TEST_F(SetupPermissionsTest, TheDefaultBrowserButtonAsksAndTheReCheckShowsIt) {
+    open("permissions");
+    EXPECT_EQ(read("defaultStep", "desc"),
+              "Make Brevanto your default browser so links from Slack, Mail and everywhere else open in the right "
+              "profile.");
+    ASSERT_TRUE(press("Set as default browser"));
+    EXPECT_EQ(login->madeDefault, 1);
+    EXPECT_FALSE(read("defaultStep", "done").toBool());   // only the re-check tells
+    system.isDefault = true;
+    tick();
+    EXPECT_TRUE(read("defaultStep", "done").toBool());
+}
+
+TEST_F(SetupPermissionsTest, TheBrowserRowsFollowTheIndexAndTheRunningBrowsers) {
+    const QString first = "Brings a profile's open window forward when you pick it, instead of opening another. "
+                          "macOS lists it under Privacy & Security › Accessibility.";
+    // No index: only Accessibility, without a divider, in its first form.
+    open("browsers");
+    EXPECT_FALSE(read("controlChrome", "visible").toBool());
+    EXPECT_FALSE(read("accessibility", "divider").toBool());
+    EXPECT_EQ(read("accessibility", "desc"), first);
+    window.reset();
+
+    const BrowserPtr edge = setupBrowser("Edge", "com.microsoft.edgemac", Family::chromium, {"Default"});
+    install({chromeWith({"Default"}), edge, safariWith({"Personal", "Work"})});
+    open("browsers");
+    EXPECT_TRUE(read("controlChrome", "visible").toBool());
+    EXPECT_TRUE(read("accessibility", "divider").toBool());
+    EXPECT_EQ(read("controlChrome", "desc"),
+              "Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running.");
+    EXPECT_EQ(read("accessibility", "desc"),
+              "Brings a profile's open window forward when you pick it, instead of opening another, and opens links "
+              "in the right Safari profile (File › New Window). macOS lists it under Privacy & Security › "
+              "Accessibility.");
+    // Started: the other description at the next re-check; allowed by both running: "Allowed".
+    system.running = {"com.google.Chrome"};
+    tick();
+    EXPECT_TRUE(read("controlChrome", "desc").toString().startsWith("Brings the window with the link forward"));
+    system.running.insert("com.microsoft.edgemac");
+    system.allowed = {"com.google.Chrome"};
+    system.mayClick = true;
+    tick();
+    EXPECT_FALSE(window->model().mayScript());
+    system.allowed.insert("com.microsoft.edgemac");
+    tick();
+    EXPECT_TRUE(window->model().mayScript());
+    QStringList oks;
+    for (const A11y::Item& each : A11y::items(window.get()))
+        oks << each.name;
+    EXPECT_EQ(oks.count("Allowed"), 2);
+}
