@@ -50,6 +50,7 @@ struct FakeSetupSystem {
     std::optional<bool> safari;
     int safariAsked = 0;
     std::vector<QStringList> askedToScript;
+    std::vector<std::pair<QString, QString>> opened;   // profile key, link
     std::deque<std::function<void()>> jobs;
 
     SetupModel::Facilities facilities() {
@@ -66,6 +67,9 @@ struct FakeSetupSystem {
         };
         made.background = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
         made.askToScript = [this](const QStringList& bundleIDs) { askedToScript.push_back(bundleIDs); };
+        made.open = [this](const ProfilePtr& profile, const QString& link) {
+            opened.push_back({profile->key(), link});
+        };
         return made;
     }
 

@@ -17,7 +17,8 @@ TEST_F(SetupPermissionsTest, TheCurrentCardFollowsWhatIsGranted) {
         {true, true, false, false, true},
     };
     for (const Case& each : cases) {
-        const std::string what = "disk " + std::to_string(each.diskAccess) + ", default " + std::to_string(each.isDefault);
+        const std::string what =
+            "disk " + std::to_string(each.diskAccess) + ", default " + std::to_string(each.isDefault);
         system.diskAccess = each.diskAccess;
         system.isDefault = each.isDefault;
         open("permissions");

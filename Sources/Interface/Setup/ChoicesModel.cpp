@@ -23,7 +23,8 @@ void ChoicesModel::setSetup(SetupModel* setup) {
                    << connect(&p, &Prefs::cleanLinksChanged, this, changed)
                    << connect(&p, &Prefs::expandShortLinksChanged, this, changed)
                    << connect(&p, &Prefs::reuseTabsChanged, this, changed)
-                   << connect(&p, &Prefs::spotlightChanged, this, changed);
+                   << connect(&p, &Prefs::spotlightChanged, this, changed)
+                   << connect(&p, &Prefs::pageSearchChanged, this, changed);
     }
     emit setupChanged();
     emit prefsChanged();
@@ -128,6 +129,17 @@ bool ChoicesModel::spotlight() const {
 void ChoicesModel::setSpotlight(bool on) {
     if (Prefs* p = prefs())
         p->setSpotlight(on);
+    emit prefsChanged();
+}
+
+bool ChoicesModel::pageSearch() const {
+    const Prefs* p = prefs();
+    return p && p->pageSearch();
+}
+
+void ChoicesModel::setPageSearch(bool on) {
+    if (Prefs* p = prefs())
+        p->setPageSearch(on);
     emit prefsChanged();
 }
 

@@ -8,8 +8,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// What the setup's choices page shows and writes: the panel shortcut's row, the profile order and
-// colour pickers, and the four link-handling switches, all read from and written to the
+// What the setup's choices and page-search pages show and write: the panel shortcut's row, the profile order and
+// colour pickers, the four link-handling switches and page search, all read from and written to the
 // preferences at once. Turning "Switch to an open tab" on asks the system now about Apple events
 // to the running Chromium-family browsers. Main thread only.
 class ChoicesModel : public QObject {
@@ -27,6 +27,7 @@ class ChoicesModel : public QObject {
     Q_PROPERTY(bool expandShortLinks READ expandShortLinks WRITE setExpandShortLinks NOTIFY prefsChanged)
     Q_PROPERTY(bool reuseTabs READ reuseTabs WRITE setReuseTabs NOTIFY prefsChanged)
     Q_PROPERTY(bool spotlight READ spotlight WRITE setSpotlight NOTIFY prefsChanged)
+    Q_PROPERTY(bool pageSearch READ pageSearch WRITE setPageSearch NOTIFY prefsChanged)
 public:
     explicit ChoicesModel(QObject* parent = nullptr);
 
@@ -53,6 +54,8 @@ public:
     void setReuseTabs(bool on);
     bool spotlight() const;
     void setSpotlight(bool on);
+    bool pageSearch() const;
+    void setPageSearch(bool on);
 
     // A shortcut was recorded: the shell registers the shortcuts again and its problem may differ.
     Q_INVOKABLE void shortcutRecorded();

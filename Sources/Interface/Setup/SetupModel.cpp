@@ -6,6 +6,8 @@
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Setup/SetupSummary.h"
+#include "Links/BrowserTabs.h"
+#include "Links/Opener.h"
 #include "Platform/AppNotices.h"
 #include "Platform/AppleEventsPermission.h"
 #include "Platform/MainQueue.h"
@@ -18,6 +20,7 @@
 #include "Store/SystemState.h"
 
 #include <QThreadPool>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -40,12 +43,9 @@ SetupModel::Facilities SetupModel::Facilities::system() {
     made.hasExtension = [](const Profile& profile) { return BrowserExtension::has(profile); };
     made.safariExtension = [] { return SafariExtensions::enabled(BrowserExtension::safariID()); };
     made.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    made.askToScript = [](const QStringList& bundleIDs) {
-        // The consent dialog blocks until answered, so it never runs on the main thread.
-        QThreadPool::globalInstance()->start([bundleIDs] {
-            for (const QString& bundleID : bundleIDs)
-                AppleEventsPermission::determine(bundleID, true);
-        });
+    made.askToScript = [](const QStringList& bundleIDs) { Opener::askToScript(bundleIDs); };
+    made.open = [](const ProfilePtr& profile, const QString& link) {
+        Opener::open(profile, link, false, [](const Opener::Outcome&) {});
     };
     return made;
 }
@@ -165,6 +165,44 @@ QVariantList SetupModel::summary() const {
                                   {QStringLiteral("ok"), row.ok},
                                   {QStringLiteral("divider"), row.divider}});
     return result;
+}
+
+QVariantList SetupModel::extensionRows() const {
+    QVariantList result;
+    const std::vector<ProfilePtr> profiles = extensionProfiles();
+    const bool named = SetupView::extensionBrowserNames(profiles).size() > 1;
+    for (const ProfilePtr& profile : profiles)
+        result.append(QVariantMap{{QStringLiteral("key"), profile->key()},
+                                  {QStringLiteral("profile"), QVariant::fromValue(ProfileValue(profile))},
+                                  {QStringLiteral("name"), profile->name()},
+                                  {QStringLiteral("browser"), named ? profile->browser().name() : QString()}});
+    return result;
+}
+
+QString SetupModel::extensionStatus() const {
+    const std::vector<ProfilePtr> profiles = extensionProfiles();
+    const auto added = std::count_if(profiles.begin(), profiles.end(),
+                                     [this](const ProfilePtr& each) { return withExtension_.contains(each->key()); });
+    if (size_t(added) == profiles.size())
+        return QStringLiteral("Added in every profile.");
+    return QStringLiteral("Added in %1 of %2 profiles.").arg(added).arg(profiles.size());
+}
+
+void SetupModel::addExtension(const QString& key) const {
+    if (!live() || !facilities_.open)
+        return;
+    for (const ProfilePtr& profile : extensionProfiles()) {
+        if (profile->key() != key)
+            continue;
+        std::optional<QString> link = BrowserExtension::storeURL(*profile);
+        if (!link) {
+            if (const auto addOn = BrowserExtension::bundledFirefoxAddOn())
+                link = QUrl::fromLocalFile(*addOn).toString(QUrl::FullyEncoded);
+        }
+        if (link)
+            facilities_.open(profile, *link);
+        return;
+    }
 }
 
 QString SetupModel::accessibilityText() const {

@@ -45,6 +45,8 @@ class SetupModel : public QObject {
     Q_PROPERTY(QVariantList summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(QStringList chromium READ chromium NOTIFY changed)
     Q_PROPERTY(QString accessibilityText READ accessibilityText NOTIFY changed)
+    Q_PROPERTY(QVariantList extensionRows READ extensionRows NOTIFY changed)
+    Q_PROPERTY(QString extensionStatus READ extensionStatus NOTIFY summaryChanged)
     Q_PROPERTY(QStringList runningChromium READ runningChromium NOTIFY stateChanged)
     Q_PROPERTY(bool loginItem READ loginItem NOTIFY loginChanged)
     Q_PROPERTY(QString loginProblem READ loginProblem NOTIFY loginChanged)
@@ -66,6 +68,8 @@ public:
         std::function<void(std::function<void()> work)> background;   // runs work off the main thread
         // Lets the system ask the user about Apple events to these browsers; returns at once.
         std::function<void(const QStringList& bundleIDs)> askToScript;
+        // Opens the link in the profile.
+        std::function<void(const ProfilePtr& profile, const QString& link)> open;
         // The system's own: SystemState, the window system, running applications, Apple events,
         // the extension on disk, Safari's extension manager, the global thread pool.
         static Facilities system();
@@ -106,6 +110,13 @@ public:
 
     // The browsers page's Accessibility row: Safari's profiles are named when there are several.
     QString accessibilityText() const;
+    // The extension page's rows, {key, profile, name, browser}; browser is empty unless the
+    // profiles come from more than one browser. The count of profiles that have it.
+    QVariantList extensionRows() const;
+    QString extensionStatus() const;
+    // Opens where the extension is added in that profile: its store page, else the add-on file.
+    Q_INVOKABLE void addExtension(const QString& key) const;
+
     // Asks to become the default browser; the re-check shows whether it did.
     Q_INVOKABLE void makeDefaultBrowser() const;
 

@@ -20,17 +20,23 @@ Rectangle {
             setup.go(1);
     }
 
-    // The content of a page. Placeholders until the pages exist.
+    // The content of a page.
     function contentFor(page: string): url {
         if (page === "permissions")
             return Qt.resolvedUrl("PermissionsPage.qml");
         if (page === "browsers")
             return Qt.resolvedUrl("BrowsersPage.qml");
+        if (page === "addExtension")
+            return Qt.resolvedUrl("ExtensionPage.qml");
+        if (page === "safari")
+            return Qt.resolvedUrl("SafariPage.qml");
+        if (page === "pageSearch")
+            return Qt.resolvedUrl("PageSearchPage.qml");
         if (page === "choices")
             return Qt.resolvedUrl("ChoicesPage.qml");
         if (page === "done")
             return Qt.resolvedUrl("SummaryPage.qml");
-        return page === "" ? "" : Qt.resolvedUrl("PagePlaceholder.qml");
+        return "";
     }
 
     width: 580
