@@ -110,9 +110,14 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
              safariWith({"Personal", "Work"}), containers});
     system.running = {"com.google.Chrome", "com.microsoft.edgemac"};
     const auto before = [&] {
-        return QVariantList{prefs->cleanLinks(),    prefs->expandShortLinks(),          prefs->reuseTabs(),
-                            prefs->spotlight(),     prefs->pageSearch(),                prefs->hotKeyLabel(),
-                            rawValue(prefs->profileOrder()), rawValue(prefs->colorMode())};
+        return QVariantList{prefs->cleanLinks(),
+                            prefs->expandShortLinks(),
+                            prefs->reuseTabs(),
+                            prefs->spotlight(),
+                            prefs->pageSearch(),
+                            prefs->hotKeyLabel(),
+                            rawValue(prefs->profileOrder()),
+                            rawValue(prefs->colorMode())};
     };
     const QVariantList start = before();
     open("permissions");
@@ -126,7 +131,8 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
         ASSERT_TRUE(press("Next"));
         answer();
     }
-    EXPECT_EQ(walked, QStringList({"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}));
+    EXPECT_EQ(walked,
+              QStringList({"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}));
     EXPECT_EQ(before(), start);
     EXPECT_TRUE(system.askedToScript.empty());
 }

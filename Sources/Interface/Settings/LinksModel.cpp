@@ -360,11 +360,8 @@ void LinksModel::addExtension(const QString& profileKey) {
                                     [&](const ProfilePtr& profile) { return profile->key() == profileKey; });
     if (found == profiles.end())
         return;
-    if (const auto page = BrowserExtension::storeURL(**found)) {
-        probes().open(*found, *page);
-    } else if (const auto addOn = BrowserExtension::bundledFirefoxAddOn()) {
-        probes().open(*found, QUrl::fromLocalFile(*addOn).toString(QUrl::FullyEncoded));
-    }
+    if (const auto link = SettingsView::extensionLink(**found))
+        probes().open(*found, *link);
 }
 
 QString LinksModel::clipDesc() const {

@@ -2,6 +2,8 @@
 
 #include "Bridge/BrowserExtension.h"
 
+#include <QUrl>
+
 #include <cmath>
 
 namespace SettingsView {
@@ -51,6 +53,14 @@ double cap(std::optional<double> visibleHeight) {
         return 696;
     const double result = *visibleHeight - 104;
     return std::isnan(result) || result < 360 ? 360 : result;
+}
+
+std::optional<QString> extensionLink(const Profile& profile) {
+    if (auto page = BrowserExtension::storeURL(profile))
+        return page;
+    if (const auto addOn = BrowserExtension::bundledFirefoxAddOn())
+        return QUrl::fromLocalFile(*addOn).toString(QUrl::FullyEncoded);
+    return std::nullopt;
 }
 
 }

@@ -27,6 +27,9 @@ const QList<Tab>& allTabs();
 // The profiles, in the index's order, that can take the browser extension: those of a browser it
 // is offered for, Firefox containers left out. None without an index.
 std::vector<ProfilePtr> extensionProfiles(const std::shared_ptr<const Index>& index);
+// Where the extension is added in a profile: its store page, else the bundled add-on as a file
+// link; nothing when neither exists.
+std::optional<QString> extensionLink(const Profile& profile);
 
 // The tabs shown: all but "Extension" unless a profile can take the extension or Safari's
 // extension deserves an offer.

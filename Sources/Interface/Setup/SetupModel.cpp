@@ -20,7 +20,6 @@
 #include "Store/SystemState.h"
 
 #include <QThreadPool>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -194,12 +193,7 @@ void SetupModel::addExtension(const QString& key) const {
     for (const ProfilePtr& profile : extensionProfiles()) {
         if (profile->key() != key)
             continue;
-        std::optional<QString> link = BrowserExtension::storeURL(*profile);
-        if (!link) {
-            if (const auto addOn = BrowserExtension::bundledFirefoxAddOn())
-                link = QUrl::fromLocalFile(*addOn).toString(QUrl::FullyEncoded);
-        }
-        if (link)
+        if (const auto link = SettingsView::extensionLink(*profile))
             facilities_.open(profile, *link);
         return;
     }
