@@ -8,6 +8,7 @@
 #include "Store/PrefsFixture.h"
 #include "Store/SystemState.h"
 #include "Support/Accessibility.h"
+#include "Support/LoginSystem.h"
 #include "Support/QmlScene.h"
 
 #include <QAccessibleInterface>
@@ -17,39 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A system whose folders, login registration and approval the test decides; it counts what the
-// tab asks of it.
-class FakeSystem : public SystemState::System {
-public:
-    bool canReadBrowserData() override {
-        ++reads;
-        return readable;
-    }
-    std::optional<SystemState::App> defaultBrowser() override { return std::nullopt; }
-    std::optional<QString> ownIdentifier() override { return std::nullopt; }
-    void becomeDefaultBrowser() override {}
-    std::optional<QString> registerAtLogin() override {
-        ++registrations;
-        if (!approval)
-            registered = true;
-        return std::nullopt;
-    }
-    std::optional<QString> unregisterAtLogin() override {
-        registered = false;
-        return std::nullopt;
-    }
-    bool loginAwaitsApproval() override { return approval; }
-    void openLoginSettings() override { ++settingsOpened; }
-    bool launchesAtLogin() override { return registered; }
-
-    bool readable = false;
-    bool registered = false;
-    bool approval = false;
-    int reads = 0;
-    int registrations = 0;
-    int settingsOpened = 0;
-};
 
 // A workspace that records the links it was asked to open.
 class Opens : public Workspace::System {
@@ -141,7 +109,7 @@ protected:
     }
 
     MainQueue::ManualQueue queue;
-    std::shared_ptr<FakeSystem> system = std::make_shared<FakeSystem>();
+    std::shared_ptr<LoginSystem> system = std::make_shared<LoginSystem>();
     std::shared_ptr<Opens> workspace = std::make_shared<Opens>();
     std::shared_ptr<const Index> index = indexOf({"Work"});
     std::shared_ptr<Prefs> prefs;

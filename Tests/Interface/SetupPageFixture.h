@@ -5,6 +5,7 @@
 #include "Interface/SetupFixture.h"
 #include "Store/PrefsKeys.h"
 #include "Store/SystemState.h"
+#include "Support/LoginSystem.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -12,37 +13,12 @@
 
 #include <gtest/gtest.h>
 
-// A system whose default browser, login registration and approval the test decides; it counts
-// what the pages ask of it.
-class SetupLoginSystem : public SystemState::System {
-public:
-    bool canReadBrowserData() override { return true; }
-    std::optional<SystemState::App> defaultBrowser() override { return std::nullopt; }
-    std::optional<QString> ownIdentifier() override { return std::nullopt; }
-    void becomeDefaultBrowser() override { ++madeDefault; }
-    std::optional<QString> registerAtLogin() override {
-        ++registrations;
-        if (refusal)
-            return refusal;
-        if (!approval)
-            registered = true;
-        return std::nullopt;
-    }
-    std::optional<QString> unregisterAtLogin() override {
-        registered = false;
-        return std::nullopt;
-    }
-    bool loginAwaitsApproval() override { return approval; }
-    void openLoginSettings() override { ++settingsOpened; }
-    bool launchesAtLogin() override { return registered; }
-
-    bool registered = false;
-    bool approval = false;
-    std::optional<QString> refusal;
-    int registrations = 0;
-    int settingsOpened = 0;
-    int madeDefault = 0;
-};
+// The pages' system reads the browsers' folders.
+inline std::shared_ptr<LoginSystem> readableSystem() {
+    auto system = std::make_shared<LoginSystem>();
+    system->readable = true;
+    return system;
+}
 
 // A setup window on one page, shown, over the fake system and the store's index; its items are
 // found by object name through the visual tree (where a Repeater's rows are).
@@ -122,7 +98,7 @@ protected:
             collect(child, into);
     }
 
-    std::shared_ptr<SetupLoginSystem> login = std::make_shared<SetupLoginSystem>();
+    std::shared_ptr<LoginSystem> login = readableSystem();
     SetupModel::HotKeyProblem problem;
     std::unique_ptr<SetupWindow> window;
 };
