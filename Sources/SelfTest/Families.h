@@ -98,6 +98,14 @@ QString sorted(const QSet<QString>& names);
 // rail and the footer, search reasons, colour modes and pop-up titles.
 void redesign(Run& run);
 
+// The switches a window shows, and how many of them have not drawn their knob since they last
+// changed. Hidden switches and those scrolled wholly out of sight are not counted.
+struct Knobs {
+    int switches = 0;
+    int knobless = 0;
+};
+Knobs switchKnobs(const QQuickWindow& window);
+
 // The settings window opened out of sight and closed again; a weak reference to its root view.
 QPointer<QQuickItem> settingsWindowChecks(Run& run);
 // The closed settings window's views are gone, every audit of the run found every control named,

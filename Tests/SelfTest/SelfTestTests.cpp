@@ -15,6 +15,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -327,4 +328,26 @@ TEST(SelfTestReading, HexIsTheColoursLightFormCutTowardZero) {
     EXPECT_EQ(SelfTest::hex(QColor(0x34, 0xc7, 0x59)), "34c759");
     EXPECT_EQ(SelfTest::hex(QColor::fromRgbF(0.999f, 0.5f, 0.0f)), "fe7f00");
     EXPECT_EQ(SelfTest::hex(QColor()), "");
+}
+
+TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseThatNeverDrewAsKnobless) {
+    Scene scene;
+    scene.load(R"(Item {
+        width: 240; height: 160
+        MockSwitch { label: "drawn" }
+        Item { visible: false; MockSwitch { label: "under a hidden parent" } }
+        Flickable {
+            y: 40; width: 240; height: 40; clip: true
+            contentHeight: 400; contentY: 200
+            MockSwitch { label: "scrolled out of sight" }
+            MockSwitch { y: 210; label: "scrolled into sight" }
+        }
+        SwitchButton { y: 100; text: "never says it drew" }
+    })");
+    ASSERT_TRUE(scene.root);
+    scene.window.show();
+    SelfTest::wait(0.3);
+    const SelfTest::Knobs knobs = SelfTest::switchKnobs(scene.window);
+    EXPECT_EQ(knobs.switches, 3);
+    EXPECT_EQ(knobs.knobless, 1);
 }

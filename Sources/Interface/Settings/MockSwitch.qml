@@ -12,6 +12,9 @@ SwitchButton {
     property bool knobDrawn: false
 
     text: ""
+    // The track is all there is: without this the control is no wider than its empty label, and
+    // neither a click nor a search for it finds it.
+    implicitWidth: implicitIndicatorWidth
     padding: 0
     spacing: 0
     Accessible.name: label
