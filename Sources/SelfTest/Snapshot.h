@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Store/Prefs.h"
+#include "Store/Store.h"
+
+#include <QDir>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+
+// The snapshot mode: the program's own screens rendered off screen into PNG files, light and dark.
+namespace Snapshot {
+
+// Renders every scene into the folder (made when missing). Nothing is routed, opened, registered
+// or shown. The process's status: 0, or 1 with a line on standard error naming the folder when it
+// cannot be made or written.
+int run(const QString& folder);
+
+// What the scenes of one run share: the run's preferences and store, the engine the views are
+// made on, the folder, and the renderer.
+class Shots {
+public:
+    Shots(QDir folder, std::shared_ptr<Prefs> prefs, std::shared_ptr<Store> store);
+    ~Shots();
+
+    // Writes <name>-light.png and then <name>-dark.png: for each, the view the builder makes anew,
+    // in an off-screen window of the view's implicit size drawn under that appearance (background
+    // white 0.96, or 0.14 when dark), 0.4 s after it was made. A view that never draws writes no
+    // file. The builder's item is deleted after its picture.
+    void shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view);
+
+    // The path of a file in the folder.
+    QString file(const QString& name) const;
+
+    QQmlEngine& engine() { return *engine_; }
+    Prefs& prefs() { return *prefs_; }
+    Store& store() { return *store_; }
+    const std::shared_ptr<Prefs>& sharedPrefs() const { return prefs_; }
+    const std::shared_ptr<Store>& sharedStore() const { return store_; }
+
+private:
+    QDir folder_;
+    std::shared_ptr<Prefs> prefs_;
+    std::shared_ptr<Store> store_;
+    std::unique_ptr<QQmlEngine> engine_;
+};
+
+// The scenes, in the order a run takes them: the menu bar and every setup page; the panel, picker
+// and toast scenes (after the run's panel window is made); the settings tabs.
+void menuBarAndSetupScenes(Shots& shots);
+void panelScenes(Shots& shots);
+void settingsScenes(Shots& shots, const QStringList& tabs);
+
+}

@@ -1,0 +1,73 @@
+#include "Interface/Controls/Render.h"
+#include "Interface/Controls/Theme.h"
+#include "Interface/QmlModule.h"
+#include "SelfTest/SelfTest.h"
+#include "SelfTest/Snapshot.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QtMath>
+
+namespace Snapshot {
+
+namespace {
+
+struct Entry {
+    Appearance appearance;
+    const char* suffix;
+    double white;
+};
+
+const Entry entries[] = {
+    {Appearance{.dark = false}, "light", 0.96},
+    {Appearance{.dark = true}, "dark", 0.14},
+};
+
+bool writePng(const QImage& image, const QString& path) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
+}
+
+Shots::Shots(QDir folder, std::shared_ptr<Prefs> prefs, std::shared_ptr<Store> store)
+    : folder_(std::move(folder)), prefs_(std::move(prefs)), store_(std::move(store)),
+      engine_(std::make_unique<QQmlEngine>()) {
+    QmlModule::prepare(*engine_);
+}
+
+Shots::~Shots() = default;
+
+QString Shots::file(const QString& name) const {
+    return folder_.filePath(name);
+}
+
+void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view) {
+    const std::optional<Appearance> before = Theme::forcedAppearance();
+    for (const Entry& entry : entries) {
+        // The views read the theme when they are made, so the appearance is in force from the start.
+        Theme::force(entry.appearance);
+        QQuickWindow window;
+        window.setFlag(Qt::FramelessWindowHint);
+        window.setColor(QColor::fromRgbF(float(entry.white), float(entry.white), float(entry.white)));
+        QQuickItem* item = view(*engine_);
+        if (item) {
+            item->setParentItem(window.contentItem());
+            window.resize(QSize(qMax(1, qCeil(item->implicitWidth())), qMax(1, qCeil(item->implicitHeight()))));
+            item->setSize(window.size());
+            window.setPosition(-10000, -10000);
+            window.show();
+            SelfTest::wait(0.4);
+            const QImage image = Render::grab(window, entry.appearance);
+            if (!image.isNull())
+                writePng(image, file(name + QLatin1Char('-') + QLatin1String(entry.suffix) + QStringLiteral(".png")));
+            window.close();
+            delete item;   // before its window
+        }
+    }
+    Theme::force(before);
+}
+
+}
