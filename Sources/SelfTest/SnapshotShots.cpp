@@ -33,7 +33,9 @@ bool writePng(const QImage& image, const QString& path) {
 }
 
 Shots::Shots(QDir folder, std::shared_ptr<Prefs> prefs, std::shared_ptr<Store> store)
-    : folder_(std::move(folder)), prefs_(std::move(prefs)), store_(std::move(store)),
+    : folder_(std::move(folder)),
+      prefs_(std::move(prefs)),
+      store_(std::move(store)),
       engine_(std::make_unique<QQmlEngine>()) {
     QmlModule::prepare(*engine_);
 }
