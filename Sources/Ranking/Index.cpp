@@ -435,4 +435,5 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
         });
     }
     group.wait();
+    prepareSearch();
 }

@@ -173,6 +173,28 @@ private:
     // outnumber its own visits.
     QString landingHost(const QString& host) const;
 
+    // What a search reads of the sites and typed entries, worked out once at the build rather than
+    // on each keystroke: the sites in plain order, each with its first label normalised and its
+    // hosts in plain order with the normalised labels before the site; and the typed entries
+    // that can match at all, in profile order.
+    struct SearchHost {
+        QString host;
+        QStringList pieces;   // normalised, "www" left out
+    };
+    struct SearchSite {
+        QString site;
+        QString label;
+        qsizetype labelLength = 0;
+        std::vector<SearchHost> hosts;
+    };
+    struct SearchTyped {
+        QString text;
+        QString normal;
+        qsizetype length = 0;
+        QString host;
+    };
+    void prepareSearch();
+
     std::vector<BrowserPtr> browsers_;
     std::vector<ProfilePtr> profiles_;
     double builtAt_ = 0;
@@ -195,6 +217,8 @@ private:
     QHash<QString, QSet<QString>> hostsOf_;
     QHash<QString, QSet<QString>> titleNames_;
     PerProfile<QHash<QString, HostOrigins>> hostOrigins_;
+    std::vector<SearchSite> searchSites_;
+    std::vector<SearchTyped> searchTyped_;
     bool ownsBrowsers_ = false;
 };
 

@@ -35,6 +35,35 @@ QStringList sortedPlain(QStringList list) {
 
 }
 
+void Index::prepareSearch() {
+    for (const ProfilePtr& profile : profiles_) {
+        for (const Typed& entry : facts_.at(profile)->typed) {
+            const auto host = hostOf(entry.url);
+            if (!host || !isPublic(*host) || isSearch(entry.url, entry.text))
+                continue;
+            const QString normal = norm(entry.text);
+            const qsizetype length = Text::graphemeCount(normal);
+            if (length >= 2)
+                searchTyped_.push_back({entry.text, normal, length, *host});
+        }
+    }
+    for (const QString& site : sortedPlain(hostsOf_.keys())) {
+        SearchSite each{site, norm(site.section(u'.', 0, 0)), 0, {}};
+        each.labelLength = Text::graphemeCount(each.label);
+        const QSet<QString>& siteHosts = hostsOf_[site];
+        for (const QString& host : sortedPlain(QStringList(siteHosts.begin(), siteHosts.end()))) {
+            const QString rest = host.left(std::max<qsizetype>(0, host.size() - site.size()));
+            QStringList pieces;
+            for (const QString& piece : rest.split(u'.', Qt::SkipEmptyParts)) {
+                if (piece != u"www")
+                    pieces.append(norm(piece));
+            }
+            each.hosts.push_back({host, pieces});
+        }
+        searchSites_.push_back(std::move(each));
+    }
+}
+
 QHash<QString, Index::Match> Index::matches(const QString& query) const {
     const QString q = norm(query);
     if (q.isEmpty())
@@ -56,19 +85,13 @@ QHash<QString, Index::Match> Index::matches(const QString& query) const {
             *found = Match{group->second, strength, how};
     };
 
-    for (const ProfilePtr& profile : profiles_) {
-        for (const Typed& entry : facts_.at(profile)->typed) {
-            const QString n = norm(entry.text);
-            const auto host = hostOf(entry.url);
-            if (!host || !isPublic(*host) || isSearch(entry.url, entry.text))
-                continue;
-            const qsizetype nLength = Text::graphemeCount(n);
-            if (nLength < 2 || !(n == q || n.startsWith(q) || (q.startsWith(n) && nLength >= 3)))
-                continue;
-            const double strength =
-                n == q ? 1.0 : 0.9 * double(std::min(nLength, qLength)) / double(std::max(nLength, qLength));
-            record({*host}, strength, QStringLiteral("you type \u201C") + entry.text + QStringLiteral("\u201D"));
-        }
+    for (const SearchTyped& entry : searchTyped_) {
+        const QString& n = entry.normal;
+        if (!(n == q || n.startsWith(q) || (q.startsWith(n) && entry.length >= 3)))
+            continue;
+        const double strength =
+            n == q ? 1.0 : 0.9 * double(std::min(entry.length, qLength)) / double(std::max(entry.length, qLength));
+        record({entry.host}, strength, QStringLiteral("you type \u201C") + entry.text + QStringLiteral("\u201D"));
     }
 
     QString address = Text::lower(Text::trimmedHorizontal(query));
@@ -93,28 +116,24 @@ QHash<QString, Index::Match> Index::matches(const QString& query) const {
         }
     }
 
-    for (const QString& site : sortedPlain(hostsOf_.keys())) {
-        const QSet<QString>& siteHosts = hostsOf_[site];
-        const QString m = norm(site.section(u'.', 0, 0));
+    for (const SearchSite& site : searchSites_) {
+        const QString& m = site.label;
         if (m == q)
-            record(siteHosts, 1.0, QStringLiteral("domain"));
+            record(hostsOf_[site.site], 1.0, QStringLiteral("domain"));
         else if (m.startsWith(q) && qLength >= 2)
-            record(siteHosts, 0.8 * double(qLength) / double(Text::graphemeCount(m)), QStringLiteral("domain"));
-        for (const QString& host : sortedPlain(QStringList(siteHosts.begin(), siteHosts.end()))) {
-            const QString rest = host.left(std::max<qsizetype>(0, host.size() - site.size()));
-            for (const QString& piece : rest.split(u'.', Qt::SkipEmptyParts)) {
-                if (piece != u"www" && norm(piece) == q) {
-                    record({host}, 0.7, QStringLiteral("host name"));
-                    break;
-                }
-            }
-            const QSet<QString> names = titleNames_.value(host);
-            if (names.contains(q))
-                record({host}, 0.9, QStringLiteral("page titles"));
-            else if (qLength >= 3 && std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            record(hostsOf_[site.site], 0.8 * double(qLength) / double(site.labelLength), QStringLiteral("domain"));
+        for (const SearchHost& host : site.hosts) {
+            if (host.pieces.contains(q))
+                record({host.host}, 0.7, QStringLiteral("host name"));
+            const auto names = titleNames_.constFind(host.host);
+            if (names == titleNames_.constEnd())
+                continue;
+            if (names->contains(q))
+                record({host.host}, 0.9, QStringLiteral("page titles"));
+            else if (qLength >= 3 && std::any_of(names->begin(), names->end(), [&](const QString& name) {
                          return name.startsWith(q);
                      }))
-                record({host}, 0.6, QStringLiteral("page titles"));
+                record({host.host}, 0.6, QStringLiteral("page titles"));
         }
     }
 
