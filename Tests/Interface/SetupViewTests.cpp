@@ -134,6 +134,14 @@ TEST_F(SetupTest, MovesAreSavedAndReopened) {
     auto unknown = makeModel();
     EXPECT_EQ(unknown->page(), "permissions");
     EXPECT_EQ(unknown->position(), 0);
+
+    // A view started at a page shows it and saves nothing until the user moves.
+    auto started = makeModel();
+    started->startAt(SetupView::Page::choices);
+    EXPECT_EQ(started->page(), "choices");
+    EXPECT_EQ(defaults()->value(PrefsKeys::setupPage), QVariant("welcome"));
+    started->go(-1);
+    EXPECT_EQ(started->page(), "pageSearch");
 }
 
 TEST_F(SetupTest, ReCheckReadsTheSystemOffTheMainThread) {

@@ -241,6 +241,11 @@ QString SetupModel::hotKeyProblem(quint32 keyCode, quint32 modifiers) const {
     return hotKeyProblem_ ? hotKeyProblem_(keyCode, modifiers).value_or(QString()) : QString();
 }
 
+void SetupModel::startAt(Page page) {
+    start_ = page;
+    emit changed();
+}
+
 void SetupModel::go(int step) {
     if (!live())
         return;

@@ -139,6 +139,9 @@ public:
     void setHotKeyProblem(HotKeyProblem problem) { hotKeyProblem_ = std::move(problem); }
     QString hotKeyProblem(quint32 keyCode, quint32 modifiers) const;
 
+    // Shows page until the user moves, as a saved page would; nothing is saved. For views of one
+    // page outside the setup window.
+    void startAt(Page page);
     // Moves by step (+1, −1) among the pages shown, held at both ends, and saves the page.
     Q_INVOKABLE void go(int step);
     // Ends setup; true asks for the settings next.
