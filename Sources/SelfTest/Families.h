@@ -64,6 +64,12 @@ double railTileCenter(double windowHeight, int n, int count);
 // The panel while first-run setup is not done: it stays when another app takes the focus and
 // shows home, then the picker. Makes the run's panel; marks first-run setup done.
 void firstRunChecks(Run& run);
+// The setup window at its content's size, the audits of it and of each page alone, the setup
+// flow, and closing it; every window it opens is closed when it returns.
+void setupChecks(Run& run);
+// Setup windows walked page by page, ended each way a user can and resumed after a relaunch, over
+// the store, the preferences and the suite they keep; no page is left saved.
+void setupFlow(Store& store, Prefs& prefs, const QString& suiteName);
 // The panel and a notice over full-screen apps, a notice under the pointer, and the app in front.
 void windowChecks(Run& run);
 // Shows the panel below no button, out of sight, and checks that it took the keyboard and left

@@ -43,6 +43,8 @@ void firstRunChecks(Run& run) {
     store.showHome();
     wait(0.4);
 
+    setupChecks(run);
+
     prefs.setFirstRunDone(true);
     store.showHome();
     wait(0.4);

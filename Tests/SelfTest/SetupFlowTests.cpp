@@ -1,0 +1,102 @@
+#include "SelfTest/SetupFlow.h"
+
+#include "Interface/SetupFixture.h"
+#include "SelfTest/SelfTest.h"
+#include "Support/QmlScene.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Flow = SelfTest::SetupFlow;
+
+// The lines the checks print, and the counters back at their start afterwards.
+class Printed {
+public:
+    Printed() {
+        SelfTest::resetForTesting();
+        SelfTest::setOutputForTesting([this](const QString& line) { lines.append(line); });
+    }
+    ~Printed() { SelfTest::resetForTesting(); }
+    QStringList lines;
+};
+
+}
+
+TEST(SetupFlowExpected, CountsTheExtensionPagesTheBrowsersCallFor) {
+    const BrowserPtr containers = setupBrowser("Chrome", "com.google.Chrome", Family::chromium, {"A", "B"}, 3);
+    const struct {
+        const char* what;
+        std::shared_ptr<const Index> index;
+        bool extension;
+        bool safari;
+        int count;
+    } cases[] = {
+        {"no index", nullptr, false, false, 5},
+        {"one Safari profile", setupIndex({safariWith({"Default"})}), false, false, 5},
+        {"Chrome", setupIndex({chromeWith({"Default"})}), true, false, 6},
+        {"Chrome's containers only", setupIndex({containers}), false, false, 5},
+        {"Chrome and two Safari profiles", setupIndex({chromeWith({"Default"}), safariWith({"Default", "Work"})}), true,
+         true, 7},
+    };
+    for (const auto& c : cases) {
+        const Flow::Expected expected = Flow::expected(c.index);
+        EXPECT_EQ(expected.extension, c.extension) << c.what;
+        EXPECT_EQ(expected.safari, c.safari) << c.what;
+        EXPECT_EQ(expected.count, c.count) << c.what;
+    }
+}
+
+TEST(SetupFlowReading, APageIsItsProgressLineAndTheTitleAfterIt) {
+    const struct {
+        const char* qml;
+        Flow::Page page;
+    } cases[] = {
+        {R"(Column {
+            PlainLabel { text: "Brevanto" }
+            PlainLabel { text: "Step 2 of 7" }
+            PlainLabel { text: "Your browsers"; Accessible.role: Accessible.Heading }
+            PlainLabel { text: "Step 9 of 9" }
+        })",
+         {"Step 2 of 7", "Your browsers"}},
+        {R"(Column { PlainLabel { text: "Your browsers" } })", {"?", "?"}},
+        {R"(Column { PlainLabel { text: "Your browsers" } PlainLabel { text: "Step 2 of 7" } })", {"?", "?"}},
+    };
+    for (const auto& c : cases) {
+        Scene scene;
+        ASSERT_TRUE(scene.load(QString::fromUtf8(c.qml)));
+        scene.window.show();
+        SelfTest::wait(0.2);
+        EXPECT_EQ(Flow::page(&scene.window), c.page) << c.qml;
+    }
+    EXPECT_EQ(Flow::describe(Flow::Page{"Step 1 of 5", "Don't \"wait\" \\ now"}),
+              R"(("Step 1 of 5", "Don\'t \"wait\" \\ now"))");
+    EXPECT_EQ(Flow::describe(Flow::Ended{}), "ended 0 times with nil");
+    EXPECT_EQ(Flow::describe(Flow::Ended{true, 2}), "ended 2 times with Optional(true)");
+}
+
+TEST(SetupFlowPress, PrintsOnlyAMissingButtonAndASwitchWithoutItsKnob) {
+    Scene scene;
+    ASSERT_TRUE(scene.load(R"(Column {
+        property int pressed: 0
+        PlainLabel { text: "Step 5 of 7" }
+        PlainLabel { text: "Search the pages you visited?" }
+        ActionButton { text: "Next"; onClicked: parent.pressed++ }
+        MockSwitch { label: "drawn" }
+        SwitchButton { text: "never says it drew" }
+    })"));
+    scene.window.show();
+    SelfTest::wait(0.3);
+
+    Printed printed;
+    Flow::press("Next", scene.window);
+    EXPECT_EQ(scene.root->property("pressed").toInt(), 1);
+    EXPECT_EQ(
+        printed.lines,
+        QStringList{"FAIL  setup › Search the pages you visited?: every switch draws its knob: 1 of 2 without one"});
+
+    printed.lines.clear();
+    Flow::press("Back", scene.window);
+    EXPECT_EQ(printed.lines.value(0), R"(FAIL  setup has a “Back” button: ["Next", "drawn", "never says it drew"])");
+    EXPECT_EQ(SelfTest::failures, 3);
+}
