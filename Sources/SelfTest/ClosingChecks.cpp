@@ -1,7 +1,6 @@
 #include "Interface/Controls/Colours.h"
 #include "Interface/Controls/Render.h"
 #include "Interface/Panel/ContentView.h"
-#include "Interface/Settings/SettingsWindow.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 
@@ -30,17 +29,6 @@ QByteArray pixels(QQuickWindow& window) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-QPointer<QQuickItem> settingsWindowChecks(Run& run) {
-    auto* window = new SettingsWindow(
-        *run.store, *run.prefs, [] {}, QStringLiteral("General"));
-    park(*window);
-    wait(0.4);
-    const QPointer<QQuickItem> hosting = window->root();
-    window->close();
-    window->deleteLater();
-    return hosting;
 }
 
 void closingChecks(Run& run, const QPointer<QQuickItem>& settings) {

@@ -112,8 +112,13 @@ struct Knobs {
 };
 Knobs switchKnobs(const QQuickWindow& window);
 
-// The settings window opened out of sight and closed again; a weak reference to its root view.
+// The settings window opened out of sight, every tab visited by a click on its button, forward and
+// back (its switches, its height against its content, the Links permission row, its audit), then
+// the keys that step between tabs; closed again. A weak reference to its root view.
 QPointer<QQuickItem> settingsWindowChecks(Run& run);
+// How far from the settings window's left edge the centre of tab button index (from 0) of count
+// lies: the buttons are 72 wide, 4 apart, centred on the 640-point window.
+double tabClickX(int index, int count);
 // The closed settings window's views are gone, every audit of the run found every control named,
 // and the colour modes on an open panel of their own.
 void closingChecks(Run& run, const QPointer<QQuickItem>& settings);

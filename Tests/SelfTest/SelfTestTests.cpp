@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // The lines a test's checks print, and the counters back at their start afterwards.
@@ -328,6 +330,20 @@ TEST(SelfTestReading, HexIsTheColoursLightFormCutTowardZero) {
     EXPECT_EQ(SelfTest::hex(QColor(0x34, 0xc7, 0x59)), "34c759");
     EXPECT_EQ(SelfTest::hex(QColor::fromRgbF(0.999f, 0.5f, 0.0f)), "fe7f00");
     EXPECT_EQ(SelfTest::hex(QColor()), "");
+}
+
+TEST(SelfTestTabClick, LandsOnTheCentreOfEachTabButton) {
+    const struct {
+        int count;
+        std::vector<double> centres;
+    } cases[] = {
+        {5, {168, 244, 320, 396, 472}},
+        {4, {206, 282, 358, 434}},
+    };
+    for (const auto& c : cases) {
+        for (int at = 0; at < c.count; ++at)
+            EXPECT_EQ(SelfTest::tabClickX(at, c.count), c.centres[size_t(at)]) << c.count << " tabs, " << at;
+    }
 }
 
 TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseThatNeverDrewAsKnobless) {

@@ -1,0 +1,189 @@
+#include "Interface/Controls/A11y.h"
+#include "Interface/Controls/WindowFit.h"
+#include "Interface/QmlModule.h"
+#include "Interface/Settings/SettingsModel.h"
+#include "Interface/Settings/SettingsTabs.h"
+#include "Interface/Settings/SettingsWindow.h"
+#include "Links/Opener.h"
+#include "SelfTest/Families.h"
+#include "SelfTest/SelfTest.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <cmath>
+#include <memory>
+
+namespace SelfTest {
+
+namespace {
+
+// Where the tab bar's buttons sit: their centres 54 points below the content's top.
+constexpr double tabRow = 54;
+
+// The sentence the Links tab adds to a permission row until the system allows it, without its
+// leading blank; and the note a row shows in place of a facility this system lacks.
+const QString accessibilityHint =
+    QStringLiteral("Already on in that list? Select Brevanto there, click −, then click Allow again.");
+const QString unavailableNote = QStringLiteral("Not available on Linux.");
+const QString windowRow = QStringLiteral("Bring an open window forward");
+
+QString number(double value) {
+    const QString text = QString::number(value, 'g', 15);
+    return text.contains(u'.') || text.contains(u'e') ? text : text + QStringLiteral(".0");
+}
+
+QString yes(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The settings row with that label under item; null when none is shown.
+QQuickItem* row(QQuickItem* item, const QString& label) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property("shownDesc").isValid() && item->property("label").toString() == label)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = row(child, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// Whether the row for bringing a window forward asks for the permission, as a screen-reader user
+// reads it: the note that the facility is missing here, or the hint to allow it again.
+bool asksForAccessibility(QQuickWindow& window) {
+    const QQuickItem* found = row(window.contentItem(), windowRow);
+    if (!found)
+        return false;
+    // The row itself is no element: what it shows is what stands within its bounds.
+    const QRectF bounds(found->mapToGlobal(QPointF(0, 0)), QSizeF(found->width(), found->height()));
+    for (const A11y::Item& item : A11y::items(&window)) {
+        const QString read = item.name + item.value;
+        if (bounds.contains(item.frame.center())
+            && (read.contains(accessibilityHint) || read.contains(unavailableNote)))
+            return true;
+    }
+    return false;
+}
+
+// The height a settings view of its own, at the tab and 640 points wide, asks for once laid out.
+double fittingHeight(Run& run, const QString& tab) {
+    QQmlEngine engine;
+    QmlModule::prepare(engine);
+    SettingsModel model(*run.store, *run.prefs, [] {});
+    QQmlComponent component(&engine, QmlModule::url(u"Settings/SettingsView.qml"));
+    const std::unique_ptr<QObject> made(component.createWithInitialProperties(
+        {{QStringLiteral("settings"), QVariant::fromValue(&model)}, {QStringLiteral("start"), tab}}));
+    auto* view = qobject_cast<QQuickItem*>(made.get());
+    if (!view)
+        return 0;
+    view->setWidth(SettingsWindow::contentWidth);
+    WindowFit::polishAll(view);
+    wait(0.2);
+    WindowFit::polishAll(view);
+    return view->implicitHeight();
+}
+
+void sendKey(QQuickWindow& window, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(&window, &press);
+}
+
+}
+
+double tabClickX(int index, int count) {
+    return 320 + 76 * (index - (count - 1) / 2.0);
+}
+
+QPointer<QQuickItem> settingsWindowChecks(Run& run) {
+    auto* window = new SettingsWindow(
+        *run.store, *run.prefs, [] {}, QStringLiteral("General"));
+    park(*window);
+    wait(0.4);
+
+    QStringList names;
+    for (const SettingsView::Tab& tab : SettingsView::tabs(run.store->index()))
+        names.append(tab.name);
+    QStringList visits = names;
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        visits.append(*name);
+
+    QHash<QString, double> heights;
+    int switchTotal = 0;
+    for (const QString& tab : visits) {
+        const QString prefix = QStringLiteral("settings › ") + tab;
+        click(*window, tabRow, tabClickX(int(names.indexOf(tab)), int(names.size())));
+        wait(0.6);
+
+        const Knobs knobs = switchKnobs(*window);
+        check(prefix + QStringLiteral(": every switch draws its knob"), knobs.knobless == 0, [&] {
+            return QString::number(knobs.knobless) + QStringLiteral(" of ") + QString::number(knobs.switches)
+                + QStringLiteral(" without one");
+        });
+        switchTotal += knobs.switches;
+
+        if (tab == QLatin1String("Links")) {
+            const bool allowed = Opener::mayClickMenus();
+            const bool shown = asksForAccessibility(*window);
+            check(QStringLiteral("settings › Links: Accessibility asks for Allow exactly when macOS hasn't allowed it"),
+                  shown != allowed, [&] {
+                      return QStringLiteral("macOS allows it: ") + yes(allowed) + QStringLiteral(", row asks: ")
+                          + yes(shown);
+                  });
+        }
+
+        const double fitting = fittingHeight(run, tab);
+        const double height = window->height();
+        heights.insert(tab, height);
+        check(prefix + QStringLiteral(": the window fits its content"), std::abs(fitting - height) < 5, [&] {
+            return QStringLiteral("window ") + number(height) + QStringLiteral(", content ") + number(fitting);
+        });
+        audit(*window, prefix);
+    }
+
+    QSet<double> different;
+    for (const double height : std::as_const(heights))
+        different.insert(height);
+    check(QStringLiteral("settings tabs switched"), different.size() >= 2, [&] {
+        QStringList entries;
+        for (const QString& name : names) {
+            if (heights.contains(name))
+                entries.append(u'"' + name + QStringLiteral("\": ") + number(heights.value(name)));
+        }
+        return u'[' + entries.join(QStringLiteral(", ")) + u']';
+    });
+
+    // The visits end on the first tab: the next one is Links, and a step back returns.
+    sendKey(*window, Qt::Key_Tab, Qt::ControlModifier, QStringLiteral("\t"));
+    wait(1.0);
+    const double afterNext = window->height();
+    sendKey(*window, Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("{"));
+    wait(1.0);
+    const double afterBack = window->height();
+    const auto near = [&](double height, const QString& tab) {
+        return heights.contains(tab) && std::abs(height - heights.value(tab)) < 5;
+    };
+    check(QStringLiteral("⌃Tab and ⌘⇧[ switch settings tabs"),
+          near(afterNext, QStringLiteral("Links")) && near(afterBack, QStringLiteral("General")), [&] {
+              for (const QString& tab : {QStringLiteral("Links"), QStringLiteral("General")}) {
+                  if (!heights.contains(tab))
+                      return QStringLiteral("no height for ") + tab;
+              }
+              return QStringLiteral("after ⌃Tab ") + number(afterNext) + QStringLiteral(" (Links ")
+                  + number(heights.value(QStringLiteral("Links"))) + QStringLiteral("), after ⌘⇧[ ") + number(afterBack)
+                  + QStringLiteral(" (General ") + number(heights.value(QStringLiteral("General"))) + u')';
+          });
+
+    const QPointer<QQuickItem> hosting = window->root();
+    window->close();
+    window->deleteLater();
+    check(QStringLiteral("settings: the knob check found switches"), switchTotal > 0);
+    return hosting;
+}
+
+}
