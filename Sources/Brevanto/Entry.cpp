@@ -10,8 +10,11 @@
 #include "Diagnostics/Crash.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/SelfTest.h"
+#include "SelfTest/Snapshot.h"
 #include "Simulation/Start.h"
 #include "Simulation/Writer.h"
+
+#include <QDir>
 
 #include <atomic>
 #include <optional>
@@ -147,8 +150,9 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
 
     if (args.contains(QStringLiteral("--crash-test")))
         return crashTest(args.contains(QString::fromLatin1(noCrashFlag)));
+    // The folder is taken against the current directory; any further words are ignored.
     if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
-        return CLI::notInThisBuild(QStringLiteral("--snapshot"));
+        return Snapshot::main(args.value(0), QDir::current().absoluteFilePath(args[2]));
     if (args.contains(QStringLiteral("--selftest")))
         return SelfTest::main(args.value(0));
     // Without the simulated world the harness has nothing to serve; the argument is ignored.

@@ -20,6 +20,9 @@ namespace Snapshot {
 // cannot be made or written.
 int run(const QString& folder);
 
+// The mode as the entry starts it: offscreen, an application object of its own, then run.
+int main(const QString& program, const QString& folder);
+
 // What the scenes of one run share: the run's preferences and store, the engine the views are
 // made on, the folder, and the renderer.
 class Shots {

@@ -1,5 +1,6 @@
 #include "Interface/Controls/Render.h"
 #include "Interface/Controls/Theme.h"
+#include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
 #include "SelfTest/SelfTest.h"
 #include "SelfTest/Snapshot.h"
@@ -30,6 +31,16 @@ bool writePng(const QImage& image, const QString& path) {
     return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
+// Gives the window and the item the item's implicit size; whether that changed the size.
+bool fit(QQuickWindow& window, QQuickItem& item) {
+    const QSize size(qMax(1, qCeil(item.implicitWidth())), qMax(1, qCeil(item.implicitHeight())));
+    if (size == window.size())
+        return false;
+    window.resize(size);
+    item.setSize(size);
+    return true;
+}
+
 }
 
 Shots::Shots(QDir folder, std::shared_ptr<Prefs> prefs, std::shared_ptr<Store> store)
@@ -57,11 +68,15 @@ void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine
         QQuickItem* item = view(*engine_);
         if (item) {
             item->setParentItem(window.contentItem());
-            window.resize(QSize(qMax(1, qCeil(item->implicitWidth())), qMax(1, qCeil(item->implicitHeight()))));
-            item->setSize(window.size());
+            // Laid out whole before it is measured, and measured again before its picture: a
+            // view whose parts load after it was made grows meanwhile.
+            WindowFit::polishAll(item);
+            fit(window, *item);
             window.setPosition(-10000, -10000);
             window.show();
             SelfTest::wait(0.4);
+            if (fit(window, *item))
+                SelfTest::wait(0.1);
             const QImage image = Render::grab(window, entry.appearance);
             if (!image.isNull())
                 writePng(image, file(name + QLatin1Char('-') + QLatin1String(entry.suffix) + QStringLiteral(".png")));

@@ -183,8 +183,10 @@ TEST(Entry, ArgumentRules) {
         {{"--frobnicate"}, 2, "Unknown option --frobnicate.\n" + modes},
         {{"--bridge", "--frobnicate"}, 2, "Unknown option --frobnicate.\n" + modes},
         {{"--browsers", "--verbose"}, 2, "Unknown option --verbose.\n" + modes},
-        {{"--snapshot", "/tmp/shots"}, 2, "--snapshot is not in this build.\n"},
-        {{"--snapshot", "--odd-folder-name"}, 2, "--snapshot is not in this build.\n"},
+        // A snapshot folder that cannot be made is named, and nothing is drawn.
+        {{"--snapshot", "/dev/null/shots"},
+         1,
+         "Couldn't write snapshots into /dev/null/shots: the folder can't be made or written to.\n"},
         // The self-test always runs against the simulated world, which cannot be made here.
         {{"--selftest"}, 1, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n"},
     };

@@ -1,0 +1,8 @@
+#include "SelfTest/Snapshot.h"
+
+namespace Snapshot {
+
+// The panel, picker and toast scenes; none yet.
+void panelScenes(Shots&) {}
+
+}
