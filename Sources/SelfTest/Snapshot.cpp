@@ -102,7 +102,8 @@ public:
 
 // A settings window of the run's store at the tab, dark, far off every screen, shown.
 SettingsWindow* settingsWindow(Shots& shots, const QString& tab, double opacity) {
-    auto* window = new SettingsWindow(shots.store(), shots.prefs(), [] {}, tab);
+    auto* window = new SettingsWindow(
+        shots.store(), shots.prefs(), [] {}, tab);
     window->setOpacity(opacity);
     window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     window->setFramePosition(QPoint(-20000, -20000));
@@ -139,7 +140,8 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
             const int m = counter + k;
             writePng(Render::grab(*window, dark),
                      shots.file(QStringLiteral("anim-%1-%2.png").arg(m, 2, 10, QLatin1Char('0')).arg(name)));
-            printLine(QStringLiteral("anim %1 %2: window %3").arg(name).arg(m).arg(int(window->frameGeometry().height())));
+            printLine(
+                QStringLiteral("anim %1 %2: window %3").arg(name).arg(m).arg(int(window->frameGeometry().height())));
             SelfTest::wait(0.025);
         }
         counter += framesPerTarget;
@@ -154,7 +156,8 @@ void scenes(Shots& shots) {
     menuBarAndSetupScenes(shots);
 
     // The run's panel follows the store as the application's does, but is never shown.
-    QQuickItem* content = ContentView::make(shots.engine(), shots.sharedStore(), shots.sharedPrefs(), [] {}, [] {});
+    QQuickItem* content = ContentView::make(
+        shots.engine(), shots.sharedStore(), shots.sharedPrefs(), [] {}, [] {});
     const auto panel = std::make_unique<Panel>(shots.engine(), content);
     panel->setFramePosition(QPoint(-10000, -10000));
     prefs.setFirstRunDone(true);

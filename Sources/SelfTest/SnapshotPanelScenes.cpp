@@ -3,6 +3,7 @@
 namespace Snapshot {
 
 // The panel, picker and toast scenes; none yet.
-void panelScenes(Shots&) {}
+void panelScenes(Shots&) {
+}
 
 }

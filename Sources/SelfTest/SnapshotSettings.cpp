@@ -1,6 +1,6 @@
-#include "Platform/Clock.h"
 #include "Interface/QmlModule.h"
 #include "Interface/Settings/SettingsModel.h"
+#include "Platform/Clock.h"
 #include "SelfTest/Snapshot.h"
 
 #include <QQmlComponent>

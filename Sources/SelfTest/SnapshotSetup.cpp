@@ -3,9 +3,9 @@
 #include "Interface/QmlModule.h"
 #include "Interface/Setup/SetupModel.h"
 #include "Interface/Setup/SetupPages.h"
+#include "Platform/UserDefaults.h"
 #include "SelfTest/Snapshot.h"
 #include "Shell/MenuBarIcon.h"
-#include "Platform/UserDefaults.h"
 #include "Store/PrefsKeys.h"
 
 #include <QPainter>
@@ -55,8 +55,8 @@ public:
         x = symbol(painter, QByteArray(wifi), wifiSize, x) + spacing;
         const QSizeF icon = iconSize();
         const QRectF at(x, (height() - icon.height()) / 2, icon.width(), icon.height());
-        painter->drawImage(at, tinted(MenuBarIcon::image().pixmap(icon.toSize(), painter->device()->devicePixelRatioF())
-                                          .toImage()));
+        painter->drawImage(
+            at, tinted(MenuBarIcon::image().pixmap(icon.toSize(), painter->device()->devicePixelRatioF()).toImage()));
         x += icon.width() + spacing;
         symbol(painter, QByteArray(battery), batterySize, x);
     }
@@ -103,9 +103,9 @@ void menuBarAndSetupScenes(Shots& shots) {
     QQmlComponent component(&shots.engine(), QmlModule::url(u"Setup/SetupView.qml"));
     std::vector<std::unique_ptr<SetupModel>> models;
     Prefs& prefs = shots.prefs();
-    for (const SetupView::Page page : {SetupView::Page::permissions, SetupView::Page::browsers,
-                                       SetupView::Page::addExtension, SetupView::Page::safari,
-                                       SetupView::Page::pageSearch, SetupView::Page::choices, SetupView::Page::done}) {
+    for (const SetupView::Page page :
+         {SetupView::Page::permissions, SetupView::Page::browsers, SetupView::Page::addExtension,
+          SetupView::Page::safari, SetupView::Page::pageSearch, SetupView::Page::choices, SetupView::Page::done}) {
         const QString raw = SetupView::rawValue(page);
         shots.shot(QStringLiteral("setup-") + raw, [&](QQmlEngine&) -> QQuickItem* {
             // The model starts at the page the preferences name.

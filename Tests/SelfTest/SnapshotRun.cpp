@@ -25,20 +25,10 @@ constexpr bool panelScenesBuilt = false;
 
 const QStringList setupPages{"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"};
 const QStringList tabs{"general", "links", "extension", "sites", "privacy"};
-const QStringList panelShots{"home",
-                             "home-routing-off",
-                             "home-clipboard",
-                             "home-clipboard-other",
-                             "home-clipboard-scrolled",
-                             "search",
-                             "search-pages-only",
-                             "launch-failed",
-                             "browser-updated",
-                             "history-stopped",
-                             "picker",
-                             "loading",
-                             "toast",
-                             "toast-from-app"};
+const QStringList panelShots{
+    "home",   "home-routing-off",  "home-clipboard", "home-clipboard-other", "home-clipboard-scrolled",
+    "search", "search-pages-only", "launch-failed",  "browser-updated",      "history-stopped",
+    "picker", "loading",           "toast",          "toast-from-app"};
 // The animation's targets and the first frame of each.
 const QList<std::pair<QString, int>> targets{{"extension", 0}, {"privacy", 12}, {"sites", 24}};
 
@@ -105,8 +95,9 @@ protected:
         Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
         temporary = home->makeFolder("tmp");
         folder = home->path() + "/shots";
-        // Any word that is no colour mode leaves the default.
-        first = new Finished(launch({"--simulate", "--snapshot", folder}, "blue"));
+        // Any word that is no colour mode leaves the default; the folder is found from the
+        // current directory.
+        first = new Finished(launch({"--simulate", "--snapshot", "shots"}, "blue"));
         second = new Finished(launch({"--simulate", "--snapshot", folder}, "fewer"));
     }
 
@@ -233,6 +224,18 @@ TEST_F(SnapshotRun, PrintsThePanelTheAnimationAndTheEnd) {
             << first->out.toStdString();
     }
     EXPECT_EQ(lines.last(), "Snapshots written to " + folder);
+}
+
+TEST_F(SnapshotRun, EachClickSwitchesToItsTab) {
+    // Once its switch has settled, a target's last frame is as tall as its own window's capture,
+    // and each target's last frame shows another tab than the one before.
+    QByteArray before;
+    for (const auto& [target, start] : targets) {
+        const Written last = first->files.value(QString("anim-%1-%2.png").arg(start + 11).arg(target));
+        EXPECT_EQ(last.size, first->files.value("window-settings-" + target + ".png").size) << target.toStdString();
+        EXPECT_NE(last.digest, before) << target.toStdString();
+        before = last.digest;
+    }
 }
 
 TEST_F(SnapshotRun, FewerColoursReachEveryShot) {
