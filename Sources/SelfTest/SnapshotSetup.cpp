@@ -3,10 +3,8 @@
 #include "Interface/QmlModule.h"
 #include "Interface/Setup/SetupModel.h"
 #include "Interface/Setup/SetupPages.h"
-#include "Platform/UserDefaults.h"
 #include "SelfTest/Snapshot.h"
 #include "Shell/MenuBarIcon.h"
-#include "Store/PrefsKeys.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -108,11 +106,8 @@ void menuBarAndSetupScenes(Shots& shots) {
           SetupView::Page::safari, SetupView::Page::pageSearch, SetupView::Page::choices, SetupView::Page::done}) {
         const QString raw = SetupView::rawValue(page);
         shots.shot(QStringLiteral("setup-") + raw, [&](QQmlEngine&) -> QQuickItem* {
-            // The model starts at the page the preferences name.
-            prefs.setSetupPage(raw);
             auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
-            prefs.setSetupPage(std::nullopt);
-            prefs.d().remove(PrefsKeys::setupPage);
+            model->startAt(page);
             QObject* made =
                 component.createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             auto* item = qobject_cast<QQuickItem*>(made);
