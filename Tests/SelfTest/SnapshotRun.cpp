@@ -20,9 +20,6 @@
 
 namespace {
 
-// The panel, picker and toast scenes are written by their own file; set this once they are.
-constexpr bool panelScenesBuilt = false;
-
 const QStringList setupPages{"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"};
 const QStringList tabs{"general", "links", "extension", "sites", "privacy"};
 const QStringList panelShots{
@@ -39,8 +36,7 @@ QStringList pairedShots() {
         shots << "setup-" + page;
     for (const QString& tab : tabs)
         shots << "settings-" + tab;
-    if (panelScenesBuilt)
-        shots << panelShots;
+    shots << panelShots;
     return shots;
 }
 
@@ -188,11 +184,9 @@ TEST_F(SnapshotRun, ShotsHaveTheirSizesAndDifferLightAndDark) {
     for (const QString& name : fixedFiles().filter(QRegularExpression("^anim-")))
         EXPECT_EQ(width(name), 640) << name.toStdString();
     EXPECT_EQ(first->files.value("menubar-light.png").size.height(), 24);
-    if (panelScenesBuilt) {
-        for (const char* shot : {"home", "home-clipboard", "search", "search-pages-only"})
-            EXPECT_EQ(width(shot + QString("-light.png")), 640) << shot;
-        EXPECT_EQ(width("picker-light.png"), 660);
-    }
+    for (const char* shot : {"home", "home-clipboard", "search", "search-pages-only"})
+        EXPECT_EQ(width(shot + QString("-light.png")), 640) << shot;
+    EXPECT_EQ(width("picker-light.png"), 660);
     for (const QString& shot : pairedShots()) {
         EXPECT_NE(first->files.value(shot + "-light.png").digest, first->files.value(shot + "-dark.png").digest)
             << shot.toStdString();
@@ -219,10 +213,8 @@ TEST_F(SnapshotRun, PrintsThePanelTheAnimationAndTheEnd) {
         EXPECT_TRUE(printed[at].startsWith(animation[at])) << printed[at].toStdString();
         EXPECT_GT(printed[at].mid(animation[at].size()).toInt(), 100) << printed[at].toStdString();
     }
-    if (panelScenesBuilt) {
-        EXPECT_EQ(lines.filter(QRegularExpression("^learned: picked .+; now first: .+ \\(.*\\)$")).size(), 1)
-            << first->out.toStdString();
-    }
+    EXPECT_EQ(lines.filter(QRegularExpression("^learned: picked .+; now first: .+ \\(.*\\)$")).size(), 1)
+        << first->out.toStdString();
     EXPECT_EQ(lines.last(), "Snapshots written to " + folder);
 }
 
@@ -239,8 +231,7 @@ TEST_F(SnapshotRun, EachClickSwitchesToItsTab) {
 }
 
 TEST_F(SnapshotRun, FewerColoursReachEveryShot) {
-    // The setup's band of profiles stands in for the panel's home until the panel scenes exist.
-    const QString shot = panelScenesBuilt ? "home-light.png" : "setup-browsers-light.png";
+    const QString shot = "home-light.png";
     EXPECT_GT(first->files.value(shot).colourful, 0);
     EXPECT_LT(second->files.value(shot).colourful, first->files.value(shot).colourful);
 }
