@@ -238,8 +238,8 @@ int run() {
     return summary();
 }
 
-int main(const QString& program) {
-    // The self-test's windows are never shown to the user, whatever display there is.
+int offscreen(const QString& program, const std::function<int()>& body) {
+    // The mode's windows are never shown to the user, whatever display there is.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     static QByteArray name = program.toLocal8Bit();
@@ -247,7 +247,11 @@ int main(const QString& program) {
     static int argc = 1;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    return run();
+    return body();
+}
+
+int main(const QString& program) {
+    return offscreen(program, [] { return run(); });
 }
 
 void setOutputForTesting(std::function<void(const QString&)> lines) {

@@ -51,6 +51,10 @@ int summary();
 // object made; the exit status.
 int run();
 
+// The body with an application object of its own on the offscreen platform and the software
+// renderer; its status.
+int offscreen(const QString& program, const std::function<int()>& body);
+
 // The mode as the entry starts it: offscreen, an application object of its own, then run.
 int main(const QString& program);
 

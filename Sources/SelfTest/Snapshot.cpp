@@ -12,7 +12,6 @@
 #include "SelfTest/SelfTest.h"
 #include "Shell/Panel.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -212,15 +211,7 @@ int main(const QString& program, const QString& folder) {
     // Said before anything is made.
     if (refused(absolute(folder)))
         return 1;
-    // Nothing of the mode is ever shown to the user, whatever display there is.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    static QByteArray name = program.toLocal8Bit();
-    static char* argv[] = {name.data(), nullptr};
-    static int argc = 1;
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return run(folder);
+    return SelfTest::offscreen(program, [&] { return run(folder); });
 }
 
 }

@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 
@@ -51,6 +53,10 @@ private:
     std::shared_ptr<Store> store_;
     std::unique_ptr<QQmlEngine> engine_;
 };
+
+// The component's item made with these properties, owned by the caller; none, and nothing left
+// over, when the component makes no item.
+QQuickItem* made(QQmlComponent& component, const QVariantMap& properties);
 
 // The scenes, in the order a run takes them: the menu bar and every setup page; the panel, picker
 // and toast scenes (after the run's panel window is made); the settings tabs.

@@ -57,14 +57,11 @@ void settingsScenes(Shots& shots, const QStringList& tabs) {
     const auto settingsShot = [&](const QString& name, const QString& tab) {
         shots.shot(name, [&](QQmlEngine&) -> QQuickItem* {
             auto model = std::make_unique<SettingsModel>(store, prefs, [] {});
-            QObject* made = component.createWithInitialProperties(
-                {{QStringLiteral("settings"), QVariant::fromValue(model.get())}, {QStringLiteral("start"), tab}});
-            auto* item = qobject_cast<QQuickItem*>(made);
-            if (!item) {
-                delete made;
-                return nullptr;
-            }
-            models.push_back(std::move(model));
+            QQuickItem* item =
+                made(component,
+                     {{QStringLiteral("settings"), QVariant::fromValue(model.get())}, {QStringLiteral("start"), tab}});
+            if (item)
+                models.push_back(std::move(model));
             return item;
         });
         models.clear();

@@ -108,14 +108,9 @@ void menuBarAndSetupScenes(Shots& shots) {
         shots.shot(QStringLiteral("setup-") + raw, [&](QQmlEngine&) -> QQuickItem* {
             auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
             model->startAt(page);
-            QObject* made =
-                component.createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
-            auto* item = qobject_cast<QQuickItem*>(made);
-            if (!item) {
-                delete made;
-                return nullptr;
-            }
-            models.push_back(std::move(model));
+            QQuickItem* item = made(component, {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
+            if (item)
+                models.push_back(std::move(model));
             return item;
         });
         for (const auto& model : models)

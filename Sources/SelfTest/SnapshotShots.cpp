@@ -5,6 +5,7 @@
 #include "SelfTest/SelfTest.h"
 #include "SelfTest/Snapshot.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -52,6 +53,14 @@ Shots::Shots(QDir folder, std::shared_ptr<Prefs> prefs, std::shared_ptr<Store> s
 }
 
 Shots::~Shots() = default;
+
+QQuickItem* made(QQmlComponent& component, const QVariantMap& properties) {
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item)
+        delete object;
+    return item;
+}
 
 QString Shots::file(const QString& name) const {
     return folder_.filePath(name);

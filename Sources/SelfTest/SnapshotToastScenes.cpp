@@ -15,7 +15,7 @@ namespace {
 // load, and then the shot writes nothing.
 QQuickItem* card(QQmlEngine& engine, const QString& file, const QVariantMap& properties) {
     QQmlComponent component(&engine, QmlModule::url(QStringLiteral("Toast/") + file));
-    auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
+    QQuickItem* item = made(component, properties);
     if (item)
         QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     return item;

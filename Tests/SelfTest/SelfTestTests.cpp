@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Families.h"
 #include "Shell/Panel.h"
+#include "Support/PrintedChecks.h"
 #include "Support/QmlScene.h"
 #include "Support/TestHome.h"
 
@@ -21,21 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace {
-
-// The lines a test's checks print, and the counters back at their start afterwards.
-class Printed {
-public:
-    Printed() {
-        SelfTest::resetForTesting();
-        SelfTest::setOutputForTesting([this](const QString& line) { lines.append(line); });
-    }
-    ~Printed() { SelfTest::resetForTesting(); }
-    QStringList lines;
-};
-
-}
 
 TEST(SelfTestCheck, PrintsOneLinePerCheckAndCountsFailures) {
     const struct {

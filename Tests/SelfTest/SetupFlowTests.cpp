@@ -2,26 +2,12 @@
 
 #include "Interface/SetupFixture.h"
 #include "SelfTest/SelfTest.h"
+#include "Support/PrintedChecks.h"
 #include "Support/QmlScene.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
 namespace Flow = SelfTest::SetupFlow;
-
-// The lines the checks print, and the counters back at their start afterwards.
-class Printed {
-public:
-    Printed() {
-        SelfTest::resetForTesting();
-        SelfTest::setOutputForTesting([this](const QString& line) { lines.append(line); });
-    }
-    ~Printed() { SelfTest::resetForTesting(); }
-    QStringList lines;
-};
-
-}
 
 TEST(SetupFlowExpected, CountsTheExtensionPagesTheBrowsersCallFor) {
     const BrowserPtr containers = setupBrowser("Chrome", "com.google.Chrome", Family::chromium, {"A", "B"}, 3);
