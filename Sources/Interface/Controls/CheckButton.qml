@@ -26,6 +26,28 @@ CheckBox {
         clicked();
     }
 
+    // The theme's colours, not the style's palette, so the box follows the appearance in force.
+    indicator: Rectangle {
+        implicitWidth: 16
+        implicitHeight: 16
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: 4
+        color: control.checked ? T.accent : T.card
+        border.width: control.checked ? 0 : 1
+        border.color: control.visualFocus ? T.accent : T.mix(T.text, 0.35, T.card)
+        opacity: control.enabled ? 1 : 0.5
+
+        Icon {
+            anchors.centerIn: parent
+            name: "check"
+            size: 12
+            stroke: 2.4
+            color: T.onAccent
+            visible: control.checked
+        }
+    }
+
     contentItem: PlainLabel {
         text: control.text
         size: 13

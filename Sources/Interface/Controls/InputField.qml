@@ -20,6 +20,16 @@ TextField {
     Accessible.name: label !== "" ? label : placeholder
     Accessible.onPressAction: control.forceActiveFocus()
 
+    // The theme's colours, not the style's palette, so the field follows the appearance in force.
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 28
+        radius: 6
+        color: T.card
+        border.width: control.activeFocus ? 2 : 1
+        border.color: control.activeFocus ? T.accent : T.border
+    }
+
     PlainLabel {
         x: control.leftPadding
         y: control.topPadding
