@@ -238,7 +238,9 @@ Item {
                 Repeater {
                     id: cards
 
-                    model: picker.store.choices
+                    // Cards are made only while the picker shows: hidden, it would make a card
+                    // for every result at each keystroke of the panel's search.
+                    model: picker.visible ? picker.store.choices : null
 
                     PickCard {
                         required property int index
