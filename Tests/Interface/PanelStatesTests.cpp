@@ -206,6 +206,43 @@ TEST_F(PanelStatesTest, RowsShowFailuresAndGuessesOfTheirOwnProfileObject) {
     EXPECT_EQ(named(row(0), "address")->property("text").toString(), "site0.example/");
 }
 
+TEST_F(PanelStatesTest, ANewSearchsRowsShowOnlyTheirOwnChoices) {
+    fiveProfiles();
+    build();
+    show();
+    twelveResults();
+    store->setPagesFrom(std::nullopt);
+    store->setFailed(world->p[1]);
+    frame();
+    ASSERT_TRUE(named(row(1), "failedBadge"));
+
+    // Every choice new: two profile results, then pages where profile results stood.
+    QList<Choice> next = {Choice::of(world->p[3], QStringLiteral("https://new.example/"), QString(), {}),
+                          Choice::of(world->p[4], std::nullopt, QStringLiteral("open now"), {"used today"})};
+    for (int i = 0; i < 3; ++i) {
+        Choice page = Choice::of(world->p[0], QStringLiteral("https://notes.example/%1").arg(i), QString());
+        page.page = Page{world->p[0], QStringLiteral("Page %1").arg(i), page.url.value(), "notes.example", now, 1, 1};
+        next.append(page);
+    }
+    store->setChoices(next);
+    store->setPagesFrom(2);
+    store->setSelection(0);
+    frame();
+
+    EXPECT_EQ(texts(row(0)), QStringList({"Club", "Google Chrome", "no visits", "new.example/"}));
+    EXPECT_EQ(texts(row(1)), QStringList({"Default", "Firefox", "open now", "Used\u00A0today"}))
+        << "no failed badge, no address of a row that stood there before";
+    EXPECT_EQ(named(row(2), "title")->property("text").toString(), "Page 0");
+    EXPECT_EQ(texts(row(4)).mid(texts(row(4)).size() - 2).first(), "Page 2");
+    EXPECT_FALSE(named(row(1), "more")->isVisible());
+    EXPECT_TRUE(named(row(2), "more")->parentItem()->isVisible()) << "the heading moves to the first page";
+    EXPECT_EQ(row(5), nullptr);
+    const auto* chosen = qobject_cast<QQuickItem*>(row(0));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(named(row(0), "selectedFill")->opacity() > 0);
+    EXPECT_EQ(named(row(1), "selectedFill")->opacity(), 0);
+}
+
 TEST_F(PanelStatesTest, EveryFaceDrawsWithoutAWarning) {
     Warnings::list().clear();
     Warnings warnings;

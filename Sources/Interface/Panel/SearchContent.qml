@@ -38,8 +38,11 @@ ListView {
     topMargin: 8
     bottomMargin: 8
     spacing: 6
-    // Only the rows in view are made: a keystroke makes its rows anew, the rest come on scrolling.
+    // Only the rows in view are made, the rest come on scrolling. A keystroke's choices are all
+    // new rows: the rows that left are kept aside and take the new ones' values, rather than
+    // being destroyed and made again.
     cacheBuffer: 0
+    reuseItems: true
     model: store.choices
 
     NumberAnimation {
