@@ -229,17 +229,15 @@ TEST_F(PanelStatesTest, ANewSearchsRowsShowOnlyTheirOwnChoices) {
     store->setSelection(0);
     frame();
 
-    EXPECT_EQ(texts(row(0)), QStringList({"Club", "Google Chrome", "no visits", "new.example/"}));
-    EXPECT_EQ(texts(row(1)), QStringList({"Default", "Firefox", "open now", "Used\u00A0today"}))
+    EXPECT_EQ(texts(row(0)), QStringList({"C", "Club", "Chrome", "no visits", "new.example/"}));
+    EXPECT_EQ(texts(row(1)), QStringList({"D", "Default", "Firefox", "open now", "Used\u00A0today"}))
         << "no failed badge, no address of a row that stood there before";
-    EXPECT_EQ(named(row(2), "title")->property("text").toString(), "Page 0");
-    EXPECT_EQ(texts(row(4)).mid(texts(row(4)).size() - 2).first(), "Page 2");
-    EXPECT_FALSE(named(row(1), "more")->isVisible());
-    EXPECT_TRUE(named(row(2), "more")->parentItem()->isVisible()) << "the heading moves to the first page";
+    EXPECT_FALSE(named(row(1), "detail")) << "a profile result is no page row";
+    EXPECT_EQ(texts(row(2)).mid(0, 3), QStringList({"Pages you visited", "W", "Page 0"}))
+        << "the heading moves to the first page";
+    EXPECT_EQ(texts(row(4)).mid(0, 2), QStringList({"W", "Page 2"}));
     EXPECT_EQ(row(5), nullptr);
-    const auto* chosen = qobject_cast<QQuickItem*>(row(0));
-    ASSERT_TRUE(chosen);
-    EXPECT_TRUE(named(row(0), "selectedFill")->opacity() > 0);
+    EXPECT_GT(named(row(0), "selectedFill")->opacity(), 0);
     EXPECT_EQ(named(row(1), "selectedFill")->opacity(), 0);
 }
 
