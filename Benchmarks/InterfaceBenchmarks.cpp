@@ -136,6 +136,9 @@ void Keystroke(benchmark::State& state) {
             ++word;
             panel.press(Qt::Key_Escape, QString());
         }
+        // Between two keys the event loop deletes what the view let go; without a loop here it
+        // would pile up and slow every later garbage collection.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["median_ms"] = percentile(times, 50);
     state.counters["p99_ms"] = percentile(times, 99);
