@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <chrono>
@@ -69,14 +68,6 @@ bool refused(const QString& path) {
     return true;
 }
 
-void writePng(const QImage& image, const QString& path) {
-    if (image.isNull())
-        return;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
-        file.commit();
-}
-
 // A left click at the point, sent to the window as the desktop would send it.
 void clickAt(QQuickWindow& window, QPointF at) {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -120,7 +111,7 @@ void closeWindow(SettingsWindow* window) {
 void windowScenes(Shots& shots, const QStringList& tabs) {
     for (const QString& tab : tabs) {
         SettingsWindow* window = settingsWindow(shots, tab, 1);
-        writePng(Render::grab(*window, dark), shots.file(QStringLiteral("window-settings-") + tab.toLower() + ".png"));
+        shots.write(Render::grab(*window, dark), QStringLiteral("window-settings-") + tab.toLower() + ".png");
         closeWindow(window);
     }
 }
@@ -137,8 +128,8 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
         const QString name = target.toLower();
         for (int k = 0; k < framesPerTarget; ++k) {
             const int m = counter + k;
-            writePng(Render::grab(*window, dark),
-                     shots.file(QStringLiteral("anim-%1-%2.png").arg(m, 2, 10, QLatin1Char('0')).arg(name)));
+            shots.write(Render::grab(*window, dark),
+                        QStringLiteral("anim-%1-%2.png").arg(m, 2, 10, QLatin1Char('0')).arg(name));
             printLine(
                 QStringLiteral("anim %1 %2: window %3").arg(name).arg(m).arg(int(window->frameGeometry().height())));
             SelfTest::wait(0.025);

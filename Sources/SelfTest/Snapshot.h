@@ -4,6 +4,7 @@
 #include "Store/Store.h"
 
 #include <QDir>
+#include <QImage>
 #include <QString>
 #include <QVariantMap>
 
@@ -40,6 +41,9 @@ public:
 
     // The path of a file in the folder.
     QString file(const QString& name) const;
+    // Writes the picture as a PNG file of that name in the folder, replacing one there; nothing
+    // for a null picture or a failed write.
+    void write(const QImage& image, const QString& name) const;
 
     QQmlEngine& engine() { return *engine_; }
     Prefs& prefs() { return *prefs_; }

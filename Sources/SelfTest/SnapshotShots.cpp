@@ -27,11 +27,6 @@ const Entry entries[] = {
     {Appearance{.dark = true}, "dark", 0.14},
 };
 
-bool writePng(const QImage& image, const QString& path) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
-}
-
 // Gives the window and the item the item's implicit size; whether that changed the size.
 bool fit(QQuickWindow& window, QQuickItem& item) {
     const QSize size(qMax(1, qCeil(item.implicitWidth())), qMax(1, qCeil(item.implicitHeight())));
@@ -66,6 +61,14 @@ QString Shots::file(const QString& name) const {
     return folder_.filePath(name);
 }
 
+void Shots::write(const QImage& image, const QString& name) const {
+    if (image.isNull())
+        return;
+    QSaveFile file(this->file(name));
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
+        file.commit();
+}
+
 void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view) {
     const std::optional<Appearance> before = Theme::forcedAppearance();
     for (const Entry& entry : entries) {
@@ -86,9 +89,8 @@ void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine
             SelfTest::wait(0.4);
             if (fit(window, *item))
                 SelfTest::wait(0.1);
-            const QImage image = Render::grab(window, entry.appearance);
-            if (!image.isNull())
-                writePng(image, file(name + QLatin1Char('-') + QLatin1String(entry.suffix) + QStringLiteral(".png")));
+            write(Render::grab(window, entry.appearance),
+                  name + QLatin1Char('-') + QLatin1String(entry.suffix) + QStringLiteral(".png"));
             window.close();
             delete item;   // before its window
         }

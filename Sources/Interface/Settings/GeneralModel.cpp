@@ -89,12 +89,8 @@ GeneralModel::GeneralModel(QObject* parent) : QObject(parent) {
 }
 
 void GeneralModel::setSettings(SettingsModel* settings) {
-    if (settings == settings_)
+    if (!replaceSettings(settings_, following_, settings))
         return;
-    for (const QMetaObject::Connection& each : following_)
-        disconnect(each);
-    following_.clear();
-    settings_ = settings;
     if (settings) {
         Prefs& prefs = settings->prefs();
         const auto shortcut = [this] { emit shortcutChanged(); };

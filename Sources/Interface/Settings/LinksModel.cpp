@@ -90,12 +90,8 @@ LinksModel::LinksModel(QObject* parent) : QObject(parent) {
 }
 
 void LinksModel::setSettings(SettingsModel* settings) {
-    if (settings_ == settings)
+    if (!replaceSettings(settings_, following_, settings))
         return;
-    for (const QMetaObject::Connection& each : following_)
-        disconnect(each);
-    following_.clear();
-    settings_ = settings;
     if (settings_) {
         Prefs& prefs = settings_->prefs();
         following_ << connect(settings_, &SettingsModel::tabsChanged, this, &LinksModel::indexChanged);

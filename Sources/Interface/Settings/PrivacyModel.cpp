@@ -6,12 +6,8 @@ PrivacyModel::PrivacyModel(QObject* parent) : QObject(parent) {
 }
 
 void PrivacyModel::setSettings(SettingsModel* settings) {
-    if (settings == settings_)
+    if (!replaceSettings(settings_, following_, settings))
         return;
-    for (const QMetaObject::Connection& each : following_)
-        disconnect(each);
-    following_.clear();
-    settings_ = settings;
     if (settings) {
         Prefs& prefs = settings->prefs();
         following_ << connect(&prefs, &Prefs::hideFromSharingChanged, this, &PrivacyModel::hideFromSharingChanged)

@@ -92,3 +92,14 @@ void SettingsModel::setHelper(QObject* row) {
     helper_ = row;
     emit helperChanged();
 }
+
+bool replaceSettings(QPointer<SettingsModel>& held, QList<QMetaObject::Connection>& following,
+                     SettingsModel* settings) {
+    if (held == settings)
+        return false;
+    for (const QMetaObject::Connection& each : following)
+        QObject::disconnect(each);
+    following.clear();
+    held = settings;
+    return true;
+}

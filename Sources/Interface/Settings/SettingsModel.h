@@ -2,6 +2,7 @@
 
 #include "Ranking/Index.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,12 @@
 
 class Prefs;
 class Store;
+
+class SettingsModel;
+
+// A tab's model takes other settings: false, and nothing done, when it holds them already; else
+// the connections it made to follow the old ones are dropped and the new ones are held.
+bool replaceSettings(QPointer<SettingsModel>& held, QList<QMetaObject::Connection>& following, SettingsModel* settings);
 
 // What the settings views read of the store and the preferences: the tabs shown (following the
 // index), the pane area's cap, whether an administrator forces a key, and a signal when the

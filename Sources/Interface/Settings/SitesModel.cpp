@@ -16,12 +16,8 @@ SitesModel::SitesModel(QObject* parent) : QObject(parent) {
 }
 
 void SitesModel::setSettings(SettingsModel* settings) {
-    if (settings == settings_)
+    if (!replaceSettings(settings_, following_, settings))
         return;
-    for (const QMetaObject::Connection& each : following_)
-        disconnect(each);
-    following_.clear();
-    settings_ = settings;
     if (settings) {
         const auto redraw = [this] { emit changed(); };
         Prefs& prefs = settings->prefs();
