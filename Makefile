@@ -7,9 +7,12 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window \
 	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libxcb1-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev chromium firefox-esr xvfb
+	libgtest-dev libgmock-dev libbenchmark-dev chromium firefox-esr xvfb \
+	openbox trayer xdotool x11-utils dbus
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
 # xvfb: the display the window-order tests play the window manager on.
+# openbox, trayer, xdotool, x11-utils, dbus: the desktop the built program is tried on from
+# outside (a window manager, a tray host, keys and windows read and sent, a session bus).
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
@@ -70,8 +73,10 @@ run: build seed
 test-build: deps $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
-test: test-build
-	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+# The tests also try the program users run: the optimised build of `make run`.
+test: build test-build
+	cd $(TEST_BUILD) && BREVANTO_RELEASE_PROGRAM=$(abspath $(APP)) QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTO_TESTS=OFF -DBREVANTO_BENCHMARKS=ON

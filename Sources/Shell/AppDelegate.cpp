@@ -9,6 +9,7 @@
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Interface/Panel/ContentView.h"
+#include "Interface/Settings/HotKeyRecorder.h"
 #include "Interface/Settings/SitesModel.h"
 #include "Platform/Activation.h"
 #include "Platform/AppNotices.h"
@@ -33,6 +34,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -246,6 +248,19 @@ void AppDelegate::makePanel() {
         },
         ContentView::Hooks{[] { HelperSave::ask(); }, [] { QCoreApplication::quit(); }});
     panel_ = std::make_unique<Panel>(*engine_, content);
+    const std::weak_ptr<Store> weakStore = store_;
+    panel_->asking = [weakStore] {
+        const auto alive = weakStore.lock();
+        return alive && std::holds_alternative<Modes::Pick>(alive->mode());
+    };
+    panel_->isHotKey = [self](const QKeyEvent& event) {
+        // Only where the global key is registered (never in the simulated world).
+        if (!self || !self->hotKey_)
+            return false;
+        const auto press = HotKeyRecorder::keyEvent(event.key(), event.modifiers(), event.nativeVirtualKey());
+        const auto shortcut = press ? HotKeys::parse(*press) : std::nullopt;
+        return shortcut && shortcut->code == self->prefs_->hotKeyCode() && shortcut->mods == self->prefs_->hotKeyMods();
+    };
 }
 
 void AppDelegate::setHooks() {

@@ -77,6 +77,9 @@ void AppDelegate::toggle(std::optional<QRect> below) {
 void AppDelegate::presentPanel(std::optional<QRect> below) {
     toast_.hide();
     store().refresh(30, Store::Priority::userInitiated);
+    // Here the panel takes the keyboard by activating a window of ours: that is our own doing,
+    // and must not move the setup or settings window out of the way as if the system had.
+    Activation::noteOwnActivation();
     panel_->show(below);
 }
 

@@ -6,10 +6,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTimer>
 
 #include <utility>
 
@@ -111,14 +113,15 @@ void Panel::becomeKey() {
 }
 
 void Panel::resignKey() {
-    if (!sticky) {
+    const bool keepsLink = isAsking();
+    if (!sticky && !keepsLink) {
         orderOut();
         return;
     }
-    // A sticky panel stays, but the keyboard goes back to the others.
+    // It stays, but the keyboard goes back to the others; a picker stays in front.
     if (x11_)
         setKeyboardGrabEnabled(false);
-    setLevel(WindowTraits::normalLevel);
+    setLevel(keepsLink ? WindowTraits::floatingLevel : WindowTraits::normalLevel);
 }
 
 void Panel::cancelOperation() {
@@ -140,9 +143,27 @@ void Panel::focusInEvent(QFocusEvent* event) {
 void Panel::focusOutEvent(QFocusEvent* event) {
     QQuickWindow::focusOutEvent(event);
     resignKey();
+    // A window of ours that takes the keyboard while the picker asks (the setup window appearing
+    // at the first launch) waits behind it: the picker takes the keyboard back on a later turn,
+    // once the focus change is over. Another application keeps what it took.
+    const QWindow* taker = QGuiApplication::focusWindow();
+    if (taker && taker != this && isAsking()) {
+        const QPointer<Panel> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible() && self->isAsking() && !self->isActive()) {
+                self->raise();
+                self->requestActivate();
+            }
+        });
+    }
 }
 
 void Panel::keyPressEvent(QKeyEvent* event) {
+    if (isHotKey && isHotKey(*event)) {
+        event->accept();
+        orderOut();
+        return;
+    }
     // Unhandled unless an item of the view takes it: a field may use Escape itself.
     event->ignore();
     QQuickWindow::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QQmlEngine;
 
 // The floating panel: a frameless window with rounded corners around the panel's root view. It
@@ -16,7 +17,9 @@ class QQmlEngine;
 // keyboard or on Escape. On X11 it is an override-redirect window holding a keyboard grab, so
 // that the window manager neither decorates it nor changes the active window; a click into
 // another window takes the focus and hides it as losing the keyboard does. Elsewhere (Wayland,
-// offscreen) it is a frameless tool window that hides when it is deactivated.
+// offscreen) it is a frameless tool window that hides when it is deactivated. While it asks about
+// a link (the picker), losing the keyboard never hides it: the link stays offered until the user
+// picks or cancels, and a window of this application that takes the keyboard gives it back.
 //
 // One panel lives as long as the application; main thread only.
 class Panel : public QQuickWindow {
@@ -46,6 +49,11 @@ public:
     std::function<void()> onClose;
     // Keeps the panel on screen when it loses the keyboard (the self-test sets it).
     bool sticky = false;
+    // Whether the panel asks about a link now: it then stays in front when it loses the keyboard.
+    std::function<bool()> asking;
+    // Whether a key press is the panel's own shortcut. While the panel shows it holds the
+    // keyboard, so the press reaches it rather than the global key: it hides the panel.
+    std::function<bool(const QKeyEvent&)> isHotKey;
 
     const WindowTraits& traits() const { return traits_; }
     void setSharingType(WindowTraits::SharingType type) { traits_.sharingType = type; }
@@ -59,6 +67,7 @@ protected:
 
 private:
     void setLevel(int level);
+    bool isAsking() const { return asking && asking(); }
     // Takes the content's implicit size, unless its width is 0.
     void fit();
 

@@ -12,9 +12,10 @@ SetupHost::SetupHost(Store& store, Prefs& prefs, std::function<void()> hotKeyCha
 }
 
 SetupHost::~SetupHost() {
+    // The delegate lets go of an open window only when the application quits: setup resumes at
+    // its page next time. A window the user closed was closed before.
     if (window_) {
-        window_->ended = nullptr;
-        window_->close();
+        window_->quitting();
         window_->deleteLater();
     }
 }

@@ -275,14 +275,8 @@ void Toast::listenForUndo(const QString& bundleID, std::function<void()> undo) {
     stopListening();
     undoBrowser_ = bundleID;
     undoAction_ = std::move(undo);
+    // Armed for as long as the card shows: hiding it, or the next card, lets go of the key.
     watcher_ = connect(&Activation::notifier(), &Activation::Notifier::activated, this, [this] { checkFront(); });
-    // The key belongs to the card's first seconds only; hovering keeps the card, not the key.
-    const quint64 generation = ++listenGeneration_;
-    const QPointer<Toast> self(this);
-    MainQueue::after(openedSeconds, [self, generation] {
-        if (self && self->listenGeneration_ == generation)
-            self->stopListening();
-    });
     checkFront();
 }
 
@@ -300,7 +294,6 @@ void Toast::checkFront() {
 }
 
 void Toast::stopListening() {
-    ++listenGeneration_;
     if (watcher_)
         disconnect(watcher_);
     watcher_ = {};

@@ -31,8 +31,8 @@ class X11Display;
 // without taking the keyboard or bringing the application forward, is announced to assistive
 // applications, and goes after its display time (4, 7 or 9 s); while the pointer is on it, it
 // stays, and it goes 1.5 s after the pointer leaves. Every action of a card hides the toast first.
-// While an opened-in card with a link is new (its first 4 s) and the browser that received the
-// link is the application in front, Ctrl+Z anywhere takes the link back.
+// While an opened-in card with a link shows and the browser that received the link is the
+// application in front, Ctrl+Z anywhere takes the link back.
 //
 // The window and its views are made with the first card. Main thread only.
 class Toast : public QObject {
@@ -142,9 +142,8 @@ private:
     QPointer<QQuickItem> card_;
     std::unique_ptr<X11Display> display_;
 
-    // Bumped to cancel a pending hide, or the undo key's time.
+    // Bumped to cancel a pending hide.
     quint64 hideGeneration_ = 0;
-    quint64 listenGeneration_ = 0;
     std::unique_ptr<HotKey> undoKey_;
     QMetaObject::Connection watcher_;
     QString undoBrowser_;

@@ -140,13 +140,13 @@ TEST_F(PickerTest, ReturnDigitsAndEscOpenOrCancel) {
     ASSERT_EQ(world->openings.size(), 3u);
     EXPECT_EQ(world->openings[2].profile, store->choices()[4].profile);
 
-    // Beyond the cards, with Ctrl, or on the keypad: nothing opens, and only the keypad's digit
-    // is kept from the panel.
+    // Beyond the cards, with Ctrl, or on the keypad: nothing opens; only the key with Ctrl goes
+    // on, the others are the picker's.
     key(Qt::Key_9);
     key(Qt::Key_2, Qt::ControlModifier);
     key(Qt::Key_2, Qt::KeypadModifier);
     EXPECT_EQ(world->openings.size(), 3u);
-    EXPECT_EQ(passed.keys, (QList<int>{Qt::Key_9, Qt::Key_2, Qt::Key_2}));
+    EXPECT_EQ(passed.keys, (QList<int>{Qt::Key_2}));
 
     // Shift opens privately, whatever the digit key types.
     Keyboard::setShiftHeldForTesting([] { return true; });
@@ -170,7 +170,7 @@ TEST_F(PickerTest, KeysWithoutChoicesAndOutsideThePicker) {
     key(Qt::Key_1);
     EXPECT_EQ(store->selection(), 0);
     EXPECT_EQ(world->openings.size(), 0u);
-    EXPECT_EQ(passed.keys, QList<int>{Qt::Key_1}) << "arrows and Return are the picker's, digits are not";
+    EXPECT_TRUE(passed.keys.isEmpty()) << "every plain key is the picker's";
 
     // Another window's keys are its own, even while the picker shows.
     QQuickWindow other;
@@ -185,6 +185,60 @@ TEST_F(PickerTest, KeysWithoutChoicesAndOutsideThePicker) {
     passed.keys.clear();
     key(Qt::Key_Right);
     EXPECT_EQ(passed.keys, QList<int>{Qt::Key_Right});
+}
+
+// Each pick makes the cards anew and the next state lets them go. A size change can come before
+// the next frame (the panel's window follows the view's size at once): nothing may arrange a card
+// that is gone by then.
+TEST_F(PickerTest, CardsThatWentAreNeverArrangedAgain) {
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        picking(1 + round % 14);
+        if (round % 2)
+            store->showHome();
+        else
+            picking(1 + (round + 5) % 14);
+        // Deleted as the event loop would before its next frame, then resized first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->setSize(QSizeF(640 + round % 3, 480 + round % 5));
+        frame();
+    }
+    EXPECT_EQ(store->mode(), Mode(Modes::Home{}));
+}
+
+TEST_F(PickerTest, KeysThePickerDoesNotUseNeverReachTheHiddenSearch) {
+    picking(5);
+    const QString url = store->choices()[0].url.value_or(QString());
+    const auto stillPicking = [&](const char* when) {
+        EXPECT_EQ(store->mode(), Mode(Modes::Pick{url})) << when;
+        EXPECT_EQ(store->query(), "") << when;
+        EXPECT_TRUE(shows("PickerDialog")) << when;
+        EXPECT_FALSE(shows("MainPanel")) << when;
+        EXPECT_TRUE(world->openings.empty()) << when;
+    };
+    ASSERT_TRUE(picker()->hasActiveFocus());
+    key(Qt::Key_9);
+    key(Qt::Key_0);
+    type("a");
+    key(Qt::Key_Space);
+    stillPicking("keys while shown");
+
+    // Hidden and shown again during the pick: the picker still has the keyboard.
+    window.hide();
+    frame();
+    window.show();
+    window.requestActivate();
+    frame();
+    EXPECT_TRUE(picker()->hasActiveFocus());
+    key(Qt::Key_9);
+    type("b");
+    stillPicking("keys after the panel came back");
+
+    // Back at home the search field has the keyboard again.
+    store->showHome();
+    frame();
+    type("g");
+    EXPECT_EQ(store->query(), "g");
 }
 
 TEST(PickerKeys, DigitsByTheirPlaceOnTheKeyboard) {

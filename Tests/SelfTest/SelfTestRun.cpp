@@ -227,9 +227,8 @@ const QStringList checks{
     "colours: full colour is back",
 };
 
-}
-
-TEST(SelfTest, PassesOnTheBuiltProgram) {
+// One run of the program's self-test in a fresh home of its own, checked line by line.
+void passesOnce(const QString& program, bool sanitized) {
     TestHome home;
     Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
     const QString temporary = home.makeFolder("tmp");
@@ -242,18 +241,21 @@ TEST(SelfTest, PassesOnTheBuiltProgram) {
     // The mode chooses the offscreen platform itself, and the X stand-ins must find no desktop.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(name);
-    environment.insert("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
-    environment.insert("LSAN_OPTIONS", "suppressions=" BREVANTO_LSAN_SUPPRESSIONS);
+    if (sanitized) {
+        environment.insert("ASAN_OPTIONS", "fast_unwind_on_malloc=0:max_free_fill_size=4096");
+        environment.insert("LSAN_OPTIONS", "suppressions=" BREVANTO_LSAN_SUPPRESSIONS);
+    }
 
     // Through a shell that stays the program's parent: the command-line sign-in check needs a
     // sender that descends from one.
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start("/bin/sh", {"-c", "\"$0\" --simulate --selftest; exit $?", BREVANTO_EXECUTABLE});
+    process.start("/bin/sh", {"-c", "\"$0\" --simulate --selftest; exit $?", program});
     ASSERT_TRUE(process.waitForFinished(280000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    // A crash is a signal, not an exit status.
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << out.toStdString() << err.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << out.toStdString() << err.toStdString();
 
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
@@ -267,4 +269,25 @@ TEST(SelfTest, PassesOnTheBuiltProgram) {
     EXPECT_TRUE(QFileInfo::exists(world + "/Library/Preferences"));
     EXPECT_FALSE(QFileInfo::exists(world + "/Library/Preferences/com.quorvel.brevanto.selftest.plist"));
     EXPECT_FALSE(QFileInfo::exists(world + "/Library/Preferences/com.quorvel.brevanto.selftest.managed.plist"));
+}
+
+}
+
+TEST(SelfTest, PassesOnTheBuiltProgram) {
+    passesOnce(BREVANTO_EXECUTABLE, true);
+}
+
+// The program users run is the optimised one, whose faults the sanitizers cannot see inside Qt
+// (freed memory there is read unchecked): it must pass every time, not once in a while.
+TEST(SelfTest, PassesOnTheReleaseProgramThreeTimesInARow) {
+    const QString program = qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM");
+    if (program.isEmpty())
+        GTEST_SKIP() << "BREVANTO_RELEASE_PROGRAM names no program (`make test` sets it)";
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        passesOnce(program, false);
+        if (::testing::Test::HasFailure())
+            break;
+    }
 }

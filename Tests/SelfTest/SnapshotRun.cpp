@@ -112,7 +112,7 @@ protected:
         // The mode chooses the offscreen platform itself.
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "BV_COLORS"})
             environment.remove(name);
-        environment.insert("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
+        environment.insert("ASAN_OPTIONS", "fast_unwind_on_malloc=0:max_free_fill_size=4096");
         environment.insert("LSAN_OPTIONS", "suppressions=" BREVANTO_LSAN_SUPPRESSIONS);
         return environment;
     }

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -348,6 +351,78 @@ TEST_F(DelegateTest, TheSetupWindowOfItsOwn) {
     EXPECT_TRUE(delegate->panel()->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+}
+
+TEST_F(DelegateTest, ThePanelsShortcutHidesTheShowingPanel) {
+    launch();
+    settle();
+    ASSERT_TRUE(keys->pressed);
+    keys->pressed(keys->ids[0]);
+    queue.drain();
+    Panel* panel = delegate->panel();
+    ASSERT_TRUE(panel->isVisible());
+    // While it shows, the panel holds the keyboard: the same press reaches the panel, not the
+    // global key, and hides it there.
+    QTest::keyClick(panel, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(panel->isVisible());
+    keys->pressed(keys->ids[0]);
+    queue.drain();
+    EXPECT_TRUE(panel->isVisible());
+    // Another shortcut of the panel's is no toggle.
+    QTest::keyClick(panel, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(DelegateTest, ALinkAtTheFirstLaunchAsksInFrontOfSetup) {
+    set(PrefsKeys::firstRunDone, false);
+    launch();
+    settle();
+    auto* host = dynamic_cast<SetupHost*>(delegate->setupWindow());
+    ASSERT_TRUE(host);
+    delegate->open({"https://github.com/acme/api"}, std::nullopt);
+    settle();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(std::holds_alternative<Modes::Pick>(store().mode()));
+    Panel* panel = delegate->panel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(QGuiApplication::focusWindow(), panel);
+
+    // Setup takes the keyboard (the window manager focusing it): the picker takes it back.
+    host->window()->requestActivate();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(QGuiApplication::focusWindow(), panel);
+    EXPECT_TRUE(host->window()->isVisible());
+    EXPECT_EQ(store().mode(), Mode(Modes::Pick{"https://github.com/acme/api"}));
+}
+
+TEST_F(DelegateTest, QuittingWithSetupOpenKeepsItsPageForTheNextLaunch) {
+    set(PrefsKeys::firstRunDone, false);
+    launch();
+    auto* host = dynamic_cast<SetupHost*>(delegate->setupWindow());
+    ASSERT_TRUE(host);
+    SetupModel& model = host->window()->model();
+    ASSERT_GE(model.pages().size(), 3);
+    model.go(1);
+    model.go(1);
+    const QString third = model.pages()[2];
+    ASSERT_EQ(model.page(), third);
+
+    // The panel's Quit ends the event loop; then the application lets go of the delegate.
+    QTimer::singleShot(0, delegate->panel()->content(),
+                       [this] { QMetaObject::invokeMethod(delegate->panel()->content(), "quit"); });
+    QCoreApplication::exec();
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(defaults()->value(PrefsKeys::setupPage), QVariant(third));
+
+    launch();
+    host = dynamic_cast<SetupHost*>(delegate->setupWindow());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->window()->model().page(), third);
+    EXPECT_FALSE(delegate->prefs().firstRunDone());
 }
 
 TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {

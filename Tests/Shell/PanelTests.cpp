@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -111,6 +112,55 @@ TEST_F(PanelTest, AStickyPanelDropsToTheNormalLevelAndComesBack) {
     settle();
     EXPECT_EQ(panel.traits().level, WindowTraits::floatingLevel);
     EXPECT_TRUE(panel.flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(PanelTest, APanelAskingAboutALinkKeepsItUntilTheUserAnswers) {
+    Panel panel(engine, content(0, 0));
+    panel.onClose = [this] { ++closed; };
+    bool asking = true;
+    panel.asking = [&] { return asking; };
+    showKey(panel);
+
+    // A window of ours takes the keyboard (setup appearing at the first launch): the picker takes
+    // it back and stays in front.
+    other.setGeometry(0, 0, 50, 50);
+    other.show();
+    other.requestActivate();
+    settle();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(QGuiApplication::focusWindow(), &panel);
+    EXPECT_EQ(panel.traits().level, WindowTraits::floatingLevel);
+
+    // Another application takes it: the picker stays, in front, without the keyboard.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(&panel, &out);
+    settle();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.traits().level, WindowTraits::floatingLevel);
+    EXPECT_EQ(closed, 0);
+
+    // Answered, it is a plain panel again.
+    asking = false;
+    panel.requestActivate();
+    settle();
+    focusElsewhere();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PanelTest, ItsOwnShortcutPressedInsideHidesIt) {
+    Panel panel(engine, content(0, 0));
+    panel.onClose = [this] { ++closed; };
+    panel.isHotKey = [](const QKeyEvent& event) {
+        return event.key() == Qt::Key_Space && event.modifiers() == (Qt::ControlModifier | Qt::AltModifier);
+    };
+    showKey(panel);
+    QTest::keyClick(&panel, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(panel.isVisible());
+    QTest::keyClick(&panel, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(PanelTest, TakesTheContentsSizeUnlessItsWidthIsZero) {

@@ -215,10 +215,17 @@ TEST_F(ToastTest, TheUndoKeyIsHeldWhileTheBrowserIsInFront) {
     EXPECT_FALSE(toast.holdsUndoKey());
     front(chromeID);
 
-    // The card's first 4 s only: the pointer keeps the card, not the key.
+    // As long as the card shows: the pointer over it keeps the card and the key.
     toast.hovering(true);
-    queue.advance(4);
+    queue.advance(6);
     EXPECT_TRUE(toast.visible());
+    EXPECT_TRUE(toast.holdsUndoKey());
+    front("com.tinyspeck.slackmacgap");
+    front(chromeID);
+    EXPECT_TRUE(toast.holdsUndoKey());
+    toast.hovering(false);
+    queue.advance(1.5);
+    EXPECT_FALSE(toast.visible());
     EXPECT_FALSE(toast.holdsUndoKey());
     EXPECT_FALSE(toast.listening());
     front("com.tinyspeck.slackmacgap");

@@ -3,6 +3,7 @@
 #include "Platform/AppNotices.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/DelegateFixture.h"
+#include "Shell/Panel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -206,6 +207,21 @@ TEST_F(OrderTest, KeyboardActivationTucksTheCoveredWindowAndShowsItASecondLater)
     screen({settingsNumber, cover});
     becomeActive();
     EXPECT_TRUE(delegate->tucked().empty());
+}
+
+// Here the panel takes the keyboard by activating our application: showing it (a click on the
+// tray icon after a cancelled picker, say) moves none of our windows.
+TEST_F(OrderTest, ShowingThePanelMovesNoWindowOfOurs) {
+    start(true);
+    screen({cover, setupNumber});
+    resign();
+    delegate->toggle(std::nullopt);
+    becomeActive();
+    EXPECT_TRUE(delegate->tucked().empty());
+    pass(2);
+    EXPECT_TRUE(setup->done.isEmpty());
+    EXPECT_TRUE(setup->visible);
+    EXPECT_TRUE(delegate->panel()->isVisible());
 }
 
 TEST_F(OrderTest, ALinkNearAnActivationPutsTheWindowBackBelowTheNotedWindow) {

@@ -14,8 +14,10 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:QQuickPixmap::load\n"
            "leak:QQuickWindowPrivate::updateDirtyNode\n";
 }
+// Freed memory is filled, as a reused block is in the optimised build: Qt's own libraries are not
+// instrumented, so a stale read inside them would otherwise find the old bytes intact and pass.
 extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
+    return "fast_unwind_on_malloc=0:max_free_fill_size=4096";
 }
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@ import Brevanto
 // behind it, the note when the first two profiles tie, a card per choice in rows of three
 // (scrolling from 13 on), the always-use box and the keys. The keys are read by its monitor
 // (PickerKeys) while it shows; the highlight, the box and the waiting links live in the store.
-Item {
+FocusScope {
     id: picker
 
     objectName: "PickerDialog"
@@ -51,8 +51,15 @@ Item {
     implicitWidth: 660
     implicitHeight: column.implicitHeight + 32
 
-    Component.onCompleted: if (visible) keys.listen()
-    onVisibleChanged: visible ? keys.listen() : keys.drop()
+    // While it shows the picker has the keyboard: nothing typed reaches the search field of the
+    // main panel hidden behind it.
+    function takeKeys() {
+        keys.listen();
+        picker.forceActiveFocus();
+    }
+
+    Component.onCompleted: if (visible) takeKeys()
+    onVisibleChanged: visible ? takeKeys() : keys.drop()
 
     PickerKeys {
         id: keys
@@ -224,7 +231,7 @@ Item {
                 }
             }
 
-            GridLayout {
+            PickerGrid {
                 id: grid
 
                 objectName: "grid"
@@ -255,25 +262,12 @@ Item {
                         required failed
                         required guess
 
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.preferredWidth: (grid.width - 24) / 3
                         objectName: "card" + (index + 1)
                         number: index + 1
                         selected: index === picker.store.selection
                         reasons: briefReasons
                         isOpen: open
                         onClicked: picker.open(choice)
-                    }
-                }
-                // A short last row keeps three equal columns.
-                Repeater {
-                    model: (3 - picker.count % 3) % 3
-
-                    Item {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: (grid.width - 24) / 3
-                        implicitHeight: 0
                     }
                 }
             }

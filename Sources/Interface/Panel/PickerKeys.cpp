@@ -115,9 +115,11 @@ bool PickerKeys::handle(QObject* target, QKeyEvent& event) {
     default:
         break;
     }
-    const std::optional<int> card = cardNumber(event);
-    if (!card || *card > n)
-        return false;
-    emit open(ChoiceValue(choices[*card - 1]));
-    return true;
+    if (const std::optional<int> card = cardNumber(event); card && *card <= n) {
+        emit open(ChoiceValue(choices[*card - 1]));
+        return true;
+    }
+    // Tab and Space move between and press the picker's own controls. Every other key is the
+    // picker's and goes nowhere: typed into the panel hidden behind it, it would end the pick.
+    return event.key() != Qt::Key_Tab && event.key() != Qt::Key_Backtab && event.key() != Qt::Key_Space;
 }

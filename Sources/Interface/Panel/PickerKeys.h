@@ -15,9 +15,11 @@ class QKeyEvent;
 // The picker's keys, read before any item sees them: while listening, an application-wide event
 // filter (the monitor, held by a token) acts on key presses sent to the dialog's window while the
 // store picks a link; every other window and mode is left alone, and so is a key with Ctrl, Alt
-// or Meta. Digits 1 to 9 open that card when it exists (else they go on), Return and Enter open
-// the highlighted card, the arrows move the highlight (left and right wrapping, up and down by a
-// row of three), Esc cancels. The store is read afresh at every key. Main thread only.
+// or Meta. Digits 1 to 9 open that card when it exists, Return and Enter open the highlighted
+// card, the arrows move the highlight (left and right wrapping, up and down by a row of three),
+// Esc cancels; Tab, Shift+Tab and Space go on to the picker's own controls, and every other key
+// (a digit without a card, 0, a letter) is swallowed. The store is read afresh at every key. Main
+// thread only.
 class PickerKeys : public QObject {
     Q_OBJECT
     QML_ELEMENT

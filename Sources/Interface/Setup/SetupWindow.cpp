@@ -113,6 +113,19 @@ void SetupWindow::close() {
     prefs.d().remove(PrefsKeys::setupPage);
     if (auto taken = std::exchange(ended, nullptr))
         MainQueue::post([taken = std::move(taken)] { taken(false); });
+    dropView();
+}
+
+void SetupWindow::quitting() {
+    if (closed_)
+        return;
+    closed_ = true;
+    ended = nullptr;
+    hide();
+    dropView();
+}
+
+void SetupWindow::dropView() {
     model_->stop();
     if (root_) {
         root_->setParentItem(nullptr);

@@ -21,8 +21,9 @@ class Store;
 // the size the view reports (a turn of the main queue later; nothing within half a point; the
 // top edge staying put; animated over 0.18 s with an ease-out curve while shown). The content
 // stays pinned to the top and is never laid out shorter than it needs. Made centred on the
-// screen, not shown. However it closes, it forgets the saved page and, once, tells `ended`:
-// a footer button's flag when one ended setup, else false a turn of the main queue later. The
+// screen, not shown. However the user closes it, it forgets the saved page and, once, tells
+// `ended`: a footer button's flag when one ended setup, else false a turn of the main queue
+// later. A quit of the application is no close: the page stays. The
 // desktop keeps its decorations; every height here is the content's. Main thread only.
 class SetupWindow : public QQuickWindow {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
     // when it still holds it, and drops the view with its timer. Once; later calls do nothing.
     void close();
     bool isClosed() const { return closed_; }
+    // The application quits with the window open: it is hidden and its view dropped without the
+    // steps of closing, so the saved page stays for the next launch and ended is never told.
+    // Later closes do nothing.
+    void quitting();
 
     // Sets the frame at once; the height stays fixed for the desktop (only this window changes it).
     void applyFrame(QRect frame);
@@ -65,6 +70,8 @@ private:
     // The footer's end: ended is taken, the window closed, then the taken callback runs.
     void finish(bool settingsNext);
     void pin();
+    // Stops the model's timer and lets go of the view.
+    void dropView();
     void setFrame(QRect frame, bool animated);
 
     std::unique_ptr<SetupModel> model_;
