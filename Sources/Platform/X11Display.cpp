@@ -128,6 +128,13 @@ void X11Display::sendToRoot(quint32 window, const char* type, const std::vector<
     xcb_flush(connection_);
 }
 
+void X11Display::focus(quint32 window) {
+    if (broken() || !viewable(window))
+        return;
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
 bool X11Display::compositing() {
     const quint32 selection = atom(QStringLiteral("_NET_WM_CM_S%1").arg(screen_).toLatin1().constData());
     if (selection == XCB_ATOM_NONE || broken())

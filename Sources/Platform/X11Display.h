@@ -38,6 +38,10 @@ public:
     // Whether a compositing manager runs on the display's screen (someone owns _NET_WM_CM_Sn):
     // without one, what a window leaves clear shows black.
     bool compositing();
+    // Gives a viewable window the input focus, stamped with the server's current time: a focus
+    // change the window manager made a moment earlier cannot outrank it, as it can a request
+    // stamped with the last event a client saw.
+    void focus(quint32 window);
     // Sends a client message about the window to the root, as the EWMH asks of pagers and clients.
     void sendToRoot(quint32 window, const char* type, const std::vector<quint32>& data);
 

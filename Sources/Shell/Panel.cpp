@@ -1,6 +1,7 @@
 #include "Shell/Panel.h"
 
 #include "Interface/QmlModule.h"
+#include "Platform/X11Display.h"
 #include "Shell/PanelPlacement.h"
 
 #include <QCursor>
@@ -92,11 +93,30 @@ void Panel::show(std::optional<QRect> below) {
     QWindow::show();
     if (x11_)
         raise();   // a visible override-redirect window may lie under a newer one
+    wantsKeyboard_ = true;
+    takeKeyboard();
+}
+
+void Panel::takeKeyboard() {
     requestActivate();
+    // A window not yet on screen takes it once it is (exposeEvent).
+    if (!x11_ || !isExposed())
+        return;
+    if (!display_)
+        display_ = X11Display::open();
+    if (display_)
+        display_->focus(quint32(winId()));
+}
+
+void Panel::exposeEvent(QExposeEvent* event) {
+    QQuickWindow::exposeEvent(event);
+    if (x11_ && isExposed() && wantsKeyboard_ && !isActive())
+        takeKeyboard();
 }
 
 void Panel::orderOut() {
     const bool wasVisible = isVisible();
+    wantsKeyboard_ = false;
     if (x11_)
         setKeyboardGrabEnabled(false);
     hide();
@@ -137,6 +157,7 @@ void Panel::setLevel(int level) {
 
 void Panel::focusInEvent(QFocusEvent* event) {
     QQuickWindow::focusInEvent(event);
+    wantsKeyboard_ = false;
     becomeKey();
 }
 
@@ -152,7 +173,7 @@ void Panel::focusOutEvent(QFocusEvent* event) {
         QTimer::singleShot(0, this, [self] {
             if (self && self->isVisible() && self->isAsking() && !self->isActive()) {
                 self->raise();
-                self->requestActivate();
+                self->takeKeyboard();
             }
         });
     }

@@ -6,10 +6,12 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
 class QQmlEngine;
+class X11Display;
 
 // The floating panel: a frameless window with rounded corners around the panel's root view. It
 // opens below the menu-bar icon or near the top of the screen under the pointer, takes the
@@ -61,6 +63,7 @@ public:
     QQuickItem* content() const { return content_; }
 
 protected:
+    void exposeEvent(QExposeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,8 +73,15 @@ private:
     bool isAsking() const { return asking && asking(); }
     // Takes the content's implicit size, unless its width is 0.
     void fit();
+    // Asks for the keyboard; on X11 also through a connection of our own, stamped with the
+    // server's time, so that the window manager focusing a window of ours a moment earlier (setup
+    // appearing at the first launch) does not win.
+    void takeKeyboard();
 
     const bool x11_;
+    std::unique_ptr<X11Display> display_;
+    // Shown, and not yet holding the keyboard.
+    bool wantsKeyboard_ = false;
     QQuickItem* frame_ = nullptr;
     QQuickItem* content_ = nullptr;
     WindowTraits traits_;

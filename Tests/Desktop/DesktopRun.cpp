@@ -209,19 +209,21 @@ protected:
 
 }
 
-// The first launch with a link: the setup window opens, and the picker asks about the link in
-// front of it, holding the keyboard. Keys the picker does not use leave it asking; Esc cancels;
-// a click on the tray icon then shows the panel and setup stays.
+// The first launch with a link that asks (Shift held as it starts): the setup window opens, and
+// the picker asks about the link in front of it, holding the keyboard. Keys the picker does not
+// use leave it asking; Esc cancels; a click on the tray icon then shows the panel and setup stays.
 TEST_F(DesktopTest, APickerAtTheFirstLaunchHasTheKeyboardAndKeepsItsLink) {
+    desktop.run("xdotool", {"keydown", "shift"});
     ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
     std::optional<Window> picker;
-    ASSERT_TRUE(eventually(
+    const bool asked = eventually(
         [&] {
             picker = desktop.panel();
             return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
         },
-        60))
-        << said();
+        60);
+    desktop.run("xdotool", {"keyup", "shift"});
+    ASSERT_TRUE(asked) << said();
     // The picker has the keyboard, though setup opened at the same moment; a moment later too.
     ASSERT_TRUE(eventually([&] { return desktop.focus() == picker->id; })) << said();
     QThread::msleep(1000);
@@ -245,16 +247,16 @@ TEST_F(DesktopTest, APickerAtTheFirstLaunchHasTheKeyboardAndKeepsItsLink) {
     // A click on the tray icon (the tray host's only icon, at the screen's top right) shows the
     // panel at home, within the screen, and setup stays.
     desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "1"});
-    std::optional<Window> home;
+    std::optional<Window> atHome;
     ASSERT_TRUE(eventually([&] {
-        home = desktop.panel();
-        return home && home->frame.width() == 640;
+        atHome = desktop.panel();
+        return atHome && atHome->frame.width() == 640;
     })) << said();
     QThread::msleep(1500);
-    home = desktop.panel();
-    ASSERT_TRUE(home) << "the panel went away";
-    EXPECT_TRUE(QRect(0, 0, screenWidth, screenHeight).contains(home->frame))
-        << home->frame.x() << ", " << home->frame.y();
+    atHome = desktop.panel();
+    ASSERT_TRUE(atHome) << "the panel went away";
+    EXPECT_TRUE(QRect(0, 0, screenWidth, screenHeight).contains(atHome->frame))
+        << atHome->frame.x() << ", " << atHome->frame.y();
     EXPECT_TRUE(desktop.named("Set Up Brevanto"));
     EXPECT_TRUE(desktop.running()) << said();
 }
