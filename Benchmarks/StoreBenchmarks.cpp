@@ -154,12 +154,12 @@ void RouteToSpawn(benchmark::State& state) {
     const auto clock = std::make_shared<SpawnClock>();
     Workspace::setForTesting(clock);
 
-    store->route(link, std::nullopt, false, false);   // warm
+    store->route({.url = link});   // warm
     std::vector<double> milliseconds;
     for (auto _ : state) {
         clock->spawned.reset();
         const auto start = std::chrono::steady_clock::now();
-        store->route(link, std::nullopt, false, false);
+        store->route({.url = link});
         if (!clock->spawned) {
             state.SkipWithError("nothing was spawned");
             break;

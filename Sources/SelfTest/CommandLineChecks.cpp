@@ -46,7 +46,7 @@ void commandLineChecks(Run& run) {
     const qint32 self = qint32(::getpid());
 
     store.showHome();
-    store.route(link, self, false, false);
+    store.route({.url = link, .sender = self});
     wait(1.0);
     const bool asked = std::holds_alternative<Modes::Pick>(store.mode());
     check(QStringLiteral("command-line sign-in asks"), asked, [&] {
@@ -81,7 +81,7 @@ void commandLineChecks(Run& run) {
         store.openChoice(*pick, false, false, {});
         wait(0.3);
         store.showHome();
-        store.route(link, self, false, false);
+        store.route({.url = link, .sender = self});
         wait(1.0);
         const bool noHistory = !own.contains(pick->profile.get());
         const bool askedAgain = std::holds_alternative<Modes::Pick>(store.mode());
@@ -96,9 +96,8 @@ void commandLineChecks(Run& run) {
     }
 
     store.showHome();
-    store.route(
-        QStringLiteral("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC?si=a1b2c3d4e5&utm_source=copy-link"),
-        std::nullopt, false, false);
+    store.route({.url = QStringLiteral(
+                     "https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC?si=a1b2c3d4e5&utm_source=copy-link")});
     wait(1.0);
     std::optional<QString> wentOut;
     if (const auto* picking = std::get_if<Modes::Pick>(&store.mode()))

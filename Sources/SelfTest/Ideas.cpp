@@ -16,7 +16,7 @@ std::optional<Choice> Ideas::route(const QString& link, const std::optional<Stor
         store.openClipboard();
         store.testClipboard = std::optional<QString>();
     } else {
-        store.route(link, std::nullopt, false, false);
+        store.route({.url = link});
     }
     wait(0.3);
     store.testSource = std::nullopt;
@@ -27,7 +27,7 @@ bool Ideas::asked(const QString& link) {
     toasts->clear();
     store.showHome();
     store.testSource = slack;
-    store.route(link, std::nullopt, false, true);
+    store.route({.url = link, .asking = true});
     wait(0.3);
     store.testSource = std::nullopt;
     return store.mode() == Mode(Modes::Pick{link}) && toasts->isEmpty();

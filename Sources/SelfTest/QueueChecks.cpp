@@ -35,7 +35,7 @@ void queueChecks(Run& run) {
 
     store.panelVisible = [] { return false; };
     store.showHome();
-    store.route(signIn + QStringLiteral("907"), std::nullopt, false, false);
+    store.route({.url = signIn + QStringLiteral("907")});
     wait(1.0);
     const ProfilePtr signedIn = run.lastToastProfile();
     check(QStringLiteral("sign-in link → ") + client, signedIn && signedIn->name() == client,
@@ -44,7 +44,7 @@ void queueChecks(Run& run) {
     const qsizetype count = run.shownToasts->size();
     prefs.setShowToast(false);
     store.showHome();
-    store.route(signIn + QStringLiteral("518"), std::nullopt, false, false);
+    store.route({.url = signIn + QStringLiteral("518")});
     wait(1.0);
     const auto& last = store.lastOpened;
     const bool openedThere = last && last->choice.profile && last->choice.profile->name() == client;

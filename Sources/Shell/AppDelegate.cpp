@@ -429,7 +429,7 @@ void AppDelegate::routeLeftovers() {
         for (const QString& link : leftovers) {
             // Handed over again by the system in this run: routed then already.
             if (!self->arrived_.contains(link))
-                self->store().route(link, std::nullopt, false, false);
+                self->store().route({.url = link});
         }
     });
 }

@@ -38,7 +38,7 @@ void AppDelegate::open(const QStringList& links, std::optional<qint32> sender) {
         if (!simulated)
             Crash::linkReceived(link);
         const bool asking = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-        store().route(link, sender, false, asking);
+        store().route({.url = link, .sender = sender, .asking = asking});
         if (simulated)
             continue;
         // Once the store has the link with an index, a crash can no longer lose it.

@@ -320,10 +320,17 @@ public:
     // Closes the banner; a blocked or stale one is remembered so that the same one stays away.
     void dismissProblem();
 
+    // A link as it reaches the store from outside the browsers, and how it came.
+    struct Arrival {
+        QString url;
+        std::optional<qint32> sender{};   // the sending process, when the system names one
+        bool copied = false;              // taken from the clipboard: no app sent it
+        bool asking = false;              // Shift was held: the user wants to pick
+    };
     // The road of one link from outside the browsers: a short link expanded (when asked for),
     // then cleaned, refused unless it is a web link, credited to the app it came from, and
     // decided once an index exists. Returns at once.
-    void route(const QString& url, std::optional<qint32> sender, bool copied, bool asking);
+    void route(const Arrival& arrival);
     // Opens one decision in its profile; failed (when set) runs first when nothing opened. A
     // choice opened without a toast is the user's own pick and is learned. What the picker holds
     // ("Always use", an undone pick, a tab to close) is used only by the user's pick of the
@@ -502,19 +509,20 @@ private:
     void activated(const std::optional<Activation::App>& app);
     void pageSearchSwitched(bool on);
 
-    // A link prepared for the decision.
-    struct Routed {
-        QString url;
-        std::optional<qint32> sender;
-        bool copied = false;
-        bool asking = false;
-        bool noApp = false;
-        std::optional<Activation::App> app;   // where it came from, as the system tells
-        std::optional<QString> name;          // the source's name and identifier (a test's when set)
-        std::optional<QString> bundleID;
-        std::optional<QString> icon;
+    // A link prepared for the decision: its url cleaned, and the source found once. A link
+    // decided again keeps that source, since its sender may have exited by then.
+    struct Routed : Arrival {
+        std::optional<Activation::App> app{};   // where it came from, as the system tells
+        std::optional<QString> name{};          // the source's name and identifier (a test's when set)
+        std::optional<QString> bundleID{};
+        std::optional<QString> icon{};
+        // The desktop app that did not take the link, or that the user sent it back from: set,
+        // the link goes to a browser profile without asking desktop apps again.
+        std::optional<QString> declined{};
     };
-    void routeExpanded(const QString& url, std::optional<qint32> sender, bool copied, bool asking, bool noApp);
+    void routeExpanded(const Arrival& arrival);
+    // Decides a link again without desktop apps, with the source and flags of its first decision.
+    void routeWithoutApps(Routed routed, const QString& declined);
     void decide(const Index& index, const Routed& routed);
     bool decideApps(const Routed& routed);
     void decideRanked(const Index& index, const Routed& routed);

@@ -48,7 +48,7 @@ void Store::handle(const BrevantoLink& link, const LinkFrom& from) {
     }
     const auto& open = std::get<BrevantoLink::Open>(link.value);
     if (open.url && !open.profile && !open.privately) {
-        route(*open.url, std::nullopt, false, false);
+        route({.url = *open.url});
         return;
     }
 
@@ -149,7 +149,7 @@ void Store::openClipboard() {
         showPanel();
         return;
     }
-    route(*link, std::nullopt, true, false);
+    route({.url = *link, .copied = true});
 }
 
 void Store::profile(const QString& forSite, std::function<void(const ProfilePtr&)> done) {

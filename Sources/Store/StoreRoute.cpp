@@ -95,25 +95,29 @@ bool Store::World::linkFromCommandLine(std::optional<qint32> sender, std::option
     return ::linkFromCommandLine(sender, frontmost);
 }
 
-void Store::route(const QString& url, std::optional<qint32> sender, bool copied, bool asking) {
-    if (!prefs_->expandShortLinks() || !isShortLink(url)) {
-        routeExpanded(url, sender, copied, asking, false);
+void Store::route(const Arrival& arrival) {
+    if (!prefs_->expandShortLinks() || !isShortLink(arrival.url)) {
+        routeExpanded(arrival);
         return;
     }
     // The expansion waits on the network; other links go on meanwhile.
-    world_->background(Priority::userInitiated, [weak = weak_from_this(), world = world_, url, sender, copied, asking] {
-        const std::optional<QString> expanded = world->expandShortLink(url, expandLimit);
-        MainQueue::post([weak, url, expanded, sender, copied, asking] {
-            if (const auto store = weak.lock())
-                store->routeExpanded(expanded.value_or(url), sender, copied, asking, false);
+    world_->background(Priority::userInitiated, [weak = weak_from_this(), world = world_, arrival] {
+        const std::optional<QString> expanded = world->expandShortLink(arrival.url, expandLimit);
+        MainQueue::post([weak, arrival, expanded] {
+            const auto store = weak.lock();
+            if (!store)
+                return;
+            Arrival unshortened = arrival;
+            unshortened.url = expanded.value_or(arrival.url);
+            store->routeExpanded(unshortened);
         });
     });
 }
 
-void Store::routeExpanded(const QString& url, std::optional<qint32> sender, bool copied, bool asking, bool noApp) {
-    Routed routed{url, sender, copied, asking, noApp, {}, {}, {}, {}};
+void Store::routeExpanded(const Arrival& arrival) {
+    Routed routed{arrival};
     if (prefs_->cleanLinks())
-        routed.url = cleanLink(url, cleanLimit);
+        routed.url = cleanLink(arrival.url, cleanLimit);
 
     if (!isWebLink(routed.url)) {
         Log::info(routeLog, QStringLiteral("not a web link, not opened"));
@@ -126,8 +130,8 @@ void Store::routeExpanded(const QString& url, std::optional<qint32> sender, bool
         return;
     }
 
-    if (!copied) {
-        routed.app = sourceApp(sender);
+    if (!routed.copied) {
+        routed.app = sourceApp(routed.sender);
         if (testSource) {
             routed.name = testSource->name;
             routed.bundleID = testSource->app;
@@ -140,15 +144,12 @@ void Store::routeExpanded(const QString& url, std::optional<qint32> sender, bool
             routed.icon = routed.app->location;
     }
 
-    if (!index_) {
-        waiting.push_back([weak = weak_from_this(), routed](const IndexPtr& index) {
-            if (const auto store = weak.lock(); store && index)
-                store->decide(*index, routed);
-        });
-        refresh(0, Priority::userInitiated);
-        return;
-    }
-    decide(*index_, routed);
+    withIndex([routed](Store& store, const Index& index) { store.decide(index, routed); });
+}
+
+void Store::routeWithoutApps(Routed routed, const QString& declined) {
+    routed.declined = declined;
+    withIndex([routed](Store& store, const Index& index) { store.decide(index, routed); });
 }
 
 std::optional<Activation::App> Store::sourceApp(std::optional<qint32> sender) {
@@ -271,7 +272,7 @@ void Store::decide(const Index& index, const Routed& routed) {
     }
     if (routed.asking && prefs_->holdToAsk()) {
         ask(link, routed.name);
-    } else if (routed.noApp || !decideApps(routed)) {
+    } else if (routed.declined || !decideApps(routed)) {
         decideRanked(index, routed);
     }
     refreshOpen();
@@ -290,7 +291,7 @@ bool Store::decideApps(const Routed& routed) {
                     if (!store)
                         return;
                     if (!took) {
-                        store->routeExpanded(routed.url, routed.sender, routed.copied, routed.asking, true);
+                        store->routeWithoutApps(routed, app.bundleID);
                         return;
                     }
                     store->lastDesktop = LastDesktop{app.bundleID, routed.url};
@@ -453,6 +454,6 @@ std::function<void()> Store::tellOpened(const DesktopApp& app, const Routed& rou
         if (!store)
             return;
         store->setAppOn(bundleID, false);
-        store->routeExpanded(routed.url, routed.sender, routed.copied, routed.asking, true);
+        store->routeWithoutApps(routed, bundleID);
     };
 }

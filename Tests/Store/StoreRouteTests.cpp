@@ -89,7 +89,10 @@ protected:
         prefs->setCleanLinks(false);
         store->showPanel = [this] { ++panels; };
         store->hideToast = [this] { ++hidden; };
-        store->showToast = [this](const Choice& choice) { toasts.push_back(choice); };
+        store->showToast = [this](const Choice& choice) {
+            toasts.push_back(choice);
+            toastSources.push_back(store->routeSource);
+        };
         store->showAppOffer = [this](const Store::AppOffer& offer) { offers.push_back(offer); };
     }
     void TearDown() override {
@@ -122,6 +125,7 @@ protected:
     int panels = 0;
     int hidden = 0;
     std::vector<Choice> toasts;
+    std::vector<std::optional<QString>> toastSources;   // the origin each toast named
     std::vector<Store::AppOffer> offers;
 };
 
@@ -194,7 +198,7 @@ TEST_F(StoreRouteTest, DecidesInItsFixedOrder) {
         build();
         store->testSource = Store::TestSource{"com.example.mail", "Mail"};
         c.setUp();
-        store->route(link, std::nullopt, false, c.asking);
+        store->route({.url = link, .asking = c.asking});
         queue.drain();
 
         if (c.profile < 0) {
@@ -225,7 +229,7 @@ TEST_F(StoreRouteTest, RuleReasonsNameTheSiteAndTheApp) {
     build();
     store->testSource = Store::TestSource{"com.example.mail", "Mail"};
     prefs->setAppRule("com.example.mail", "Mail", *world->p[2]);
-    store->route(link, std::nullopt, false, false);
+    store->route({.url = link});
     EXPECT_EQ(onlyOpening().profile, world->p[2]);
     EXPECT_EQ(store->lastOpened->choice.reasons, QStringList{"always from Mail"});
     EXPECT_EQ(store->lastRoute(), "www.a.example → Chrome · Gamma · your rule · always from Mail");
@@ -233,7 +237,7 @@ TEST_F(StoreRouteTest, RuleReasonsNameTheSiteAndTheApp) {
     // A copied link has no source app, so no app rule applies to it.
     routes->openings.clear();
     prefs->setRule("a.example", *world->p[1]);
-    store->route(link, std::nullopt, true, false);
+    store->route({.url = link, .copied = true});
     EXPECT_EQ(onlyOpening().profile, world->p[1]);
     EXPECT_EQ(store->lastOpened->choice.reasons, QStringList{"always a.example"});
     EXPECT_TRUE(store->routeCopied);
@@ -246,7 +250,7 @@ TEST_F(StoreRouteTest, RefusesWhatIsNotAWebLinkWithoutLoggingIt) {
         SCOPED_TRACE(refused);
         store->setProblem(std::nullopt);
         panels = 0;
-        store->route(refused, std::nullopt, false, false);
+        store->route({.url = refused});
         ASSERT_TRUE(store->problem());
         EXPECT_EQ(store->problem()->bold, "Brevanto only opens web links.");
         EXPECT_EQ(store->problem()->text,
@@ -261,13 +265,13 @@ TEST_F(StoreRouteTest, RefusesWhatIsNotAWebLinkWithoutLoggingIt) {
         EXPECT_FALSE(line.contains("a.example")) << line.toStdString();
 
     // A file link from the system is routed like a web link.
-    store->route("file:///home/me/Plan%20B.pdf", std::nullopt, false, false);
+    store->route({.url = "file:///home/me/Plan%20B.pdf"});
     EXPECT_EQ(store->mode(), Mode(Modes::Pick{"file:///home/me/Plan%20B.pdf"}));
 }
 
 TEST_F(StoreRouteTest, WaitsForTheFirstIndex) {
     visits(0, 5);
-    store->route(link, std::nullopt, false, false);
+    store->route({.url = link});
     EXPECT_TRUE(routes->openings.empty());
     EXPECT_TRUE(store->building());
     settle();
@@ -290,7 +294,7 @@ TEST_F(StoreRouteTest, ExpandsAShortLinkBeforeRouting) {
         routes->openings.clear();
         routes->expanded = c.expanded;
         const qsizetype asked = routes->expandedLinks.size();
-        store->route("https://bit.ly/3xYz", std::nullopt, false, true);
+        store->route({.url = "https://bit.ly/3xYz", .asking = true});
         // route returns before the expansion runs; the link waits for it.
         EXPECT_EQ(routes->expandedLinks.size(), asked);
         EXPECT_EQ(store->mode(), Mode(Modes::Home{}));
@@ -349,7 +353,7 @@ TEST_F(StoreRouteTest, WritesEveryFormOfTheAccount) {
     EXPECT_EQ(store->lastRoute(), "Plan B.pdf → Chrome · Alpha · used · you use it here");
 
     prefs->setRoutingOff(true);
-    store->route(link, std::nullopt, false, false);
+    store->route({.url = link});
     EXPECT_EQ(store->lastRoute(), "www.a.example → Chrome · routing is off");
     ASSERT_TRUE(store->lastPlain);
     EXPECT_EQ(store->lastPlain->browser, world->chrome);
@@ -371,7 +375,7 @@ TEST_F(StoreRouteTest, PlainOpeningTakesThePreviousBrowserWhenInstalled) {
     };
     for (const auto& c : cases) {
         standard.set("previousBrowser", QString(c.previous));
-        store->route(link, std::nullopt, false, true);
+        store->route({.url = link, .asking = true});
         ASSERT_TRUE(store->lastPlain) << c.previous;
         EXPECT_EQ(store->lastPlain->browser, c.expected) << c.previous;
     }
@@ -389,7 +393,7 @@ TEST_F(StoreRouteTest, ClaimedAppIsToldAboutOnce) {
     // Switched on by the user: no notice at all.
     prefs->setDesktopApps({notes.bundleID});
     routes->claimedTakes = true;
-    store->route(link, std::nullopt, false, false);
+    store->route({.url = link});
     queue.drain();
     EXPECT_EQ(store->lastRoute(), "www.a.example → the Notes app");
     ASSERT_TRUE(store->lastDesktop);
@@ -413,7 +417,7 @@ TEST_F(StoreRouteTest, SignInLinkGoesWhereTheSiteWasJustVisited) {
     for (const auto& c : cases) {
         routes->openings.clear();
         routes->recent = {RecentVisitor{world->p[2], c.ago}};
-        store->route(signIn, std::nullopt, false, false);
+        store->route({.url = signIn});
         ASSERT_EQ(routes->openings.size(), 1u) << c.ago;
         EXPECT_EQ(routes->openings[0].profile, world->p[2]);
         EXPECT_EQ(store->lastOpened->choice.reasons, QStringList{c.reason});
@@ -424,13 +428,13 @@ TEST_F(StoreRouteTest, SignInLinkGoesWhereTheSiteWasJustVisited) {
     routes->openings.clear();
     routes->recent.clear();
     routes->commandLine = true;
-    store->route(signIn, std::nullopt, false, false);
+    store->route({.url = signIn});
     EXPECT_TRUE(routes->openings.empty());
     EXPECT_EQ(store->mode(), Mode(Modes::Pick{signIn}));
 
     // A sign-in the user picked for the site wins.
     prefs->learn("a.example", std::nullopt, *world->p[1], 1.0, std::nullopt);
-    store->route(signIn, std::nullopt, false, false);
+    store->route({.url = signIn});
     EXPECT_EQ(onlyOpening().profile, world->p[1]);
     EXPECT_EQ(store->lastOpened->choice.reasons, QStringList{"you picked it for a.example sign-ins"});
 }
@@ -608,7 +612,7 @@ TEST_F(StoreRouteTest, SourceIsTheSenderChainOrTheAppBefore) {
     routes->chain = {40, 30, 20};
     routes->apps[40] = {"com.example.tool", "Tool", nested, 40};
     routes->apps[30] = {"com.example.editor", "Editor", editor, 30};
-    store->route(link, 40, false, true);
+    store->route({.url = link, .sender = 40, .asking = true});
     EXPECT_EQ(store->routeSource, "Editor");
     EXPECT_EQ(store->routeIcon, editor);
 
@@ -616,8 +620,62 @@ TEST_F(StoreRouteTest, SourceIsTheSenderChainOrTheAppBefore) {
     routes->chain.clear();
     store->lastActive = Activation::App{"com.example.mail", "Mail", editor, 9};
     Activation::setFrontmostForTesting(Activation::App{"com.quorvel.brevanto", "Brevanto", std::nullopt, 1});
-    store->route(link, 40, false, true);
+    store->route({.url = link, .sender = 40, .asking = true});
     EXPECT_EQ(store->routeSource, "Mail");
+}
+
+// A link decided again after a desktop app had it keeps the source of its first decision: by
+// then the sender may have exited and the app that had the link may be in front.
+TEST_F(StoreRouteTest, ALinkDecidedAgainKeepsItsSender) {
+    const QString apps = home.path() + "/Applications";
+    const QString mail = writeBundle(apps, "Mail", "com.example.mail", {});
+    const DesktopApp notes{"com.example.notes", "Notes", writeBundle(apps, "Notes", "com.example.notes", {})};
+    const struct {
+        const char* name;
+        bool takes;   // false: the app declines; true: it takes it and the user sends it to a browser
+    } cases[] = {
+        {"the app declines the link", false},
+        {"open in a browser instead", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        toastSources.clear();
+        offers.clear();
+        visits(0, 5);
+        build();
+        prefs->setAppRule("com.example.mail", "Mail", *world->p[2]);
+        prefs->setAppRule(notes.bundleID, notes.name, *world->p[1]);
+        store->setInstalled({DesktopApps::Installed{notes, {}, {"*.a.example"}, {}, false}});
+        routes->claimedTakes = c.takes;
+        routes->chain = {40};
+        routes->apps[40] = {"com.example.mail", "Mail", mail, 40};
+        store->route({.url = link, .sender = 40});
+        ASSERT_EQ(routes->claimedLinks, QStringList{link});
+        EXPECT_TRUE(routes->openings.empty());
+
+        // The sender exits; the app that had the link comes to the front.
+        routes->chain.clear();
+        routes->apps.clear();
+        Activation::setFrontmostForTesting(Activation::App{notes.bundleID, notes.name, notes.url, 50});
+        queue.drain();
+        if (c.takes) {
+            EXPECT_TRUE(routes->openings.empty());
+            ASSERT_EQ(offers.size(), 1u);
+            EXPECT_EQ(offers[0].kind, Store::AppOffer::Kind::opened);
+            offers[0].act();
+            queue.drain();
+            EXPECT_FALSE(store->appOn(notes.bundleID));
+        }
+
+        EXPECT_EQ(routes->claimedLinks.size(), 1);   // no desktop app is asked again
+        EXPECT_EQ(onlyOpening().profile, world->p[2]);
+        EXPECT_EQ(store->lastOpened->choice.reasons, QStringList{"always from Mail"});
+        ASSERT_EQ(toastSources.size(), 1u);
+        EXPECT_EQ(toastSources[0], "Mail");
+        EXPECT_EQ(store->routeIcon, mail);
+        EXPECT_FALSE(store->routeCopied);
+    }
 }
 
 }

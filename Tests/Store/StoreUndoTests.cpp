@@ -113,7 +113,7 @@ TEST_F(Undo, AClosedPickerActsOnNoLaterOpen) {
                                time + 1, {}, {},
                                [&](const Store::BrowserLinkResult& result) { results.push_back(result); });
         else
-            store->route(other, std::nullopt, false, false);
+            store->route({.url = other});
         settle();
 
         ASSERT_EQ(tabs->openings.size(), 1u) << c.name;
@@ -138,7 +138,7 @@ TEST_F(Undo, AnOpenOfAnotherLinkLeavesThePickerItsPick) {
     store->undo(opened(0));
     visible = true;
     store->setAlwaysUse(true);
-    store->route(other, std::nullopt, false, false);
+    store->route({.url = other});
     settle();
     ASSERT_EQ(tabs->openings.size(), 1u);
     EXPECT_TRUE(tabs->closed.empty());
