@@ -318,8 +318,9 @@ TEST(CLIBrowsers, ListingAndCount) {
 TEST(CLIProfiles, SortedRecordsAndAnEmptyList) {
     Reports r;
     CLI::profilesReport(r.browsers, r.print);
-    ASSERT_EQ(r.out.size(), 1);
-    const QString text = r.out.front();
+    // Printed line by line, each line of the document whole.
+    ASSERT_GT(r.out.size(), 1);
+    const QString text = r.out.join('\n');
     EXPECT_TRUE(text.contains("\"" + r.home.path() + "/Applications/Google Chrome.app\""))
         << "a slash is written as itself";
     QJsonParseError error;
