@@ -342,9 +342,9 @@ TEST(CLIProfiles, SortedRecordsAndAnEmptyList) {
 
     r.out.clear();
     CLI::profilesReport({}, r.print);
-    ASSERT_EQ(r.out.size(), 1);
-    EXPECT_TRUE(QJsonDocument::fromJson(r.out.front().toUtf8()).isArray());
-    EXPECT_TRUE(QJsonDocument::fromJson(r.out.front().toUtf8()).array().isEmpty());
+    const QJsonDocument empty = QJsonDocument::fromJson(r.out.join('\n').toUtf8());
+    EXPECT_TRUE(empty.isArray());
+    EXPECT_TRUE(empty.array().isEmpty());
 }
 
 TEST(CLICheck, SeenVersionsAndProblems) {

@@ -314,6 +314,9 @@ TEST(Entry, TextModesShowControlCharactersAsEscapes) {
                desktopEntry("Evil\x1b]0;owned\x07 \x1b[31mRed\\nforged line", home.program("bin/chromium")));
     home.write(".config/chromium/Local State",
                "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Me\\u001b[2J\\u009b31m\"}}}}");
+    ChromiumHistory(home.path() + "/.config/chromium/Default")
+        .url(1, "https://github.com/")
+        .visit(1, chromeTime(Clock::now() - 3600), Transition::link | Transition::whole);
     const QString name = QString::fromUtf8("Evil\x1b]0;owned\x07 \x1b[31mRed\nforged line");
     const QString profile = QString::fromUtf8("Me\x1b[2J") + QChar(0x9b) + "31m";
 
