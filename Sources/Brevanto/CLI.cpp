@@ -12,6 +12,7 @@
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
+#include "Platform/Log.h"
 #include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
 #include "Ranking/ProfileOrder.h"
@@ -71,7 +72,9 @@ QString quoted(const QString& text) {
 }
 
 void writeLine(std::FILE* stream, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // Names and titles come from files anyone may write; an escape sequence in one would drive
+    // the terminal. Shown as the log shows them, nothing is interpreted.
+    const QByteArray bytes = Log::escaped(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -382,7 +385,23 @@ void profilesReport(const std::vector<BrowserPtr>& browsers, const Print& print)
     QByteArray json = QJsonDocument(list).toJson(QJsonDocument::Indented);
     if (json.endsWith('\n'))
         json.chop(1);
-    print(json.isEmpty() ? QStringLiteral("[]") : QString::fromUtf8(json));
+    if (json.isEmpty()) {
+        print(QStringLiteral("[]"));
+        return;
+    }
+    // Qt escapes the C0 controls in strings but writes DEL, C1 and the line separators as they
+    // are; JSON's own escapes keep the text the same and the terminal inert. Outside strings the
+    // document is ASCII and its line feeds are its own, so it goes out line by line.
+    QString text;
+    for (const QChar c : QString::fromUtf8(json)) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            text += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    for (const QString& line : text.split(u'\n'))
+        print(line);
 }
 
 void checkReport(const std::vector<BrowserPtr>& browsers, const QString& argument, const Print& print) {
@@ -393,8 +412,9 @@ void checkReport(const std::vector<BrowserPtr>& browsers, const QString& argumen
         print(identifier + u' ' + check.versions.value(identifier));
     if (check.problems.isEmpty())
         print(QStringLiteral("Every browser's profiles are where they were read."));
-    else
-        print(check.problems.join(u'\n'));
+    // One line each, so that a line break inside a problem shows as an escape.
+    for (const QString& problem : check.problems)
+        print(problem);
 }
 
 int quit(const Print& print) {

@@ -1,10 +1,10 @@
 #include "Diagnostics/Crash.h"
 
 #include "Base/Paths.h"
-#include "Base/ReadFile.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
+#include "Platform/Files.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/UserDefaults.h"
 
@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Crash {
@@ -34,6 +35,7 @@ namespace {
 
 std::mutex lock;
 std::optional<QString> chosenFolder;
+bool chosenByUser = false;   // $BV_LOGS named the folder
 
 // What the handlers read. Both are set before the handlers exist; a header once published is
 // never freed, so a handler that runs while a later install replaces it still reads whole bytes.
@@ -185,10 +187,43 @@ QString folder() {
     std::lock_guard guard(lock);
     if (!chosenFolder) {
         const QString given = qEnvironmentVariable("BV_LOGS");
-        chosenFolder = given.isEmpty() ? Paths::home() + QStringLiteral("/Library/Logs/Brevanto")
+        chosenByUser = !given.isEmpty();
+        chosenFolder = given.isEmpty() ? PrivateFiles::stateFolder() + QStringLiteral("/Brevanto")
                                        : QDir::cleanPath(QDir::current().absoluteFilePath(given));
     }
     return *chosenFolder;
+}
+
+int openLog(const QString& path) {
+    const QString logs = folder();
+    PrivateFiles::makeFolders(logs);
+    bool byUser = false;
+    {
+        std::lock_guard guard(lock);
+        byUser = chosenByUser;
+    }
+    // A folder the user named is theirs to set up; ours holds what crashed and when, and is
+    // tightened, only ever as a real folder of this user's reached without a link.
+    if (!byUser) {
+        const int folderFd =
+            ::open(QFile::encodeName(logs).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (folderFd >= 0 && ::fstat(folderFd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+            ::fchmod(folderFd, 0700);
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || ((info.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 QString log() {
@@ -202,13 +237,16 @@ QString pendingFile() {
 void setFolderForTesting(const QString& path) {
     std::lock_guard guard(lock);
     chosenFolder = path;
+    chosenByUser = false;
 }
 
 bool install(UserDefaults& defaults) {
-    QDir().mkpath(folder());
     const QString path = log();
-    if (const QFileInfo info(path); info.exists() && info.size() > maximumLogSize)
-        QFile::remove(path);
+    PrivateFiles::makeFolders(folder());
+    // Only a log of ours is removed; a link in its place stays as it is.
+    if (struct stat info{}; ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size > maximumLogSize)
+        ::unlink(QFile::encodeName(path).constData());
 
     // The previous run of this role crashed when the log holds a record that names it: its
     // role, its process and its start.
@@ -218,7 +256,7 @@ bool install(UserDefaults& defaults) {
     bool crashed = false;
     if (lastStart && lastStart->typeId() == QMetaType::QDateTime && lastProcess
         && lastProcess->typeId() == QMetaType::LongLong) {
-        if (const auto bytes = readFile(path, maximumLogSize))
+        if (const auto bytes = Files::readRegular(path, maximumLogSize, false))
             crashed = bytes->contains(runIdentity(role, lastProcess->toLongLong(), lastStart->toDateTime()));
     }
 
@@ -235,7 +273,7 @@ bool install(UserDefaults& defaults) {
         headers.emplace_back(header.constData(), std::size_t(header.size()));
         published.store(&headers.back());
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = openLog(path);
     if (const int previous = logFd.exchange(fd); previous >= 0)
         ::close(previous);
 

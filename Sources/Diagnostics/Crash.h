@@ -14,11 +14,17 @@ class UserDefaults;
 // link clicked just before a crash is routed again at the next launch.
 namespace Crash {
 
-// The log folder: $BV_LOGS when set and not empty, else home + "/Library/Logs/Brevanto". Worked
-// out once.
+// The log folder: $BV_LOGS when set and not empty, else the user's state folder + "/Brevanto"
+// ($XDG_STATE_HOME, default ~/.local/state). Worked out once.
 QString folder();
 QString log();           // folder() + "/crash.log"
 QString pendingFile();   // Paths::cache() + "/pending-links"
+
+// Opens a log of the log folder for appending, the folder made first (each new level 0700; the
+// default folder is tightened to 0700 when it is a real folder of this user's). The file is made
+// 0600, never opened through a link, and taken only when it is a regular file of this user's;
+// an older one is made 0600 too. -1 when it cannot be had.
+int openLog(const QString& path);
 
 // A crash log larger than this is deleted at start.
 inline constexpr qint64 maximumLogSize = 262144;

@@ -94,9 +94,8 @@ void line(const QString& text) {
     if (!on())
         return;
     const QByteArray bytes = (clockText(Clock::now()) + u' ' + text + u'\n').toUtf8();
-    QDir().mkpath(Crash::folder());
     // Appending, in one write: lines of several threads or processes never replace each other.
-    const int fd = ::open(QFile::encodeName(log()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = Crash::openLog(log());
     if (fd < 0)
         return;
     ssize_t written = 0;

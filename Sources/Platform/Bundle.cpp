@@ -21,7 +21,7 @@ std::optional<QString> containing(const QString& executablePath) {
 }
 
 std::optional<QVariantMap> infoDictionary(const QString& bundlePath) {
-    const auto plist = PropertyList::read(bundlePath + QStringLiteral("/Contents/Info.plist"), 4 * 1024 * 1024);
+    const auto plist = PropertyList::read(bundlePath + QStringLiteral("/Contents/Info.plist"), infoDictionaryCap);
     if (!plist || plist->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return plist->toMap();

@@ -12,6 +12,10 @@ namespace Bundle {
 // The "X.app" folder whose "Contents/MacOS/" holds the executable at this path, or nothing.
 std::optional<QString> containing(const QString& executablePath);
 
+// The most an Info.plist may hold. Real ones hold kilobytes; any bundle in the user's folders is
+// read at every start, so a larger one is taken for no bundle rather than read.
+inline constexpr qint64 infoDictionaryCap = 1024 * 1024;
+
 // The bundle's information dictionary (Contents/Info.plist, XML or binary), or nothing.
 std::optional<QVariantMap> infoDictionary(const QString& bundlePath);
 

@@ -1,7 +1,10 @@
 #include "Platform/PrivateFiles.h"
 
+#include "Platform/UserHome.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -16,8 +19,8 @@ namespace {
 std::mutex lock;
 std::optional<QString> folderOverride;
 
-// The place chosen for the runtime folder. The stand-in in the temporary folder is made again
-// when it goes (cleaners empty the temporary folder); the user's own one is only checked.
+// The place chosen for the runtime folder. The stand-in in the user's state folder is made again
+// when it goes; the session's own one is only checked.
 struct Choice {
     QString path;
     bool standIn = false;
@@ -39,18 +42,14 @@ bool isPrivate(const struct stat& info) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
-// Qt's own runtime location would warn on standard error when $XDG_RUNTIME_DIR is unusable,
-// which the command-line modes keep clean; the stand-in is the one Qt would use.
+// Without a session's runtime folder the stand-in lies in the user's own state folder. Not in the
+// temporary folder, as Qt's would: there any user may make the name first, and the lock and the
+// sockets would then have no place at all.
 Choice choose() {
     const QByteArray given = withoutTrailingSlashes(qgetenv("XDG_RUNTIME_DIR"));
     if (given.startsWith('/') && isPrivateFolder(QFile::decodeName(given)))
         return Choice{QFile::decodeName(given), false};
-    // Qt gives an empty temporary path when $TMPDIR names no folder; a relative one would move
-    // with the working folder.
-    const QString temporary = QDir::tempPath();
-    if (!temporary.startsWith(u'/'))
-        return Choice{};
-    return Choice{temporary + QStringLiteral("/runtime-") + QString::number(::geteuid()), true};
+    return Choice{standInRuntimeFolder(), true};
 }
 
 bool isPlainName(const QByteArray& name) {
@@ -117,8 +116,36 @@ std::optional<QString> runtimeFolder() {
     }
     if (choice.path.isEmpty())
         return std::nullopt;
-    const bool usable = choice.standIn ? ensurePrivateFolder(choice.path) : isPrivateFolder(choice.path);
+    const bool usable = choice.standIn ? makeFolders(QFileInfo(choice.path).path()) && ensurePrivateFolder(choice.path)
+                                       : isPrivateFolder(choice.path);
     return usable ? std::optional(choice.path) : std::nullopt;
+}
+
+QString stateFolder() {
+    // A relative path would move with the working folder: it counts as not set.
+    const QString given = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(given))
+        return QDir::cleanPath(given);
+    return UserHome::folder() + QStringLiteral("/.local/state");
+}
+
+QString standInRuntimeFolder() {
+    return stateFolder() + QStringLiteral("/Brevanto/runtime");
+}
+
+bool makeFolders(const QString& path) {
+    const QByteArray native = nativePath(QDir::cleanPath(path));
+    if (!native.startsWith('/'))
+        return false;
+    for (qsizetype end = 1; end <= native.size(); ++end) {
+        if (end < native.size() && native[end] != '/')
+            continue;
+        // mkdir never follows a link at the name; one in the middle of the path is the user's own.
+        if (::mkdir(native.left(end).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info {};
+    return ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool ensurePrivateFolder(const QString& path) {

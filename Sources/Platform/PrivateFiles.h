@@ -15,10 +15,20 @@ namespace PrivateFiles {
 bool isPrivateFolder(const QString& path);
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when it is absolute and private, otherwise
-// <temporary folder>/runtime-<uid>, made private when missing. The choice is made once per
-// program, so every part of it agrees on one place; each call checks that place again and gives
-// nothing, never another place, when it is not private (or could not be made).
+// standInRuntimeFolder(), made private (with its missing parents) when missing. The choice is
+// made once per program, so every part of it agrees on one place; each call checks that place
+// again and gives nothing, never another place, when it is not private (or could not be made).
 std::optional<QString> runtimeFolder();
+
+// The user's state folder: $XDG_STATE_HOME when it is absolute, else home + "/.local/state".
+// Read at each call.
+QString stateFolder();
+// stateFolder() + "/Brevanto/runtime": a place only this user can own, unlike the temporary folder.
+QString standInRuntimeFolder();
+
+// Makes the folder and whichever of its parents are missing, each new one 0700. True when a
+// folder is there afterwards (one that was there already is taken as it is).
+bool makeFolders(const QString& path);
 
 // Makes one private folder (mode 0700) whose parent exists. A folder already there is accepted
 // only when it is private; anything else with the name, a link included, makes it false.

@@ -1,12 +1,14 @@
 #include "Platform/PropertyList.h"
 
 #include "Platform/Files.h"
+#include "Platform/PropertyListShape.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,52 +27,6 @@ quint64 bigEndian(const QByteArray& bytes, qsizetype at, int width) {
     for (int i = 0; i < width; ++i)
         value = value << 8 | quint8(bytes[at + i]);
     return value;
-}
-
-// libplist aborts the process when a UTF-16 string or key of a binary list holds U+0000 (its
-// getters assert that the text has no zero in it), so such a list is refused before libplist
-// sees it. Walks the offset table's objects, every bound checked; a list whose table cannot be
-// walked is refused too, as libplist would refuse it.
-bool binaryStringsAreSafe(const QByteArray& bytes) {
-    constexpr qsizetype headerSize = 8, trailerSize = 32;
-    const qsizetype size = bytes.size();
-    if (size < headerSize + trailerSize)
-        return false;
-    const qsizetype trailer = size - trailerSize;
-    const int offsetSize = quint8(bytes[trailer + 6]);
-    const quint64 objects = bigEndian(bytes, trailer + 8, 8);
-    const quint64 table = bigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || table < quint64(headerSize) || table > quint64(trailer)
-        || objects > (quint64(trailer) - table) / quint64(offsetSize))
-        return false;
-    for (quint64 i = 0; i < objects; ++i) {
-        const quint64 offset = bigEndian(bytes, qsizetype(table + i * quint64(offsetSize)), offsetSize);
-        if (offset < quint64(headerSize) || offset >= table)
-            return false;
-        qsizetype at = qsizetype(offset);
-        const quint8 marker = quint8(bytes[at++]);
-        if (marker >> 4 != 0x6)
-            continue;
-        quint64 length = marker & 0xF;
-        if (length == 0xF) {
-            // The length follows as an integer object of 1, 2, 4 or 8 bytes.
-            if (at >= qsizetype(table))
-                return false;
-            const quint8 integer = quint8(bytes[at++]);
-            const int width = 1 << (integer & 0xF);
-            if (integer >> 4 != 0x1 || width > 8 || quint64(at) + quint64(width) > table)
-                return false;
-            length = bigEndian(bytes, at, width);
-            at += width;
-        }
-        if (length > (table - quint64(at)) / 2)
-            return false;
-        for (quint64 unit = 0; unit < length; ++unit) {
-            if (bytes[at + qsizetype(2 * unit)] == 0 && bytes[at + qsizetype(2 * unit) + 1] == 0)
-                return false;
-        }
-    }
-    return true;
 }
 
 // libplist's date getter and setter take whole seconds in 32 bits (some 68 years either side of
@@ -299,7 +255,8 @@ std::optional<QByteArray> serialize(const QVariant& value, Format format) {
 std::optional<QVariant> parse(const QByteArray& bytes, int maxDepth) {
     if (bytes.isEmpty() || bytes.size() > qsizetype(UINT32_MAX))
         return std::nullopt;
-    if (bytes.startsWith("bplist") && !binaryStringsAreSafe(bytes))
+    maxDepth = std::clamp(maxDepth, 0, deepestNesting);
+    if (!PropertyListShape::fits(bytes, maxDepth))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);

@@ -13,7 +13,13 @@ namespace PropertyList {
 // Property-list dates count seconds from 2001-01-01 UTC; this is the one place that converts.
 inline constexpr double referenceDate = 978307200.0;
 
-// Nothing when the bytes are no property list, or nest deeper than maxDepth.
+// The deepest nesting any caller may ask for; libplist's stack holds far more, but no list of
+// ours comes near it.
+inline constexpr int deepestNesting = 512;
+
+// Nothing when the bytes are no property list, or nest deeper than maxDepth (at most
+// deepestNesting) containers, or, in the binary form, expand to more nodes than they have bytes;
+// the two limits are checked before libplist sees the bytes.
 std::optional<QVariant> parse(const QByteArray& bytes, int maxDepth = 64);
 
 enum class Format { xml, binary };

@@ -3,6 +3,7 @@
 #include "Shell/RunningCopy.h"
 #include "Store/PrefsKeys.h"
 #include "Support/ChromiumFixtures.h"
+#include "Support/CraftedLists.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,13 +75,17 @@ public:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         // The application shows its panel: Qt Quick's leaks that LeakSanitizer cannot follow.
         environment.insert("LSAN_OPTIONS", "suppressions=" BREVANTO_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0");
+        for (const auto& [name, value] : variables) {
+            if (value)
+                environment.insert(name, *value);
+            else
+                environment.remove(name);
+        }
         return environment;
     }
 
-    QString socket() const { return home.path() + "/run/Brevanto/" + RunningCopy::socketName; }
-    QString registration(qint64 pid) const {
-        return home.path() + "/run/Brevanto/applications/" + QString::number(pid);
-    }
+    QString socket() const { return runtime + "/Brevanto/" + RunningCopy::socketName; }
+    QString registration(qint64 pid) const { return runtime + "/Brevanto/applications/" + QString::number(pid); }
 
     // Starts the program, which stays.
     std::unique_ptr<QProcess> launch(const QStringList& arguments = {}) const {
@@ -120,6 +127,10 @@ public:
     }
 
     TestHome home;
+    // Variables set differently from the above, or removed (nothing).
+    std::map<QString, std::optional<QString>> variables;
+    // Where the program's runtime folder is expected.
+    QString runtime = home.path() + "/run";
 };
 
 const QStringList workLink{"--profile-directory=Profile 1", "--", "https://example.com/x"};
@@ -170,4 +181,112 @@ TEST(Application, AStartThatGetsNoAnswerSaysSo) {
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), RunningCopy::noAnswer() + "\n");
     EXPECT_TRUE(world.records().isEmpty());
     ::close(lock);
+}
+
+TEST(Application, WithoutASessionRuntimeFolderTheLockAndSocketStayTheUsersOwn) {
+    // Another user made the shared temporary place first: a folder open to all, or a link.
+    const struct {
+        const char* what;
+        std::function<void(const QString& shared)> plant;
+    } cases[] = {
+        {"a folder of another user's, open to all",
+         [](const QString& shared) {
+             ASSERT_TRUE(QDir().mkdir(shared));
+             ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 4242, 4242), 0) << "tests run as root";
+             ::chmod(QFile::encodeName(shared).constData(), 0777);
+         }},
+        {"a link of another user's",
+         [](const QString& shared) {
+             ASSERT_TRUE(QFile::link(shared + "-elsewhere", shared));
+             ASSERT_EQ(::lchown(QFile::encodeName(shared).constData(), 4242, 4242), 0) << "tests run as root";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserWorld world;
+        world.variables["XDG_RUNTIME_DIR"] = std::nullopt;
+        world.variables["XDG_STATE_HOME"] = world.home.path() + "/.local/state";
+        world.runtime = world.home.path() + "/.local/state/Brevanto/runtime";
+        // The temporary folder is the home (TMPDIR).
+        const QString shared = world.home.path() + "/runtime-" + QString::number(::geteuid());
+        c.plant(shared);
+
+        const auto application = world.launch();
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+        EXPECT_TRUE(QFileInfo::exists(world.runtime + "/Brevanto/" + RunningCopy::lockName));
+        struct stat folder {};
+        ASSERT_EQ(::lstat(QFile::encodeName(world.runtime).constData(), &folder), 0);
+        EXPECT_TRUE(S_ISDIR(folder.st_mode) && (folder.st_mode & 0777) == 0700);
+        const qint64 pid = application->processId();
+        EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(pid)); }));
+
+        // A second start hands its link over rather than becoming a second application.
+        EXPECT_EQ(world.run({"https://example.com/x"}), 0);
+        ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+        EXPECT_EQ(world.records().front(), workLink);
+
+        QProcess quit;
+        quit.setProcessEnvironment(world.environment());
+        quit.start(BREVANTO_EXECUTABLE, {"--quit"});
+        ASSERT_TRUE(quit.waitForFinished(graceMs));
+        EXPECT_EQ(QString::fromUtf8(quit.readAllStandardOutput()), "✓ Brevanto quit.\n");
+        EXPECT_EQ(quit.exitCode(), 0);
+        ASSERT_TRUE(application->waitForFinished(graceMs));
+        EXPECT_EQ(application->exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(world.socket()));
+        // Nothing of the program's went into the shared place.
+        EXPECT_TRUE(QDir(shared).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST(Application, CraftedPropertyListsNeitherStopTheStartNorAreLost) {
+    // 200,000 levels: libplist's recursion overflowed the stack on each, at every start.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"XML", nestedXml(200000)},
+        {"binary", nestedBinary(200000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserWorld world;
+        const QString applications = world.home.makeFolder("Applications");
+        world.variables["BREVANTO_APPLICATION_FOLDERS"] = applications;
+        // Without its preferences the application shows first-run setup again, and ended while
+        // that window shows it leaves Qt's engine to LeakSanitizer, as any first start does; that
+        // is not what this test is about.
+        world.variables["LSAN_OPTIONS"] = "detect_leaks=0";
+        world.home.write("Applications/Deep.app/Contents/Info.plist", c.bytes);
+        const QString preferences = world.home.path() + "/Library/Preferences/com.quorvel.brevanto.plist";
+        world.home.write("Library/Preferences/com.quorvel.brevanto.plist", c.bytes);
+
+        // The bundle is skipped; the browsers are listed as ever.
+        QProcess browsers;
+        browsers.setProcessEnvironment(world.environment());
+        browsers.start(BREVANTO_EXECUTABLE, {"--browsers"});
+        ASSERT_TRUE(browsers.waitForFinished(graceMs));
+        EXPECT_EQ(browsers.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(browsers.exitCode(), 0);
+        const QString listed = QString::fromUtf8(browsers.readAllStandardOutput());
+        EXPECT_TRUE(listed.endsWith("\n1 browser, 2 profiles\n")) << listed.toStdString();
+        EXPECT_FALSE(listed.contains("Deep")) << listed.toStdString();
+
+        // The application starts; the preferences it cannot read are kept aside, and it says so.
+        const auto application = world.launch();
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(preferences + ".damaged"); }));
+        // Registered once it takes SIGTERM as its quit.
+        const qint64 pid = application->processId();
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(pid)); }));
+        const int status = world.quit(*application);
+        const QString logged = QString::fromUtf8(application->readAllStandardError());
+        EXPECT_EQ(status, 0) << logged.toStdString();
+        EXPECT_TRUE(logged.contains("com.quorvel.brevanto could not be decoded; the file is kept aside as "
+                                    "com.quorvel.brevanto.plist.damaged"))
+            << logged.toStdString();
+        QFile aside(preferences + ".damaged");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(aside.readAll() == c.bytes);
+    }
 }

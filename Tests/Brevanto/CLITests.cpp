@@ -318,8 +318,9 @@ TEST(CLIBrowsers, ListingAndCount) {
 TEST(CLIProfiles, SortedRecordsAndAnEmptyList) {
     Reports r;
     CLI::profilesReport(r.browsers, r.print);
-    ASSERT_EQ(r.out.size(), 1);
-    const QString text = r.out.front();
+    // Printed line by line, each line of the document whole.
+    ASSERT_GT(r.out.size(), 1);
+    const QString text = r.out.join('\n');
     EXPECT_TRUE(text.contains("\"" + r.home.path() + "/Applications/Google Chrome.app\""))
         << "a slash is written as itself";
     QJsonParseError error;
@@ -341,9 +342,9 @@ TEST(CLIProfiles, SortedRecordsAndAnEmptyList) {
 
     r.out.clear();
     CLI::profilesReport({}, r.print);
-    ASSERT_EQ(r.out.size(), 1);
-    EXPECT_TRUE(QJsonDocument::fromJson(r.out.front().toUtf8()).isArray());
-    EXPECT_TRUE(QJsonDocument::fromJson(r.out.front().toUtf8()).array().isEmpty());
+    const QJsonDocument empty = QJsonDocument::fromJson(r.out.join('\n').toUtf8());
+    EXPECT_TRUE(empty.isArray());
+    EXPECT_TRUE(empty.array().isEmpty());
 }
 
 TEST(CLICheck, SeenVersionsAndProblems) {

@@ -306,6 +306,47 @@ TEST(Entry, HomeDecidesCacheDataAndPreferencesAlike) {
     EXPECT_EQ(ran({"--browsers"}), "0 browsers, 0 profiles\n");
 }
 
+TEST(Entry, TextModesShowControlCharactersAsEscapes) {
+    // Names anyone may write, holding a terminal's title and colour sequences and a line break
+    // (the desktop entry's own escape "\\n" reads as one).
+    TestHome home;
+    home.write(".local/share/applications/chromium.desktop",
+               desktopEntry("Evil\x1b]0;owned\x07 \x1b[31mRed\\nforged line", home.program("bin/chromium")));
+    home.write(".config/chromium/Local State",
+               "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Me\\u001b[2J\\u009b31m\"}}}}");
+    ChromiumHistory(home.path() + "/.config/chromium/Default")
+        .url(1, "https://github.com/")
+        .visit(1, chromeTime(Clock::now() - 3600), Transition::link | Transition::whole);
+    const QString name = QString::fromUtf8("Evil\x1b]0;owned\x07 \x1b[31mRed\nforged line");
+    const QString profile = QString::fromUtf8("Me\x1b[2J") + QChar(0x9b) + "31m";
+
+    const Finished browsers = run(BREVANTO_EXECUTABLE, {"--browsers"}, inside(home));
+    EXPECT_EQ(browsers.status, 0);
+    EXPECT_EQ(browsers.out,
+              "Evil\\u{001b}]0;owned\\u{0007} \\u{001b}[31mRed\\nforged line  org.chromium.Chromium  (chromium)\n"
+              "  app:  "
+                  + home.path()
+                  + "/.local/share/applications/chromium.desktop\n"
+                    "  data: "
+                  + home.path()
+                  + "/.config/chromium\n"
+                    "  - Default                Me\\u{001b}[2J\\u{009b}31m\n"
+                    "1 browser, 1 profile\n");
+
+    // The JSON mode escapes in JSON's own way: no control character reaches the terminal, and a
+    // script reads the names back unchanged.
+    const Finished profiles = run(BREVANTO_EXECUTABLE, {"--profiles"}, inside(home));
+    EXPECT_EQ(profiles.status, 0);
+    for (const QChar c : profiles.out) {
+        const char16_t u = c.unicode();
+        EXPECT_FALSE((u < 0x20 && u != u'\n') || (u >= 0x7f && u <= 0x9f)) << int(u);
+    }
+    const QJsonArray records = QJsonDocument::fromJson(profiles.out.toUtf8()).array();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toObject()["browser"].toString(), name);
+    EXPECT_EQ(records[0].toObject()["name"].toString(), profile);
+}
+
 TEST(Entry, CleanRunsOfflineBeforeDiscovery) {
     // An empty cache and no network: the built-in rule list.
     TestHome home;

@@ -1,4 +1,5 @@
 #include "Diagnostics/Crash.h"
+#include "Diagnostics/Timing.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFile>
@@ -12,11 +13,19 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
 const QString application = "com.quorvel.brevanto";
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
 const QString crashTest = "com.quorvel.brevanto.crash-test";
 
 // Every start runs in a child process of its own, as each run of the program does: the handlers
@@ -157,4 +166,51 @@ TEST_F(CrashLog, AStackOverflowIsRecorded) {
         },
         ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_TRUE(logText().contains("stopped by signal 11 at ")) << logText().toStdString();
+}
+
+TEST_F(CrashLog, TheLogsAreTheUsersAloneAndNoLinkIsFollowed) {
+    Timing::setForTesting(true, 0);
+    const QString folder = Crash::folder();
+    const QString timing = Timing::log();
+
+    // Made afresh: the folder 0700, both logs 0600.
+    expectStart(application, false);
+    Timing::line("order: Settings shown");
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(Crash::log()), 0600);
+    EXPECT_EQ(modeOf(timing), 0600);
+
+    // Logs an earlier version left open to all are closed, and so is their folder.
+    for (const QString& path : {folder, Crash::log(), timing})
+        ::chmod(QFile::encodeName(path).constData(), path == folder ? 0755 : 0644);
+    expectStart(application, false);
+    Timing::line("order: Settings shown");
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(Crash::log()), 0600);
+    EXPECT_EQ(modeOf(timing), 0600);
+
+    // A link planted at a log's path stays as it is, and nothing is written where it points: not
+    // at start, not by a crash, not by the timing log; a target past the size limit is not removed.
+    const QString elsewhere = dir.path() + "/elsewhere";
+    const QByteArray untouched(Crash::maximumLogSize + 1, 'u');
+    {
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(untouched);
+    }
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0640);
+    for (const QString& path : {Crash::log(), timing}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+    }
+    expectStart(application, false);
+    crashOnce(application);
+    Timing::line("order: Settings shown");
+    for (const QString& path : {Crash::log(), timing})
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), elsewhere) << path.toStdString();
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(target.readAll() == untouched);
+    EXPECT_EQ(modeOf(elsewhere), 0640);
+    Timing::setForTesting();
 }

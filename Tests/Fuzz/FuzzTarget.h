@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One entry per reader of outside bytes. Built with BREVANTO_FUZZER (clang, libFuzzer) each file
 // becomes a fuzzer of its own; in the test build every entry is registered by name, and FuzzTests
@@ -26,6 +27,21 @@ QString fuzzFile(const QString& name, const QByteArray& bytes);
 void fuzzCheck(bool holds, const char* what);
 
 #ifdef BREVANTO_FUZZER
+// The longest input a target's fuzzer makes when its command line names none (libFuzzer's own
+// default is 4096 bytes), for readers whose faults lie only in long inputs. A -max_len given on
+// the command line still wins: it comes later.
+#define FUZZ_MAX_LENGTH(bytes)                                                                                         \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {                                                     \
+        static std::vector<char*> arguments;                                                                           \
+        static char option[] = "-max_len=" #bytes;                                                                     \
+        arguments.assign(*argv, *argv + *argc);                                                                        \
+        arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), option);                                     \
+        arguments.push_back(nullptr);                                                                                  \
+        *argc = int(arguments.size()) - 1;                                                                             \
+        *argv = arguments.data();                                                                                      \
+        return 0;                                                                                                      \
+    }
+
 #define FUZZ_TARGET(name)                                                                                              \
     static void fuzz##name(const QByteArray& bytes);                                                                   \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {                                \
@@ -37,6 +53,7 @@ void fuzzCheck(bool holds, const char* what);
     }                                                                                                                  \
     static void fuzz##name(const QByteArray& bytes)
 #else
+#define FUZZ_MAX_LENGTH(bytes)
 bool registerFuzzTarget(const char* name, FuzzEntry entry);
 #define FUZZ_TARGET(name)                                                                                              \
     static void fuzz##name(const QByteArray& bytes);                                                                   \

@@ -1,5 +1,6 @@
 #include "Platform/Bundle.h"
 #include "Platform/PropertyList.h"
+#include "Support/CraftedLists.h"
 #include "Support/TestHome.h"
 
 #include <QDateTime>
@@ -36,6 +37,33 @@ TEST(Bundle, InfoDictionaryInEitherForm) {
     home.write("B.app/Contents/Info.plist", "<plist><array><string>x</string></array></plist>");
     EXPECT_FALSE(Bundle::infoDictionary(home.path() + "/B.app"));
     EXPECT_FALSE(Bundle::infoDictionary(home.path() + "/C.app"));
+}
+
+TEST(Bundle, AnInfoPlistThatIsTooLargeOrTooDeepIsNoBundles) {
+    TestHome home;
+    // A real Info.plist with a long text in it, to just under the cap and past it.
+    const auto padded = [](qint64 size) {
+        const QByteArray head = *PropertyList::serialize(
+            QVariantMap{{"CFBundleIdentifier", "com.example.app"}, {"Padding", QString()}}, PropertyList::Format::xml);
+        QByteArray bytes = head;
+        bytes.replace("<string></string>", "<string>" + QByteArray(size - head.size(), 'x') + "</string>");
+        EXPECT_EQ(bytes.size(), size);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool read;
+    } cases[] = {
+        {"at the cap", padded(Bundle::infoDictionaryCap), true},
+        {"a byte over it", padded(Bundle::infoDictionaryCap + 1), false},
+        {"200,000 levels deep as XML", nestedXml(200000), false},
+        {"200,000 levels deep in binary", nestedBinary(200000), false},
+    };
+    for (const auto& c : cases) {
+        home.write("A.app/Contents/Info.plist", c.bytes);
+        EXPECT_EQ(Bundle::infoDictionary(home.path() + "/A.app").has_value(), c.read) << c.what;
+    }
 }
 
 TEST(PropertyList, ValuesSurviveBothForms) {

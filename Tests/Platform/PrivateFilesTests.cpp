@@ -64,15 +64,25 @@ QStringList namesIn(const QString& folder) {
 }
 
 // Sets the environment the runtime folder is chosen from, and puts it back with a fresh choice.
-// The stand-in goes into a temporary folder of the test's own, never the machine's.
+// The home, the state folder and the temporary folder are the test's own, never the machine's.
 class RuntimeEnvironment {
 public:
-    RuntimeEnvironment() : runtime_(save("XDG_RUNTIME_DIR")), temporary_(save("TMPDIR")) {
-        qputenv("TMPDIR", QFile::encodeName(temp_.path()));
+    RuntimeEnvironment()
+        : runtime_(save("XDG_RUNTIME_DIR")),
+          state_(save("XDG_STATE_HOME")),
+          home_(save("HOME")),
+          temporary_(save("TMPDIR")) {
+        QDir().mkpath(temp_.path() + "/home");
+        QDir().mkpath(temp_.path() + "/tmp");
+        qputenv("HOME", QFile::encodeName(temp_.path() + "/home"));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(temp_.path() + "/state"));
+        qputenv("TMPDIR", QFile::encodeName(temp_.path() + "/tmp"));
         PrivateFiles::setRuntimeFolderForTesting(std::nullopt);
     }
     ~RuntimeEnvironment() {
         restore("XDG_RUNTIME_DIR", runtime_);
+        restore("XDG_STATE_HOME", state_);
+        restore("HOME", home_);
         restore("TMPDIR", temporary_);
         PrivateFiles::setRuntimeFolderForTesting(std::nullopt);
     }
@@ -86,9 +96,10 @@ public:
         else
             qunsetenv("XDG_RUNTIME_DIR");
     }
-    QString standIn() const {
-        return QFileInfo(temp_.path()).canonicalFilePath() + "/runtime-" + QString::number(::geteuid());
-    }
+    QString base() const { return temp_.path(); }
+    QString standIn() const { return temp_.path() + "/state/Brevanto/runtime"; }
+    // Where the stand-in once was, in the temporary folder every user may write.
+    QString sharedPlace() const { return temp_.path() + "/tmp/runtime-" + QString::number(::geteuid()); }
 
 private:
     static std::optional<QByteArray> save(const char* name) {
@@ -102,6 +113,8 @@ private:
     }
 
     std::optional<QByteArray> runtime_;
+    std::optional<QByteArray> state_;
+    std::optional<QByteArray> home_;
     std::optional<QByteArray> temporary_;
     QTemporaryDir temp_;
 };
@@ -195,15 +208,53 @@ TEST(PrivateFiles, AStandInThatIsNotPrivateMeansNoRuntimeFolder) {
         SCOPED_TRACE(c.what);
         RuntimeEnvironment environment;
         environment.setRuntime(std::nullopt);
+        QDir().mkpath(QFileInfo(environment.standIn()).path());
         c.plant(environment.standIn());
         EXPECT_EQ(PrivateFiles::runtimeFolder(), std::nullopt);
         EXPECT_FALSE(QFileInfo::exists(environment.standIn() + "-through"));
     }
-    // Qt has no temporary folder when $TMPDIR names none: no stand-in made relative to anything.
-    RuntimeEnvironment environment;
-    environment.setRuntime(std::nullopt);
-    qputenv("TMPDIR", "/no/such/folder");
-    EXPECT_EQ(PrivateFiles::runtimeFolder(), std::nullopt);
+}
+
+TEST(PrivateFiles, TheStandInLiesInTheUsersOwnStateFolder) {
+    // Another user made the temporary folder's name first, open to all or as a link: the stand-in
+    // never was there, and the runtime folder is still this user's alone.
+    const struct {
+        const char* what;
+        std::function<void(const QString& shared)> plant;
+    } cases[] = {
+        {"nothing there", [](const QString&) {}},
+        {"a folder of another user's, open to all",
+         [](const QString& s) {
+             giveAway(makeFolder(s, 0700));
+             ::chmod(QFile::encodeName(s).constData(), 0777);
+         }},
+        {"a link of another user's", [](const QString& s) { giveAway(makeLink(s + "-elsewhere", s)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuntimeEnvironment environment;
+        environment.setRuntime(std::nullopt);
+        c.plant(environment.sharedPlace());
+        EXPECT_EQ(PrivateFiles::runtimeFolder(), environment.standIn());
+        EXPECT_EQ(modeOf(environment.standIn()), 0700);
+        // The folders made on the way are private too.
+        EXPECT_EQ(modeOf(environment.base() + "/state"), 0700);
+        EXPECT_EQ(modeOf(environment.base() + "/state/Brevanto"), 0700);
+    }
+
+    // Without $XDG_STATE_HOME, or with a relative one, the state folder is in the home.
+    for (const std::optional<QByteArray>& state : {std::optional<QByteArray>(), std::optional<QByteArray>("state")}) {
+        RuntimeEnvironment environment;
+        environment.setRuntime(std::nullopt);
+        if (state)
+            qputenv("XDG_STATE_HOME", *state);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        const QString inHome = environment.base() + "/home/.local/state/Brevanto/runtime";
+        EXPECT_EQ(PrivateFiles::standInRuntimeFolder(), inHome);
+        EXPECT_EQ(PrivateFiles::runtimeFolder(), inHome);
+        EXPECT_EQ(modeOf(inHome), 0700);
+    }
 }
 
 TEST(PrivateFiles, RuntimeFolderIsChosenOnceAndCheckedOnEveryCall) {
@@ -224,7 +275,7 @@ TEST(PrivateFiles, RuntimeFolderIsChosenOnceAndCheckedOnEveryCall) {
     ::chmod(QFile::encodeName(first).constData(), 0700);
     EXPECT_EQ(PrivateFiles::runtimeFolder(), first);
 
-    // The stand-in is made again when a cleaner of the temporary folder removed it.
+    // The stand-in is made again when it was removed.
     PrivateFiles::setRuntimeFolderForTesting(std::nullopt);
     environment.setRuntime(std::nullopt);
     EXPECT_EQ(PrivateFiles::runtimeFolder(), environment.standIn());

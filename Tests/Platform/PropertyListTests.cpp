@@ -1,5 +1,6 @@
 #include "Platform/Bundle.h"
 #include "Platform/PropertyList.h"
+#include "Support/CraftedLists.h"
 #include "Support/TestHome.h"
 
 #include <QDateTime>
@@ -118,4 +119,76 @@ TEST(PropertyList, ReadsOnlyRegularFilesAndOnlyWhatTheyHold) {
     EXPECT_FALSE(PropertyList::read(pipe));
     ASSERT_TRUE(QFile::link("/dev/zero", home.path() + "/zero.plist"));
     EXPECT_FALSE(PropertyList::read(home.path() + "/zero.plist"));
+}
+
+TEST(PropertyList, DepthAndSizeAreLimitedBeforeLibplistBuildsAnything) {
+    // A list of 10,000 equal texts: libplist's writer shares the one text, yet it expands to no
+    // more nodes than it has bytes.
+    const QByteArray sharedTexts =
+        *PropertyList::serialize(QVariantList(10000, QStringLiteral("same")), PropertyList::Format::binary);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int maxDepth;
+        bool read;
+    } cases[] = {
+        {"XML, 64 deep", nestedXml(64), 64, true},
+        {"XML, 65 deep", nestedXml(65), 64, false},
+        {"binary, 64 deep", nestedBinary(64), 64, true},
+        {"binary, 65 deep", nestedBinary(65), 64, false},
+        {"XML, 512 deep, asked for 512", nestedXml(512), 512, true},
+        {"binary, 512 deep, asked for 512", nestedBinary(512), 512, true},
+        // No caller may ask for more than the deepest nesting.
+        {"XML, 513 deep, asked for 100,000", nestedXml(513), 100000, false},
+        {"binary, 513 deep, asked for 100,000", nestedBinary(513), 100000, false},
+        // libplist's recursion overflowed the stack on these, and the process died.
+        {"XML, 200,000 deep", nestedXml(200000), 100000, false},
+        {"binary, 200,000 deep", nestedBinary(200000), 100000, false},
+        // 2^40 nodes from some 200 bytes: libplist would build until memory ran out.
+        {"binary, every level shared twice, 40 levels", doublingBinary(40), 64, false},
+        {"binary, every level shared twice, 4 levels", doublingBinary(4), 64, true},
+        {"binary, one text shared 10,000 times", sharedTexts, 64, true},
+        // Nodes after a complete top one go inside it in libplist, and count one level down.
+        {"XML, 64 deep after an empty top array", "<array/>" + nestedXml(64), 64, false},
+        {"XML, 63 deep after an empty top array", "<array/>" + nestedXml(63), 64, true},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = PropertyList::parse(c.bytes, c.maxDepth);
+        EXPECT_EQ(parsed.has_value(), c.read) << c.what;
+    }
+    // What fits is read whole.
+    QVariant inner = PropertyList::parse(nestedBinary(64)).value_or(QVariant());
+    for (int level = 0; level < 64; ++level) {
+        ASSERT_EQ(inner.typeId(), QMetaType::QVariantList) << level;
+        inner = inner.toList().value(0);
+    }
+    EXPECT_EQ(inner, QVariant(true));
+}
+
+TEST(PropertyList, XmlIsReadAsLibplistReadsItOrNotAtAll) {
+    // Markup that could be read two ways could hide levels from the check that libplist builds.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool read;
+    } cases[] = {
+        {"the usual header and document type", nestedXml(3), true},
+        {"a text holding a closing tag in CDATA", "<array><string><![CDATA[</array></array>]]></string></array>", true},
+        {"a text holding a closing tag in a comment", "<array><string>a<!-- </array> -->b</string></array>", true},
+        {"a lone quote in a text", "<array><string>5\" screen</string><string>x</string></array>", true},
+        {"a comment at the top", "<!-- a list --><plist><array/></plist>", true},
+        {"a plist element inside", "<array><plist><array/></plist></array>", true},
+        {"a quote deciding where a declaration ends", "<?x \"?>\"?><array/>", false},
+        {"a double quote deciding where a tag ends", "<plist version=\">\"><array/></plist>", false},
+        {"a single quote deciding where a tag ends", "<array a='>'></array>", false},
+        {"a document type with declarations", "<!DOCTYPE x [ <!ENTITY a \"]>\"> ]><array/>", false},
+        {"a tag libplist does not know", "<array><foo><array/></foo></array>", false},
+        {"a closing tag that closes nothing open", "<array></dict></array>", false},
+        {"a text cut short by another closing tag", "<array><string>a</key></string></array>", false},
+        {"text where a tag must be", "<array>text</array>", false},
+        {"CDATA outside a text", "<array><![CDATA[x]]></array>", false},
+        {"a tag that never ends", "<array", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PropertyList::parse(c.bytes).has_value(), c.read) << c.what;
 }

@@ -1,6 +1,7 @@
 #include "Platform/Log.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
+#include "Support/CraftedLists.h"
 #include "Support/Descriptors.h"
 
 #include <QDateTime>
@@ -155,6 +156,9 @@ TEST(UserDefaults, ADamagedFileReadsEmptyAndIsKeptAside) {
         {"text at the root", *PropertyList::serialize(QString("x"), PropertyList::Format::binary)},
         {"cut short",
          PropertyList::serialize(QVariantMap{{"k", QString(200, u'v')}}, PropertyList::Format::binary)->left(60)},
+        // Read whole, these overflowed libplist's stack at every start.
+        {"200,000 levels deep as XML", nestedXml(200000)},
+        {"200,000 levels deep in binary", nestedBinary(200000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,6 +28,8 @@ TestHome::TestHome() {
     qputenv("XDG_DATA_DIRS", QFile::encodeName(dir_.path() + "/usr/local/share:" + dir_.path() + "/usr/share"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + "/.config"));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.path() + "/etc/xdg"));
+    // The state folder holds the logs and, without a session's runtime folder, the lock and sockets.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.path() + "/.local/state"));
     QDir().mkpath(privateCopies());
     Paths::setForTesting(dir_.path(), cache());
     Files::setPrivateBaseForTesting(privateCopies());

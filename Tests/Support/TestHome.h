@@ -11,7 +11,8 @@
 // suffix list is the seed copy of the published list. Applications are looked for only inside
 // it too: no bundle folder is scanned, the XDG data folders (XDG_DATA_HOME, XDG_DATA_DIRS)
 // are its ".local/share", "usr/local/share" and "usr/share", and the configuration folders
-// (XDG_CONFIG_HOME, XDG_CONFIG_DIRS) its ".config" and "etc/xdg" -- set in the environment, so child
+// (XDG_CONFIG_HOME, XDG_CONFIG_DIRS) its ".config" and "etc/xdg", and the state folder
+// (XDG_STATE_HOME) its ".local/state" -- set in the environment, so child
 // processes of the test see the same (BREVANTO_APPLICATION_FOLDERS is empty for them).
 class TestHome {
 public:
