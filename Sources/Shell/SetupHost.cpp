@@ -12,12 +12,18 @@ SetupHost::SetupHost(Store& store, Prefs& prefs, std::function<void()> hotKeyCha
 }
 
 SetupHost::~SetupHost() {
-    // The delegate lets go of an open window only when the application quits: setup resumes at
-    // its page next time. A window the user closed was closed before.
-    if (window_) {
-        window_->quitting();
+    if (!window_)
+        return;
+    // A window the user closed goes on a later turn: its own callback may be what dropped it.
+    if (window_->isClosed()) {
         window_->deleteLater();
+        return;
     }
+    // The delegate lets go of an open window only when the application quits, after the event
+    // loop ended: setup resumes at its page next time, and the window goes now, as no later turn
+    // comes.
+    window_->quitting();
+    delete window_.data();
 }
 
 std::unique_ptr<AppDelegate::Window> SetupHost::make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
