@@ -79,8 +79,8 @@ TEST_F(HomeContentTest, AGuessedProfileShowsTheWarningInPlaceOfItsSites) {
     EXPECT_FALSE(shows("TopSites"));
     ASSERT_TRUE(shows("BlockedSites"));
     const QQuickItem* message = item("message");
-    EXPECT_TRUE(elements().contains("AXStaticText No top sites to show. macOS blocked reading this profile's history, "
-                                    "so links routed to Home are guesses until you allow Full Disk Access."))
+    EXPECT_TRUE(elements().contains("AXStaticText No top sites to show. This profile's history couldn't be read, "
+                                    "so links routed to Home are guesses."))
         << elements().join(" | ").toStdString();
     EXPECT_GT(message->property("lineCount").toInt(), 1) << "it wraps in the panel's width";
     EXPECT_FALSE(message->property("truncated").toBool());

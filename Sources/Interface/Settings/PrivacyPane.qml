@@ -57,7 +57,7 @@ Column {
 
                 PlainLabel {
                     width: words.width
-                    text: "Everything is read on this Mac. Nothing is uploaded."
+                    text: "Everything is read on this computer. Nothing is uploaded."
                     size: 14
                     weight: Font.DemiBold
                     lh: 21

@@ -203,9 +203,8 @@ QString SetupModel::accessibilityText() const {
     const auto index = live() ? store_.index() : nullptr;
     const bool safariProfiles = index && BrowserExtension::offeredInSafari(index->browsers());
     return QStringLiteral("Brings a profile's open window forward when you pick it, instead of opening another")
-        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window). ")
-                          : QStringLiteral(". "))
-        + QStringLiteral("macOS lists it under Privacy & Security › Accessibility.");
+        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window).")
+                          : QStringLiteral("."));
 }
 
 void SetupModel::makeDefaultBrowser() const {
