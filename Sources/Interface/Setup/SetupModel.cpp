@@ -77,7 +77,7 @@ SetupModel::~SetupModel() {
 }
 
 std::vector<SetupModel::Page> SetupModel::pageList() const {
-    return SetupView::pages(live() ? store_.index() : nullptr);
+    return SetupView::pages(live() ? store_.index() : nullptr, facilities_.offers);
 }
 
 SetupModel::Page SetupModel::current() const {
@@ -158,6 +158,7 @@ QVariantList SetupModel::summary() const {
     facts.offeredInSafari = index && BrowserExtension::offeredInSafari(index->browsers());
     facts.safariExtension = safariExtension_;
     facts.pageSearch = prefs_.pageSearch();
+    facts.offers = facilities_.offers;
     for (const SetupView::SummaryRow& row : SetupView::summary(facts))
         result.append(QVariantMap{{QStringLiteral("label"), row.label},
                                   {QStringLiteral("text"), row.text},
@@ -366,7 +367,7 @@ void SetupModel::askExtensions() {
 
 void SetupModel::askSafari() {
     const auto index = store_.index();
-    if (askingSafari_ || safariExtension_ || !index || Simulation::active()
+    if (askingSafari_ || safariExtension_ || !facilities_.offers.safariExtension || !index || Simulation::active()
         || !BrowserExtension::offeredInSafari(index->browsers()))
         return;
     askingSafari_ = true;
