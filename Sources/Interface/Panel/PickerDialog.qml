@@ -346,7 +346,7 @@ Item {
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "⇧"
+                    text: "Shift"
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter

@@ -15,6 +15,7 @@
 #include "Platform/SafariExtensions.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowSystem.h"
+#include "Store/HotKeys.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 #include "Store/SystemState.h"
@@ -106,7 +107,7 @@ QString SetupModel::title() const {
 QString SetupModel::subtitle() const {
     if (!live())
         return {};
-    return SetupView::subtitle(current(), found(), prefs_.hotKeyLabel());
+    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)));
 }
 
 QString SetupModel::found() const {
