@@ -154,8 +154,16 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
     load();
     EXPECT_EQ(count("AXStaticText Not available on Linux."), 4);   // move tab, control, open tab, window
     EXPECT_FALSE(element(scene.window, "Allow"));
-    EXPECT_FALSE(element(scene.window, "Switch to an open tab"));
     EXPECT_FALSE(element(scene.window, "Ask Again"));
+    // Switching tabs shows as it does in setup: off, disabled, with the note.
+    prefs->setReuseTabs(true);
+    const auto tabs = element(scene.window, "Switch to an open tab");
+    ASSERT_TRUE(tabs);
+    EXPECT_FALSE(tabs->enabled);
+    EXPECT_FALSE(tabs->checked);
+    EXPECT_EQ(tabs->help, "Not available on Linux.");
+    EXPECT_FALSE(A11y::press(u"Switch to an open tab", &scene.window) && !prefs->reuseTabs());
+    EXPECT_TRUE(prefs->reuseTabs());
     EXPECT_EQ(count("AXStaticText No apps yet"), 1);
     EXPECT_EQ(count("AXStaticText Safari"), 0);
 
@@ -166,7 +174,8 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
     }
     EXPECT_EQ(named,
               QStringList({"Set as Default", "Route links to the right profile", "Say where each link went",
-                           "Hold Shift to choose the profile", named.value(4), "Remove tracking from links",
+                           "Hold Shift to choose the profile", named.value(4), "Switch to an open tab",
+                           "Remove tracking from links",
                            "Expand short links", "Look up apps for your sites"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 }

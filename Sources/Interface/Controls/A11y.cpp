@@ -103,6 +103,8 @@ void visit(QAccessibleInterface* element, const QString& path, int depth, std::v
     item.frame = element->rect();
     item.object = element;
     item.value = element->text(QAccessible::Value);
+    item.enabled = !element->state().disabled;
+    item.checked = element->state().checked;
     const QString role = item.role;
     list.push_back(std::move(item));
 

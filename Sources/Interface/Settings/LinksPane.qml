@@ -180,17 +180,16 @@ Column {
         SettingsRow {
             label: "Switch to an open tab"
             desc: "If the link is already open in that profile, go to its tab instead of opening another. Chromium browsers only."
+            // Nothing here can see another browser's tabs.
+            unavailable: !links.scripting
             divider: true
 
             PrefSwitch {
-                visible: links.scripting
                 label: "Switch to an open tab"
+                unavailable: !links.scripting
                 links: links
                 pref: "reuseTabs"
                 managedKey: "reuseTabs"
-            }
-            NotAvailable {
-                visible: !links.scripting
             }
         }
         SettingsRow {

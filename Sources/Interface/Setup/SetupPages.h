@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserData/Profile.h"
+#include "Platform/SystemOffers.h"
 #include "Ranking/Index.h"
 
 #include <QString>
@@ -21,13 +22,12 @@ QString rawValue(Page page);
 // The page with exactly that raw value, or nothing.
 std::optional<Page> pageFromRaw(const QString& text);
 
-// What this system offers of the steps some pages ask for. Here none of them: no browser takes
-// Apple events, no other application's windows can be driven, and no extension manager tells of
-// Safari's extension. A page or summary row whose every step is missing is left out.
+// What the system offers of the steps some pages ask for; by default this system's. A page or
+// summary row whose every step is missing is left out.
 struct Offers {
-    bool scripting = false;
-    bool windowControl = false;
-    bool safariExtension = false;
+    bool scripting = SystemOffers::scripting;
+    bool windowControl = SystemOffers::windowControl;
+    bool safariExtension = SystemOffers::safariExtension;
     bool operator==(const Offers&) const = default;
 };
 
