@@ -103,7 +103,7 @@ void openSafari(const ProfilePtr& profile, const std::optional<QString>& url, Co
         return;
     }
     openDirectly(profile, url,
-                 OpenedInstead{QStringLiteral("macOS needs the Accessibility permission to pick a Safari profile")},
+                 OpenedInstead{QStringLiteral("Picking a Safari profile is not available on Linux")},
                  std::move(completion));
 }
 
