@@ -175,8 +175,7 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
     EXPECT_EQ(named,
               QStringList({"Set as Default", "Route links to the right profile", "Say where each link went",
                            "Hold Shift to choose the profile", named.value(4), "Switch to an open tab",
-                           "Remove tracking from links",
-                           "Expand short links", "Look up apps for your sites"}));
+                           "Remove tracking from links", "Expand short links", "Look up apps for your sites"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 }
 

@@ -111,18 +111,21 @@ TEST(SetupSummary, RowsForEachState) {
         return result;
     };
     // Here: whatever the system reports, no row for a step it does not offer.
-    EXPECT_EQ(texts(), QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
-                                    "Default browser: Done", "Search pages you visited: Off · Settings › General"}));
+    EXPECT_EQ(texts(),
+              QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
+                           "Default browser: Done", "Search pages you visited: Off · Settings › General"}));
     facts.offers = {true, true, true};
-    EXPECT_EQ(texts(), QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
-                                    "Default browser: Done", "Control Chrome: Done", "Accessibility: Done",
-                                    "Safari extension: Done", "Search pages you visited: Off · Settings › General"}));
+    EXPECT_EQ(texts(),
+              QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
+                           "Default browser: Done", "Control Chrome: Done", "Accessibility: Done",
+                           "Safari extension: Done", "Search pages you visited: Off · Settings › General"}));
     facts.mayScript = false;
     facts.mayClick = false;
     facts.safariExtension = false;
-    EXPECT_EQ(texts(),
-              QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
-                           "Default browser: Done", "Control Chrome: Not yet · Settings › Links",
-                           "Accessibility: Not yet · Settings › Links", "Safari extension: Not yet · Settings › Extension",
-                           "Search pages you visited: Off · Settings › General"}));
+    EXPECT_EQ(
+        texts(),
+        QStringList({"Read browser history: Done", "Read Safari history: Not yet · Settings › General",
+                     "Default browser: Done", "Control Chrome: Not yet · Settings › Links",
+                     "Accessibility: Not yet · Settings › Links", "Safari extension: Not yet · Settings › Extension",
+                     "Search pages you visited: Off · Settings › General"}));
 }

@@ -21,7 +21,9 @@ TEST(HotKeyNames, KeysTakeTheNamesOfThisSystemsKeyboards) {
         {{48, 0x1000, "⌃⇥"}, "Ctrl+Tab", {"Ctrl", "Tab"}},
         {{36, 0x800, "⌥↩"}, "Alt+Enter", {"Alt", "Enter"}},
         // All four modifiers, in one order whatever the label says.
-        {{6, 0x100 | 0x200 | 0x800 | 0x1000, "⌃⌥⇧⌘Z"}, "Super+Ctrl+Alt+Shift+Z", {"Super", "Ctrl", "Alt", "Shift", "Z"}},
+        {{6, 0x100 | 0x200 | 0x800 | 0x1000, "⌃⌥⇧⌘Z"},
+         "Super+Ctrl+Alt+Shift+Z",
+         {"Super", "Ctrl", "Alt", "Shift", "Z"}},
         // A character key by its cap, whatever the stored label holds.
         {{24, 0x1000, "⌃+"}, "Ctrl+=", {"Ctrl", "="}},
         // A code this keyboard has no key for: the label's key, else its number.

@@ -246,10 +246,12 @@ TEST(RulesFileSummary, CountsAndMissingProfiles) {
     } cases[] = {
         {{1, 1, 1, {}}, "Imported 1 site rule, 1 app rule and 1 learned pick."},
         {{2, 1, 0, {"Chrome · Work"}},
-         "Imported 2 site rules, 1 app rule and 0 learned picks. Skipped what belongs to a profile this computer doesn't "
+         "Imported 2 site rules, 1 app rule and 0 learned picks. Skipped what belongs to a profile this computer "
+         "doesn't "
          "have: Chrome · Work."},
         {{0, 3, 12, {"Chrome · Work", "Edge · Home"}},
-         "Imported 0 site rules, 3 app rules and 12 learned picks. Skipped what belongs to profiles this computer doesn't "
+         "Imported 0 site rules, 3 app rules and 12 learned picks. Skipped what belongs to profiles this computer "
+         "doesn't "
          "have: Chrome · Work, Edge · Home."},
     };
     for (const auto& c : cases)

@@ -38,8 +38,8 @@ std::vector<SummaryRow> summary(const SummaryFacts& facts) {
             rows.push_back({label, QStringLiteral("In %1 of %2 profiles").arg(added).arg(all), false});
     }
     if (facts.offeredInSafari && facts.offers.safariExtension)
-        rows.push_back(status(QStringLiteral("Safari extension"), facts.safariExtension,
-                              QStringLiteral("Settings › Extension")));
+        rows.push_back(
+            status(QStringLiteral("Safari extension"), facts.safariExtension, QStringLiteral("Settings › Extension")));
     rows.push_back({QStringLiteral("Search pages you visited"),
                     facts.pageSearch ? QStringLiteral("On") : QStringLiteral("Off · ") + general, false});
     for (size_t i = 1; i < rows.size(); ++i)
