@@ -96,8 +96,9 @@ TEST_F(SetupChoicesTest, SwitchesOfWhatThisSystemLacksShowOffAndDisabled) {
     }
     EXPECT_EQ(seen, QStringList({"Switch to an open tab", "Show your sites in Spotlight"}));
     for (const Row& row : rows("links")) {
-        if (row.label == "Switch to an open tab" || row.label == "Show your sites in Spotlight")
+        if (row.label == "Switch to an open tab" || row.label == "Show your sites in Spotlight") {
             EXPECT_EQ(row.desc, "Not available on Linux.") << row.label.toStdString();
+        }
     }
     // A press changes nothing and asks no browser.
     press("Switch to an open tab");

@@ -105,10 +105,12 @@ TEST_F(ThisComputerTexts, SettingsTabsSayWhatThisComputerDoes) {
         const QStringList texts = everything(view.window);
         EXPECT_GT(texts.size(), 10) << tab.toStdString();
         EXPECT_EQ(foreign(texts), QStringList()) << tab.toStdString();
-        if (tab == QLatin1String("General"))
+        if (tab == QLatin1String("General")) {
             EXPECT_TRUE(texts.contains("This computer"));
-        if (tab == QLatin1String("Links"))
+        }
+        if (tab == QLatin1String("Links")) {
             EXPECT_TRUE(texts.contains("Ctrl+Alt+V")) << "the shortcut in Linux names";
+        }
     }
 }
 
@@ -126,8 +128,9 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatThisComputerDoes) {
             const QStringList texts = everything(view.window);
             EXPECT_GT(texts.size(), 5) << what;
             EXPECT_EQ(foreign(texts), QStringList()) << what;
-            if (page == SetupView::Page::done)
+            if (page == SetupView::Page::done) {
                 EXPECT_TRUE(texts.filter("Press Ctrl+Alt+Space from any app").size() > 0) << what;
+            }
             model->stop();
         }
     }
