@@ -57,7 +57,7 @@ TEST_F(PrivacyPaneTest, NeitherBoxWorksHereAndTheStoredValuesStay) {
     press("Hide the panel while screen sharing");
     EXPECT_TRUE(prefs->spotlight());
     EXPECT_TRUE(prefs->hideFromSharing());
-    EXPECT_FALSE(prefs->d().value("spotlight").isValid()) << "nothing written";
+    EXPECT_EQ(prefs->d().value("spotlight"), std::nullopt) << "nothing written";
     // A change made elsewhere shows nothing either.
     prefs->setSpotlight(false);
     prefs->setSpotlight(true);
