@@ -115,6 +115,9 @@ QString labelKey(const QString& label) {
 }
 
 QStringList keyNames(const Shortcut& shortcut) {
+    // No label stored: no shortcut to show.
+    if (shortcut.label.isEmpty())
+        return {};
     QStringList names;
     if (shortcut.mods & 0x100)
         names.append(QStringLiteral("Super"));

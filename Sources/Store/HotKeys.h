@@ -47,6 +47,7 @@ std::optional<Shortcut> parse(const KeyEvent& event);
 // mask in the order Super, Ctrl, Alt, Shift, then the key: "Space", a key without a character by
 // its name ("F5", "Left", "Delete", "Page Up"), else the character on its cap upper-cased. A code
 // this keyboard has no key for takes the key from the stored label, else "Key " and the code.
+// Nothing for a shortcut stored without a label.
 // The stored code, mask and label stay as they are; only what is shown changes.
 QStringList keyNames(const Shortcut& shortcut);
 // The same joined for running text: "Ctrl+Alt+Space".

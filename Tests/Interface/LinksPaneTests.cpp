@@ -157,7 +157,11 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
     EXPECT_FALSE(element(scene.window, "Ask Again"));
     // Switching tabs shows as it does in setup: off, disabled, with the note.
     prefs->setReuseTabs(true);
-    const auto tabs = element(scene.window, "Switch to an open tab");
+    std::optional<A11y::Item> tabs;
+    for (const A11y::Item& each : A11y::items(&scene.window)) {
+        if (each.role == "AXCheckBox" && each.name == "Switch to an open tab")
+            tabs = each;
+    }
     ASSERT_TRUE(tabs);
     EXPECT_FALSE(tabs->enabled);
     EXPECT_FALSE(tabs->checked);

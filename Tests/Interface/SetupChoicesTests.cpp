@@ -87,7 +87,8 @@ TEST_F(SetupChoicesTest, SwitchesOfWhatThisSystemLacksShowOffAndDisabled) {
     open("choices");
     QStringList seen;
     for (const A11y::Item& each : A11y::items(window.get())) {
-        if (each.name != "Switch to an open tab" && each.name != "Show your sites in Spotlight")
+        if (each.role != "AXCheckBox"
+            || (each.name != "Switch to an open tab" && each.name != "Show your sites in Spotlight"))
             continue;
         seen << each.name;
         EXPECT_FALSE(each.enabled) << each.name.toStdString();

@@ -129,6 +129,7 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
         {{true, true, true}, {"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}},
     };
     for (const auto& c : cases) {
+        window.reset();   // before the preferences it reads are made again
         system.offers = c.offers;
         ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "permissions"));
         open("permissions");

@@ -83,6 +83,7 @@ TEST_F(SetupSummaryTest, ALinuxHomeWithChromiumAndFirefoxOffersOnlyWhatCanBeDone
     open("permissions");
     EXPECT_EQ(window->model().pages(), QStringList({"permissions", "addExtension", "pageSearch", "choices", "done"}));
     EXPECT_EQ(read("step", "text"), "Step 1 of 5");
+    window.reset();   // before the preferences it reads are made again
     open("done");
     EXPECT_EQ(read("step", "text"), "Step 5 of 5");
     EXPECT_EQ(summary(),

@@ -156,9 +156,9 @@ TEST_F(SetupTest, MovesAreSavedAndReopened) {
         model->go(1);
     EXPECT_EQ(model->page(), "done");
     EXPECT_EQ(model->subtitle(),
-              "Press " + prefs->hotKeyLabel()
-                  + " from any app to open the panel. Links you click in other apps now go to "
-                    "the right profile.");
+              "Press Ctrl+Alt+Space"
+              " from any app to open the panel. Links you click in other apps now go to "
+              "the right profile.");
 
     // A saved page reopens there; one that names no page opens the first.
     ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "choices"));
@@ -238,6 +238,15 @@ TEST_F(SetupTest, ReCheckReadsTheSystemOffTheMainThread) {
 
 TEST_F(SetupTest, SafariIsAskedOnlyWhileItsExtensionIsOff) {
     install({safariWith({"Personal", "Work"})});
+    {
+        // Nothing here tells Safari's extension's state: never asked.
+        auto here = makeModel();
+        here->start();
+        answer();
+        EXPECT_EQ(system.safariAsked, 0);
+        here->stop();
+    }
+    system.offers.safariExtension = true;
     auto model = makeModel();
     model->start();
     answer();

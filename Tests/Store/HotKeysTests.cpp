@@ -29,6 +29,8 @@ TEST(HotKeyNames, KeysTakeTheNamesOfThisSystemsKeyboards) {
         // A code this keyboard has no key for: the label's key, else its number.
         {{10, 0x1000, "⌃§"}, "Ctrl+§", {"Ctrl", "§"}},
         {{10, 0x1000, "⌃?"}, "Ctrl+Key 10", {"Ctrl", "Key 10"}},
+        // Stored without a label: nothing shown, as before.
+        {{49, 0x1000, ""}, "", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HotKeys::keyText(c.shortcut), c.text) << c.text;
