@@ -6,11 +6,13 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window \
-	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libxcb1-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev chromium firefox-esr xvfb \
+	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libglib2.0-bin libxcb1-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon chromium firefox-esr xvfb \
 	openbox trayer xdotool x11-utils dbus
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
 # xvfb: the display the window-order tests play the window manager on.
+# dbus-daemon, libglib2.0-bin: the private session bus and the compiled GNOME schemas of the
+# desktop-appearance tests.
 # openbox, trayer, xdotool, x11-utils, dbus: the desktop the built program is tried on from
 # outside (a window manager, a tray host, keys and windows read and sent, a session bus).
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.

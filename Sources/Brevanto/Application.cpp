@@ -7,6 +7,7 @@
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Interface/Settings/GeneralModel.h"
+#include "Platform/DisplayOptions.h"
 #include "Platform/Log.h"
 #include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
@@ -116,6 +117,8 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     // The panel and the windows come and go; the application stays until it is told to quit.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerm(application);
+    // Before the preferences resolve the colours: the desktop's style and display settings.
+    DisplayOptions::followDesktop();
     if (!RunningApps::registerApplication(bundleID))
         Log::error(category, QStringLiteral("not registered: `--quit` won't find this application"));
 

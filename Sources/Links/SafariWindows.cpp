@@ -102,8 +102,7 @@ void openSafari(const ProfilePtr& profile, const std::optional<QString>& url, Co
         });
         return;
     }
-    openDirectly(profile, url,
-                 OpenedInstead{QStringLiteral("macOS needs the Accessibility permission to pick a Safari profile")},
+    openDirectly(profile, url, OpenedInstead{QStringLiteral("Picking a Safari profile is not available on Linux")},
                  std::move(completion));
 }
 

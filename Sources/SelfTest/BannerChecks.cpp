@@ -9,7 +9,7 @@ void bannerChecks(Run& run) {
     Store& store = *run.store;
 
     Problem blocked;
-    blocked.bold = QStringLiteral("macOS blocked reading Safari.");
+    blocked.bold = QStringLiteral("Couldn't read Safari.");
     blocked.privacy = true;
     Problem couldNotOpen;
     couldNotOpen.bold = QStringLiteral("Couldn't open Work");
@@ -24,8 +24,8 @@ void bannerChecks(Run& run) {
     const auto shown = rebuilt(std::nullopt, std::nullopt);
     check(QStringLiteral("a rebuild shows the blocked banner"), shown && shown->privacy);
     check(QStringLiteral("a closed blocked banner stays closed"),
-          !rebuilt(std::nullopt, QStringLiteral("macOS blocked reading Safari.")));
-    const auto another = rebuilt(std::nullopt, QStringLiteral("macOS blocked reading Firefox."));
+          !rebuilt(std::nullopt, QStringLiteral("Couldn't read Safari.")));
+    const auto another = rebuilt(std::nullopt, QStringLiteral("Couldn't read Firefox."));
     check(QStringLiteral("…until another profile is blocked"), another && another->privacy);
 
     if (!store.index())

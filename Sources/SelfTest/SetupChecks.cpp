@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 
 #include <cmath>
+#include <iterator>
 
 namespace SelfTest {
 
@@ -58,10 +59,10 @@ void setupChecks(Run& run) {
         QQmlEngine engine;
         QmlModule::prepare(engine);
         QQmlComponent component(&engine, QmlModule::url(u"Setup/SetupView.qml"));
-        for (const SetupView::Page page :
-             {SetupView::Page::browsers, SetupView::Page::addExtension, SetupView::Page::safari,
-              SetupView::Page::pageSearch, SetupView::Page::choices, SetupView::Page::done})
-            auditPage(store, prefs, component, page);
+        // Every page of the flow but the first, which the window shows.
+        const std::vector<SetupView::Page> pages = SetupView::pages(store.index());
+        for (auto page = std::next(pages.begin()); page != pages.end(); ++page)
+            auditPage(store, prefs, component, *page);
     }
 
     setupFlow(store, prefs, suite);

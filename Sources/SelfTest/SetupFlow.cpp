@@ -72,9 +72,11 @@ Expected expected(const std::shared_ptr<const Index>& index) {
                             [](const ProfilePtr& profile) { return !profile->container(); }))
                 result.extension = true;
         }
-        result.safari = BrowserExtension::offeredInSafari(index->browsers());
+        // Safari's extension has no manager here that could tell it is on: no page for it.
+        result.safari = BrowserExtension::offeredInSafari(index->browsers()) && SetupView::Offers{}.safariExtension;
     }
-    result.count = 5 + (result.extension ? 1 : 0) + (result.safari ? 1 : 0);
+    // Permissions, page search, choices and done; the browsers page asks for nothing offered here.
+    result.count = 4 + (result.extension ? 1 : 0) + (result.safari ? 1 : 0);
     return result;
 }
 

@@ -47,7 +47,7 @@ QString listForm(const QStringList& texts);
 struct Expected {
     bool extension = false;
     bool safari = false;
-    int count = 5;
+    int count = 4;
 };
 Expected expected(const std::shared_ptr<const Index>& index);
 

@@ -24,7 +24,7 @@ Problem launchFailed(const ProfilePtr& last) {
 
 Problem readingBlocked() {
     Problem problem;
-    problem.bold = QStringLiteral("macOS blocked reading Chrome · Work.");
+    problem.bold = QStringLiteral("Couldn't read Chrome · Work.");
     problem.text = QStringLiteral(" Picks there are guesses.");
     problem.privacy = true;
     return problem;
@@ -41,7 +41,7 @@ Problem browserUpdated() {
 Problem historyStopped() {
     Problem problem;
     problem.bold = QStringLiteral("Chrome stopped saving history for Foolish.");
-    problem.text = QStringLiteral(" Quit Chrome (⌘Q) and open it again. Meanwhile, picks there go by its open and "
+    problem.text = QStringLiteral(" Quit Chrome and open it again. Meanwhile, picks there go by its open and "
                                   "recently closed tabs.");
     problem.stale = true;
     return problem;

@@ -101,9 +101,8 @@ void menuBarAndSetupScenes(Shots& shots) {
     QQmlComponent component(&shots.engine(), QmlModule::url(u"Setup/SetupView.qml"));
     std::vector<std::unique_ptr<SetupModel>> models;
     Prefs& prefs = shots.prefs();
-    for (const SetupView::Page page :
-         {SetupView::Page::permissions, SetupView::Page::browsers, SetupView::Page::addExtension,
-          SetupView::Page::safari, SetupView::Page::pageSearch, SetupView::Page::choices, SetupView::Page::done}) {
+    // The pages of the flow: a page this system offers nothing on is never shown.
+    for (const SetupView::Page page : SetupView::pages(shots.store().index())) {
         const QString raw = SetupView::rawValue(page);
         shots.shot(QStringLiteral("setup-") + raw, [&](QQmlEngine&) -> QQuickItem* {
             auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});

@@ -18,6 +18,7 @@
 #include "Platform/Clock.h"
 #include "Platform/DesktopEntries.h"
 #include "Platform/MainQueue.h"
+#include "Platform/SystemOffers.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowOrder.h"
 #include "Shell/EditMenu.h"
@@ -340,10 +341,13 @@ void AppDelegate::registerHotKey() {
         MainQueue::post([start] { Timing::end(start, QStringLiteral("shortcut to panel on screen")); });
     });
     undoHotKey_.reset();
-    undoHotKey_ = std::make_unique<HotKey>(prefs_->undoKeyCode(), prefs_->undoKeyMods(), [self] {
-        if (self)
-            self->store().undoFrontTab();
-    });
+    // Moving the front tab reads it by scripting: where nothing offers that, its key stays free
+    // for other applications.
+    if (SystemOffers::scripting)
+        undoHotKey_ = std::make_unique<HotKey>(prefs_->undoKeyCode(), prefs_->undoKeyMods(), [self] {
+            if (self)
+                self->store().undoFrontTab();
+        });
     clipHotKey_.reset();
     clipHotKey_ = std::make_unique<HotKey>(prefs_->clipKeyCode(), prefs_->clipKeyMods(), [self] {
         if (self)

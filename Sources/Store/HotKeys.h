@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -41,5 +42,15 @@ struct Shortcut {
 // is not enough). The label is the modifiers' symbols in the order ⌃ ⌥ ⇧ ⌘, then "Space", "⇥" or
 // "↩" for those keys, else the characters upper-cased ("?" without any).
 std::optional<Shortcut> parse(const KeyEvent& event);
+
+// The keys of a shortcut by the names this system's keyboards give them: the modifiers of the
+// mask in the order Super, Ctrl, Alt, Shift, then the key: "Space", a key without a character by
+// its name ("F5", "Left", "Delete", "Page Up"), else the character on its cap upper-cased. A code
+// this keyboard has no key for takes the key from the stored label, else "Key " and the code.
+// Nothing for a shortcut stored without a label.
+// The stored code, mask and label stay as they are; only what is shown changes.
+QStringList keyNames(const Shortcut& shortcut);
+// The same joined for running text: "Ctrl+Alt+Space".
+QString keyText(const Shortcut& shortcut);
 
 }

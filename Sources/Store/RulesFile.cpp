@@ -152,7 +152,7 @@ QString RulesFile::Result::summary() const {
     if (!missing.isEmpty()) {
         text += QStringLiteral(" Skipped what belongs to ")
             + (missing.size() == 1 ? QStringLiteral("a profile") : QStringLiteral("profiles"))
-            + QStringLiteral(" this Mac doesn't have: ") + missing.join(QStringLiteral(", ")) + u'.';
+            + QStringLiteral(" this computer doesn't have: ") + missing.join(QStringLiteral(", ")) + u'.';
     }
     return text;
 }

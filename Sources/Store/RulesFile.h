@@ -75,7 +75,7 @@ struct RulesFile {
         QStringList missing;
 
         // "Imported 2 site rules, 1 app rule and 0 learned picks." and, with profiles missing,
-        // " Skipped what belongs to a profile this Mac doesn't have: Chrome · Work."
+        // " Skipped what belongs to a profile this computer doesn't have: Chrome · Work."
         QString summary() const;
         bool operator==(const Result&) const = default;
     };

@@ -32,7 +32,7 @@ Problem Store::unreadableProblem(const Index& index) {
         labels.append(profile->label());
     std::sort(labels.begin(), labels.end(), plainLess);
     Problem problem;
-    problem.bold = QStringLiteral("macOS blocked reading ") + labels.join(QStringLiteral(", ")) + QStringLiteral(".");
+    problem.bold = QStringLiteral("Couldn't read ") + labels.join(QStringLiteral(", ")) + QStringLiteral(".");
     problem.text = QStringLiteral(" Picks there are guesses.");
     problem.privacy = true;
     return problem;
@@ -62,9 +62,9 @@ std::optional<Problem> Store::staleProblem(const Index& index) {
     Problem problem;
     problem.bold = browserNames + QStringLiteral(" stopped saving history for ") + names.join(QStringLiteral(", "))
         + QStringLiteral(".");
+    // Browsers here quit with keys of their own (Ctrl+Q, Ctrl+Shift+Q), so none is named.
     problem.text = QStringLiteral(" Quit ") + browserNames
-        + QStringLiteral(" (⌘Q) and open it again. Meanwhile, picks there go by its open and recently "
-                         "closed tabs.");
+        + QStringLiteral(" and open it again. Meanwhile, picks there go by its open and recently closed tabs.");
     problem.stale = true;
     return problem;
 }

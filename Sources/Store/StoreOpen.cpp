@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString guessLine = QStringLiteral("A guess: macOS blocks reading this profile's history");
+const QString guessLine = QStringLiteral("A guess: this profile's history couldn't be read");
 const QString separator = QStringLiteral(" · ");
 const QString tryAgain = QStringLiteral(". Try again or pick another profile.");
 

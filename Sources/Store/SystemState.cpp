@@ -74,7 +74,7 @@ void makeDefaultBrowser() {
 
 std::optional<QString> setLaunchAtLogin(bool on) {
     const auto system = current();
-    const QString refused = QStringLiteral("macOS didn't let it change: ");
+    const QString refused = QStringLiteral("It couldn't change: ");
     if (!on) {
         const auto error = system->unregisterAtLogin();
         return error ? std::optional(refused + *error) : std::nullopt;

@@ -370,9 +370,9 @@ TEST_F(GeneralPaneTest, EveryControlIsNamedAndTabReachesEachThatWorks) {
             working.insert(control);
     }
     EXPECT_EQ(names,
-              QStringList({"⌃⌥Space", "Profile order", "Search pages you visited", "Colours", "Show Work in the panel",
-                           "Show Home in the panel", "Launch at login", "Open Setup", "Check for updates automatically",
-                           "Check for Updates…", "Email Support"}));
+              QStringList({"Ctrl+Alt+Space", "Profile order", "Search pages you visited", "Colours",
+                           "Show Work in the panel", "Show Home in the panel", "Launch at login", "Open Setup",
+                           "Check for updates automatically", "Check for Updates…", "Email Support"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 
     QSet<QObject*> reached;

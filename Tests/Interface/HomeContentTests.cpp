@@ -54,7 +54,7 @@ TEST_F(HomeContentTest, TheHeadingNamesTheFocusedProfileAndTheKeysThatWorkHere) 
     store->setSelection(1);
     frame();
     EXPECT_TRUE(elements().contains("AXHeading Home · top sites")) << elements().join(" | ").toStdString();
-    EXPECT_EQ(texts(item("keyHint")), (QStringList{"↑", "↓", "profile", "·", "↩", "open"}));
+    EXPECT_EQ(texts(item("keyHint")), (QStringList{"↑", "↓", "profile", "·", "Enter", "open"}));
 
     // With a copied link, the card shows its own Return.
     copy(QStringLiteral("https://github.com/x"));
@@ -79,8 +79,8 @@ TEST_F(HomeContentTest, AGuessedProfileShowsTheWarningInPlaceOfItsSites) {
     EXPECT_FALSE(shows("TopSites"));
     ASSERT_TRUE(shows("BlockedSites"));
     const QQuickItem* message = item("message");
-    EXPECT_TRUE(elements().contains("AXStaticText No top sites to show. macOS blocked reading this profile's history, "
-                                    "so links routed to Home are guesses until you allow Full Disk Access."))
+    EXPECT_TRUE(elements().contains("AXStaticText No top sites to show. This profile's history couldn't be read, "
+                                    "so links routed to Home are guesses."))
         << elements().join(" | ").toStdString();
     EXPECT_GT(message->property("lineCount").toInt(), 1) << "it wraps in the panel's width";
     EXPECT_FALSE(message->property("truncated").toBool());
@@ -156,11 +156,11 @@ TEST_F(HomeContentTest, WithoutALinkTheTipNamesTheShortcut) {
         copy(held);
         ASSERT_TRUE(shows("tip")) << held.value_or("(none)").toStdString();
         EXPECT_FALSE(shows("card"));
-        EXPECT_EQ(texts(item("tip")), (QStringList{"Copy a link and press", "⌃", "⌥", "V", "to open it here"}));
+        EXPECT_EQ(texts(item("tip")), (QStringList{"Copy a link and press", "Ctrl", "Alt", "V", "to open it here"}));
     }
-    prefs->setClipKeyLabel(QStringLiteral("⌘⇧L"));
+    ASSERT_TRUE(prefs->setShortcut(HotKeys::Kind::clip, {37, 0x100 | 0x200, QStringLiteral("⇧⌘L")}));
     frame();
-    EXPECT_EQ(texts(item("tip")), (QStringList{"Copy a link and press", "⌘", "⇧", "L", "to open it here"}));
+    EXPECT_EQ(texts(item("tip")), (QStringList{"Copy a link and press", "Super", "Shift", "L", "to open it here"}));
 }
 
 TEST_F(HomeContentTest, ACopiedLinkOpensInTheFocusedProfile) {
@@ -172,11 +172,11 @@ TEST_F(HomeContentTest, ACopiedLinkOpensInTheFocusedProfile) {
     frame();
     ASSERT_TRUE(shows("card"));
     EXPECT_FALSE(shows("tip"));
-    EXPECT_EQ(texts(item("openCopied")), (QStringList{"Open in", "Work", "a.com/x?u=https://b.com", "↩"}));
+    EXPECT_EQ(texts(item("openCopied")), (QStringList{"Open in", "Work", "a.com/x?u=https://b.com", "Enter"}));
 
     // Up and Down move the profile it names.
     key(Qt::Key_Down);
-    EXPECT_EQ(texts(item("openCopied")), (QStringList{"Open in", "Home", "a.com/x?u=https://b.com", "↩"}));
+    EXPECT_EQ(texts(item("openCopied")), (QStringList{"Open in", "Home", "a.com/x?u=https://b.com", "Enter"}));
 
     EXPECT_EQ(unnamedControls(window), QStringList());
     EXPECT_TRUE(A11y::press(u"Open in Home, a.com/x?u=https://b.com", &window)) << elements().join(" | ").toStdString();

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(RecorderTest, EscapeWithAnyModifiersStoresNothing) {
     QQuickItem* recorder = show("panel");
-    EXPECT_EQ(keys(recorder), QStringList({"⌃", "⌥", "Space"}));
+    EXPECT_EQ(keys(recorder), QStringList({"Ctrl", "Alt", "Space"}));
     for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(ctrl)}) {
         click(recorder);
         ASSERT_TRUE(recording(recorder));
@@ -152,7 +152,7 @@ TEST_F(RecorderTest, APressWithoutControlOptionOrCommandIsSwallowed) {
     EXPECT_EQ(suite.value(PrefsKeys::hotKeyLabel), QVariant(QString("⌃⌥K")));
     EXPECT_EQ(changes(), 1);
     EXPECT_EQ(hotKeyChanges, 1);
-    EXPECT_EQ(keys(recorder), QStringList({"⌃", "⌥", "K"}));
+    EXPECT_EQ(keys(recorder), QStringList({"Ctrl", "Alt", "K"}));
 
     // Recording over, presses reach the window again.
     QTest::keyClick(&scene.window, Qt::Key_K);
@@ -161,23 +161,25 @@ TEST_F(RecorderTest, APressWithoutControlOptionOrCommandIsSwallowed) {
 
 TEST_F(RecorderTest, ControlTabIsRecordedForItsKind) {
     QQuickItem* recorder = show("clip");
-    EXPECT_EQ(keys(recorder), QStringList({"⌃", "⌥", "V"}));
+    EXPECT_EQ(keys(recorder), QStringList({"Ctrl", "Alt", "V"}));
     click(recorder);
     QTest::keyClick(&scene.window, Qt::Key_Tab, ctrl);
     EXPECT_EQ(prefs->shortcut(HotKeys::Kind::clip), HotKeys::Shortcut({48, 4096, "⌃⇥"}));
     EXPECT_EQ(prefs->shortcut(HotKeys::Kind::panel), HotKeys::Shortcut({49, 6144, "⌃⌥Space"}));
     EXPECT_EQ(stored().keys(), QStringList({"clipKeyCode", "clipKeyLabel", "clipKeyMods"}));
-    EXPECT_EQ(keys(recorder), QStringList({"⌃", "⇥"}));
+    EXPECT_EQ(keys(recorder), QStringList({"Ctrl", "Tab"}));
     EXPECT_EQ(changes(), 1);
 }
 
 TEST_F(RecorderTest, ShowsOneCapPerModifierAndOneForTheKey) {
     QQuickItem* recorder = show("undo");
-    prefs->setUndoKeyLabel("⌃⌥⇧⌘Space");
-    EXPECT_EQ(keys(recorder), QStringList({"⌃", "⌥", "⇧", "⌘", "Space"}));
+    // The caps follow the stored code and mask; the stored label keeps its own form.
+    ASSERT_TRUE(prefs->setShortcut(HotKeys::Kind::undo, {49, 0x100 | 0x200 | 0x800 | 0x1000, "⌃⌥⇧⌘Space"}));
+    EXPECT_EQ(keys(recorder), QStringList({"Super", "Ctrl", "Alt", "Shift", "Space"}));
     EXPECT_EQ(capsShown(recorder), 5);
-    prefs->setUndoKeyLabel("");
-    EXPECT_EQ(keys(recorder), QStringList());
+    ASSERT_TRUE(prefs->setShortcut(HotKeys::Kind::undo, {96, 0x1000, "⌃?"}));
+    EXPECT_EQ(keys(recorder), QStringList({"Ctrl", "F5"}));
+    EXPECT_EQ(capsShown(recorder), 2);
 }
 
 TEST_F(RecorderTest, LettingGoOfARecordingRecorderGivesTheKeysBack) {
@@ -207,12 +209,12 @@ TEST_F(RecorderTest, IsNamedAndWorksFromTheKeyboard) {
     ASSERT_TRUE(recording(recorder));
     EXPECT_TRUE(A11y::press(u"Type a shortcut…", &scene.window)) << "named by the prompt while recording";
     EXPECT_FALSE(recording(recorder));
-    EXPECT_TRUE(A11y::press(u"⌃⌥Space", &scene.window));
+    EXPECT_TRUE(A11y::press(u"Ctrl+Alt+Space", &scene.window));
     EXPECT_TRUE(recording(recorder));
     QTest::keyClick(&scene.window, Qt::Key_Space, meta | shift);
     EXPECT_EQ(prefs->shortcut(HotKeys::Kind::panel), HotKeys::Shortcut({49, 768, "⇧⌘Space"}));
     bool helped = false;
     for (const A11y::Item& item : A11y::items(&scene.window))
-        helped = helped || (item.name == u"⇧⌘Space" && item.help == u"Click to record a new shortcut");
+        helped = helped || (item.name == u"Super+Shift+Space" && item.help == u"Click to record a new shortcut");
     EXPECT_TRUE(helped);
 }

@@ -154,8 +154,20 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
     load();
     EXPECT_EQ(count("AXStaticText Not available on Linux."), 4);   // move tab, control, open tab, window
     EXPECT_FALSE(element(scene.window, "Allow"));
-    EXPECT_FALSE(element(scene.window, "Switch to an open tab"));
     EXPECT_FALSE(element(scene.window, "Ask Again"));
+    // Switching tabs shows as it does in setup: off, disabled, with the note.
+    prefs->setReuseTabs(true);
+    std::optional<A11y::Item> tabs;
+    for (const A11y::Item& each : A11y::items(&scene.window)) {
+        if (each.role == "AXCheckBox" && each.name == "Switch to an open tab")
+            tabs = each;
+    }
+    ASSERT_TRUE(tabs);
+    EXPECT_FALSE(tabs->enabled);
+    EXPECT_FALSE(tabs->checked);
+    EXPECT_EQ(tabs->help, "Not available on Linux.");
+    EXPECT_FALSE(A11y::press(u"Switch to an open tab", &scene.window) && !prefs->reuseTabs());
+    EXPECT_TRUE(prefs->reuseTabs());
     EXPECT_EQ(count("AXStaticText No apps yet"), 1);
     EXPECT_EQ(count("AXStaticText Safari"), 0);
 
@@ -166,8 +178,8 @@ TEST_F(LinksPaneTest, ScriptRowsSayNotAvailableAndEveryControlIsNamed) {
     }
     EXPECT_EQ(named,
               QStringList({"Set as Default", "Route links to the right profile", "Say where each link went",
-                           "Hold Shift to choose the profile", named.value(4), "Remove tracking from links",
-                           "Expand short links", "Look up apps for your sites"}));
+                           "Hold Shift to choose the profile", named.value(4), "Switch to an open tab",
+                           "Remove tracking from links", "Expand short links", "Look up apps for your sites"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 }
 

@@ -43,25 +43,25 @@ protected:
     Scene scene;
 };
 
-TEST_F(PrivacyPaneTest, BothBoxesStoreTheirPreference) {
+TEST_F(PrivacyPaneTest, NeitherBoxWorksHereAndTheStoredValuesStay) {
+    // Both stored on: neither facility exists here, so both show off and cannot be ticked.
+    ASSERT_TRUE(prefs->hideFromSharing());
+    ASSERT_TRUE(prefs->spotlight());
     load();
-    QQuickItem* sharing = box("sharing");
-    QQuickItem* spotlight = box("spotlight");
-    EXPECT_TRUE(sharing->property("checked").toBool());
-    EXPECT_TRUE(spotlight->property("checked").toBool());
-
-    ASSERT_TRUE(press("Show your sites in Spotlight"));
-    EXPECT_FALSE(prefs->spotlight());
-    EXPECT_EQ(prefs->d().value("spotlight"), QVariant(false));
-    EXPECT_FALSE(spotlight->property("checked").toBool());
-    ASSERT_TRUE(press("Hide the panel while screen sharing"));
-    ASSERT_TRUE(press("Hide the panel while screen sharing"));
-    EXPECT_EQ(prefs->d().value("hideFromSharing"), QVariant(true));
-    EXPECT_TRUE(sharing->property("checked").toBool());
-
-    // A change made elsewhere shows.
+    for (const char* card : {"sharing", "spotlight"}) {
+        QQuickItem* each = box(card);
+        EXPECT_FALSE(each->property("checked").toBool()) << card;
+        EXPECT_FALSE(each->isEnabled()) << card;
+    }
+    press("Show your sites in Spotlight");
+    press("Hide the panel while screen sharing");
+    EXPECT_TRUE(prefs->spotlight());
+    EXPECT_TRUE(prefs->hideFromSharing());
+    EXPECT_EQ(prefs->d().value("spotlight"), std::nullopt) << "nothing written";
+    // A change made elsewhere shows nothing either.
+    prefs->setSpotlight(false);
     prefs->setSpotlight(true);
-    EXPECT_TRUE(spotlight->property("checked").toBool());
+    EXPECT_FALSE(box("spotlight")->property("checked").toBool());
 }
 
 TEST_F(PrivacyPaneTest, AForcedKeyLeavesItsBoxDisabledAtItsForcedValue) {
@@ -76,8 +76,9 @@ TEST_F(PrivacyPaneTest, AForcedKeyLeavesItsBoxDisabledAtItsForcedValue) {
     press("Hide the panel while screen sharing");
     EXPECT_FALSE(prefs->hideFromSharing());
     EXPECT_FALSE(sharing->property("checked").toBool());
+    // Unavailable, not forced: disabled, but not drawn as an administrator's.
     QQuickItem* spotlight = box("spotlight");
-    EXPECT_TRUE(spotlight->isEnabled());
+    EXPECT_FALSE(spotlight->isEnabled());
     EXPECT_DOUBLE_EQ(spotlight->opacity(), 1);
 }
 
@@ -87,34 +88,28 @@ TEST_F(PrivacyPaneTest, TheListsTheNoteAndTheWalk) {
     QStringList texts;
     QStringList named;
     QStringList helps;
-    QSet<QObject*> controls;
     for (const A11y::Item& each : A11y::items(&scene.window)) {
         if (each.role == "AXStaticText")
             texts << each.name;
         if (A11y::actionable().contains(each.role)) {
             named << each.name;
             helps << each.help;
-            controls.insert(each.object->object());
+            // Announced as unavailable, and off.
+            EXPECT_FALSE(each.enabled) << each.name.toStdString();
+            EXPECT_FALSE(each.checked) << each.name.toStdString();
         }
     }
     EXPECT_EQ(named, QStringList({"Hide the panel while screen sharing", "Show your sites in Spotlight"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
-    // Neither has an effect here: the note is each box's second line.
+    // Neither exists here: the note is each box's second line.
     EXPECT_EQ(helps, QStringList({"Not available on Linux.", "Not available on Linux."}));
     for (const char* title : {"History", "Bookmarks", "Site engagement", "Cookie names and dates",
                               "Saved-password site names", "Passwords", "Cookie values", "Page content"})
         EXPECT_TRUE(texts.contains(title)) << title;
     EXPECT_TRUE(texts.contains("The browser’s own score for sites you use."));
 
-    QSet<QObject*> reached;
-    box("sharing")->forceActiveFocus();
-    for (int i = 0; i < 4; ++i) {
-        reached.insert(scene.window.activeFocusItem());
-        QTest::keyClick(&scene.window, Qt::Key_Tab);
-    }
-    EXPECT_EQ(reached, controls);
-    // Space ticks the focused box.
+    // Space on the box does nothing either.
     box("spotlight")->forceActiveFocus();
     QTest::keyClick(&scene.window, Qt::Key_Space);
-    EXPECT_FALSE(prefs->spotlight());
+    EXPECT_TRUE(prefs->spotlight());
 }

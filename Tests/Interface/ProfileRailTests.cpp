@@ -69,7 +69,7 @@ TEST_F(ProfileRailTest, BeforeTheIndexTheRailShowsStandInsAndTheShortcut) {
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(shares[i], expected[i], 1e-9) << i;
 
-    EXPECT_EQ(texts(item("hint")), (QStringList{"⌃", "⌥", "Space", "from anywhere"}));
+    EXPECT_EQ(texts(item("hint")), (QStringList{"Ctrl", "Alt", "Space", "from anywhere"}));
     prefs->setHotKeyLabel(QString());
     frame();
     EXPECT_EQ(texts(item("hint")), QStringList{"from anywhere"});

@@ -71,7 +71,7 @@ TEST_F(SetupChoicesTest, LaunchAtLoginShowsWhatTheSystemReports) {
     login->refusal = "not allowed";
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_FALSE(toggle->property("checked").toBool());
-    EXPECT_EQ(read("launchAtLogin", "desc"), "macOS didn't let it change: not allowed");
+    EXPECT_EQ(read("launchAtLogin", "desc"), "It couldn't change: not allowed");
     login->refusal.reset();
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_TRUE(toggle->property("checked").toBool());
@@ -79,21 +79,35 @@ TEST_F(SetupChoicesTest, LaunchAtLoginShowsWhatTheSystemReports) {
     EXPECT_EQ(read("launchAtLogin", "desc"), "Starts in the menu bar, so links always have somewhere to go.");
 }
 
-TEST_F(SetupChoicesTest, TurningTabSwitchingOnAsksAboutTheRunningBrowsers) {
+TEST_F(SetupChoicesTest, SwitchesOfWhatThisSystemLacksShowOffAndDisabled) {
     install({chromeWith({"Default"}), edgeWith({"Default"})});
     system.running = {"com.google.Chrome", "com.microsoft.edgemac"};
+    prefs->setReuseTabs(true);
+    prefs->setSpotlight(true);
     open("choices");
-    ASSERT_TRUE(press("Switch to an open tab"));
+    QStringList seen;
+    for (const A11y::Item& each : A11y::items(window.get())) {
+        if (each.role != "AXCheckBox"
+            || (each.name != "Switch to an open tab" && each.name != "Show your sites in Spotlight"))
+            continue;
+        seen << each.name;
+        EXPECT_FALSE(each.enabled) << each.name.toStdString();
+        EXPECT_FALSE(each.checked) << each.name.toStdString();
+        EXPECT_EQ(each.help, "Not available on Linux.") << each.name.toStdString();
+    }
+    EXPECT_EQ(seen, QStringList({"Switch to an open tab", "Show your sites in Spotlight"}));
+    for (const Row& row : rows("links")) {
+        if (row.label == "Switch to an open tab" || row.label == "Show your sites in Spotlight") {
+            EXPECT_EQ(row.desc, "Not available on Linux.") << row.label.toStdString();
+        }
+    }
+    // A press changes nothing and asks no browser.
+    press("Switch to an open tab");
+    press("Show your sites in Spotlight");
     EXPECT_TRUE(prefs->reuseTabs());
-    EXPECT_EQ(system.askedToScript, std::vector<QStringList>({{"com.google.Chrome", "com.microsoft.edgemac"}}));
-    // Off asks nothing; nor does on while none runs.
-    ASSERT_TRUE(press("Switch to an open tab"));
-    EXPECT_FALSE(prefs->reuseTabs());
-    system.running.clear();
-    tick();
-    ASSERT_TRUE(press("Switch to an open tab"));
-    EXPECT_TRUE(prefs->reuseTabs());
-    EXPECT_EQ(system.askedToScript.size(), 1u);
+    EXPECT_TRUE(prefs->spotlight());
+    EXPECT_TRUE(system.askedToScript.empty());
+    EXPECT_FALSE(read("reuseTabs", "checked").toBool());
 }
 
 TEST_F(SetupChoicesTest, TheRowsFollowThePreferences) {
@@ -105,7 +119,7 @@ TEST_F(SetupChoicesTest, TheRowsFollowThePreferences) {
     };
     open("choices");
     EXPECT_EQ(read("openPanel", "desc"), taken);
-    EXPECT_EQ(read("colours", "desc"), "Follows Differentiate Without Colour in System Settings › Accessibility.");
+    EXPECT_EQ(read("colours", "desc"), "Full colour: this computer's desktop has no setting for fewer colours.");
     prefs->setColorMode(ColorMode::colorBlind);
     EXPECT_EQ(read("colours", "desc"), "No red against green: blue, orange and yellow, each with an icon.");
     EXPECT_EQ(read("colourMenu", "text"), "Colour-Blind Friendly");
@@ -130,5 +144,5 @@ TEST_F(SetupChoicesTest, AForcedSwitchStaysAtItsForcedValue) {
     press("Remove tracking from links");
     EXPECT_FALSE(prefs->cleanLinks());
     EXPECT_FALSE(clean->property("checked").toBool());
-    EXPECT_TRUE(item("spotlight")->isEnabled());
+    EXPECT_TRUE(item("expandShortLinks")->isEnabled());
 }

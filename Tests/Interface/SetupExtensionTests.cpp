@@ -75,6 +75,7 @@ TEST_F(SetupExtensionTest, TwoBrowsersNameTheirProfilesAndContainersGetNoRow) {
 
 TEST_F(SetupExtensionTest, SafariPageFollowsTheExtensionsState) {
     install({safariWith({"Personal", "Work"})});
+    system.offers.safariExtension = true;   // a system with a manager that tells
     system.safari = false;
     open("safari");
     EXPECT_EQ(read("safariRow", "desc"),
@@ -120,19 +121,30 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
                             rawValue(prefs->colorMode())};
     };
     const QVariantList start = before();
-    open("permissions");
-    QStringList walked;
-    for (int i = 0; i < 7; ++i) {
-        walked << window->model().page();
-        EXPECT_LE(window->root()->implicitHeight(), 780) << walked.last().toStdString();
-        EXPECT_EQ(unnamedControls(*window), QStringList()) << walked.last().toStdString();
-        if (walked.last() == "done")
-            break;
-        ASSERT_TRUE(press("Next"));
-        answer();
+    const struct {
+        SetupView::Offers offers;
+        QStringList pages;
+    } cases[] = {
+        {{}, {"permissions", "addExtension", "pageSearch", "choices", "done"}},
+        {{true, true, true}, {"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}},
+    };
+    for (const auto& c : cases) {
+        window.reset();   // before the preferences it reads are made again
+        system.offers = c.offers;
+        ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "permissions"));
+        open("permissions");
+        QStringList walked;
+        for (int i = 0; i < 7; ++i) {
+            walked << window->model().page();
+            EXPECT_LE(window->root()->implicitHeight(), 780) << walked.last().toStdString();
+            EXPECT_EQ(unnamedControls(*window), QStringList()) << walked.last().toStdString();
+            if (walked.last() == "done")
+                break;
+            ASSERT_TRUE(press("Next"));
+            answer();
+        }
+        EXPECT_EQ(walked, c.pages);
     }
-    EXPECT_EQ(walked,
-              QStringList({"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}));
     EXPECT_EQ(before(), start);
     EXPECT_TRUE(system.askedToScript.empty());
 }

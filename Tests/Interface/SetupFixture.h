@@ -49,6 +49,7 @@ struct FakeSetupSystem {
     QSet<QString> extension;   // profile keys that have the extension
     std::optional<bool> safari;
     int safariAsked = 0;
+    SetupView::Offers offers;   // this system's: none
     std::vector<QStringList> askedToScript;
     std::vector<std::pair<QString, QString>> opened;   // profile key, link
     std::deque<std::function<void()>> jobs;
@@ -65,6 +66,7 @@ struct FakeSetupSystem {
             ++safariAsked;
             return safari;
         };
+        made.offers = offers;
         made.background = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
         made.askToScript = [this](const QStringList& bundleIDs) { askedToScript.push_back(bundleIDs); };
         made.open = [this](const ProfilePtr& profile, const QString& link) {

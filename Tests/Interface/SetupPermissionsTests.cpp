@@ -52,8 +52,9 @@ TEST_F(SetupPermissionsTest, TheDefaultBrowserButtonAsksAndTheReCheckShowsIt) {
 }
 
 TEST_F(SetupPermissionsTest, TheBrowserRowsFollowTheIndexAndTheRunningBrowsers) {
-    const QString first = "Brings a profile's open window forward when you pick it, instead of opening another. "
-                          "macOS lists it under Privacy & Security › Accessibility.";
+    // The page shows only on a system that offers what it asks for.
+    system.offers = {true, true, true};
+    const QString first = "Brings a profile's open window forward when you pick it, instead of opening another.";
     // No index: only Accessibility, without a divider, in its first form.
     open("browsers");
     EXPECT_FALSE(read("controlChrome", "visible").toBool());
@@ -70,8 +71,7 @@ TEST_F(SetupPermissionsTest, TheBrowserRowsFollowTheIndexAndTheRunningBrowsers) 
               "Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running.");
     EXPECT_EQ(read("accessibility", "desc"),
               "Brings a profile's open window forward when you pick it, instead of opening another, and opens links "
-              "in the right Safari profile (File › New Window). macOS lists it under Privacy & Security › "
-              "Accessibility.");
+              "in the right Safari profile (File › New Window).");
     // Started: the other description at the next re-check; allowed by both running: "Allowed".
     system.running = {"com.google.Chrome"};
     tick();

@@ -19,20 +19,56 @@ QStringList raw(const std::vector<SetupPage>& pages) {
     return result;
 }
 
-const QStringList five{"permissions", "browsers", "pageSearch", "choices", "done"};
+const QStringList four{"permissions", "pageSearch", "choices", "done"};
 
 }
 
 TEST(SetupPages, WhichPagesShow) {
-    EXPECT_EQ(raw(SetupView::pages(nullptr)), five);
-    EXPECT_EQ(raw(SetupView::pages(setupIndex({safariWith({"Personal"})}))), five);
     // Containers never bring the extension page by themselves; Firefox has no add-on file here.
     const BrowserPtr containers = setupBrowser("Firefox", "org.mozilla.firefox", Family::firefox, {"work", "home"}, 1);
-    EXPECT_EQ(raw(SetupView::pages(setupIndex({containers}))), five);
-    EXPECT_EQ(raw(SetupView::pages(setupIndex({chromeWith({"Default"}), safariWith({"Personal", "Work"})}))),
-              QStringList({"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}));
-    EXPECT_EQ(raw(SetupView::pages(setupIndex({safariWith({"Personal", "Work"})}))),
-              QStringList({"permissions", "browsers", "safari", "pageSearch", "choices", "done"}));
+    const auto chromeAndSafari = setupIndex({chromeWith({"Default"}), safariWith({"Personal", "Work"})});
+    const SetupView::Offers here;
+    const SetupView::Offers everything{true, true, true};
+    const struct {
+        const char* what;
+        std::shared_ptr<const Index> index;
+        SetupView::Offers offers;
+        QStringList pages;
+    } cases[] = {
+        {"no index", nullptr, here, four},
+        {"one Safari profile", setupIndex({safariWith({"Personal"})}), here, four},
+        {"containers", setupIndex({containers}), here, four},
+        {"Chrome and two Safari profiles here: neither browsers nor Safari page",
+         chromeAndSafari,
+         here,
+         {"permissions", "addExtension", "pageSearch", "choices", "done"}},
+        {"Chrome and two Safari profiles where all is offered",
+         chromeAndSafari,
+         everything,
+         {"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"}},
+        {"two Safari profiles where all is offered",
+         setupIndex({safariWith({"Personal", "Work"})}),
+         everything,
+         {"permissions", "browsers", "safari", "pageSearch", "choices", "done"}},
+        {"one Safari profile where all is offered",
+         setupIndex({safariWith({"Personal"})}),
+         everything,
+         {"permissions", "browsers", "pageSearch", "choices", "done"}},
+        {"window control alone brings the browsers page",
+         nullptr,
+         {false, true, false},
+         {"permissions", "browsers", "pageSearch", "choices", "done"}},
+        {"scripting alone brings the browsers page",
+         nullptr,
+         {true, false, false},
+         {"permissions", "browsers", "pageSearch", "choices", "done"}},
+        {"Safari's extension alone brings only its page",
+         chromeAndSafari,
+         {false, false, true},
+         {"permissions", "addExtension", "safari", "pageSearch", "choices", "done"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(raw(SetupView::pages(c.index, c.offers)), c.pages) << c.what;
 
     for (SetupPage page : SetupView::pages(setupIndex({chromeWith({"D"}), safariWith({"P", "W"})})))
         EXPECT_EQ(SetupView::pageFromRaw(SetupView::rawValue(page)), page);
@@ -53,7 +89,7 @@ TEST(SetupPages, CurrentPageAndSteps) {
     EXPECT_EQ(SetupView::stepped(pages, SetupPage::choices, 1), SetupPage::done);
     EXPECT_EQ(SetupView::stepped(pages, SetupPage::done, -1), SetupPage::choices);
     // From a page not among them, counting starts at the first.
-    EXPECT_EQ(SetupView::stepped(pages, SetupPage::safari, 1), SetupPage::browsers);
+    EXPECT_EQ(SetupView::stepped(pages, SetupPage::safari, 1), SetupPage::pageSearch);
 }
 
 TEST(SetupPages, FoundAndBrowserNames) {
@@ -87,7 +123,7 @@ TEST(SetupPages, FoundAndBrowserNames) {
 
 TEST_F(SetupTest, AFirstLaunchWithoutAnIndex) {
     auto model = makeModel();
-    EXPECT_EQ(model->pages(), five);
+    EXPECT_EQ(model->pages(), four);
     EXPECT_EQ(model->page(), "permissions");
     EXPECT_EQ(model->title(), "Two things before your first link");
     EXPECT_EQ(model->subtitle(),
@@ -99,11 +135,11 @@ TEST_F(SetupTest, AFirstLaunchWithoutAnIndex) {
     QSignalSpy changed(model.get(), &SetupModel::changed);
     install({chromeWith({"A", "B", "C", "D", "E", "F", "G"})});
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(model->pages().size(), 6);
+    EXPECT_EQ(model->pages().size(), 5);
     EXPECT_EQ(model->page(), "permissions");
     EXPECT_TRUE(model->subtitle().startsWith("Found 7 profiles in Chrome. Each permission"));
     EXPECT_EQ(model->bandProfiles().size(), 6);
-    model->go(2);
+    model->go(1);
     EXPECT_EQ(model->title(), "The extension for Chrome");
 }
 
@@ -112,23 +148,22 @@ TEST_F(SetupTest, MovesAreSavedAndReopened) {
     model->go(-1);
     EXPECT_EQ(model->page(), "permissions");
     model->go(1);
-    model->go(1);
     EXPECT_EQ(model->page(), "pageSearch");
-    EXPECT_EQ(model->position(), 2);
+    EXPECT_EQ(model->position(), 1);
     EXPECT_EQ(prefs->setupPage(), "pageSearch");
     EXPECT_EQ(defaults()->value(PrefsKeys::setupPage), QVariant("pageSearch"));
     for (int i = 0; i < 4; ++i)
         model->go(1);
     EXPECT_EQ(model->page(), "done");
     EXPECT_EQ(model->subtitle(),
-              "Press " + prefs->hotKeyLabel()
-                  + " from any app to open the panel. Links you click in other apps now go to "
-                    "the right profile.");
+              "Press Ctrl+Alt+Space"
+              " from any app to open the panel. Links you click in other apps now go to "
+              "the right profile.");
 
     // A saved page reopens there; one that names no page opens the first.
-    ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "browsers"));
+    ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "choices"));
     prefs = std::make_shared<Prefs>(defaults());
-    EXPECT_EQ(makeModel()->page(), "browsers");
+    EXPECT_EQ(makeModel()->page(), "choices");
     ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "welcome"));
     prefs = std::make_shared<Prefs>(defaults());
     auto unknown = makeModel();
@@ -203,6 +238,15 @@ TEST_F(SetupTest, ReCheckReadsTheSystemOffTheMainThread) {
 
 TEST_F(SetupTest, SafariIsAskedOnlyWhileItsExtensionIsOff) {
     install({safariWith({"Personal", "Work"})});
+    {
+        // Nothing here tells Safari's extension's state: never asked.
+        auto here = makeModel();
+        here->start();
+        answer();
+        EXPECT_EQ(system.safariAsked, 0);
+        here->stop();
+    }
+    system.offers.safariExtension = true;
     auto model = makeModel();
     model->start();
     answer();
@@ -254,7 +298,7 @@ TEST_F(SetupTest, AStoppedModelReadsNothingMore) {
     store.reset();   // the view may be torn down after the store
     EXPECT_TRUE(model->bandProfiles().isEmpty());
     EXPECT_EQ(model->found(), "");
-    EXPECT_EQ(model->pages().size(), 5);
+    EXPECT_EQ(model->pages().size(), 4);
     model->go(1);
     model->refresh();
     EXPECT_EQ(model->page(), "permissions");

@@ -76,9 +76,9 @@ protected:
 }
 
 TEST_F(SetupWindowTest, OpensOnTheSavedPageSizedToFit) {
-    open("browsers");
+    open("pageSearch");
     EXPECT_EQ(window->title(), "Set Up Brevanto");
-    EXPECT_EQ(page(), "browsers");
+    EXPECT_EQ(page(), "pageSearch");
     EXPECT_EQ(window->width(), 580);
     ASSERT_TRUE(window->root());
     EXPECT_GT(window->root()->implicitHeight(), 124 + 33);
@@ -112,7 +112,7 @@ TEST_F(SetupWindowTest, TheCloseButtonEndsSetupATurnLaterAndOnce) {
     open();
     show();
     window->model().go(1);
-    ASSERT_EQ(prefs->setupPage(), "browsers");
+    ASSERT_EQ(prefs->setupPage(), "pageSearch");
     const QPointer<QQuickItem> root = window->root();
     QCloseEvent byTheDesktop;
     QCoreApplication::sendEvent(window.get(), &byTheDesktop);
@@ -134,7 +134,7 @@ TEST_F(SetupWindowTest, ReturnActsAsNextThenAsStart) {
     open();
     show();
     EXPECT_EQ(buttons(), QStringList({"Pause colour animation", "Set as default browser", "Skip setup", "Next"}));
-    const QStringList walk{"browsers", "pageSearch", "choices", "done"};
+    const QStringList walk{"pageSearch", "choices", "done"};
     for (const QString& expected : walk) {
         QTest::keyClick(window.get(), Qt::Key_Return);
         EXPECT_EQ(page(), expected);
@@ -148,7 +148,7 @@ TEST_F(SetupWindowTest, ReturnActsAsNextThenAsStart) {
 }
 
 TEST_F(SetupWindowTest, EveryControlIsNamedAndReachedByTab) {
-    open("browsers");
+    open("done");
     show();
     EXPECT_EQ(unnamedControls(*window), QStringList());
     QStringList reached;
@@ -159,17 +159,17 @@ TEST_F(SetupWindowTest, EveryControlIsNamedAndReachedByTab) {
         const QString text = focused->property("text").toString();
         reached << (text.isEmpty() ? focused->property("tip").toString() : text);
     }
-    EXPECT_EQ(reached, QStringList({"Pause colour animation", "Skip setup", "Back", "Next"}));
+    EXPECT_EQ(reached, QStringList({"Pause colour animation", "Open Settings", "Back", "Start"}));
     // Return on a focused button presses that button.
     QTest::keyClick(window.get(), Qt::Key_Tab);
     QTest::keyClick(window.get(), Qt::Key_Tab);
     QTest::keyClick(window.get(), Qt::Key_Tab);
     ASSERT_EQ(window->activeFocusItem()->property("text"), "Back");
     QTest::keyClick(window.get(), Qt::Key_Return);
-    EXPECT_EQ(page(), "permissions");
+    EXPECT_EQ(page(), "choices");
 }
 
-TEST_F(SetupWindowTest, ProgressForTheThirdOfSixPages) {
+TEST_F(SetupWindowTest, ProgressForTheSecondOfFivePages) {
     install({chromeWith({"Default"})});
     open("addExtension");
     QStringList widths;
@@ -181,9 +181,9 @@ TEST_F(SetupWindowTest, ProgressForTheThirdOfSixPages) {
         accent += dot->property("color").value<QColor>() == T::accent.resolved(Theme::appearance()) ? 1 : 0;
         EXPECT_EQ(dot->height(), 6);
     }
-    EXPECT_EQ(widths, QStringList({"6", "6", "18", "6", "6", "6"}));
-    EXPECT_EQ(accent, 3);
-    EXPECT_EQ(window->root()->findChild<QQuickItem*>("step")->property("text"), "Step 3 of 6");
+    EXPECT_EQ(widths, QStringList({"6", "18", "6", "6", "6"}));
+    EXPECT_EQ(accent, 2);
+    EXPECT_EQ(window->root()->findChild<QQuickItem*>("step")->property("text"), "Step 2 of 5");
     EXPECT_EQ(window->root()->findChild<QQuickItem*>("title")->property("text"), "The extension for Chrome");
 }
 
@@ -194,10 +194,10 @@ TEST_F(SetupWindowTest, ThirdPageSurvivesARelaunch) {
     window.reset();   // quit without closing: no close runs, the page stays saved
     prefs = std::make_shared<Prefs>(defaults());
     open();
-    EXPECT_EQ(page(), "pageSearch");
+    EXPECT_EQ(page(), "choices");
     show();
     ASSERT_TRUE(press("Back"));
-    EXPECT_EQ(page(), "browsers");
+    EXPECT_EQ(page(), "pageSearch");
 }
 
 TEST_F(SetupWindowTest, HeightFollowsTheView) {

@@ -229,11 +229,11 @@ TEST_F(SitesTest, OtherChoosesABundleOrADesktopEntryButNoBrowser) {
 
 TEST_F(SitesTest, LearnedRowsSumUpEachSite) {
     EXPECT_EQ(sites.learnedHeader(), "Learned from your choices");
-    EXPECT_EQ(sites.learnedNote(), "Kept on this Mac.");
+    EXPECT_EQ(sites.learnedNote(), "Kept on this computer.");
 
     prefs->setLearned({pick("one.com", 0, 1, 3 * 86400 + 5, "Slack"), pick("one.com", 0, 1, 3 * 86400, "Mail")});
     EXPECT_EQ(sites.learnedHeader(), "Learned from your choices");
-    EXPECT_EQ(sites.learnedNote(), "Kept on this Mac. A choice counts half after two months.");
+    EXPECT_EQ(sites.learnedNote(), "Kept on this computer. A choice counts half after two months.");
     QVariantMap row = sites.learnedRows().front().toMap();
     EXPECT_EQ(row.value("age"), "3 days ago · from Mail, Slack");
     EXPECT_EQ(row.value("rule"), "Always open one.com in Alpha");
@@ -372,7 +372,7 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
     EXPECT_TRUE(A11y::press(u"Forget All", &scene.window));
     EXPECT_TRUE(prefs->learned().isEmpty());
     EXPECT_FALSE(item("forgetAll")->isVisible());
-    EXPECT_EQ(text("learnedNote"), "Kept on this Mac.");
+    EXPECT_EQ(text("learnedNote"), "Kept on this computer.");
 }
 
 TEST_F(SitesPaneTest, TheAppRowAddsTheChosenAppAndKeepsTheProfile) {

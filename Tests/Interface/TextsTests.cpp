@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-TEST(Texts, KeyPartsSplitOnlyLeadingModifiers) {
+TEST(Texts, KeyPartsAreTheNamesBetweenPlusSigns) {
     const struct {
         const char* label;
         QStringList parts;
     } cases[] = {
-        {"⌃⌥Space", {"⌃", "⌥", "Space"}},
-        {"⌃⌥Z", {"⌃", "⌥", "Z"}},
-        {"⌘⌘K", {"⌘", "⌘", "K"}},
-        {"⌘", {"⌘"}},
-        {"⇧⌘", {"⇧", "⌘"}},
-        {"Space⌘", {"Space⌘"}},
+        {"Ctrl+Alt+Space", {"Ctrl", "Alt", "Space"}},
+        {"Super+Shift+K", {"Super", "Shift", "K"}},
+        {"Ctrl+Shift+Page Up", {"Ctrl", "Shift", "Page Up"}},
+        {"Delete", {"Delete"}},
+        {"Ctrl++", {"Ctrl", "+"}},
+        {"+", {"+"}},
+        {"Ctrl+", {"Ctrl"}},
         {"", {}},
     };
     for (const auto& c : cases)

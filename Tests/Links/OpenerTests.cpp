@@ -301,7 +301,7 @@ TEST(Opener, OutcomesOfEveryPath) {
          theLink,
          true,
          {},
-         "instead: macOS needs the Accessibility permission to pick a Safari profile",
+         "instead: Picking a Safari profile is not available on Linux",
          {"open " + theLink}},
         {"Safari refused",
          safari,

@@ -18,12 +18,13 @@ TEST(SetupFlowExpected, CountsTheExtensionPagesTheBrowsersCallFor) {
         bool safari;
         int count;
     } cases[] = {
-        {"no index", nullptr, false, false, 5},
-        {"one Safari profile", setupIndex({safariWith({"Default"})}), false, false, 5},
-        {"Chrome", setupIndex({chromeWith({"Default"})}), true, false, 6},
-        {"Chrome's containers only", setupIndex({containers}), false, false, 5},
+        {"no index", nullptr, false, false, 4},
+        {"one Safari profile", setupIndex({safariWith({"Default"})}), false, false, 4},
+        {"Chrome", setupIndex({chromeWith({"Default"})}), true, false, 5},
+        {"Chrome's containers only", setupIndex({containers}), false, false, 4},
+        // Safari's extension cannot be told on here: no page for it.
         {"Chrome and two Safari profiles", setupIndex({chromeWith({"Default"}), safariWith({"Default", "Work"})}), true,
-         true, 7},
+         false, 5},
     };
     for (const auto& c : cases) {
         const Flow::Expected expected = Flow::expected(c.index);

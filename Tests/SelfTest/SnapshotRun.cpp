@@ -20,7 +20,8 @@
 
 namespace {
 
-const QStringList setupPages{"permissions", "browsers", "addExtension", "safari", "pageSearch", "choices", "done"};
+// The simulated world's flow: nothing on the browsers and Safari pages is offered here.
+const QStringList setupPages{"permissions", "addExtension", "pageSearch", "choices", "done"};
 const QStringList tabs{"general", "links", "extension", "sites", "privacy"};
 const QStringList panelShots{
     "home",   "home-routing-off",  "home-clipboard", "home-clipboard-other", "home-clipboard-scrolled",
@@ -138,7 +139,7 @@ protected:
             const QByteArray bytes = file.readAll();
             const QImage image = QImage::fromData(bytes, "PNG");
             Written written{!image.isNull(), image.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Md5)};
-            if (name.startsWith("setup-browsers") || name.startsWith("home-"))
+            if (name.startsWith("setup-permissions") || name.startsWith("home-"))
                 written.colourful = colourfulPixels(image);
             finished.files.insert(name, written);
         }

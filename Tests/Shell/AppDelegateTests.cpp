@@ -42,7 +42,8 @@ TEST_F(DelegateTest, LaunchWiresEverythingOutsideTheSimulatedWorld) {
     set(PrefsKeys::clipKeyMods, 0x1100);
     launch(crashedLastTime());
 
-    EXPECT_EQ(keys->added, (std::vector<RecordingKeys::Added>{{49, 6144}, {6, 0x900}, {9, 0x1100}}));
+    // Moving the front tab needs scripting, which nothing offers here: its key is not taken.
+    EXPECT_EQ(keys->added, (std::vector<RecordingKeys::Added>{{49, 6144}, {9, 0x1100}}));
     // The panel's key toggles the panel.
     ASSERT_TRUE(keys->pressed);
     keys->pressed(keys->ids[0]);

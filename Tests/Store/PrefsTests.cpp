@@ -349,7 +349,7 @@ TEST_F(PrefsTest, TurningListsOnRefreshesThemEachTime) {
 }
 
 TEST_F(PrefsTest, TheLookFollowsTheColourModeAndTheSystemSettings) {
-    DisplayOptions::setForTesting(DisplayOptions::Settings{true, false, false});
+    DisplayOptions::setForTesting(DisplayOptions::Settings{true, false, false, false, std::nullopt});
     Prefs p(defaults());
     EXPECT_EQ(p.look(), (Prefs::Look{ColorMode::fewer, false, false}));
     EXPECT_EQ(T::mode(), ColorMode::fewer);
@@ -360,9 +360,9 @@ TEST_F(PrefsTest, TheLookFollowsTheColourModeAndTheSystemSettings) {
     EXPECT_EQ(T::mode(), ColorMode::colorBlind);
     // Setting the same mode again writes it but the look stays and is not announced.
     p.setColorMode(ColorMode::colorBlind);
-    DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false});
-    DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false});
-    DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, true});
+    DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false, false, std::nullopt});
+    DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false, false, std::nullopt});
+    DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, true, false, std::nullopt});
     p.setColorMode(ColorMode::automatic);
     EXPECT_EQ(looks,
               (QList<Prefs::Look>{{ColorMode::colorBlind, false, false},

@@ -67,7 +67,7 @@ TEST_F(RulesFileTest, ExportThenImportOnAnotherComputerMatchesProfilesPortably) 
     const auto theirs = all(there);
     Prefs target(defaults("two"));
     EXPECT_EQ(RulesTransfer::importFrom(target, theirs, path),
-              "Imported 2 site rules, 1 app rule and 2 learned picks. Skipped what belongs to a profile this Mac "
+              "Imported 2 site rules, 1 app rule and 2 learned picks. Skipped what belongs to a profile this computer "
               "doesn't have: Chrome · Personal.");
     EXPECT_EQ(target.rules(), (TextMap{{"github.com", theirs[0]->key()}, {"mozilla.org", theirs[1]->key()}}));
     EXPECT_EQ(target.ruleDates(), (TimeMap{{"github.com", now}, {"mozilla.org", now}}));
@@ -79,7 +79,7 @@ TEST_F(RulesFileTest, ExportThenImportOnAnotherComputerMatchesProfilesPortably) 
     // The same file again adds no pick and leaves equal rules.
     const auto rulesBefore = target.rules();
     EXPECT_EQ(RulesTransfer::importFrom(target, theirs, path),
-              "Imported 2 site rules, 1 app rule and 0 learned picks. Skipped what belongs to a profile this Mac "
+              "Imported 2 site rules, 1 app rule and 0 learned picks. Skipped what belongs to a profile this computer "
               "doesn't have: Chrome · Personal.");
     EXPECT_EQ(target.learned().size(), 2);
     EXPECT_EQ(target.appRules().size(), 1);
@@ -188,7 +188,7 @@ TEST_F(RulesFileTest, AMinimalFileImportsNothingAndUnplaceableEntriesAreSkipped)
                      {"app": "NOTES", "added": 2, "profile": {"browser": "Chrome", "name": "Job"}}]})";
     const QString path = write("b.json", file);
     EXPECT_EQ(RulesTransfer::importFrom(prefs, theirs, path),
-              "Imported 1 site rule, 1 app rule and 0 learned picks. Skipped what belongs to profiles this Mac "
+              "Imported 1 site rule, 1 app rule and 0 learned picks. Skipped what belongs to profiles this computer "
               "doesn't have: Safari · Home, Edge · Work.");
     EXPECT_EQ(prefs.rules(), (TextMap{{"example.com", theirs[0]->key()}}));
     EXPECT_EQ(prefs.ruleDates(), (TimeMap{{"example.com", 5}}));
@@ -246,10 +246,12 @@ TEST(RulesFileSummary, CountsAndMissingProfiles) {
     } cases[] = {
         {{1, 1, 1, {}}, "Imported 1 site rule, 1 app rule and 1 learned pick."},
         {{2, 1, 0, {"Chrome · Work"}},
-         "Imported 2 site rules, 1 app rule and 0 learned picks. Skipped what belongs to a profile this Mac doesn't "
+         "Imported 2 site rules, 1 app rule and 0 learned picks. Skipped what belongs to a profile this computer "
+         "doesn't "
          "have: Chrome · Work."},
         {{0, 3, 12, {"Chrome · Work", "Edge · Home"}},
-         "Imported 0 site rules, 3 app rules and 12 learned picks. Skipped what belongs to profiles this Mac doesn't "
+         "Imported 0 site rules, 3 app rules and 12 learned picks. Skipped what belongs to profiles this computer "
+         "doesn't "
          "have: Chrome · Work, Edge · Home."},
     };
     for (const auto& c : cases)

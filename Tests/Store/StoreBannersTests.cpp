@@ -39,7 +39,7 @@ TEST_F(StoreTest, TheBannersOfTheBrowsersDataSayExactlyThis) {
     world->of(0).unreadable = {"Cookies"};
     const IndexPtr index = world->build(world->discover(), false, {});
     EXPECT_EQ(shown(Store::unreadableProblem(*index)),
-              "macOS blocked reading Chrome · Alpha, Chrome · Gamma.| Picks there are guesses.|privacy");
+              "Couldn't read Chrome · Alpha, Chrome · Gamma.| Picks there are guesses.|privacy");
     EXPECT_EQ(shown(Store::staleProblem(*index)), "none");
 
     const struct {
@@ -47,10 +47,10 @@ TEST_F(StoreTest, TheBannersOfTheBrowsersDataSayExactlyThis) {
         const char* banner;
     } cases[] = {
         {{2, 0},
-         "Chrome stopped saving history for Alpha, Gamma.| Quit Chrome (⌘Q) and open it again. Meanwhile, "
+         "Chrome stopped saving history for Alpha, Gamma.| Quit Chrome and open it again. Meanwhile, "
          "picks there go by its open and recently closed tabs.|stale"},
         {{3, 1},
-         "Chrome and Firefox stopped saving history for Beta, Default.| Quit Chrome and Firefox (⌘Q) and "
+         "Chrome and Firefox stopped saving history for Beta, Default.| Quit Chrome and Firefox and "
          "open it again. Meanwhile, picks there go by its open and recently closed tabs.|stale"},
     };
     for (const auto& c : cases) {
@@ -77,15 +77,15 @@ TEST_F(StoreTest, LabelsAreSortedByCodePoint) {
         facts.emplace(profile, each);
     }
     const Index index({world->chrome}, facts, now, false, false, {});
-    EXPECT_EQ(Store::unreadableProblem(index).bold, "macOS blocked reading Chrome · Zed, Chrome · work.");
+    EXPECT_EQ(Store::unreadableProblem(index).bold, "Couldn't read Chrome · Zed, Chrome · work.");
     EXPECT_EQ(Store::staleProblem(index)->bold, "Chrome stopped saving history for Zed, work.");
 }
 
 TEST(StoreBanner, ABuildChoosesTheBannerByKindAndDismissal) {
     Problem retry = titled("Couldn't open Chrome · Work");
     retry.retry = Choice{};
-    const Problem blocked = titled("macOS blocked reading Chrome · Work.", true);
-    const Problem oldBlocked = titled("macOS blocked reading Chrome · Old.", true);
+    const Problem blocked = titled("Couldn't read Chrome · Work.", true);
+    const Problem oldBlocked = titled("Couldn't read Chrome · Old.", true);
     const Problem stale = titled("Chrome stopped saving history for Work.", false, false, true);
     const QString broken = "Chrome lost its profiles.";
     const struct {
@@ -99,16 +99,16 @@ TEST(StoreBanner, ABuildChoosesTheBannerByKindAndDismissal) {
     } cases[] = {
         {"a retry banner survives", retry, blocked, broken, stale, std::nullopt, "Couldn't open Chrome · Work"},
         {"blocked wins over broken and stale", std::nullopt, blocked, broken, stale, std::nullopt,
-         "macOS blocked reading Chrome · Work."},
+         "Couldn't read Chrome · Work."},
         {"an older data banner is replaced", oldBlocked, blocked, std::nullopt, std::nullopt, std::nullopt,
-         "macOS blocked reading Chrome · Work."},
+         "Couldn't read Chrome · Work."},
         {"blocked wins over stale", std::nullopt, blocked, std::nullopt, stale, std::nullopt,
-         "macOS blocked reading Chrome · Work."},
+         "Couldn't read Chrome · Work."},
         {"dismissed blocked: broken", std::nullopt, blocked, broken, stale, blocked.bold, "Chrome lost its profiles."},
         {"dismissed blocked: stale", std::nullopt, blocked, std::nullopt, stale, blocked.bold,
          "Chrome stopped saving history for Work."},
         {"another blocked text returns", std::nullopt, blocked, std::nullopt, std::nullopt, oldBlocked.bold,
-         "macOS blocked reading Chrome · Work."},
+         "Couldn't read Chrome · Work."},
         {"dismissed stale", std::nullopt, std::nullopt, std::nullopt, stale, stale.bold, "none"},
         {"a cause gone takes its banner", stale, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "none"},
     };
@@ -121,8 +121,8 @@ TEST(StoreBanner, ABuildChoosesTheBannerByKindAndDismissal) {
 TEST_F(StoreTest, ClosingBlockedAndStaleBannersAlternatesBetweenThem) {
     world->of(0).unreadable = {"History"};
     world->of(1).historyStopped = now - 86400;
-    const QStringList expected = {"macOS blocked reading Chrome · Alpha.", "Chrome stopped saving history for Beta.",
-                                  "macOS blocked reading Chrome · Alpha."};
+    const QStringList expected = {"Couldn't read Chrome · Alpha.", "Chrome stopped saving history for Beta.",
+                                  "Couldn't read Chrome · Alpha."};
     for (const QString& bold : expected) {
         time += 1;
         store->refresh(0, Store::Priority::utility);

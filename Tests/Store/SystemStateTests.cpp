@@ -94,7 +94,7 @@ TEST_F(SystemStateTest, LaunchAtLoginIsAnAutostartEntry) {
 
     SystemState::setForTesting(std::make_shared<SystemState::Desktop>(ours, QString()));
     EXPECT_EQ(SystemState::setLaunchAtLogin(true),
-              "macOS didn't let it change: this copy of Brevanto runs outside its application bundle");
+              "It couldn't change: this copy of Brevanto runs outside its application bundle");
 }
 
 TEST_F(SystemStateTest, TheProbeReadsTheBrowsersFolders) {
@@ -133,10 +133,10 @@ TEST(SystemStateLogin, MessagesForApprovalAndRefusal) {
         int settingsOpened;
     } cases[] = {
         {true, none, none, false, none, 0},
-        {true, "no room", none, false, "macOS didn't let it change: no room", 0},
+        {true, "no room", none, false, "It couldn't change: no room", 0},
         {true, "no room", none, true, approval, 1},   // approval comes before the error
         {true, none, none, true, approval, 1},
-        {false, none, "it is locked", true, "macOS didn't let it change: it is locked", 0},
+        {false, none, "it is locked", true, "It couldn't change: it is locked", 0},
         {false, none, none, false, none, 0},
     };
     for (const auto& c : cases) {

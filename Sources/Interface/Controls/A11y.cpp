@@ -4,6 +4,7 @@
 #include <QAccessibleActionInterface>
 #include <QHash>
 #include <QObject>
+#include <QQuickItem>
 #include <QVariant>
 #include <QWindow>
 
@@ -103,6 +104,10 @@ void visit(QAccessibleInterface* element, const QString& path, int depth, std::v
     item.frame = element->rect();
     item.object = element;
     item.value = element->text(QAccessible::Value);
+    // Qt 6.4 does not pass a disabled Qt Quick control's state on: the walk reads the item too.
+    const auto* quick = qobject_cast<const QQuickItem*>(element->object());
+    item.enabled = !element->state().disabled && (!quick || quick->isEnabled());
+    item.checked = element->state().checked;
     const QString role = item.role;
     list.push_back(std::move(item));
 

@@ -28,6 +28,8 @@ struct Item {
     // The element itself, to press or read again; owned by Qt and valid while its object lives.
     QAccessibleInterface* object = nullptr;
     QString value;
+    bool enabled = true;   // false: announced as unavailable
+    bool checked = false;
 };
 
 // The roles that act when pressed or changed.

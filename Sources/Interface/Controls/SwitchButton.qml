@@ -7,16 +7,33 @@ Switch {
     id: control
 
     property string tip
+    // A facility this system lacks: the control shows off and disabled, and says so to assistive
+    // applications, whatever its caller binds.
+    property bool unavailable: false
 
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: checked
     Accessible.name: text !== "" ? text : tip
+    Accessible.description: unavailable ? "Not available on Linux." : ""
     Accessible.onPressAction: control.press()
     Accessible.onToggleAction: control.press()
     Keys.onReturnPressed: control.press()
     Keys.onEnterPressed: control.press()
+
+    Binding {
+        target: control
+        property: "checked"
+        value: false
+        when: control.unavailable
+    }
+    Binding {
+        target: control
+        property: "enabled"
+        value: false
+        when: control.unavailable
+    }
 
     function press() {
         if (!enabled)

@@ -50,13 +50,16 @@ QString fill(QStringView pattern, const QStringList& arguments) {
 }
 
 QStringList keyParts(QStringView label) {
-    static const QString modifiers = QStringLiteral("⌃⌥⇧⌘");
     QStringList parts;
     qsizetype at = 0;
-    while (at < label.size() && modifiers.contains(label[at]))
-        parts.append(QString(label[at++]));
-    if (at < label.size())
-        parts.append(label.mid(at).toString());
+    while (at < label.size()) {
+        // A name runs to the next "+", but is never empty: a "+" first is the name.
+        qsizetype end = label.indexOf(u'+', at + 1);
+        if (end < 0)
+            end = label.size();
+        parts.append(label.mid(at, end - at).toString());
+        at = end + 1;
+    }
     return parts;
 }
 

@@ -28,8 +28,8 @@ std::vector<Run> runs(QStringView pattern, const QStringList& arguments);
 // The runs joined.
 QString fill(QStringView pattern, const QStringList& arguments);
 
-// The key caps of a shortcut label: each leading modifier symbol (⌃ ⌥ ⇧ ⌘) alone, then the rest
-// as one piece when there is any.
+// The key caps of a shortcut as running text names it: "Ctrl+Alt+Space" gives Ctrl, Alt, Space;
+// a "+" where a key's name should be is the plus key itself ("Ctrl++").
 QStringList keyParts(QStringView label);
 
 // The first user-perceived character of a name, upper-cased; "" for an empty name.

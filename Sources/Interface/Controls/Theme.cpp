@@ -57,7 +57,9 @@ Appearance Theme::appearance() {
     if (shared().forced)
         return *shared().forced;
     const DisplayOptions::Settings options = DisplayOptions::current();
-    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+    // The desktop's own style where it states one; else the palette, the way this Qt tells a
+    // dark scheme.
+    const bool dark = options.dark.value_or(QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
     return Appearance{dark, options.increaseContrast, options.reduceTransparency};
 }
 

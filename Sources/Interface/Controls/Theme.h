@@ -11,9 +11,9 @@
 #include <optional>
 
 // The colour set as the views see it: the QML singleton T. Its colours are those of the
-// appearance in force and change with it: dark follows the application palette's window colour
-// (the way this Qt tells a dark scheme), high contrast and less transparency follow the display
-// options, and the colour mode is T::mode(). Tests and snapshots force an appearance.
+// appearance in force and change with it: dark follows the desktop's style (the display options),
+// else the application palette's window colour; high contrast and less transparency follow the
+// display options, and the colour mode is T::mode(). Tests and snapshots force an appearance.
 //
 // Main thread only.
 class Theme : public QObject {

@@ -1,6 +1,7 @@
 #include "Interface/Models/PrefsModel.h"
 
 #include "Interface/Controls/Theme.h"
+#include "Store/HotKeys.h"
 #include "Store/Prefs.h"
 
 PrefsModel::PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent) : QObject(parent), prefs_(std::move(prefs)) {
@@ -29,9 +30,9 @@ void PrefsModel::setRoutingOff(bool value) {
 }
 
 QString PrefsModel::hotKeyLabel() const {
-    return prefs_->hotKeyLabel();
+    return HotKeys::keyText(prefs_->shortcut(HotKeys::Kind::panel));
 }
 
 QString PrefsModel::clipKeyLabel() const {
-    return prefs_->clipKeyLabel();
+    return HotKeys::keyText(prefs_->shortcut(HotKeys::Kind::clip));
 }

@@ -41,7 +41,7 @@ Rectangle {
                     "bold": true,
                     "color": T.text
                 }, {
-                    "text": Texts.fill(qsTr(" macOS blocked reading this profile's history, so links routed to %1 are guesses until you allow %2."), [card.profile.name, qsTr("Full Disk Access")])
+                    "text": Texts.fill(qsTr(" This profile's history couldn't be read, so links routed to %1 are guesses."), [card.profile.name])
                 }]
             size: 13
             lh: 21.125

@@ -190,7 +190,7 @@ Item {
                     }
                     Keycap {
                         visible: clip.hasTarget
-                        text: "↩"
+                        text: "Enter"
                     }
                 }
 

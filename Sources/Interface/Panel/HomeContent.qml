@@ -129,7 +129,7 @@ Column {
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
-                    text: "↩"
+                    text: "Enter"
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter

@@ -340,7 +340,7 @@ FocusScope {
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "⇧"
+                    text: "Shift"
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter

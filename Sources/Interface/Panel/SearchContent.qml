@@ -210,7 +210,7 @@ ListView {
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "↩"
+                text: "Enter"
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter

@@ -54,7 +54,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: qsTr("Chrome and Firefox, on this Mac. Nothing is uploaded.")
+            text: qsTr("Chrome and Firefox, on this computer. Nothing is uploaded.")
             size: 13
             lh: 19.5
             color: T.text2

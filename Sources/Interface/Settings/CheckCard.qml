@@ -12,6 +12,8 @@ Rectangle {
     property string title
     property string desc
     property bool checked
+    // Shown off and disabled, for a facility this system lacks.
+    property bool unavailable: false
     readonly property alias box: box
 
     signal toggledTo(bool on)
@@ -31,6 +33,7 @@ Rectangle {
         padding: 0
         text: card.title
         Accessible.description: card.desc
+        unavailable: card.unavailable
         checked: card.checked
         onToggled: {
             card.toggledTo(checked);

@@ -48,7 +48,8 @@ Option orderOption(ProfileOrder order) {
 Option colorOption(ColorMode mode) {
     switch (mode) {
     case ColorMode::automatic:
-        return {"Automatic", "Follows Differentiate Without Colour in System Settings › Accessibility."};
+        // No desktop here has a setting for telling things apart without colour to follow.
+        return {"Automatic", "Full colour: this computer's desktop has no setting for fewer colours."};
     case ColorMode::full:
         return {"Full Colour", "Each profile in its own colour; green, red and orange for how things stand."};
     case ColorMode::colorBlind:

@@ -62,7 +62,7 @@ Column {
         SettingsRow {
             label: "Search pages you visited"
             desc: "Find a page by a word from its title, in whichever profile has it."
-            more: "Uses the history already on this Mac, and your bookmarks. Sites still come first."
+            more: "Uses the history already on this computer, and your bookmarks. Sites still come first."
             divider: true
 
             MockSwitch {
@@ -181,11 +181,11 @@ Column {
     SettingsGroup {
         objectName: "thisMac"
         width: pane.width
-        title: "This Mac"
+        title: "This computer"
 
         SettingsRow {
-            label: "Full Disk Access"
-            desc: "Needed to read browser history and cookie names. Nothing is uploaded."
+            label: "Read browser history"
+            desc: "Your browsers' history and cookie names, read from their folders. Nothing is uploaded."
 
             // Nothing here opens a page that grants it: where the folders cannot be listed, the
             // note stands in place of the button.

@@ -1,6 +1,5 @@
 #include "Interface/Settings/HotKeyRecorder.h"
 
-#include "Interface/Controls/Texts.h"
 #include "Platform/GlobalKeys.h"
 #include "Store/Prefs.h"
 
@@ -111,11 +110,11 @@ void HotKeyRecorder::setKindName(const QString& name) {
 }
 
 QString HotKeyRecorder::label() const {
-    return prefs_ ? prefs_->shortcut(kind_).label : QString();
+    return prefs_ ? HotKeys::keyText(prefs_->shortcut(kind_)) : QString();
 }
 
 QStringList HotKeyRecorder::keys() const {
-    return Texts::keyParts(label());
+    return prefs_ ? HotKeys::keyNames(prefs_->shortcut(kind_)) : QStringList();
 }
 
 void HotKeyRecorder::start() {

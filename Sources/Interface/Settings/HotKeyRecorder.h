@@ -64,7 +64,8 @@ public:
     // An unknown name keeps the kind.
     void setKindName(const QString& name);
 
-    // The kind's label, and the same split into caps ("⌃", "⌥", "Space"); empty without prefs.
+    // The kind's keys as running text ("Ctrl+Alt+Space") and as caps ("Ctrl", "Alt", "Space");
+    // empty without prefs.
     QString label() const;
     QStringList keys() const;
     bool recording() const { return monitor_ != nullptr; }

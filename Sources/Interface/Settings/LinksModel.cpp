@@ -11,6 +11,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/RunningApps.h"
 #include "Platform/SafariExtensions.h"
+#include "Platform/SystemOffers.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 #include "Store/SystemState.h"
@@ -76,9 +77,8 @@ LinksModel::Probes LinksModel::standardProbes() {
                            QStringLiteral("The extension could not be opened in %1: %2").arg(name, failed->reason));
         });
     };
-    // Neither other apps' scripting nor their windows can be driven on this system.
-    result.scripting = false;
-    result.windowControl = false;
+    result.scripting = SystemOffers::scripting;
+    result.windowControl = SystemOffers::windowControl;
     return result;
 }
 

@@ -15,7 +15,8 @@ Column {
     property string part: "links"
     readonly property bool onLinks: part === "links"
     readonly property var switches: links.switches
-    readonly property string accessibilityTail: links.mayClickMenus
+    // Only where the permission can be asked for does re-asking mean anything.
+    readonly property string accessibilityTail: links.mayClickMenus || !links.windowControl
         ? "" : " Already on in that list? Select Brevanto there, click −, then click Allow again."
 
     spacing: 20
@@ -66,7 +67,6 @@ Column {
         SettingsRow {
             label: "Default browser"
             desc: "Links you click in Slack, Mail and other apps come here first, then go to the right profile."
-                  + (links.isDefault ? "" : " macOS asks you to confirm.")
 
             OkLine {
                 visible: links.isDefault
@@ -103,7 +103,7 @@ Column {
             }
         }
         SettingsRow {
-            label: "Hold ⇧ to choose the profile"
+            label: "Hold Shift to choose the profile"
             desc: "Hold Shift while you click a link in another app and the picker asks where it goes, even when Brevanto is sure or a rule decides."
             divider: true
 
@@ -148,11 +148,14 @@ Column {
         }
         SettingsRow {
             label: "Control Chrome"
-            desc: links.denied
-                  ? "You said no when macOS asked. Ask again, or turn it on under Brevanto in Privacy & Security › Automation."
-                  : links.mayRaise || links.runningChromium.length > 0
-                    ? "Lets Brevanto bring the window with the link forward and read the tab to move. Chrome and other Chromium browsers ask once; Firefox needs nothing."
-                    : "Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running."
+            // Where nothing can ask for it, only what it would do is said.
+            desc: !links.scripting
+                  ? "Lets Brevanto bring the window with the link forward and read the tab to move."
+                  : links.denied
+                    ? "You said no when macOS asked. Ask again, or turn it on under Brevanto in Privacy & Security › Automation."
+                    : links.mayRaise || links.runningChromium.length > 0
+                      ? "Lets Brevanto bring the window with the link forward and read the tab to move. Chrome and other Chromium browsers ask once; Firefox needs nothing."
+                      : "Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running."
             divider: true
 
             OkLine {
@@ -177,22 +180,21 @@ Column {
         SettingsRow {
             label: "Switch to an open tab"
             desc: "If the link is already open in that profile, go to its tab instead of opening another. Chromium browsers only."
+            // Nothing here can see another browser's tabs.
+            unavailable: !links.scripting
             divider: true
 
             PrefSwitch {
-                visible: links.scripting
                 label: "Switch to an open tab"
+                unavailable: !links.scripting
                 links: links
                 pref: "reuseTabs"
                 managedKey: "reuseTabs"
             }
-            NotAvailable {
-                visible: !links.scripting
-            }
         }
         SettingsRow {
             label: "Bring an open window forward"
-            desc: "Picking a profile that has a window open brings that window forward instead of opening another. macOS lists this under Accessibility."
+            desc: "Picking a profile that has a window open brings that window forward instead of opening another."
                   + pane.accessibilityTail
             divider: true
 
@@ -234,7 +236,7 @@ Column {
 
         SettingsRow {
             label: "Remove tracking from links"
-            desc: "Drops tracking parameters like utm_source before a link opens, on this Mac, with ClearURLs' rules. While this is on, the app downloads their latest rules once a week."
+            desc: "Drops tracking parameters like utm_source before a link opens, on this computer, with ClearURLs' rules. While this is on, the app downloads their latest rules once a week."
 
             PrefSwitch {
                 label: "Remove tracking from links"
@@ -266,7 +268,7 @@ Column {
         SettingsRow {
             visible: links.desktop.length === 0
             label: "No apps yet"
-            desc: "Apps on this Mac show up here once a site you use says it has one, or once a page opens one of them, like a meeting link opening its app. Pages opening apps are seen through the browser extension."
+            desc: "Apps on this computer show up here once a site you use says it has one, or once a page opens one of them, like a meeting link opening its app. Pages opening apps are seen through the browser extension."
         }
         Repeater {
             model: links.desktop
@@ -310,7 +312,7 @@ Column {
 
         SettingsRow {
             label: "Open links in a Safari profile"
-            desc: "Safari can't be told which profile to use, so Brevanto picks File › New Window › the profile's window for you. macOS lists this under Accessibility. Without it, links open in Safari's last-used profile."
+            desc: "Safari can't be told which profile to use, so Brevanto picks File › New Window › the profile's window for you. Without it, links open in Safari's last-used profile."
                   + pane.accessibilityTail
 
             AccessibilityControl {

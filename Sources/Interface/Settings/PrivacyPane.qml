@@ -2,9 +2,9 @@ import QtQuick
 import Brevanto
 
 // The Privacy tab: what is read and what never is, when it goes online, and the two switches
-// that concern privacy. Neither has an effect on this system (no window is kept out of a
-// capture, no search index takes the sites): each keeps its value, with the note as its second
-// line.
+// that concern privacy. Neither exists on this system (no window is kept out of a capture, no
+// search index takes the sites): each shows off and disabled, with the note as its second line;
+// the stored value stays.
 Column {
     id: pane
 
@@ -57,7 +57,7 @@ Column {
 
                 PlainLabel {
                     width: words.width
-                    text: "Everything is read on this Mac. Nothing is uploaded."
+                    text: "Everything is read on this computer. Nothing is uploaded."
                     size: 14
                     weight: Font.DemiBold
                     lh: 21
@@ -83,6 +83,7 @@ Column {
         key: "hideFromSharing"
         title: "Hide the panel while screen sharing"
         desc: missing.message
+        unavailable: true
         checked: privacy.hideFromSharing
         onToggledTo: on => privacy.hideFromSharing = on
     }
@@ -93,6 +94,7 @@ Column {
         key: "spotlight"
         title: "Show your sites in Spotlight"
         desc: missing.message
+        unavailable: true
         checked: privacy.spotlight
         onToggledTo: on => privacy.spotlight = on
     }

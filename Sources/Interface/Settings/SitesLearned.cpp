@@ -72,7 +72,7 @@ QString SitesModel::learnedHeader() const {
 QString SitesModel::learnedNote() const {
     const Prefs* preferences = prefs();
     const bool any = preferences && !preferences->learnedSites().isEmpty();
-    return any ? tr("Kept on this Mac. A choice counts half after two months.") : tr("Kept on this Mac.");
+    return any ? tr("Kept on this computer. A choice counts half after two months.") : tr("Kept on this computer.");
 }
 
 void SitesModel::makeRule(const QString& site) {

@@ -300,7 +300,7 @@ Column {
 
         SettingsRow {
             label: "Carry your rules to another computer"
-            desc: "One file with your site rules, app rules and learned picks, for Brevanto on another Mac or a Windows PC. Profiles are matched by browser and name."
+            desc: "One file with your site rules, app rules and learned picks, for Brevanto on another computer. Profiles are matched by browser and name."
 
             Row {
                 spacing: 8

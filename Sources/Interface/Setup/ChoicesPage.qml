@@ -138,6 +138,7 @@ Column {
                 id: reuseTabs
                 objectName: "reuseTabs"
                 label: "Switch to an open tab"
+                unavailable: true
                 checked: choices.reuseTabs
                 onToggled: {
                     choices.reuseTabs = checked;
@@ -162,6 +163,7 @@ Column {
                 id: spotlight
                 objectName: "spotlight"
                 label: "Show your sites in Spotlight"
+                unavailable: true
                 checked: choices.spotlight
                 onToggled: {
                     choices.spotlight = checked;

@@ -20,7 +20,7 @@ Column {
         SettingsRow {
             objectName: "pageSearchRow"
             label: "Search pages you visited"
-            desc: "Type “lanterns” and see “Watch Lanterns · Personal · Chrome · yesterday” below the sites that match. Sites still come first. It uses the history Brevanto already reads on this Mac; nothing is uploaded."
+            desc: "Type “lanterns” and see “Watch Lanterns · Personal · Chrome · yesterday” below the sites that match. Sites still come first. It uses the history Brevanto already reads on this computer; nothing is uploaded."
 
             MockSwitch {
                 id: pageSearch

@@ -24,8 +24,8 @@ Column {
             done: page.diskAccess
             active: !page.diskAccess
             title: "Let Brevanto read browser history"
-            doneText: "Full Disk Access is on. Picks now use your history and sign-ins."
-            desc: "To know which profile you use for each site, it reads your browsers' history and cookie names on this Mac. Nothing is uploaded."
+            doneText: "Your browsers' history can be read. Picks now use your history and sign-ins."
+            desc: "To know which profile you use for each site, it reads your browsers' history and cookie names on this computer. Nothing is uploaded."
 
             NotAvailable {
                 objectName: "noDiskSettings"

@@ -15,6 +15,7 @@
 #include "Platform/SafariExtensions.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowSystem.h"
+#include "Store/HotKeys.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 #include "Store/SystemState.h"
@@ -77,7 +78,7 @@ SetupModel::~SetupModel() {
 }
 
 std::vector<SetupModel::Page> SetupModel::pageList() const {
-    return SetupView::pages(live() ? store_.index() : nullptr);
+    return SetupView::pages(live() ? store_.index() : nullptr, facilities_.offers);
 }
 
 SetupModel::Page SetupModel::current() const {
@@ -106,7 +107,7 @@ QString SetupModel::title() const {
 QString SetupModel::subtitle() const {
     if (!live())
         return {};
-    return SetupView::subtitle(current(), found(), prefs_.hotKeyLabel());
+    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)));
 }
 
 QString SetupModel::found() const {
@@ -158,6 +159,7 @@ QVariantList SetupModel::summary() const {
     facts.offeredInSafari = index && BrowserExtension::offeredInSafari(index->browsers());
     facts.safariExtension = safariExtension_;
     facts.pageSearch = prefs_.pageSearch();
+    facts.offers = facilities_.offers;
     for (const SetupView::SummaryRow& row : SetupView::summary(facts))
         result.append(QVariantMap{{QStringLiteral("label"), row.label},
                                   {QStringLiteral("text"), row.text},
@@ -203,9 +205,8 @@ QString SetupModel::accessibilityText() const {
     const auto index = live() ? store_.index() : nullptr;
     const bool safariProfiles = index && BrowserExtension::offeredInSafari(index->browsers());
     return QStringLiteral("Brings a profile's open window forward when you pick it, instead of opening another")
-        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window). ")
-                          : QStringLiteral(". "))
-        + QStringLiteral("macOS lists it under Privacy & Security › Accessibility.");
+        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window).")
+                          : QStringLiteral("."));
 }
 
 void SetupModel::makeDefaultBrowser() const {
@@ -367,7 +368,7 @@ void SetupModel::askExtensions() {
 
 void SetupModel::askSafari() {
     const auto index = store_.index();
-    if (askingSafari_ || safariExtension_ || !index || Simulation::active()
+    if (askingSafari_ || safariExtension_ || !facilities_.offers.safariExtension || !index || Simulation::active()
         || !BrowserExtension::offeredInSafari(index->browsers()))
         return;
     askingSafari_ = true;

@@ -70,6 +70,8 @@ public:
         std::function<void(const QStringList& bundleIDs)> askToScript;
         // Opens the link in the profile.
         std::function<void(const ProfilePtr& profile, const QString& link)> open;
+        // The steps this system offers; here none of the pages' optional ones.
+        SetupView::Offers offers;
         // The system's own: SystemState, the window system, running applications, Apple events,
         // the extension on disk, Safari's extension manager, the global thread pool.
         static Facilities system();

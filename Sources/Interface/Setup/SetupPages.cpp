@@ -43,11 +43,13 @@ std::optional<Page> pageFromRaw(const QString& text) {
     return std::nullopt;
 }
 
-std::vector<Page> pages(const std::shared_ptr<const Index>& index) {
-    std::vector<Page> result{Page::permissions, Page::browsers};
+std::vector<Page> pages(const std::shared_ptr<const Index>& index, const Offers& offers) {
+    std::vector<Page> result{Page::permissions};
+    if (offers.scripting || offers.windowControl)
+        result.push_back(Page::browsers);
     if (!SettingsView::extensionProfiles(index).empty())
         result.push_back(Page::addExtension);
-    if (index && BrowserExtension::offeredInSafari(index->browsers()))
+    if (offers.safariExtension && index && BrowserExtension::offeredInSafari(index->browsers()))
         result.push_back(Page::safari);
     result.insert(result.end(), {Page::pageSearch, Page::choices, Page::done});
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserData/Profile.h"
+#include "Platform/SystemOffers.h"
 #include "Ranking/Index.h"
 
 #include <QString>
@@ -21,10 +22,19 @@ QString rawValue(Page page);
 // The page with exactly that raw value, or nothing.
 std::optional<Page> pageFromRaw(const QString& text);
 
-// The pages shown now: permissions and browsers; addExtension when a profile can take the
-// extension; safari when Safari's extension deserves an offer; then pageSearch, choices, done.
-// Five without an index.
-std::vector<Page> pages(const std::shared_ptr<const Index>& index);
+// What the system offers of the steps some pages ask for; by default this system's. A page or
+// summary row whose every step is missing is left out.
+struct Offers {
+    bool scripting = SystemOffers::scripting;
+    bool windowControl = SystemOffers::windowControl;
+    bool safariExtension = SystemOffers::safariExtension;
+    bool operator==(const Offers&) const = default;
+};
+
+// The pages shown now: permissions; browsers when scripting or window control is offered;
+// addExtension when a profile can take the extension; safari when Safari's extension deserves an
+// offer and is offered; then pageSearch, choices, done. Four here without an index.
+std::vector<Page> pages(const std::shared_ptr<const Index>& index, const Offers& offers = {});
 
 // The page on show: picked, else start, when it is among pages; otherwise the first.
 Page current(const std::vector<Page>& pages, std::optional<Page> picked, std::optional<Page> start);

@@ -6,12 +6,10 @@ namespace SetupView {
 
 namespace {
 
-const QString unavailable = QStringLiteral("Not available on Linux");
-
 SummaryRow status(const QString& label, bool done, const QString& place) {
     if (done)
         return {label, QStringLiteral("Done"), true};
-    return {label, place.isEmpty() ? unavailable : QStringLiteral("Not yet · %1").arg(place), false};
+    return {label, QStringLiteral("Not yet · %1").arg(place), false};
 }
 
 }
@@ -24,10 +22,10 @@ std::vector<SummaryRow> summary(const SummaryFacts& facts) {
     if (facts.safariBlocked)
         rows.push_back(status(QStringLiteral("Read Safari history"), false, general));
     rows.push_back(status(QStringLiteral("Default browser"), facts.isDefault, links));
-    // Neither scripting the browsers nor driving their windows exists here.
-    if (facts.hasChromium)
-        rows.push_back(status(QStringLiteral("Control Chrome"), facts.mayScript, {}));
-    rows.push_back(status(QStringLiteral("Accessibility"), facts.mayClick, {}));
+    if (facts.hasChromium && facts.offers.scripting)
+        rows.push_back(status(QStringLiteral("Control Chrome"), facts.mayScript, links));
+    if (facts.offers.windowControl)
+        rows.push_back(status(QStringLiteral("Accessibility"), facts.mayClick, links));
     if (!facts.extensionProfiles.empty()) {
         qsizetype added = 0;
         for (const ProfilePtr& profile : facts.extensionProfiles)
@@ -39,8 +37,9 @@ std::vector<SummaryRow> summary(const SummaryFacts& facts) {
         else
             rows.push_back({label, QStringLiteral("In %1 of %2 profiles").arg(added).arg(all), false});
     }
-    if (facts.offeredInSafari)
-        rows.push_back(status(QStringLiteral("Safari extension"), facts.safariExtension, {}));
+    if (facts.offeredInSafari && facts.offers.safariExtension)
+        rows.push_back(
+            status(QStringLiteral("Safari extension"), facts.safariExtension, QStringLiteral("Settings › Extension")));
     rows.push_back({QStringLiteral("Search pages you visited"),
                     facts.pageSearch ? QStringLiteral("On") : QStringLiteral("Off · ") + general, false});
     for (size_t i = 1; i < rows.size(); ++i)

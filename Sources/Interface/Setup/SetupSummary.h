@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserData/Profile.h"
+#include "Interface/Setup/SetupPages.h"
 
 #include <QSet>
 #include <QString>
@@ -8,7 +9,7 @@
 #include <vector>
 
 // The rows of the setup's last page: what setup covered and, for each, whether it is done or
-// where in the settings it can be done later. Facilities this system lacks say so instead.
+// where in the settings it can be done later. A step this system does not offer has no row.
 namespace SetupView {
 
 struct SummaryFacts {
@@ -23,6 +24,7 @@ struct SummaryFacts {
     bool offeredInSafari = false;
     bool safariExtension = false;
     bool pageSearch = false;
+    Offers offers;
 };
 
 struct SummaryRow {
