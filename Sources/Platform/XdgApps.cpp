@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,20 +23,6 @@ const QByteArray defaultsGroup = "[Default Applications]";
 
 QString described(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Makes the folder and any missing parents, each private; folders already there stay as they are.
-bool makeFolders(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    if (!QDir::isAbsolutePath(clean))
-        return false;
-    QString done;
-    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
-        done += u'/' + part;
-        if (::mkdir(QFile::encodeName(done).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(clean).isDir();
 }
 
 QByteArray trimmed(const QByteArray& line) {
@@ -118,7 +103,7 @@ QByteArray entryText(const QString& name, const QString& exec, const QStringList
 
 std::optional<QString> writeUserFile(const QString& path, const QByteArray& bytes) {
     const QString folder = QFileInfo(path).path();
-    if (!makeFolders(folder))
+    if (!PrivateFiles::makeFolders(folder))
         return QStringLiteral("the folder %1 couldn't be made").arg(folder);
     if (!PrivateFiles::writeOwnedFile(path, bytes))
         return QStringLiteral("%1 couldn't be written").arg(path);

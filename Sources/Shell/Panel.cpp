@@ -1,6 +1,7 @@
 #include "Shell/Panel.h"
 
 #include "Interface/QmlModule.h"
+#include "Platform/MainQueue.h"
 #include "Platform/X11Display.h"
 #include "Shell/PanelPlacement.h"
 
@@ -12,7 +13,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
-#include <QTimer>
 
 #include <utility>
 
@@ -170,7 +170,7 @@ void Panel::focusOutEvent(QFocusEvent* event) {
     const QWindow* taker = QGuiApplication::focusWindow();
     if (taker && taker != this && isAsking()) {
         const QPointer<Panel> self(this);
-        QTimer::singleShot(0, this, [self] {
+        MainQueue::post([self] {
             if (self && self->isVisible() && self->isAsking() && !self->isActive()) {
                 self->raise();
                 self->takeKeyboard();

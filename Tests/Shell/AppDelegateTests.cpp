@@ -391,8 +391,10 @@ TEST_F(DelegateTest, ALinkAtTheFirstLaunchAsksInFrontOfSetup) {
 
     // Setup takes the keyboard (the window manager focusing it): the picker takes it back.
     host->window()->requestActivate();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents();
+        queue.drain();
+    }
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(QGuiApplication::focusWindow(), panel);
     EXPECT_TRUE(host->window()->isVisible());

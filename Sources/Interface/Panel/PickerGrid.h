@@ -30,9 +30,6 @@ public:
     qreal rowSpacing() const { return rowSpacing_; }
     void setRowSpacing(qreal spacing);
 
-    // The children it arranges, in order.
-    QList<QQuickItem*> cards() const;
-
 signals:
     void columnsChanged();
     void columnSpacingChanged();
@@ -43,6 +40,8 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    // The children it arranges, in order.
+    QList<QQuickItem*> cards() const;
     void arrange();
 
     int columns_ = 3;
