@@ -38,6 +38,20 @@ TEST_F(SetupPermissionsTest, TheCurrentCardFollowsWhatIsGranted) {
     }
 }
 
+TEST_F(SetupPermissionsTest, ALongDoneLineWrapsInsideItsCard) {
+    system.diskAccess = true;
+    open("permissions");
+    QQuickItem* step = item("diskStep");
+    ASSERT_TRUE(step);
+    QQuickItem* label = find(step, "doneLabel");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text"), "Your browsers' history can be read. Picks now use your history and sign-ins.");
+    // The text runs to a second line rather than past the card's edge.
+    EXPECT_GT(label->property("lineCount").toInt(), 1);
+    EXPECT_LE(label->mapToItem(step, QPointF(label->width(), 0)).x(), step->width());
+    EXPECT_LE(label->property("contentWidth").toReal(), label->width());
+}
+
 TEST_F(SetupPermissionsTest, TheDefaultBrowserButtonAsksAndTheReCheckShowsIt) {
     open("permissions");
     EXPECT_EQ(read("defaultStep", "desc"),

@@ -1,28 +1,34 @@
 import QtQuick
 import Brevanto
 
-// A check mark and a short text, both in the ok colour: a setup step is done.
+// A check mark and a short text, both in the ok colour: a setup step is done. The text wraps
+// within the step's width, the mark beside its first line.
 Row {
     id: line
 
     property string text
 
+    width: parent ? parent.width : implicitWidth
     topPadding: 4
     spacing: 6
 
     Icon {
+        id: mark
         name: "check"
         size: 14
         stroke: 1.7
         color: T.ok
-        anchors.verticalCenter: parent.verticalCenter
+        y: line.topPadding + (label.lh - height) / 2
     }
     PlainLabel {
+        id: label
+        objectName: "doneLabel"
+        width: Math.max(0, line.width - mark.width - line.spacing)
         text: line.text
         size: 13
         weight: Font.Medium
         lh: 19.5
         color: T.ok
-        anchors.verticalCenter: parent.verticalCenter
+        wrapMode: Text.Wrap
     }
 }
