@@ -174,6 +174,36 @@ public:
     }
     qint64 focus() const { return run("xdotool", {"getwindowfocus"}).toLongLong(); }
 
+    // The program's accessibility tree as a screen reader reads it: one element a line (depth,
+    // role, states, name), read by the walker over the accessibility bus.
+    struct Element {
+        int depth = 0;
+        QString role;
+        QStringList states;
+        QString name;
+        bool is(const char* state) const { return states.contains(QLatin1String(state)); }
+    };
+    std::vector<Element> tree() const {
+        std::vector<Element> elements;
+        const QString walked =
+            run("/usr/bin/python3", {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "walk"});
+        for (const QString& line : walked.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() == 4)
+                elements.push_back(
+                    {fields[0].toInt(), fields[1], fields[2].split(u',', Qt::SkipEmptyParts), fields[3]});
+        }
+        return elements;
+    }
+    // Runs the action of the showing element so named, as a screen reader's user would.
+    bool press(const QString& label) const {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.start("/usr/bin/python3",
+                      {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
 private:
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> bus_;
@@ -183,6 +213,38 @@ private:
     QProcessEnvironment environment_;
     bool ready_ = false;
 };
+
+using Element = Desktop::Element;
+
+// What an assistive application must be told the name of: windows, menus, scroll bars and every
+// control a user can reach.
+bool needsName(const QString& role) {
+    static const QStringList roles =
+        QStringLiteral("frame,window,dialog,menu,scroll bar,push button,toggle button,check box,radio button,"
+                       "menu item,check menu item,radio menu item,page tab,combo box,text,entry,link,"
+                       "push button menu,slider,spin button")
+            .split(u',');
+    return roles.contains(role);
+}
+
+// The showing elements that need a name and have none.
+QStringList unnamed(const std::vector<Element>& tree) {
+    QStringList found;
+    for (const Element& each : tree) {
+        if (each.is("showing") && needsName(each.role) && each.name.trimmed().isEmpty())
+            found << QStringLiteral("%1 at depth %2").arg(each.role).arg(each.depth);
+    }
+    return found;
+}
+
+// The first showing element of that name (and role, when one is given).
+std::optional<Element> shownElement(const std::vector<Element>& tree, const QString& name, const QString& role = {}) {
+    for (const Element& each : tree) {
+        if (each.is("showing") && each.name == name && (role.isEmpty() || each.role == role))
+            return each;
+    }
+    return std::nullopt;
+}
 
 class DesktopTest : public ::testing::Test {
 protected:
@@ -290,5 +352,114 @@ TEST_F(DesktopTest, ThePanelsShortcutShowsAndHidesIt) {
         desktop.keys({"ctrl+alt+space"});
         ASSERT_TRUE(eventually([&] { return !desktop.panel(); })) << "the shortcut left the panel up";
     }
+    EXPECT_TRUE(desktop.running()) << said();
+}
+
+// The program as a screen reader reaches it, with the accessibility bus on from its start: the
+// picker, every setup page, every settings tab, the tray icon's menu and the panel show no window,
+// scroll bar or control without a name, and what is drawn disabled is reported disabled. Esc and
+// Ctrl+W close settings.
+TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    desktop.run("xdotool", {"keydown", "shift"});
+    ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
+    const bool asked = eventually(
+        [&] {
+            const auto picker = desktop.panel();
+            return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
+        },
+        60);
+    desktop.run("xdotool", {"keyup", "shift"});
+    ASSERT_TRUE(asked) << said();
+
+    std::vector<Element> tree;
+    {
+        SCOPED_TRACE("the picker in front of setup");
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            return shownElement(tree, "Brevanto") && shownElement(tree, "Set Up Brevanto");
+        })) << said();
+        EXPECT_EQ(unnamed(tree), QStringList());
+        desktop.keys({"Escape"});
+        ASSERT_TRUE(eventually([&] { return !desktop.panel(); })) << said();
+    }
+
+    // Each page of setup, led by "Next", to the last one's "Open Settings".
+    QString step;
+    for (int page = 0; page < 12; ++page) {
+        QString shown;
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            for (const Element& each : tree) {
+                if (each.is("showing") && each.name.startsWith(QLatin1String("Step ")))
+                    shown = each.name;
+            }
+            return !shown.isEmpty() && shown != step;
+        })) << "setup did not move on from "
+            << step.toStdString();
+        step = shown;
+        SCOPED_TRACE(step.toStdString());
+        EXPECT_EQ(unnamed(tree), QStringList());
+        if (shownElement(tree, "Open Settings")) {
+            ASSERT_TRUE(desktop.press("Open Settings"));
+            break;
+        }
+        ASSERT_TRUE(desktop.press("Next"));
+    }
+
+    // Every tab of settings; the update button, drawn disabled where no update framework runs,
+    // is reported disabled.
+    std::optional<Window> settings;
+    ASSERT_TRUE(eventually([&] { return (settings = desktop.named("Brevanto Settings")).has_value(); })) << said();
+    for (const char* tab : {"General", "Links", "Extension", "Sites", "Privacy"}) {
+        SCOPED_TRACE(tab);
+        tree = desktop.tree();
+        if (!shownElement(tree, tab))
+            continue;   // a tab this world offers nothing on
+        ASSERT_TRUE(desktop.press(tab));
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            return shownElement(tree, tab, "heading").has_value();
+        }));
+        EXPECT_EQ(unnamed(tree), QStringList());
+        if (QLatin1String(tab) == QLatin1String("General")) {
+            const auto check = shownElement(tree, "Check for Updates…");
+            ASSERT_TRUE(check);
+            EXPECT_FALSE(check->is("enabled") || check->is("sensitive"));
+            const auto email = shownElement(tree, "Email Support");
+            ASSERT_TRUE(email);
+            EXPECT_TRUE(email->is("enabled"));
+        }
+    }
+    desktop.run("xdotool", {"windowactivate", "--sync", QString::number(settings->id)});
+    desktop.keys({"Escape"});
+    EXPECT_TRUE(eventually([&] { return !desktop.named("Brevanto Settings"); })) << "Esc left settings open";
+
+    // The tray icon's menu (a right click on the tray host's only icon): its lines are in the
+    // tree, the state line disabled as drawn; its "Settings…" opens settings, which Ctrl+W closes.
+    desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "3"});
+    ASSERT_TRUE(eventually([&] {
+        tree = desktop.tree();
+        return shownElement(tree, "Settings…", "menu item").has_value();
+    })) << said();
+    EXPECT_EQ(unnamed(tree), QStringList());
+    const auto state = shownElement(tree, "Routing is on: links go to the right profile", "menu item");
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->is("enabled"));
+    ASSERT_TRUE(shownElement(tree, "Quit Brevanto", "menu item"));
+    ASSERT_TRUE(desktop.press("Settings…"));
+    ASSERT_TRUE(eventually([&] { return (settings = desktop.named("Brevanto Settings")).has_value(); })) << said();
+    desktop.run("xdotool", {"windowactivate", "--sync", QString::number(settings->id)});
+    desktop.keys({"ctrl+w"});
+    EXPECT_TRUE(eventually([&] { return !desktop.named("Brevanto Settings"); })) << "Ctrl+W left settings open";
+
+    // The panel at home, from a click on the tray icon.
+    desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "1"});
+    ASSERT_TRUE(eventually([&] { return desktop.panel().has_value(); })) << said();
+    ASSERT_TRUE(eventually([&] {
+        tree = desktop.tree();
+        return shownElement(tree, "Brevanto").has_value() && shownElement(tree, "Settings…").has_value();
+    }));
+    EXPECT_EQ(unnamed(tree), QStringList());
     EXPECT_TRUE(desktop.running()) << said();
 }
