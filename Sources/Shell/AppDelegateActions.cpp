@@ -51,6 +51,8 @@ void AppDelegate::toggleFromMenuBar(QSystemTrayIcon::ActivationReason reason, Qt
     popup->setAccessibleName(MenuBarIcon::description);
     StatusMenu::fill(*popup, StatusMenu::make(*prefs_), *this);
     connect(popup, &QMenu::aboutToHide, popup, &QObject::deleteLater);
+    // A line chosen without a click (an assistive application's action) closes the menu too.
+    connect(popup, &QMenu::triggered, popup, &QMenu::hide);
     statusMenu_ = popup;
     const auto below = statusItemRect();
     popup->popup(below ? below->bottomLeft() : QCursor::pos());

@@ -220,9 +220,10 @@ using Element = Desktop::Element;
 // control a user can reach.
 bool needsName(const QString& role) {
     static const QStringList roles =
-        QStringLiteral("frame,window,dialog,menu,scroll bar,push button,toggle button,check box,radio button,"
-                       "menu item,check menu item,radio menu item,page tab,combo box,text,entry,link,"
-                       "push button menu,slider,spin button")
+        QStringLiteral(
+            "frame,window,dialog,menu,popup menu,scroll bar,push button,toggle button,check box,radio button,"
+            "menu item,check menu item,radio menu item,page tab,combo box,text,entry,link,"
+            "push button menu,slider,spin button")
             .split(u',');
     return roles.contains(role);
 }
@@ -426,9 +427,9 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
             const auto check = shownElement(tree, "Check for Updates…");
             ASSERT_TRUE(check);
             EXPECT_FALSE(check->is("enabled") || check->is("sensitive"));
-            const auto email = shownElement(tree, "Email Support");
-            ASSERT_TRUE(email);
-            EXPECT_TRUE(email->is("enabled"));
+            const auto order = shownElement(tree, "Profile order");
+            ASSERT_TRUE(order);
+            EXPECT_TRUE(order->is("enabled"));
         }
     }
     desktop.run("xdotool", {"windowactivate", "--sync", QString::number(settings->id)});

@@ -10,11 +10,15 @@
 # A status of 2 means the application is not on the bus (yet).
 
 import sys
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# The bindings warn of calls the next version renames; what they return is what is read.
+warnings.simplefilter("ignore", DeprecationWarning)
 
 STATES = {
     Atspi.StateType.SHOWING: "showing",

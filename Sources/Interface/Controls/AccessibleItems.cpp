@@ -3,7 +3,7 @@
 #include <QQuickItem>
 
 #include <private/qaccessiblequickitem_p.h>
-#include <private/qquickaccessibleattached_p.h>
+#include <private/qquickitem_p.h>
 
 namespace {
 
@@ -19,12 +19,14 @@ public:
     }
 };
 
-// The items Qt Quick itself would account for: those with an accessible account attached.
+// The items Qt Quick itself would account for: those marked accessible. Qt
+// asks the factories for each class of an object, most derived first, and Qt Quick answers only
+// for its base class: answering for the most derived comes first, whatever the factories' order.
 QAccessibleInterface* items(const QString& className, QObject* object) {
-    if (className != QLatin1String("QQuickItem"))
+    if (!object || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item || !QQuickAccessibleAttached::attachedProperties(item))
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;
     return new Item(item);
 }

@@ -6,8 +6,7 @@
 namespace AccessibleItems {
 
 // Once, before an assistive application first asks (the accessibility bus is reached later,
-// from the event loop). Qt Quick's own account is installed as the library loads; this one is
-// asked before it.
+// from the event loop); it is asked before Qt Quick's own account.
 void install();
 
 }
