@@ -65,7 +65,8 @@ Item {
         // the shown one out of line with the rows below.
         width: {
             let w = 0;
-            for (const child of children) {
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i];
                 if (child.visible)
                     w = Math.max(w, child.x + child.width);
             }
@@ -73,7 +74,8 @@ Item {
         }
         height: {
             let h = 0;
-            for (const child of children) {
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i];
                 if (child.visible)
                     h = Math.max(h, child.y + child.height);
             }
