@@ -75,7 +75,11 @@ public:
         environment_ = base;
         environment_.insert("DISPLAY", u':' + number);
 
-        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, environment_);
+        // The bus starts the accessibility bus's launcher, which reads the desktop's settings
+        // schemas from the system's data folders (the test home's alone would make it abort).
+        QProcessEnvironment busEnvironment = environment_;
+        busEnvironment.remove("XDG_DATA_DIRS");
+        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, busEnvironment);
         if (!bus_ || !bus_->waitForReadyRead(10000))
             return;
         environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed());
@@ -185,8 +189,14 @@ public:
     };
     std::vector<Element> tree() const {
         std::vector<Element> elements;
-        const QString walked =
-            run("/usr/bin/python3", {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "walk"});
+        QProcess walker;
+        walker.setProcessEnvironment(environment_);
+        walker.start("/usr/bin/python3",
+                     {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "walk"});
+        if (!walker.waitForFinished(20000))
+            return elements;
+        walkerSaid_ = QString::fromUtf8(walker.readAllStandardError()).trimmed();
+        const QString walked = QString::fromUtf8(walker.readAllStandardOutput());
         for (const QString& line : walked.split(u'\n', Qt::SkipEmptyParts)) {
             const QStringList fields = line.split(u'\t');
             if (fields.size() == 4)
@@ -195,6 +205,8 @@ public:
         }
         return elements;
     }
+    // What the walker said on its standard error the last time.
+    QString walkerSaid() const { return walkerSaid_; }
     // Runs the action of the showing element so named, as a screen reader's user would.
     bool press(const QString& label) const {
         QProcess process;
@@ -212,6 +224,7 @@ private:
     std::unique_ptr<QProcess> program_;
     QProcessEnvironment environment_;
     bool ready_ = false;
+    mutable QString walkerSaid_;
 };
 
 using Element = Desktop::Element;
@@ -245,6 +258,19 @@ std::optional<Element> shownElement(const std::vector<Element>& tree, const QStr
             return each;
     }
     return std::nullopt;
+}
+
+// The windows of the tree with their states, for a failure's message.
+std::string windows(const std::vector<Element>& tree) {
+    QStringList lines;
+    for (const Element& each : tree) {
+        if (each.depth == 1)
+            lines << each.role + u' ' + each.states.join(u',') + u' ' + each.name;
+    }
+    return QStringLiteral("%1 elements; windows: %2")
+        .arg(tree.size())
+        .arg(lines.join(QStringLiteral("; ")))
+        .toStdString();
 }
 
 class DesktopTest : public ::testing::Test {
@@ -379,7 +405,8 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
         ASSERT_TRUE(eventually([&] {
             tree = desktop.tree();
             return shownElement(tree, "Brevanto") && shownElement(tree, "Set Up Brevanto");
-        })) << said();
+        })) << windows(tree)
+            << said();
         EXPECT_EQ(unnamed(tree), QStringList());
         desktop.keys({"Escape"});
         ASSERT_TRUE(eventually([&] { return !desktop.panel(); })) << said();
@@ -438,11 +465,17 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
 
     // The tray icon's menu (a right click on the tray host's only icon): its lines are in the
     // tree, the state line disabled as drawn; its "Settings…" opens settings, which Ctrl+W closes.
-    desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "3"});
-    ASSERT_TRUE(eventually([&] {
-        tree = desktop.tree();
-        return shownElement(tree, "Settings…", "menu item").has_value();
-    })) << said();
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 3 && !menuShown; ++attempt) {
+        desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "3"});
+        menuShown = eventually(
+            [&] {
+                tree = desktop.tree();
+                return shownElement(tree, "Settings…", "menu item").has_value();
+            },
+            4);
+    }
+    ASSERT_TRUE(menuShown) << windows(tree) << said();
     EXPECT_EQ(unnamed(tree), QStringList());
     const auto state = shownElement(tree, "Routing is on: links go to the right profile", "menu item");
     ASSERT_TRUE(state);
@@ -459,8 +492,9 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
     ASSERT_TRUE(eventually([&] { return desktop.panel().has_value(); })) << said();
     ASSERT_TRUE(eventually([&] {
         tree = desktop.tree();
-        return shownElement(tree, "Brevanto").has_value() && shownElement(tree, "Settings…").has_value();
-    }));
+        return shownElement(tree, "Brevanto", "frame").has_value()
+            && shownElement(tree, "Type a service or paste a link").has_value();
+    })) << windows(tree);
     EXPECT_EQ(unnamed(tree), QStringList());
     EXPECT_TRUE(desktop.running()) << said();
 }

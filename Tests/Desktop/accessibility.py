@@ -65,6 +65,10 @@ def main():
         return 2
     app = application(int(sys.argv[1]))
     if app is None:
+        desktop = Atspi.get_desktop(0)
+        found = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+        print("not on the bus; there:", [(each.get_name(), each.get_process_id()) for each in found if each],
+              file=sys.stderr)
         return 2
     if sys.argv[2] == "walk":
         for depth, node in elements(app):
