@@ -8,13 +8,18 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window \
 	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libglib2.0-bin libxcb1-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon chromium firefox-esr xvfb \
-	openbox trayer xdotool x11-utils dbus
+	openbox trayer xdotool x11-utils dbus \
+	qt6-declarative-private-dev at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
 # xvfb: the display the window-order tests play the window manager on.
 # dbus-daemon, libglib2.0-bin: the private session bus and the compiled GNOME schemas of the
 # desktop-appearance tests.
 # openbox, trayer, xdotool, x11-utils, dbus: the desktop the built program is tried on from
 # outside (a window manager, a tray host, keys and windows read and sent, a session bus).
+# qt6-declarative-private-dev: Qt Quick's accessible item, whose state the views complete with
+# the enabled state (Qt 6.4 leaves it out).
+# at-spi2-core, python3-pyatspi, gir1.2-atspi-2.0: the accessibility bus and the walk of the
+# built program's tree from outside, as a screen reader sees it.
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 

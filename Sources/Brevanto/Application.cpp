@@ -6,6 +6,7 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
+#include "Interface/Controls/AccessibleItems.h"
 #include "Interface/Settings/GeneralModel.h"
 #include "Platform/DisplayOptions.h"
 #include "Platform/Log.h"
@@ -13,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/HandOffServer.h"
+#include "Shell/MenuAccessibility.h"
 #include "Shell/RunningCopy.h"
 
 #include <QApplication>
@@ -116,6 +118,8 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     QApplication application(argc, argv);
     // The panel and the windows come and go; the application stays until it is told to quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    AccessibleItems::install();
+    MenuAccessibility::install();
     quitOnTerm(application);
     // Before the preferences resolve the colours: the desktop's style and display settings.
     DisplayOptions::followDesktop();

@@ -3,6 +3,7 @@
 #include "Diagnostics/Timing.h"
 #include "Platform/Activation.h"
 #include "Platform/MainQueue.h"
+#include "Shell/MenuBarIcon.h"
 #include "Shell/Panel.h"
 #include "Shell/SettingsHost.h"
 #include "Shell/SetupHost.h"
@@ -47,8 +48,11 @@ void AppDelegate::toggleFromMenuBar(QSystemTrayIcon::ActivationReason reason, Qt
     // the icon, so the next plain click reaches the panel again.
     delete statusMenu_.data();
     auto* popup = new QMenu;
+    popup->setAccessibleName(MenuBarIcon::description);
     StatusMenu::fill(*popup, StatusMenu::make(*prefs_), *this);
     connect(popup, &QMenu::aboutToHide, popup, &QObject::deleteLater);
+    // A line chosen without a click (an assistive application's action) closes the menu too.
+    connect(popup, &QMenu::triggered, popup, &QMenu::hide);
     statusMenu_ = popup;
     const auto below = statusItemRect();
     popup->popup(below ? below->bottomLeft() : QCursor::pos());

@@ -30,6 +30,8 @@ Qt::WindowFlags panelFlags(bool x11) {
 Panel::Panel(QQmlEngine& engine, QQuickItem* content)
     : x11_(QGuiApplication::platformName() == QStringLiteral("xcb")), content_(content) {
     setFlags(panelFlags(x11_));
+    // Never drawn (the panel has no title bar), but its name to assistive applications.
+    setTitle(QStringLiteral("Brevanto"));
     // The corners outside the frame stay clear.
     QSurfaceFormat surface = format();
     surface.setAlphaBufferSize(8);

@@ -213,6 +213,8 @@ void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
     const bool withMargin = drawsMargin();
     card->setProperty("margin", withMargin ? margin : 0);
     card->setProperty("announcement", announce);
+    // What the window says to assistive applications: its card's message.
+    window_->setTitle(announce);
     card->setParent(window_->contentItem());
     card->setParentItem(window_->contentItem());
     connect(card, &QQuickItem::implicitWidthChanged, window_.get(), [this] { fit(); });

@@ -75,7 +75,11 @@ public:
         environment_ = base;
         environment_.insert("DISPLAY", u':' + number);
 
-        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, environment_);
+        // The bus starts the accessibility bus's launcher, which reads the desktop's settings
+        // schemas from the system's data folders (the test home's alone would make it abort).
+        QProcessEnvironment busEnvironment = environment_;
+        busEnvironment.remove("XDG_DATA_DIRS");
+        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, busEnvironment);
         if (!bus_ || !bus_->waitForReadyRead(10000))
             return;
         environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed());
@@ -174,6 +178,44 @@ public:
     }
     qint64 focus() const { return run("xdotool", {"getwindowfocus"}).toLongLong(); }
 
+    // The program's accessibility tree as a screen reader reads it: one element a line (depth,
+    // role, states, name), read by the walker over the accessibility bus.
+    struct Element {
+        int depth = 0;
+        QString role;
+        QStringList states;
+        QString name;
+        bool is(const char* state) const { return states.contains(QLatin1String(state)); }
+    };
+    std::vector<Element> tree() const {
+        std::vector<Element> elements;
+        QProcess walker;
+        walker.setProcessEnvironment(environment_);
+        walker.start("/usr/bin/python3",
+                     {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "walk"});
+        if (!walker.waitForFinished(20000))
+            return elements;
+        walkerSaid_ = QString::fromUtf8(walker.readAllStandardError()).trimmed();
+        const QString walked = QString::fromUtf8(walker.readAllStandardOutput());
+        for (const QString& line : walked.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() == 4)
+                elements.push_back(
+                    {fields[0].toInt(), fields[1], fields[2].split(u',', Qt::SkipEmptyParts), fields[3]});
+        }
+        return elements;
+    }
+    // What the walker said on its standard error the last time.
+    QString walkerSaid() const { return walkerSaid_; }
+    // Runs the action of the showing element so named, as a screen reader's user would.
+    bool press(const QString& label) const {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.start("/usr/bin/python3",
+                      {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
 private:
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> bus_;
@@ -182,7 +224,54 @@ private:
     std::unique_ptr<QProcess> program_;
     QProcessEnvironment environment_;
     bool ready_ = false;
+    mutable QString walkerSaid_;
 };
+
+using Element = Desktop::Element;
+
+// What an assistive application must be told the name of: windows, menus, scroll bars and every
+// control a user can reach.
+bool needsName(const QString& role) {
+    static const QStringList roles =
+        QStringLiteral(
+            "frame,window,dialog,menu,popup menu,scroll bar,push button,toggle button,check box,radio button,"
+            "menu item,check menu item,radio menu item,page tab,combo box,text,entry,link,"
+            "push button menu,slider,spin button")
+            .split(u',');
+    return roles.contains(role);
+}
+
+// The showing elements that need a name and have none.
+QStringList unnamed(const std::vector<Element>& tree) {
+    QStringList found;
+    for (const Element& each : tree) {
+        if (each.is("showing") && needsName(each.role) && each.name.trimmed().isEmpty())
+            found << QStringLiteral("%1 at depth %2").arg(each.role).arg(each.depth);
+    }
+    return found;
+}
+
+// The first showing element of that name (and role, when one is given).
+std::optional<Element> shownElement(const std::vector<Element>& tree, const QString& name, const QString& role = {}) {
+    for (const Element& each : tree) {
+        if (each.is("showing") && each.name == name && (role.isEmpty() || each.role == role))
+            return each;
+    }
+    return std::nullopt;
+}
+
+// The windows of the tree with their states, for a failure's message.
+std::string windows(const std::vector<Element>& tree) {
+    QStringList lines;
+    for (const Element& each : tree) {
+        if (each.depth == 1)
+            lines << each.role + u' ' + each.states.join(u',') + u' ' + each.name;
+    }
+    return QStringLiteral("%1 elements; windows: %2")
+        .arg(tree.size())
+        .arg(lines.join(QStringLiteral("; ")))
+        .toStdString();
+}
 
 class DesktopTest : public ::testing::Test {
 protected:
@@ -290,5 +379,122 @@ TEST_F(DesktopTest, ThePanelsShortcutShowsAndHidesIt) {
         desktop.keys({"ctrl+alt+space"});
         ASSERT_TRUE(eventually([&] { return !desktop.panel(); })) << "the shortcut left the panel up";
     }
+    EXPECT_TRUE(desktop.running()) << said();
+}
+
+// The program as a screen reader reaches it, with the accessibility bus on from its start: the
+// picker, every setup page, every settings tab, the tray icon's menu and the panel show no window,
+// scroll bar or control without a name, and what is drawn disabled is reported disabled. Esc and
+// Ctrl+W close settings.
+TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    desktop.run("xdotool", {"keydown", "shift"});
+    ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
+    const bool asked = eventually(
+        [&] {
+            const auto picker = desktop.panel();
+            return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
+        },
+        60);
+    desktop.run("xdotool", {"keyup", "shift"});
+    ASSERT_TRUE(asked) << said();
+
+    std::vector<Element> tree;
+    {
+        SCOPED_TRACE("the picker in front of setup");
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            return shownElement(tree, "Brevanto") && shownElement(tree, "Set Up Brevanto");
+        })) << windows(tree)
+            << said();
+        EXPECT_EQ(unnamed(tree), QStringList());
+        desktop.keys({"Escape"});
+        ASSERT_TRUE(eventually([&] { return !desktop.panel(); })) << said();
+    }
+
+    // Each page of setup, led by "Next", to the last one's "Open Settings".
+    QString step;
+    for (int page = 0; page < 12; ++page) {
+        QString shown;
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            for (const Element& each : tree) {
+                if (each.is("showing") && each.name.startsWith(QLatin1String("Step ")))
+                    shown = each.name;
+            }
+            return !shown.isEmpty() && shown != step;
+        })) << "setup did not move on from "
+            << step.toStdString();
+        step = shown;
+        SCOPED_TRACE(step.toStdString());
+        EXPECT_EQ(unnamed(tree), QStringList());
+        if (shownElement(tree, "Open Settings")) {
+            ASSERT_TRUE(desktop.press("Open Settings"));
+            break;
+        }
+        ASSERT_TRUE(desktop.press("Next"));
+    }
+
+    // Every tab of settings; the update button, drawn disabled where no update framework runs,
+    // is reported disabled.
+    std::optional<Window> settings;
+    ASSERT_TRUE(eventually([&] { return (settings = desktop.named("Brevanto Settings")).has_value(); })) << said();
+    for (const char* tab : {"General", "Links", "Extension", "Sites", "Privacy"}) {
+        SCOPED_TRACE(tab);
+        tree = desktop.tree();
+        if (!shownElement(tree, tab))
+            continue;   // a tab this world offers nothing on
+        ASSERT_TRUE(desktop.press(tab));
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            return shownElement(tree, tab, "heading").has_value();
+        }));
+        EXPECT_EQ(unnamed(tree), QStringList());
+        if (QLatin1String(tab) == QLatin1String("General")) {
+            const auto check = shownElement(tree, "Check for Updates…");
+            ASSERT_TRUE(check);
+            EXPECT_FALSE(check->is("enabled") || check->is("sensitive"));
+            const auto order = shownElement(tree, "Profile order");
+            ASSERT_TRUE(order);
+            EXPECT_TRUE(order->is("enabled"));
+        }
+    }
+    desktop.run("xdotool", {"windowactivate", "--sync", QString::number(settings->id)});
+    desktop.keys({"Escape"});
+    EXPECT_TRUE(eventually([&] { return !desktop.named("Brevanto Settings"); })) << "Esc left settings open";
+
+    // The tray icon's menu (a right click on the tray host's only icon): its lines are in the
+    // tree, the state line disabled as drawn; its "Settings…" opens settings, which Ctrl+W closes.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 3 && !menuShown; ++attempt) {
+        desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "3"});
+        menuShown = eventually(
+            [&] {
+                tree = desktop.tree();
+                return shownElement(tree, "Settings…", "menu item").has_value();
+            },
+            4);
+    }
+    ASSERT_TRUE(menuShown) << windows(tree) << said();
+    EXPECT_EQ(unnamed(tree), QStringList());
+    const auto state = shownElement(tree, "Routing is on: links go to the right profile", "menu item");
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->is("enabled"));
+    ASSERT_TRUE(shownElement(tree, "Quit Brevanto", "menu item"));
+    ASSERT_TRUE(desktop.press("Settings…"));
+    ASSERT_TRUE(eventually([&] { return (settings = desktop.named("Brevanto Settings")).has_value(); })) << said();
+    desktop.run("xdotool", {"windowactivate", "--sync", QString::number(settings->id)});
+    desktop.keys({"ctrl+w"});
+    EXPECT_TRUE(eventually([&] { return !desktop.named("Brevanto Settings"); })) << "Ctrl+W left settings open";
+
+    // The panel at home, from a click on the tray icon.
+    desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "1"});
+    ASSERT_TRUE(eventually([&] { return desktop.panel().has_value(); })) << said();
+    ASSERT_TRUE(eventually([&] {
+        tree = desktop.tree();
+        return shownElement(tree, "Brevanto", "frame").has_value()
+            && shownElement(tree, "Type a service or paste a link").has_value();
+    })) << windows(tree);
+    EXPECT_EQ(unnamed(tree), QStringList());
     EXPECT_TRUE(desktop.running()) << said();
 }

@@ -158,7 +158,10 @@ TEST(Blocks, AKeycapIsAtLeastTwentySquare) {
     EXPECT_EQ(scene.find("space")->height(), 20);
 }
 
-TEST(Blocks, ALabelsLineHeightAddsEqualPaddingAboveAndBelow) {
+// Every line of a label takes the style's line height, also in a wrapped paragraph; a single
+// line's glyphs stand in its middle: Qt sets them at the top of each line, so half the difference
+// is padded above and taken back below.
+TEST(Blocks, EachLineOfALabelTakesItsLineHeight) {
     Scene scene;
     scene.load(R"(Column {
         PlainLabel { objectName: "tall"; text: "Work"; size: 12; weight: Font.Medium; lh: 18 }
@@ -172,8 +175,9 @@ TEST(Blocks, ALabelsLineHeightAddsEqualPaddingAboveAndBelow) {
     ASSERT_LT(natural, 18);
     EXPECT_NEAR(tall->height(), 18, 0.5);
     EXPECT_NEAR(tall->property("topPadding").toDouble(), (18 - natural) / 2, 0.01);
-    EXPECT_NEAR(tall->property("bottomPadding").toDouble(), (18 - natural) / 2, 0.01);
-    EXPECT_NEAR(shortLine->height(), natural, 0.5) << "no negative padding";
+    EXPECT_NEAR(tall->property("bottomPadding").toDouble(), -(18 - natural) / 2, 0.01);
+    EXPECT_NEAR(scene.find("two")->height(), 36, 0.5) << "two lines of 18";
+    EXPECT_NEAR(shortLine->height(), natural, 0.5) << "never less than the font's own";
     EXPECT_EQ(shortLine->property("topPadding").toDouble(), 0);
     EXPECT_EQ(tall->property("font").value<QFont>().family(), Fonts::family());
     EXPECT_EQ(Fonts::family(), "Inter");

@@ -1,11 +1,16 @@
 #include "Interface/Controls/A11y.h"
+#include "Interface/Controls/AccessibleItems.h"
 #include "Interface/Controls/Render.h"
 #include "Support/Accessibility.h"
 #include "Support/QmlScene.h"
 
+#include <QAccessible>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -183,4 +188,75 @@ TEST(Controls, TheWalkListsEachElementOnceAndStopsSixtyLevelsDown) {
     EXPECT_EQ(items[1].path, "/AXWindow");
     EXPECT_EQ(items[2].path, "/AXWindow/AXGroup");
     EXPECT_FALSE(A11y::press(u"Deep", &scene.window));
+}
+
+// A scrolling area's scroll bar is drawn, and there for assistive applications under its name,
+// only while the content is taller than the view: the views of each scrolling pane (the settings
+// pane up to its cap, General's profiles, the extension overview, setup's extension list, the
+// learned picks) with content below, at and beyond them.
+TEST(Controls, AnAreasScrollBarShowsOnlyWhenItsContentIsTaller) {
+    const struct {
+        const char* pane;
+        double view;
+        double content;
+        bool shown;
+    } cases[] = {
+        {"settings pane", 696, 480, false},          {"settings pane", 696, 696, false},
+        {"settings pane", 696, 696.4, false},        {"settings pane", 696, 1100, true},
+        {"General's profiles", 190, 88, false},      {"General's profiles", 190, 264, true},
+        {"extension overview", 320, 320, false},     {"extension overview", 320, 321, true},
+        {"setup's extension list", 300, 120, false}, {"setup's extension list", 300, 420, true},
+        {"learned picks", 372, 372, false},          {"learned picks", 372, 744, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1: %2 in %3").arg(QLatin1String(c.pane)).arg(c.content).arg(c.view).toStdString());
+        Scene scene;
+        scene.window.resize(240, 800);
+        ASSERT_TRUE(scene.load(QStringLiteral(R"(Flickable {
+            width: 240; height: %1; contentWidth: width; contentHeight: %2; clip: true
+            ScrollBar.vertical: AreaScrollBar { objectName: "bar"; name: "%3" }
+            Item { width: 240; height: %2 }
+        })")
+                                   .arg(c.view)
+                                   .arg(c.content)
+                                   .arg(QLatin1String(c.pane))));
+        ASSERT_FALSE(Render::grab(scene.window, light).isNull());
+        auto* bar = scene.root->findChild<QQuickItem*>(QStringLiteral("bar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisible(), c.shown);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), QLatin1String(c.pane));
+        EXPECT_EQ(element->state().invisible, !c.shown);
+    }
+}
+
+// What is drawn disabled is reported disabled to assistive applications, a control inside a
+// disabled row too, and enabled again with it.
+TEST(Controls, ADisabledControlIsReportedDisabled) {
+    AccessibleItems::install();
+    Scene scene;
+    ASSERT_TRUE(scene.load(R"(Column {
+        ActionButton { objectName: "save"; text: "Save"; enabled: false }
+        Row {
+            objectName: "row"
+            enabled: false
+            CheckButton { objectName: "check"; text: "Show colours" }
+        }
+        ActionButton { objectName: "done"; text: "Done" }
+    })"));
+    ASSERT_FALSE(Render::grab(scene.window, light).isNull());
+    const auto state = [&](const char* name) {
+        auto* item = scene.root->findChild<QQuickItem*>(QLatin1String(name));
+        QAccessibleInterface* element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return element ? std::optional<bool>(element->state().disabled) : std::nullopt;
+    };
+    EXPECT_EQ(state("save"), true);
+    EXPECT_EQ(state("check"), true);
+    EXPECT_EQ(state("done"), false);
+    scene.root->findChild<QQuickItem*>(QStringLiteral("save"))->setEnabled(true);
+    scene.root->findChild<QQuickItem*>(QStringLiteral("row"))->setEnabled(true);
+    EXPECT_EQ(state("save"), false);
+    EXPECT_EQ(state("check"), false);
 }

@@ -313,6 +313,36 @@ TEST_F(SettingsWindowTest, ClosingOnceDropsTheView) {
     QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
 }
 
+// Ctrl+W and Esc close the window; Esc first closes a menu that is open, and the window stays.
+TEST_F(SettingsWindowTest, CtrlWAndEscCloseItAndEscClosesAnOpenMenuFirst) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> closers[] = {{Qt::Key_W, Qt::ControlModifier},
+                                                                 {Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : closers) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        open("General");
+        showWindow();
+        int closed = 0;
+        window->closed = [&](SettingsWindow*) { ++closed; };
+        auto* menuButton = window->root()->findChild<QQuickItem*>(QStringLiteral("orderMenu"));
+        ASSERT_NE(menuButton, nullptr);
+        auto* menu = qvariant_cast<QObject*>(menuButton->property("menu"));
+        ASSERT_NE(menu, nullptr);
+        if (key == Qt::Key_Escape) {
+            ASSERT_TRUE(A11y::press(u"Profile order", window.get()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+            QTest::keyClick(window.get(), key, modifiers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+            EXPECT_EQ(closed, 0);
+            EXPECT_TRUE(window->isVisible());
+        }
+        QTest::keyClick(window.get(), key, modifiers);
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SettingsWindowTest, ClicksAcrossTheTabBarSelectEachTab) {
     index = indexOf({browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default")})});
     open("Privacy");

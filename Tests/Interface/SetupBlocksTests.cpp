@@ -1,3 +1,5 @@
+#include "Interface/Controls/Colours.h"
+#include "Interface/Controls/Render.h"
 #include "Interface/Setup/AuroraMotion.h"
 #include "Platform/Clock.h"
 #include "Platform/DisplayOptions.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -97,6 +100,38 @@ TEST_F(BandTest, SlidesPausesAndResumesWhereItStopped) {
     EXPECT_EQ(again->findChild<QQuickItem*>("pause")->property("tip"), "Pause colour animation");
     EXPECT_DOUBLE_EQ(again->property("dx").toDouble(), -580.0 * 5 / 18);
     EXPECT_DOUBLE_EQ(dxAt(again, begun + 69), -580.0 * 9 / 18);
+}
+
+// The colours run on without a seam where the gradient's segments meet, wherever the slide
+// stands, light and dark: neighbouring columns of the band's top row differ only by the gradient's
+// own small step.
+TEST_F(BandTest, TheColoursHaveNoSeams) {
+    Scene scene;
+    QQuickItem* made = band(scene);
+    ASSERT_TRUE(made);
+    const double start = time;
+    Appearance dark;
+    dark.dark = true;
+    for (const Appearance& appearance : {Appearance{}, dark}) {
+        for (const double at : {0.0, 3.3, 9.0, 13.7}) {
+            dxAt(made, start + at);
+            const QImage image = Render::grab(scene.window, appearance);
+            ASSERT_FALSE(image.isNull());
+            int largest = 0;
+            int where = 0;
+            for (int x = 1; x < image.width(); ++x) {
+                const QColor left = image.pixelColor(x - 1, 2);
+                const QColor right = image.pixelColor(x, 2);
+                const int step = std::max({std::abs(left.red() - right.red()), std::abs(left.green() - right.green()),
+                                           std::abs(left.blue() - right.blue())});
+                if (step > largest) {
+                    largest = step;
+                    where = x;
+                }
+            }
+            EXPECT_LE(largest, 4) << "at x " << where << ", " << at << " s in, dark " << appearance.dark;
+        }
+    }
 }
 
 TEST_F(BandTest, ReduceMotionStandsStillWithoutAButton) {

@@ -33,7 +33,7 @@ TEST_F(SetupChoicesTest, TheLinkGroupHasTheTabRowOnlyWithAChromiumBrowser) {
                       {"Expand short links", true},
                       {"Show your sites in Spotlight", true}}));
     const std::vector<Row> links = rows("links");
-    EXPECT_EQ(links[1].desc, "Finds where bit.ly and tinyurl.com links go, to pick the profile for that site.");
+    EXPECT_EQ(links[1].desc, "Finds where bit.ly and t.co links go, to pick the profile for that site.");
     // No search index here: the switch stays, the note is its description.
     EXPECT_EQ(links[2].desc, "Not available on Linux.");
 

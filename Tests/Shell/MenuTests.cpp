@@ -1,12 +1,16 @@
 #include "Platform/DisplayOptions.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/EditMenu.h"
+#include "Shell/MenuAccessibility.h"
 #include "Shell/StatusMenu.h"
 #include "Store/Prefs.h"
 #include "Support/TestHome.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +111,28 @@ TEST(EditMenu, InstallsAMainMenuOfTheEditMenuAlone) {
                            "Paste | Ctrl+V", "Select All | Ctrl+A"}));
     EditMenu::install();
     EXPECT_EQ(EditMenu::mainMenu(), menus);
+}
+
+// A menu that no window holds (the tray icon's) is among the application's children for assistive
+// applications while it shows, with its lines, and gone once it closes.
+TEST(MenuAccessibility, AnOpenMenuIsAChildOfTheApplication) {
+    MenuAccessibility::install();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    const int windows = application->childCount();
+    QMenu menu;
+    menu.setAccessibleName(QStringLiteral("Brevanto"));
+    menu.addAction(QStringLiteral("Settings…"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    ASSERT_EQ(application->childCount(), windows + 1);
+    QAccessibleInterface* shown = application->child(windows);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->object(), &menu);
+    EXPECT_EQ(application->indexOfChild(shown), windows);
+    EXPECT_EQ(shown->text(QAccessible::Name), "Brevanto");
+    ASSERT_EQ(shown->childCount(), 1);
+    EXPECT_EQ(shown->child(0)->text(QAccessible::Name), "Settings…");
+    menu.hide();
+    EXPECT_EQ(application->childCount(), windows);
 }

@@ -335,8 +335,11 @@ TEST_F(ToastTest, EachCardIsAnnounced) {
     showOpened();
     EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Work", 90}));
     EXPECT_EQ(text("title"), "Opened in Work");
+    // The window is named by its card to assistive applications.
+    EXPECT_EQ(toast.window()->title(), "Opened in Work");
     toast.showKept(keptNotice(), [] {});
     EXPECT_EQ(toast.announced(), (Toast::Announcement{"Kept in Home. work is signed in there", 90}));
+    EXPECT_EQ(toast.window()->title(), "Kept in Home. work is signed in there");
     EXPECT_EQ(text("line"), "Work is signed in there");
     toast.showAppOffer(appOffer());
     EXPECT_EQ(toast.announced(), (Toast::Announcement{"github.com opened Slack", 90}));

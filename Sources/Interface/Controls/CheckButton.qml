@@ -52,7 +52,7 @@ CheckBox {
         radius: 4
         color: control.checked ? T.accent : T.card
         border.width: control.checked ? 0 : 1
-        border.color: control.visualFocus ? T.accent : T.mix(T.text, 0.35, T.card)
+        border.color: control.visualFocus ? T.accent : T.muted
         opacity: control.enabled ? 1 : 0.5
 
         Icon {

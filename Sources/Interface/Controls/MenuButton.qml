@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brevanto
 
-// A button that opens a menu below itself; the entries (MenuEntry) are its children.
+// A button that opens a menu below itself; the entries (MenuEntry) are its children. The chevron
+// at its right end tells it from a push button.
 Pressable {
     id: control
 
     default property alias entries: menu.contentData
     readonly property alias menu: menu
 
-    implicitWidth: Math.max(64, label.implicitWidth + 24)
+    implicitWidth: Math.max(64, label.implicitWidth + 12 + 8 + disclosure.width + 10)
     implicitHeight: 28
     Accessible.role: Accessible.ButtonMenu
     onClicked: menu.popup(control, 0, control.height)
@@ -22,11 +23,43 @@ Pressable {
     }
     PlainLabel {
         id: label
-        anchors.centerIn: parent
+        x: 12
+        width: Math.max(0, disclosure.x - 8 - x)
+        anchors.verticalCenter: parent.verticalCenter
         text: control.text
         size: 13
         weight: Font.Medium
+        elide: Text.ElideRight
         color: control.enabled ? T.text : T.muted
+    }
+    // Two strokes drawn as a downward chevron.
+    Item {
+        id: disclosure
+        x: control.width - 10 - width
+        width: 8
+        height: 8
+        anchors.verticalCenter: parent.verticalCenter
+
+        Rectangle {
+            x: -1
+            y: 3.25
+            width: 6
+            height: 1.5
+            radius: 0.75
+            rotation: 45
+            antialiasing: true
+            color: label.color
+        }
+        Rectangle {
+            x: 3
+            y: 3.25
+            width: 6
+            height: 1.5
+            radius: 0.75
+            rotation: -45
+            antialiasing: true
+            color: label.color
+        }
     }
 
     Menu {

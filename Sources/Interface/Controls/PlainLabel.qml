@@ -3,8 +3,8 @@ import Brevanto
 
 // Every text the views show, and the only way they show one: always plain text, never markup, so
 // a name like "<b>W</b>" shows (and reads out) as those characters. The text style is a pixel
-// size, a weight and a line height `lh`: the line takes `lh`, the font's own line height plus
-// padding shared above and below (none when `lh` is smaller than the font's own).
+// size, a weight and a line height `lh`: every line takes `lh` (the font's own line height when
+// `lh` is smaller), its glyphs centred in it.
 Text {
     id: label
 
@@ -20,10 +20,13 @@ Text {
     font.family: T.family
     font.pixelSize: size
     font.weight: weight
+    // Every line, also of a wrapped paragraph, takes the style's line height. Qt sets each line's
+    // glyphs at the top of its height: half the difference above the first line, and the same
+    // taken back below the last, centre a single line as before.
     lineHeightMode: Text.FixedHeight
-    lineHeight: natural
+    lineHeight: natural + extra
     topPadding: extra / 2
-    bottomPadding: extra / 2
+    bottomPadding: -extra / 2
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -21,10 +21,13 @@ Text {
     font.family: T.family
     font.pixelSize: size
     font.weight: weight
+    // Every line, also of a wrapped paragraph, takes the style's line height. Qt sets each line's
+    // glyphs at the top of its height: half the difference above the first line, and the same
+    // taken back below the last, centre a single line as before.
     lineHeightMode: Text.FixedHeight
-    lineHeight: natural
+    lineHeight: natural + extra
     topPadding: extra / 2
-    bottomPadding: extra / 2
+    bottomPadding: -extra / 2
 
     Accessible.role: Accessible.StaticText
     Accessible.name: runs.map(run => run.text).join("")

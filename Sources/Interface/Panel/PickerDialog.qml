@@ -187,9 +187,11 @@ FocusScope {
             contentWidth: width
             contentHeight: grid.implicitHeight + (picker.scrolls ? 2 : 0)
             ScrollBar.vertical: ScrollBar {
+                id: scrollBar
                 objectName: "scrollBar"
                 visible: picker.scrolls
                 policy: ScrollBar.AlwaysOn
+                Accessible.name: "Profiles"
             }
 
             // Brings a card into view with the least scrolling.
@@ -237,7 +239,8 @@ FocusScope {
                 objectName: "grid"
                 x: picker.scrolls ? 1 : 0
                 y: picker.scrolls ? 1 : 0
-                width: scroll.width - (picker.scrolls ? 2 : 0)
+                // The scroll bar has a lane of its own beside the third column.
+                width: scroll.width - (picker.scrolls ? 2 + scrollBar.width + 4 : 0)
                 columns: 3
                 columnSpacing: 12
                 rowSpacing: 12

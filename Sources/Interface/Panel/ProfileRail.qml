@@ -46,6 +46,11 @@ Item {
         rail.open(store.choiceFor(profile, store.pickUrl));
     }
 
+    // The rail's translucent colour over the panel's own.
+    readonly property color railDrawn: Qt.rgba(T.rail.r * T.rail.a + T.panelSolid.r * (1 - T.rail.a),
+                                               T.rail.g * T.rail.a + T.panelSolid.g * (1 - T.rail.a),
+                                               T.rail.b * T.rail.a + T.panelSolid.b * (1 - T.rail.a), 1)
+
     implicitWidth: 224
 
     RoundedFill {
@@ -224,6 +229,41 @@ Item {
                     onOpenProfile: rail.open(rail.store.choiceFor(profile, ""))
                 }
                 // qmllint enable unqualified
+            }
+            // Where tiles lie beyond the edge, the last one seen fades out: the cue that the rail
+            // scrolls. The fade ends in the rail's colour as drawn over the panel.
+            Rectangle {
+                objectName: "moreAbove"
+                width: area.width
+                height: 24
+                visible: tiles.visible && tiles.scrolls && !tiles.atYBeginning
+                gradient: Gradient {
+                    GradientStop {
+                        position: 0
+                        color: rail.railDrawn
+                    }
+                    GradientStop {
+                        position: 1
+                        color: Qt.rgba(rail.railDrawn.r, rail.railDrawn.g, rail.railDrawn.b, 0)
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "moreBelow"
+                y: area.height - height
+                width: area.width
+                height: 24
+                visible: tiles.visible && tiles.scrolls && !tiles.atYEnd
+                gradient: Gradient {
+                    GradientStop {
+                        position: 0
+                        color: Qt.rgba(rail.railDrawn.r, rail.railDrawn.g, rail.railDrawn.b, 0)
+                    }
+                    GradientStop {
+                        position: 1
+                        color: rail.railDrawn
+                    }
+                }
             }
         }
 

@@ -214,7 +214,7 @@ ListView {
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("open")
+                text: qsTr("open ·")
                 size: 12
                 lh: 18
                 color: T.text2

@@ -26,7 +26,7 @@ Column {
         color: T.text2
         leftPadding: 4
         rightPadding: 4
-        bottomPadding: extra / 2 + 6
+        bottomPadding: -extra / 2 + 6
         Accessible.role: Accessible.Heading
     }
 

@@ -25,8 +25,8 @@ Item {
         contentHeight: list.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        ScrollBar.vertical: AreaScrollBar {
+            name: "Extension profiles"
         }
 
         Column {
@@ -53,6 +53,8 @@ Item {
                         height: 18
 
                         Image {
+                            id: browserIcon
+                            visible: status === Image.Ready
                             width: 16
                             height: 16
                             anchors.verticalCenter: parent.verticalCenter
@@ -61,8 +63,9 @@ Item {
                             sourceSize.height: 32
                             asynchronous: true
                         }
+                        // Without an icon the name takes its place rather than leaving a gap.
                         PlainLabel {
-                            x: 22
+                            x: browserIcon.visible ? 22 : 0
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.modelData.name
                             size: 12

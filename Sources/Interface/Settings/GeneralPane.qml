@@ -114,8 +114,8 @@ Column {
             contentHeight: profileRows.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {
-                policy: profileList.contentHeight > profileList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            ScrollBar.vertical: AreaScrollBar {
+                name: "Profiles"
             }
 
             Column {

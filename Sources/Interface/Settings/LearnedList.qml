@@ -24,7 +24,7 @@ Column {
         color: T.text2
         leftPadding: 4
         rightPadding: 4
-        bottomPadding: extra / 2 + 6
+        bottomPadding: -extra / 2 + 6
         Accessible.role: Accessible.Heading
     }
 
@@ -77,8 +77,8 @@ Column {
                 contentHeight: siteRows.implicitHeight
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {
-                    policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                ScrollBar.vertical: AreaScrollBar {
+                    name: "Learned picks"
                 }
 
                 Column {

@@ -65,7 +65,13 @@ LinksModel::Probes LinksModel::standardProbes() {
     result.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
     result.running = [] { return RunningApps::bundleIdentifiers(); };
     result.has = [](const Profile& profile) { return BrowserExtension::has(profile); };
+    // Where the system has no Safari extension manager, the extension is never on here, also in
+    // the simulated world, whose Safari files may say otherwise: settings and setup tell alike.
     result.safari = [](const QStringList& folders, std::function<void(bool)> answer) {
+        if (!SystemOffers::safariExtension) {
+            answer(false);
+            return;
+        }
         QThreadPool::globalInstance()->start(
             [folders, answer = std::move(answer)] { answer(safariExtensionOn(folders)); });
     };

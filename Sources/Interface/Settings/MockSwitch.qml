@@ -26,6 +26,10 @@ SwitchButton {
         implicitHeight: 15
         radius: height / 2
         color: control.checked ? T.accent : T.mix(T.text, 0.18, T.card)
+        // Off, the pale track alone would stand too close to the card behind it: its edge in
+        // the muted text colour keeps the control's outline at 3:1 or more in every mode.
+        border.width: control.checked ? 0 : 1
+        border.color: T.muted
 
         Rectangle {
             width: parent.height - 2

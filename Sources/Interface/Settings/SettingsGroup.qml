@@ -27,7 +27,7 @@ Item {
         color: T.text2
         leftPadding: 4
         rightPadding: 4
-        bottomPadding: extra / 2 + 6
+        bottomPadding: -extra / 2 + 6
         wrapMode: Text.Wrap
     }
     Rectangle {

@@ -61,8 +61,26 @@ Item {
     Item {
         id: slot
         x: row.width - 12 - width
-        width: childrenRect.width
-        height: childrenRect.height
+        // Only the controls shown take room: a hidden one (the note's alternative) would push
+        // the shown one out of line with the rows below.
+        width: {
+            let w = 0;
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i];
+                if (child.visible)
+                    w = Math.max(w, child.x + child.width);
+            }
+            return w;
+        }
+        height: {
+            let h = 0;
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i];
+                if (child.visible)
+                    h = Math.max(h, child.y + child.height);
+            }
+            return h;
+        }
         anchors.verticalCenter: parent.verticalCenter
     }
     NotAvailable {

@@ -130,8 +130,8 @@ Rectangle {
         contentHeight: paneArea.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
-            policy: area.contentHeight > area.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        ScrollBar.vertical: AreaScrollBar {
+            name: root.current
         }
 
         Item {

@@ -170,9 +170,30 @@ void SettingsWindow::close() {
 
 bool SettingsWindow::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        if (const auto by = tabStep(*static_cast<QKeyEvent*>(event))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const auto by = tabStep(*key)) {
             event->accept();
             step(*by);
+            return true;
+        }
+        if (key->matches(QKeySequence::Close)) {
+            event->accept();
+            close();
+            return true;
+        }
+        if (key->matches(QKeySequence::Quit)) {
+            event->accept();
+            QCoreApplication::quit();
+            return true;
+        }
+        // Esc is the open menu's first (it closes), then the window's. A recording shortcut never
+        // lets it come this far.
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->ignore();
+            QQuickWindow::event(event);
+            if (!event->isAccepted())
+                close();
+            event->accept();
             return true;
         }
     }

@@ -24,7 +24,7 @@ class Store;
 // selected tab. A tab switch measures the new tab and animates to its height (0.18 s, ease-out),
 // the top edge staying put; between switches the window follows the size the view reports.
 // Ctrl+Tab and Ctrl+Shift+] step to the next tab, Ctrl+Shift+Tab and Ctrl+Shift+[ to the
-// previous one. The content stays pinned to the top and is never laid out shorter than it needs
+// previous one; Ctrl+W and Esc close the window (Esc closes an open menu first), Ctrl+Q quits. The content stays pinned to the top and is never laid out shorter than it needs
 // (while the window shrinks it is clipped at the bottom). The desktop keeps its decorations;
 // every height here is the content's. Main thread only.
 class SettingsWindow : public QQuickWindow {

@@ -84,9 +84,10 @@ Item {
                 required property int index
                 readonly property real span: 1160 / (band.stops.length - 1)
 
-                x: index * span
-                // A hair wider, so no seam shows between segments.
-                width: span + 1
+                // Edge to edge on whole points: an overlap would be drawn twice through the
+                // group's opacity and show as a darker seam.
+                x: Math.round(index * span)
+                width: Math.round((index + 1) * span) - x
                 height: 124
                 gradient: Gradient {
                     orientation: Gradient.Horizontal

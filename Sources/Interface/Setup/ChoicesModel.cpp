@@ -79,7 +79,7 @@ QString ChoicesModel::colorsText() const {
 }
 
 QString ChoicesModel::expandText() {
-    return QStringLiteral("Finds where bit.ly and tinyurl.com links go, to pick the profile for that site.");
+    return QStringLiteral("Finds where bit.ly and t.co links go, to pick the profile for that site.");
 }
 
 bool ChoicesModel::cleanLinks() const {

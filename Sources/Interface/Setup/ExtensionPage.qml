@@ -29,8 +29,8 @@ Column {
             contentHeight: rows.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {
-                policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            ScrollBar.vertical: AreaScrollBar {
+                name: "Extension profiles"
             }
 
             Column {
