@@ -150,9 +150,15 @@ void Store::refresh(double ifOlderThan, Priority qos) {
     });
 }
 
+void Store::World::prepareSearch(const IndexPtr& index) {
+    if (index)
+        QThreadPool::globalInstance()->start([index] { index->prepareSearch(); }, poolPriority(Priority::utility) - 1);
+}
+
 void Store::install(Built built) {
     stamp_ = built.stamp;
     setIndex(built.index);
+    world_->prepareSearch(built.index);
     setOpen(built.open);
     openCheckedAt_ = Clock::now();
     building_ = false;
