@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -161,6 +162,10 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
             [](int connection) { return peerUser(connection) == ::geteuid(); }, std::size_t(maxClients));
     if (!loop_->serve(fd, safari, path))
         Log::error(category, QStringLiteral("can't listen on %1").arg(path));
+    // The first request would otherwise wait on the server's thread for the cleaning rules to
+    // load; an empty link loads them, on the pool.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([] { Store::ClickedLink::of(QString(), std::nullopt); });
 }
 
 void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client) {

@@ -72,8 +72,13 @@ void PrefsWrites::change(const QString& key, Make make) {
     // The batch goes to the worker after the gap, taking every change made meanwhile; a flush
     // before then leaves it nothing to do.
     MainQueue::after(gap, [state = std::weak_ptr<State>(state_)] {
-        if (auto alive = state.lock())
-            QThreadPool::globalInstance()->start([alive] { alive->write(); });
+        const auto alive = state.lock();
+        if (!alive)
+            return;
+        if (QThreadPool* pool = QThreadPool::globalInstance())
+            pool->start([alive] { alive->write(); });
+        else
+            alive->write();
     });
 }
 

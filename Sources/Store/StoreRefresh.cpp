@@ -151,8 +151,10 @@ void Store::refresh(double ifOlderThan, Priority qos) {
 }
 
 void Store::World::prepareSearch(const IndexPtr& index) {
-    if (index)
-        QThreadPool::globalInstance()->start([index] { index->prepareSearch(); }, poolPriority(Priority::utility) - 1);
+    // Without a pool (no application object), the first search does it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (index && pool)
+        pool->start([index] { index->prepareSearch(); }, poolPriority(Priority::utility) - 1);
 }
 
 void Store::install(Built built) {
@@ -257,6 +259,7 @@ void Store::load(const IndexPtr& index) {
     if (!index)
         return;
     setIndex(index);
+    world_->prepareSearch(index);
     setOpen(world_->openProfiles(index->browsers()));
 }
 

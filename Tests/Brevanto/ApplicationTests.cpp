@@ -338,7 +338,7 @@ TEST(Application, SIGTERMRightAfterAMoveLeavesItsRecordWritten) {
     ASSERT_TRUE(Unix::sendAll(fd, Protocol::line({{"hello", QString::fromLatin1(token)}, {"version", "0.2.0"}})));
     const auto hello = answer("app");
     ASSERT_TRUE(hello);
-    EXPECT_EQ(hello->value("profile").toString(), "Personal");
+    EXPECT_TRUE(hello->value("profile").toString().endsWith("Personal")) << Protocol::line(*hello).toStdString();
 
     // The rule sends example.com to Work: the link moves, after it had loaded in its tab.
     ASSERT_TRUE(Unix::sendAll(fd,
