@@ -81,7 +81,7 @@ void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoo
         const QJsonValue route = arrival.message.value(QLatin1String("route"));
         const QJsonValue from = arrival.message.value(QLatin1String("from"));
         std::optional<Store::ClickedLink> clicked;
-        if (route.isString())
+        if (route.isString() && (client->safari() || client->inProfile.load()))
             clicked = Store::ClickedLink::of(route.toString(),
                                              from.isString() ? std::optional(from.toString()) : std::nullopt);
         taken.push_back({std::move(arrival), std::move(clicked)});
@@ -192,6 +192,7 @@ void ExtensionBridge::hello(const Protocol::Hello& hello, const ClientPtr& clien
     client->token = hello.token;
     client->firefox = hello.firefox;
     client->profileKey.reset();
+    client->inProfile = false;
     store_->extensionProfile(
         hello.token, hello.firefox,
         [bridge = weak_from_this(), client, version = hello.version](const ProfilePtr& profile) {
@@ -201,6 +202,7 @@ void ExtensionBridge::hello(const Protocol::Hello& hello, const ClientPtr& clien
             if (alive->onHello)
                 alive->onHello(profile);
             client->profileKey = profile ? std::optional(profile->key()) : std::nullopt;
+            client->inProfile = profile != nullptr;
             const QString label = profile ? profile->label() : QStringLiteral("an unknown profile");
             Log::info(category, QStringLiteral("extension %1 in %2").arg(version.value_or(QStringLiteral("?")), label));
             alive->store_->extensionVersion(profile, version, BrowserExtension::minimumVersion);
@@ -250,8 +252,10 @@ void ExtensionBridge::withProfileKey(const ClientPtr& client,
     store_->extensionProfile(token, client->firefox,
                              [client, token, work = std::move(work)](const ProfilePtr& profile) {
                                  // A newer hello meanwhile has a lookup of its own; this one must not overwrite it.
-                                 if (client->token == token)
+                                 if (client->token == token) {
                                      client->profileKey = profile ? std::optional(profile->key()) : std::nullopt;
+                                     client->inProfile = profile != nullptr;
+                                 }
                                  work(profile ? std::optional(profile->key()) : std::nullopt);
                              });
 }
