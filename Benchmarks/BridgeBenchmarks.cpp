@@ -5,6 +5,7 @@
 #include "Bridge/Unix.h"
 #include "BridgeServer/ExtensionBridge.h"
 #include "BrowserData/SimulationSwitch.h"
+#include "Links/CleanRules.h"
 #include "Platform/Files.h"
 #include "Platform/Log.h"
 #include "Platform/MainQueue.h"
@@ -43,13 +44,17 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The store's world whose opener reports success at once, and whose lists stay as they are.
+// The store's world whose opener reports success at once, and whose lists are never downloaded:
+// the cleaning rules are loaded from the built-in copy, as a refresh loads them in the program.
 struct QuietWorld : Store::World {
     void open(const ProfilePtr&, const std::optional<QString>&, bool, Opener::Completion completion) override {
         completion(Opener::Opened{});
     }
     bool switchToTab(const Profile&, const QString&) override { return false; }
-    void refreshLists(bool, bool) override {}
+    void refreshLists(bool cleanRules, bool) override {
+        if (cleanRules)
+            CleanRules::current();
+    }
 };
 
 IndexPtr firstIndex(Store& store) {
@@ -320,6 +325,7 @@ void BridgeUnderLoad(benchmark::State& state) {
     prefs->setExpandShortLinks(false);
     prefs->setBrowserLinks(true);
     prefs->setBrowserLinkNotices(false);
+    prefs->writeInBatches();   // as the application writes them
     const auto store = Store::make(prefs, std::make_shared<QuietWorld>());
     const IndexPtr index = firstIndex(*store);
     if (!index) {

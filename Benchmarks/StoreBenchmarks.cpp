@@ -197,6 +197,7 @@ void BrowserLinkVerdict(benchmark::State& state) {
     const auto prefs = cleaningPrefs();
     prefs->setBrowserLinks(true);
     prefs->setBrowserLinkNotices(true);
+    prefs->writeInBatches();   // as the application writes them
     const auto store = Store::make(prefs, std::make_shared<QuietWorld>());
     const IndexPtr index = firstIndex(*store);
     if (!index) {

@@ -47,12 +47,22 @@ bool isEscapeAt(QStringView text, qsizetype i) {
 // Keeps what the component allows, escapes and all; anything else (a space, a non-ASCII
 // letter, a stray "%") is percent-encoded as UTF-8, as a browser's address bar would.
 QString encodeLeniently(QStringView text, Part part) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const auto kept = [&](qsizetype i) {
         const char16_t c = text[i].unicode();
-        if (c == u'%' ? isEscapeAt(text, i) : (c < 0x80 && allowedIn(part, c))) {
-            out.append(QChar(c));
+        return c == u'%' ? isEscapeAt(text, i) : (c < 0x80 && allowedIn(part, c));
+    };
+    qsizetype first = 0;
+    while (first < text.size() && kept(first))
+        ++first;
+    // Nearly every link needs no escape here: one copy, not a character at a time.
+    if (first == text.size())
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 16);
+    out.append(text.left(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (kept(i)) {
+            out.append(text[i]);
             continue;
         }
         // A whole code point, surrogate pairs included, becomes its UTF-8 escapes.

@@ -16,6 +16,7 @@
 #include "Shell/HandOffServer.h"
 #include "Shell/MenuAccessibility.h"
 #include "Shell/RunningCopy.h"
+#include "Store/Prefs.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -132,6 +133,8 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     options.startUpdates = [] { Updater::shared().start(); };
     handUpdatesToSettings();
     AppDelegate delegate(std::move(options));
+    // A verdict or an open never waits for the preferences file; the quit writes what waits.
+    delegate.prefs().writeInBatches();
     delegate.applicationDidFinishLaunching();
 
     std::unique_ptr<HandOffServer> server;

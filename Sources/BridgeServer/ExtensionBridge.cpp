@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,11 +56,18 @@ RouteRequests::Send sender(const ExtensionBridge::ClientPtr& client) {
     return [client](const QJsonObject& message) { client->send(message); };
 }
 
+// A message on its way to the main thread, with the work done for it on the server's thread.
+struct Taken {
+    SocketLoop::Arrival arrival;
+    std::optional<Store::ClickedLink> clicked;   // a route request's link, cleaned and checked
+};
+
 // What the server's thread read goes to the main thread in one piece per turn. A connection that
 // has too much waiting there already gets its messages answered at once instead, as an absent
-// application would answer them.
+// application would answer them. A route request's link is cleaned and checked here, where it
+// holds up no one: the main thread only decides.
 void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoop::Arrival> arrivals) {
-    std::vector<SocketLoop::Arrival> taken;
+    std::vector<Taken> taken;
     taken.reserve(arrivals.size());
     for (SocketLoop::Arrival& arrival : arrivals) {
         const auto& client = arrival.client;
@@ -70,16 +78,22 @@ void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoo
             continue;
         }
         ++client->queued;
-        taken.push_back(std::move(arrival));
+        const QJsonValue route = arrival.message.value(QLatin1String("route"));
+        const QJsonValue from = arrival.message.value(QLatin1String("from"));
+        std::optional<Store::ClickedLink> clicked;
+        if (route.isString() && (client->safari() || client->inProfile.load()))
+            clicked = Store::ClickedLink::of(route.toString(),
+                                             from.isString() ? std::optional(from.toString()) : std::nullopt);
+        taken.push_back({std::move(arrival), std::move(clicked)});
     }
     if (taken.empty())
         return;
     MainQueue::post([bridge, taken = std::move(taken)] {
         const auto alive = bridge.lock();
-        for (const SocketLoop::Arrival& arrival : taken) {
-            --arrival.client->queued;
+        for (const Taken& each : taken) {
+            --each.arrival.client->queued;
             if (alive)
-                alive->handle(arrival.message, arrival.client, arrival.arrived);
+                alive->handle(each.arrival.message, each.arrival.client, each.arrival.arrived, each.clicked);
         }
     });
 }
@@ -148,16 +162,21 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
             [](int connection) { return peerUser(connection) == ::geteuid(); }, std::size_t(maxClients));
     if (!loop_->serve(fd, safari, path))
         Log::error(category, QStringLiteral("can't listen on %1").arg(path));
+    // The first request would otherwise wait on the server's thread for the cleaning rules to
+    // load; an empty link loads them, on the pool.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([] { Store::ClickedLink::of(QString(), std::nullopt); });
 }
 
 void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client) {
     handle(message, client, Clock::now());
 }
 
-void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client, double arrived) {
+void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client, double arrived,
+                             const std::optional<Store::ClickedLink>& clicked) {
     // A Safari message, a handoff included, names its profile itself; it is known once an index is.
     if (client->safari()) {
-        handleSafari(message, Protocol::safariProfile(message), client, arrived);
+        handleSafari(message, Protocol::safariProfile(message), client, arrived, clicked);
         return;
     }
     const Protocol::Request request = Protocol::request(message, Protocol::Socket::application);
@@ -166,13 +185,14 @@ void ExtensionBridge::handle(const QJsonObject& message, const ClientPtr& client
     else if (const auto* hello = std::get_if<Protocol::Hello>(&request))
         this->hello(*hello, client);
     else if (const auto* route = std::get_if<Protocol::RouteRequest>(&request))
-        this->route(*route, message, client, arrived);
+        this->route(*route, message, client, arrived, clicked);
 }
 
 void ExtensionBridge::hello(const Protocol::Hello& hello, const ClientPtr& client) {
     client->token = hello.token;
     client->firefox = hello.firefox;
     client->profileKey.reset();
+    client->inProfile = false;
     store_->extensionProfile(
         hello.token, hello.firefox,
         [bridge = weak_from_this(), client, version = hello.version](const ProfilePtr& profile) {
@@ -182,6 +202,7 @@ void ExtensionBridge::hello(const Protocol::Hello& hello, const ClientPtr& clien
             if (alive->onHello)
                 alive->onHello(profile);
             client->profileKey = profile ? std::optional(profile->key()) : std::nullopt;
+            client->inProfile = profile != nullptr;
             const QString label = profile ? profile->label() : QStringLiteral("an unknown profile");
             Log::info(category, QStringLiteral("extension %1 in %2").arg(version.value_or(QStringLiteral("?")), label));
             alive->store_->extensionVersion(profile, version, BrowserExtension::minimumVersion);
@@ -191,18 +212,19 @@ void ExtensionBridge::hello(const Protocol::Hello& hello, const ClientPtr& clien
 }
 
 void ExtensionBridge::route(const Protocol::RouteRequest& request, const QJsonObject& message, const ClientPtr& client,
-                            double arrived) {
+                            double arrived, const std::optional<Store::ClickedLink>& clicked) {
     // Counted from the arrival: the extension's wait runs while the request waits for the main
     // thread, for the profile or for the index.
     const double deadline = RouteRequests::deadline(arrived, request.wait);
-    withProfileKey(client,
-                   [bridge = weak_from_this(), client, request, deadline, message](const std::optional<QString>& key) {
-                       if (const auto alive = bridge.lock())
-                           RouteRequests::handleBrowser(
-                               *alive->store_,
-                               {key, request.route, request.from, request.container, deadline, request.id, message},
-                               sender(client));
-                   });
+    withProfileKey(
+        client,
+        [bridge = weak_from_this(), client, request, deadline, message, clicked](const std::optional<QString>& key) {
+            if (const auto alive = bridge.lock())
+                RouteRequests::handleBrowser(
+                    *alive->store_,
+                    {key, request.route, request.from, request.container, deadline, request.id, message, clicked},
+                    sender(client));
+        });
 }
 
 void ExtensionBridge::handoff(const QString& link, const QString& page, const ClientPtr& client) {
@@ -230,27 +252,29 @@ void ExtensionBridge::withProfileKey(const ClientPtr& client,
     store_->extensionProfile(token, client->firefox,
                              [client, token, work = std::move(work)](const ProfilePtr& profile) {
                                  // A newer hello meanwhile has a lookup of its own; this one must not overwrite it.
-                                 if (client->token == token)
+                                 if (client->token == token) {
                                      client->profileKey = profile ? std::optional(profile->key()) : std::nullopt;
+                                     client->inProfile = profile != nullptr;
+                                 }
                                  work(profile ? std::optional(profile->key()) : std::nullopt);
                              });
 }
 
 void ExtensionBridge::handleSafari(const QJsonObject& message, const QString& uuid, const ClientPtr& client,
-                                   double arrived) {
+                                   double arrived, const std::optional<Store::ClickedLink>& clicked) {
     if (store_->index()) {
-        safariHandling(message, uuid, client, arrived);
+        safariHandling(message, uuid, client, arrived, clicked);
         return;
     }
-    store_->waiting.push_back([bridge = weak_from_this(), message, uuid, client, arrived](const IndexPtr&) {
+    store_->waiting.push_back([bridge = weak_from_this(), message, uuid, client, arrived, clicked](const IndexPtr&) {
         if (const auto alive = bridge.lock())
-            alive->safariHandling(message, uuid, client, arrived);
+            alive->safariHandling(message, uuid, client, arrived, clicked);
     });
     store_->refresh(0, Store::Priority::userInitiated);
 }
 
 void ExtensionBridge::safariHandling(const QJsonObject& message, const QString& uuid, const ClientPtr& client,
-                                     double arrived) {
+                                     double arrived, const std::optional<Store::ClickedLink>& clicked) {
     const IndexPtr index = store_->index();
     if (!index)
         return;
@@ -267,7 +291,7 @@ void ExtensionBridge::safariHandling(const QJsonObject& message, const QString& 
         client->send(
             Protocol::helloReply(profile ? std::optional(profile->label()) : std::nullopt, store_->browserLinksOff()));
     } else if (std::holds_alternative<Protocol::RouteRequest>(request)) {
-        RouteRequests::handleSafari(*store_, message, profile, sender(client), arrived);
+        RouteRequests::handleSafari(*store_, message, profile, sender(client), arrived, clicked);
     } else if (const auto* handoff = std::get_if<Protocol::Handoff>(&request)) {
         if (profile)
             store_->learnAppLink(handoff->page, handoff->link, std::nullopt, true, profile);

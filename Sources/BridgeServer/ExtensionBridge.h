@@ -3,6 +3,7 @@
 #include "Bridge/Protocol.h"
 #include "BridgeServer/ExtensionClient.h"
 #include "BrowserData/Profile.h"
+#include "Store/Store.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <sys/types.h>
 
 class SocketLoop;
-class Store;
 
 // The application's end of the extension sockets: it serves the application socket (the
 // browsers' native-messaging hosts) and the Safari socket (the Safari handler). One thread of its
@@ -54,12 +54,15 @@ public:
     void listen(const QString& path, bool safari);
 
     // Dispatches one message of a client that arrived at the time given (seconds since 1970;
-    // now when not given). Main thread.
+    // now when not given); clicked is what was made of a route request's link on its way in.
+    // Main thread.
     void handle(const QJsonObject& message, const ClientPtr& client);
-    void handle(const QJsonObject& message, const ClientPtr& client, double arrived);
+    void handle(const QJsonObject& message, const ClientPtr& client, double arrived,
+                const std::optional<Store::ClickedLink>& clicked = std::nullopt);
     // Dispatches one message of the Safari socket once the store has an index; uuid is the
     // Safari profile the handler named. Main thread.
-    void handleSafari(const QJsonObject& message, const QString& uuid, const ClientPtr& client, double arrived);
+    void handleSafari(const QJsonObject& message, const QString& uuid, const ClientPtr& client, double arrived,
+                      const std::optional<Store::ClickedLink>& clicked = std::nullopt);
 
     // The user a connected peer runs as, none when the system does not say. Tests put another
     // user in its place; an empty function puts the system's answer back.
@@ -71,9 +74,10 @@ private:
     static std::optional<uid_t> peerUser(int fd);
     void hello(const Protocol::Hello& hello, const ClientPtr& client);
     void route(const Protocol::RouteRequest& request, const QJsonObject& message, const ClientPtr& client,
-               double arrived);
+               double arrived, const std::optional<Store::ClickedLink>& clicked);
     void handoff(const QString& link, const QString& page, const ClientPtr& client);
-    void safariHandling(const QJsonObject& message, const QString& uuid, const ClientPtr& client, double arrived);
+    void safariHandling(const QJsonObject& message, const QString& uuid, const ClientPtr& client, double arrived,
+                        const std::optional<Store::ClickedLink>& clicked);
     // The connection's profile: its key when known, else looked up again with the last hello's
     // token; then runs with the key (none when neither gives one).
     void withProfileKey(const ClientPtr& client, std::function<void(const std::optional<QString>& key)> work);

@@ -51,6 +51,9 @@ public:
     std::optional<QString> profileKey;
     // Messages read from this connection and not yet handled on the main thread.
     std::atomic<int> queued = 0;
+    // Whether the connection's profile is known (set on the main thread, read on the server's):
+    // only then is a route request's link prepared on its way in; without one it stays at once.
+    std::atomic<bool> inProfile = false;
 
 private:
     void writeSome();   // lock held

@@ -26,7 +26,7 @@ void ask(Store& store, const Asked& asked) {
         return;
     }
     store.browserLink(asked.link, asked.page, asked.inProfile, asked.container, asked.loaded, asked.deadline,
-                      asked.close, asked.reopen, asked.done);
+                      asked.close, asked.reopen, asked.done, asked.clicked);
 }
 
 // The reply is made when the verdict comes, so that it says why links are not moved as it
@@ -52,11 +52,12 @@ void handleBrowser(Store& store, const BrowserRequest& request, const Send& send
     // The link as the extension sent it, not as cleaned or redirected: the tab loads what it had.
     asked.reopen = [send, route = request.link] { send(Protocol::reopenMessage(route)); };
     asked.done = replying(store, send, request.id);
+    asked.clicked = request.clicked;
     ask(store, asked);
 }
 
-void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send,
-                  double arrived) {
+void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send, double arrived,
+                  const std::optional<Store::ClickedLink>& clicked) {
     const Protocol::Request parsed = Protocol::request(message, Protocol::Socket::safari);
     const auto* request = std::get_if<Protocol::RouteRequest>(&parsed);
     if (!request)
@@ -77,6 +78,7 @@ void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& pr
     asked.close = [] {};
     asked.reopen = [] {};
     asked.done = replying(store, send, request->id);
+    asked.clicked = clicked;
     ask(store, asked);
 }
 

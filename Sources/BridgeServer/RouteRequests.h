@@ -23,13 +23,14 @@ using Send = std::function<void(const QJsonObject& message)>;
 
 // A route request of a browser client, as the socket server read it.
 struct BrowserRequest {
-    std::optional<QString> profileKey;   // the profile the connection's hello led to
-    QString link;                        // "route", as received
-    std::optional<QString> page;         // "from"
-    std::optional<qint64> container;     // Firefox's container number
-    double deadline = 0;                 // seconds since 1970
-    QJsonValue id;                       // echoed unchanged
-    QJsonObject message;                 // the whole request
+    std::optional<QString> profileKey;           // the profile the connection's hello led to
+    QString link;                                // "route", as received
+    std::optional<QString> page;                 // "from"
+    std::optional<qint64> container;             // Firefox's container number
+    double deadline = 0;                         // seconds since 1970
+    QJsonValue id;                               // echoed unchanged
+    QJsonObject message;                         // the whole request
+    std::optional<Store::ClickedLink> clicked;   // made of the link on its way in, off the main thread
 };
 
 // Asks the store for the verdict and answers the client; the reply goes out however late the
@@ -40,8 +41,8 @@ void handleBrowser(Store& store, const BrowserRequest& request, const Send& send
 // The same for a route request of the Safari socket, once the store has an index: profile is the
 // Safari profile its "safari" identifier named (null for none). The wait counts from the arrival
 // (seconds since 1970).
-void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send,
-                  double arrived);
+void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& profile, const Send& send, double arrived,
+                  const std::optional<Store::ClickedLink>& clicked = std::nullopt);
 
 // Sends the route reply for a verdict, with why links are not moved at present as it stands now.
 void reply(const Store& store, const Send& send, const QJsonValue& id, const Store::BrowserLinkResult& result);
@@ -56,6 +57,7 @@ bool loaded(const QJsonObject& message);
 // What the route handling asks of the store: the link and what Store::browserLink is told about it.
 struct Asked : Store::BrowserClick {
     QString link;
+    std::optional<Store::ClickedLink> clicked;   // made of it on its way in, when it was
 };
 // Tests take the question in place of the store's verdict; an empty function puts it back.
 using Verdict = std::function<void(Store& store, const Asked& asked)>;

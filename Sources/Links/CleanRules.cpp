@@ -22,9 +22,13 @@ extern const std::size_t embeddedCleanRulesSize;
 namespace CleanRules {
 namespace {
 
+QString wholeName(const QString& rule) {
+    return QStringLiteral("^(?:") + rule + QStringLiteral(")$");
+}
+
 // A member that is not an array of strings counts as an empty list; an expression that does
 // not compile is dropped by itself.
-QList<Regex> expressions(const QJsonValue& member, bool wholeName = false) {
+QList<Regex> expressions(const QJsonValue& member, bool whole = false) {
     QList<Regex> list;
     if (!member.isArray())
         return list;
@@ -34,8 +38,7 @@ QList<Regex> expressions(const QJsonValue& member, bool wholeName = false) {
             return {};
     }
     for (const QJsonValue& item : array) {
-        const QString text =
-            wholeName ? QStringLiteral("^(?:") + item.toString() + QStringLiteral(")$") : item.toString();
+        const QString text = whole ? wholeName(item.toString()) : item.toString();
         if (auto compiled = Regex::compile(text, true))
             list.append(std::move(*compiled));
     }
@@ -85,7 +88,23 @@ bool isComplete(const QJsonValue& value) {
     return value.isDouble() && value.toDouble() == 1;
 }
 
-std::optional<Provider> build(const QJsonObject& object) {
+// The parameter rules split into the names they spell out, found in a set, and the others,
+// matched as expressions.
+void prepareParams(Provider& provider) {
+    const qsizetype wrapping = wholeName(QString()).size();
+    for (const Regex& param : std::as_const(provider.params)) {
+        const QString rule = param.pattern().mid(4, param.pattern().size() - wrapping);
+        if (const auto names = RuleLiterals::spelledOut(rule)) {
+            provider.paramNames.insert(names->begin(), names->end());
+        } else {
+            provider.otherParams.append(param);
+            // Names are short: two letters already tell most of them apart.
+            provider.otherParamNeeds.push_back(RuleLiterals::required(rule, 2));
+        }
+    }
+}
+
+std::optional<Provider> build(const QJsonObject& object, LiteralScan& scan) {
     if (isComplete(object.value(QLatin1String("completeProvider"))))
         return std::nullopt;
     const QJsonValue pattern = object.value(QLatin1String("urlPattern"));
@@ -94,15 +113,19 @@ std::optional<Provider> build(const QJsonObject& object) {
     auto compiled = Regex::compile(pattern.toString(), true);
     if (!compiled)
         return std::nullopt;
-    Provider provider{std::move(*compiled),
-                      expressions(object.value(QLatin1String("exceptions"))),
-                      expressions(object.value(QLatin1String("redirections"))),
-                      expressions(object.value(QLatin1String("rawRules"))),
-                      expressions(object.value(QLatin1String("rules")), true),
-                      std::nullopt,
-                      std::nullopt};
+    Provider provider(std::move(*compiled));
+    provider.exceptions = expressions(object.value(QLatin1String("exceptions")));
+    provider.redirections = expressions(object.value(QLatin1String("redirections")));
+    provider.raw = expressions(object.value(QLatin1String("rawRules")));
+    provider.params = expressions(object.value(QLatin1String("rules")), true);
     provider.anyException = joined(provider.exceptions);
     provider.anyParam = joined(provider.params);
+
+    provider.matchesAll = provider.pattern.pattern() == QLatin1String(".*");
+    provider.patternNeeds = scan.add(RuleLiterals::required(provider.pattern.pattern()));
+    for (const Regex& exception : std::as_const(provider.exceptions))
+        provider.exceptionNeeds.push_back(scan.add(RuleLiterals::required(exception.pattern())));
+    prepareParams(provider);
     return provider;
 }
 
@@ -156,10 +179,17 @@ std::optional<QList<Provider>> parse(const QByteArray& bytes) {
         return a.position != b.position ? a.position < b.position : a.name < b.name;
     });
 
+    const auto scan = std::make_shared<LiteralScan>();
     QList<Provider> list;
     for (const Placed& placed : order) {
-        if (auto provider = build(providers.value(placed.name).toObject()))
+        if (auto provider = build(providers.value(placed.name).toObject(), *scan))
             list.append(std::move(*provider));
+    }
+    for (qsizetype position = 0; position < list.size(); ++position) {
+        Provider& provider = list[position];
+        scan->addProvider(int(position), provider.patternNeeds);
+        provider.position = int(position);
+        provider.scan = scan;
     }
     return list;
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "Base/Regex.h"
+#include "Links/RuleLiterals.h"
 
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 // One provider of the link-cleaning rule list, compiled (every expression case-insensitive).
 struct Provider {
+    explicit Provider(Regex links) : pattern(std::move(links)) {}
+
     Regex pattern;               // the links it applies to
     QList<Regex> exceptions;     // links it leaves alone
     QList<Regex> redirections;   // first capture group: a wrapped target link
@@ -18,6 +25,19 @@ struct Provider {
     // safely: the same answer to "does any match" in one search.
     std::optional<Regex> anyException;
     std::optional<Regex> anyParam;
+
+    // Prepared with the list, so that a link meets only the expressions that may concern it.
+    // The literals are numbered in the list's own scan, which every provider of it shares; a
+    // provider without one is tried on every link.
+    std::shared_ptr<const LiteralScan> scan;
+    int position = -1;                                // its place among the providers of scan
+    LiteralScan::Needs patternNeeds;                  // what a link needs for the pattern to match it
+    bool matchesAll = false;                          // the pattern is ".*", which matches every text
+    std::vector<LiteralScan::Needs> exceptionNeeds;   // the same for each exception
+    std::unordered_set<std::string> paramNames;       // the lower-case ASCII names params spell out
+    QList<Regex> otherParams;                         // the params that spell out no names
+    // For each of otherParams, what a lower-case ASCII name needs for it to match.
+    std::vector<RuleLiterals::Required> otherParamNeeds;
 };
 
 namespace CleanRules {

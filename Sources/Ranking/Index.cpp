@@ -425,15 +425,18 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
             tables[slot] = {};
         });
     }
-    for (const auto& [profile, each] : facts_)
+    for (const auto& [profile, each] : facts_) {
         hostOrigins_.emplace(profile, QHash<QString, HostOrigins>());
+        usageEntries_.emplace(profile, UsageEntries());
+    }
     for (auto& [profile, each] : facts_) {
         QHash<QString, HostOrigins>& into = hostOrigins_.at(profile);
-        group.run([&each, &into] {
+        UsageEntries& usage = usageEntries_.at(profile);
+        group.run([this, &each, &into, &usage] {
             each = rankingFacts(*each);
             into = hostOrigins(*each);
+            usage = usageEntries(*each);
         });
     }
     group.wait();
-    prepareSearch();
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +43,10 @@ public:
 
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
+
+    // Prepares the site search (each site's label and host names, the typed entries), which the
+    // first search does otherwise. From any thread, as often as wanted: the work is done once.
+    void prepareSearch() const;
 
     const std::vector<BrowserPtr>& browsers() const { return browsers_; }
     const std::vector<ProfilePtr>& profiles() const { return profiles_; }
@@ -193,7 +198,7 @@ private:
         qsizetype length = 0;
         QString host;
     };
-    void prepareSearch();
+    void buildSearch() const;
 
     std::vector<BrowserPtr> browsers_;
     std::vector<ProfilePtr> profiles_;
@@ -217,8 +222,25 @@ private:
     QHash<QString, QSet<QString>> hostsOf_;
     QHash<QString, QSet<QString>> titleNames_;
     PerProfile<QHash<QString, HostOrigins>> hostOrigins_;
-    std::vector<SearchSite> searchSites_;
-    std::vector<SearchTyped> searchTyped_;
+    // What usageScore adds up, each entry's host worked out once by the build rather than at
+    // every ranking, in the order of the facts: engagement and media plays by their key's host,
+    // typed hits (searches left out) by the host they land on.
+    struct HostAmount {
+        QString host;
+        double amount = 0;
+    };
+    struct UsageEntries {
+        std::vector<HostAmount> engagement;
+        std::vector<HostAmount> media;
+        std::vector<HostAmount> typed;
+    };
+    UsageEntries usageEntries(const Facts& facts) const;
+    PerProfile<UsageEntries> usageEntries_;
+    // Made by the first search (or prepareSearch), not by the build: a refresh pays nothing
+    // for a search nobody makes.
+    mutable std::once_flag searchPrepared_;
+    mutable std::vector<SearchSite> searchSites_;
+    mutable std::vector<SearchTyped> searchTyped_;
     bool ownsBrowsers_ = false;
 };
 

@@ -35,7 +35,11 @@ QStringList sortedPlain(QStringList list) {
 
 }
 
-void Index::prepareSearch() {
+void Index::prepareSearch() const {
+    std::call_once(searchPrepared_, [this] { buildSearch(); });
+}
+
+void Index::buildSearch() const {
     for (const ProfilePtr& profile : profiles_) {
         for (const Typed& entry : facts_.at(profile)->typed) {
             const auto host = hostOf(entry.url);
@@ -68,6 +72,7 @@ QHash<QString, Index::Match> Index::matches(const QString& query) const {
     const QString q = norm(query);
     if (q.isEmpty())
         return {};
+    prepareSearch();
     const qsizetype qLength = Text::graphemeCount(q);
     QHash<QString, Match> working;
     const auto record = [&](const QSet<QString>& hosts, double strength, const QString& how) {

@@ -49,8 +49,26 @@ QString Index::landingHost(const QString& host) const {
     return moved ? best : host;
 }
 
+Index::UsageEntries Index::usageEntries(const Facts& facts) const {
+    UsageEntries entries;
+    for (auto it = facts.engagement.begin(); it != facts.engagement.end(); ++it) {
+        if (const auto host = keyHost(it.key()))
+            entries.engagement.push_back({*host, it.value()});
+    }
+    for (auto it = facts.media.begin(); it != facts.media.end(); ++it) {
+        if (const auto host = keyHost(it.key()))
+            entries.media.push_back({*host, double(it.value())});
+    }
+    for (const Typed& entry : facts.typed) {
+        // Typing that only led to a search for the typed text says nothing about the site.
+        if (!isSearch(entry.url, entry.text))
+            entries.typed.push_back({landingHost(hostOf(entry.url).value_or(QString())), double(entry.hits)});
+    }
+    return entries;
+}
+
 Index::UsageScore Index::usageScore(const ProfilePtr& profile, const QSet<QString>& hosts) const {
-    const Facts& facts = *facts_.at(profile);
+    const UsageEntries& entries = usageEntries_.at(profile);
     const auto& weights = visits_.at(profile);
     const auto& counts = ever_.at(profile);
     double recent = 0;
@@ -59,23 +77,17 @@ Index::UsageScore Index::usageScore(const ProfilePtr& profile, const QSet<QStrin
         recent += weights.value(host);
         ever += double(counts.value(host));
     }
-    double activity = 0;
-    for (auto it = facts.engagement.begin(); it != facts.engagement.end(); ++it) {
-        if (const auto host = keyHost(it.key()); host && hosts.contains(*host))
-            activity += it.value();
-    }
-    double media = 0;
-    for (auto it = facts.media.begin(); it != facts.media.end(); ++it) {
-        if (const auto host = keyHost(it.key()); host && hosts.contains(*host))
-            media += double(it.value());
-    }
-    double typed = 0;
-    for (const Typed& entry : facts.typed) {
-        const QString host = landingHost(hostOf(entry.url).value_or(QString()));
-        // Typing that only led to a search for the typed text says nothing about the site.
-        if (hosts.contains(host) && !isSearch(entry.url, entry.text))
-            typed += double(entry.hits);
-    }
+    const auto sum = [&hosts](const std::vector<HostAmount>& amounts) {
+        double total = 0;
+        for (const HostAmount& each : amounts) {
+            if (hosts.contains(each.host))
+                total += each.amount;
+        }
+        return total;
+    };
+    const double activity = sum(entries.engagement);
+    const double media = sum(entries.media);
+    const double typed = sum(entries.typed);
 
     UsageScore result;
     result.score = recent + activity / 10 + std::log(1 + typed) + std::log(1 + media) + 0.1 * std::log(1 + ever);

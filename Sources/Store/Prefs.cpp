@@ -8,6 +8,9 @@
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Store/PrefsKeys.h"
+#include "Store/PrefsWrites.h"
+
+#include <QCoreApplication>
 
 #include <QThread>
 #include <QThreadPool>
@@ -231,12 +234,31 @@ Prefs::Prefs(std::shared_ptr<UserDefaults> defaults, QObject* parent)
 
 Prefs::~Prefs() {
     disconnect(displayOptions_);
+    flushWrites();
+}
+
+void Prefs::writeInBatches() {
+    if (batches_)
+        return;
+    batches_ = std::make_unique<PrefsWrites>(d_);
+    // The quit, SIGTERM's included, ends the main loop: what waits is written before it returns.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &Prefs::flushWrites);
+}
+
+void Prefs::flushWrites() {
+    if (batches_)
+        batches_->flush();
 }
 
 bool Prefs::writeKey(const QString& key, const std::optional<QVariant>& value) {
     // Values made from defaults that stood in for an unread file would replace the stored lists.
     if (unread_)
         return false;
+    if (batches_) {
+        batches_->change(key, value);
+        return true;
+    }
     return value ? d_->set(key, *value) : d_->remove(key);
 }
 
@@ -433,10 +455,15 @@ bool Prefs::setShortcut(HotKeys::Kind kind, const HotKeys::Shortcut& value) {
     emit(this->*slot.modsChanged)(value.mods);
     this->*slot.label = value.label;
     emit(this->*slot.labelChanged)(value.label);
-    // As writeKey: nothing goes over a file that could not be read.
-    if (!unread_)
+    // As writeKey: nothing goes over a file that could not be read; a batch holds all three.
+    if (batches_) {
+        writeKey(slot.codeKey, qint64(value.code));
+        writeKey(slot.modsKey, qint64(value.mods));
+        writeKey(slot.labelKey, value.label);
+    } else if (!unread_) {
         d_->set(QVariantMap{
             {slot.codeKey, qint64(value.code)}, {slot.modsKey, qint64(value.mods)}, {slot.labelKey, value.label}});
+    }
     return true;
 }
 
@@ -497,12 +524,19 @@ void Prefs::setTakenBack(const QList<TakenBack>& value) {
         return;
     takenBack_ = value;
     // A record whose time is not finite cannot be written as JSON, and would lose the list.
-    QList<TakenBack> writable;
-    for (const TakenBack& record : value) {
-        if (std::isfinite(record.time))
-            writable.append(record);
-    }
-    writeKey(PrefsKeys::takenBack, TakenBack::encodeList(writable));
+    const auto encoded = [value]() -> std::optional<QVariant> {
+        QList<TakenBack> writable;
+        for (const TakenBack& record : value) {
+            if (std::isfinite(record.time))
+                writable.append(record);
+        }
+        return TakenBack::encodeList(writable);
+    };
+    // A move answers before this; in batches, the list is encoded where it is written too.
+    if (batches_ && !unread_)
+        batches_->change(PrefsKeys::takenBack, encoded);
+    else
+        writeKey(PrefsKeys::takenBack, encoded());
 }
 
 void Prefs::setBrowserVersions(const TextMap& value) {
@@ -515,6 +549,7 @@ void Prefs::setBrowserVersions(const TextMap& value) {
 void Prefs::tookBack(const QString& link, const Profile& profile) {
     const double now = Clock::now();
     QList<TakenBack> kept;
+    kept.reserve(takenBack_.size() + 1);
     for (const TakenBack& record : takenBack_) {
         if (now - record.time < TakenBack::keepFor)
             kept.append(record);

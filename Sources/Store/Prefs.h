@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class PrefsWrites;
 class UserDefaults;
 
 using TextMap = QMap<QString, QString>;
@@ -62,6 +63,14 @@ public:
     ~Prefs() override;
 
     UserDefaults& d() const { return *d_; }
+
+    // From now on the members' keys are written in batches on a worker, at most a few times a
+    // second (PrefsWrites), instead of as each is set; the application asks for it, so that no
+    // answer waits for the disk. What waits is written when the application quits (SIGTERM
+    // included), by flushWrites, and when this object goes. Reading the defaults themselves may
+    // meanwhile give older values than the members hold.
+    void writeInBatches();
+    void flushWrites();
 
     const TextMap& rules() const { return rules_; }   // site → profile key
     void setRules(const TextMap& value);
@@ -287,6 +296,7 @@ private:
     void showColors();
 
     std::shared_ptr<UserDefaults> d_;
+    std::unique_ptr<PrefsWrites> batches_;   // none: each key written as it is set
     // The file could not be read when this object was made: its values are defaults, and
     // writing them would put them over what is stored, so nothing is written.
     bool unread_ = false;

@@ -104,6 +104,20 @@ public:
         std::function<void(const BrowserLinkResult&)> done;
     };
 
+    // What a verdict works out from the clicked link and its page alone, with no state of the
+    // store, so that it can be made on the link's way in, off the main thread.
+    struct ClickedLink {
+        QString received;               // as the extension sent it
+        std::optional<QString> page;    // the page it was on
+        QString cleaned;                // as cleanLink gives it
+        bool receivedMovable = false;   // an http or https link with a host
+        bool cleanedMovable = false;
+        bool samePageSite = false;   // with a page: the cleaned link is on its site
+        bool signIn = false;         // the cleaned link starts or carries a sign-in
+        // Any thread.
+        static ClickedLink of(const QString& link, const std::optional<QString>& page);
+    };
+
     struct LastOpened {
         Choice choice;
         double at = 0;
@@ -153,6 +167,9 @@ public:
         virtual std::vector<BrowserPtr> discover();
         virtual Stamp stamps(const std::vector<BrowserPtr>& browsers);
         virtual IndexPtr build(const std::vector<BrowserPtr>& browsers, bool pages, const QList<TakenBack>& takenBack);
+        // Prepares an installed index's site search off the main thread, ahead of the first
+        // search (which would otherwise do it), behind the pool's other work.
+        virtual void prepareSearch(const IndexPtr& index);
         virtual OpenMap openProfiles(const std::vector<BrowserPtr>& browsers);
         virtual BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers,
                                            const QHash<QString, QString>& seen);
@@ -369,10 +386,12 @@ public:
     // the redirect check is ready. deadline is in seconds since 1970 (Clock::now()); a move
     // decided later becomes a stay. close asks the extension to close the link's tab; reopen to
     // load the link again where it was followed. Only a link not loaded yet (loaded false) that
-    // stays on the page's site is fetched, to see where its redirects lead.
+    // stays on the page's site is fetched, to see where its redirects lead. clicked is what
+    // ClickedLink::of made of the same link and page already, when it was.
     void browserLink(const QString& link, const std::optional<QString>& page, const std::optional<QString>& inProfile,
                      std::optional<qint64> container, bool loaded, double deadline, std::function<void()> close,
-                     std::function<void()> reopen, std::function<void(const BrowserLinkResult&)> done);
+                     std::function<void()> reopen, std::function<void(const BrowserLinkResult&)> done,
+                     const std::optional<ClickedLink>& clicked = std::nullopt);
     // Why links clicked in browsers are not moved at present; none while they are.
     std::optional<QString> browserLinksOff() const;
     // The reason a link clicked in a browser stays when its verdict came past the deadline.

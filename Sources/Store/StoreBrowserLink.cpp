@@ -60,7 +60,8 @@ struct Store::BrowserVerdict {
 
     static void stay(const Click& click, const QString& why) { click.done(BrowserLinkResult::stayed(why)); }
 
-    static void start(Store& store, const QString& link, const ClickPtr& click) {
+    static void start(Store& store, const QString& link, const ClickPtr& click,
+                      const std::optional<ClickedLink>& prepared = std::nullopt) {
         const Prefs& prefs = *store.prefs_;
         if (!prefs.browserLinks())
             return stay(*click, turnedOff);
@@ -69,13 +70,16 @@ struct Store::BrowserVerdict {
         if (!click->inProfile)
             return stay(*click, notFound);
 
-        Forms forms{link, cleanLink(link, cleanLimit), link};
+        const ClickedLink clicked = prepared && prepared->received == link && prepared->page == click->page
+            ? *prepared
+            : ClickedLink::of(link, click->page);
+        Forms forms{link, clicked.cleaned, link};
         if (prefs.cleanLinks())
             forms.toOpen = forms.cleaned;
-        if (!movable(forms.received) || !movable(forms.toOpen))
+        if (!clicked.receivedMovable || !(prefs.cleanLinks() ? clicked.cleanedMovable : clicked.receivedMovable))
             return stay(*click, notWeb);
 
-        if (click->page && siteOfLink(*click->page) == siteOfLink(forms.cleaned)) {
+        if (clicked.samePageSite) {
             // A loaded link is the browser's committed address, its redirects followed already:
             // it lands there, and fetching it again would repeat what the click did (a one-time
             // link spent, an action taken twice).
@@ -84,7 +88,7 @@ struct Store::BrowserVerdict {
             return checkRedirect(store, forms.cleaned, click);
         }
 
-        if (isAppSignInLink(forms.cleaned) || looksLikeSignInLink(forms.cleaned))
+        if (clicked.signIn)
             return stay(*click, signIn);
 
         // The deadline is not moved: a verdict decided after it no longer moves the link.
@@ -204,6 +208,18 @@ struct Store::BrowserVerdict {
     }
 };
 
+Store::ClickedLink Store::ClickedLink::of(const QString& link, const std::optional<QString>& page) {
+    ClickedLink clicked;
+    clicked.received = link;
+    clicked.page = page;
+    clicked.cleaned = cleanLink(link, cleanLimit);
+    clicked.receivedMovable = movable(link);
+    clicked.cleanedMovable = movable(clicked.cleaned);
+    clicked.samePageSite = page && siteOfLink(*page) == siteOfLink(clicked.cleaned);
+    clicked.signIn = isAppSignInLink(clicked.cleaned) || looksLikeSignInLink(clicked.cleaned);
+    return clicked;
+}
+
 std::optional<QString> Store::World::resolveRedirect(const QString& link, double timeout, const SiteOfLink& site) {
     return ::resolveRedirect(link, timeout, site);
 }
@@ -211,7 +227,7 @@ std::optional<QString> Store::World::resolveRedirect(const QString& link, double
 void Store::browserLink(const QString& link, const std::optional<QString>& page,
                         const std::optional<QString>& inProfile, std::optional<qint64> container, bool loaded,
                         double deadline, std::function<void()> close, std::function<void()> reopen,
-                        std::function<void(const BrowserLinkResult&)> done) {
+                        std::function<void(const BrowserLinkResult&)> done, const std::optional<ClickedLink>& clicked) {
     auto click = std::make_shared<BrowserVerdict::Click>();
     click->page = page;
     click->inProfile = inProfile;
@@ -221,7 +237,7 @@ void Store::browserLink(const QString& link, const std::optional<QString>& page,
     click->close = std::move(close);
     click->reopen = std::move(reopen);
     click->done = std::move(done);
-    BrowserVerdict::start(*this, link, click);
+    BrowserVerdict::start(*this, link, click, clicked);
 }
 
 QString Store::tookTooLong() {

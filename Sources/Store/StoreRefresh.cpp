@@ -150,9 +150,17 @@ void Store::refresh(double ifOlderThan, Priority qos) {
     });
 }
 
+void Store::World::prepareSearch(const IndexPtr& index) {
+    // Without a pool (no application object), the first search does it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (index && pool)
+        pool->start([index] { index->prepareSearch(); }, poolPriority(Priority::utility) - 1);
+}
+
 void Store::install(Built built) {
     stamp_ = built.stamp;
     setIndex(built.index);
+    world_->prepareSearch(built.index);
     setOpen(built.open);
     openCheckedAt_ = Clock::now();
     building_ = false;
@@ -251,6 +259,7 @@ void Store::load(const IndexPtr& index) {
     if (!index)
         return;
     setIndex(index);
+    world_->prepareSearch(index);
     setOpen(world_->openProfiles(index->browsers()));
 }
 

@@ -1,5 +1,9 @@
+#include "Bridge/BrowserExtension.h"
+#include "Bridge/Protocol.h"
+#include "Bridge/Unix.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
+#include "Ranking/TakenBack.h"
 #include "Shell/RunningCopy.h"
 #include "Store/PrefsKeys.h"
 #include "Support/ChromiumFixtures.h"
@@ -18,7 +22,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,4 +295,69 @@ TEST(Application, CraftedPropertyListsNeitherStopTheStartNorAreLost) {
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
         EXPECT_TRUE(aside.readAll() == c.bytes);
     }
+}
+
+// A move of a link that had loaded records it as taken back from the profile it left; the
+// preferences are written in batches, and SIGTERM straight after the answer still finds it on
+// disk once the application has ended.
+TEST(Application, SIGTERMRightAfterAMoveLeavesItsRecordWritten) {
+    UserWorld world;
+    const QString socketPath = world.home.path() + "/run/extension.sock";
+    world.variables["BV_SOCKET"] = socketPath;
+    // The extension's hello token, as its storage in the Personal profile holds it.
+    const QByteArray token = "sigterm-0123456789abcdefXYZ";
+    world.home.write(".config/chromium/Default/Local Extension Settings/" + BrowserExtension::ids().front()
+                         + "/000003.log",
+                     "\x01leveldb " + token);
+
+    const auto application = world.launch();
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(socketPath); }));
+    const int fd = Unix::connectToServer(socketPath);
+    ASSERT_GE(fd, 0);
+    Unix::LineSplitter lines;
+    const auto answer = [&](const char* member) -> std::optional<QJsonObject> {
+        QElapsedTimer waited;
+        waited.start();
+        char buffer[4096];
+        while (waited.elapsed() < graceMs) {
+            while (const auto line = lines.takeLine()) {
+                const auto message = Protocol::message(*line);
+                if (message && message->contains(QLatin1String(member)))
+                    return message;
+            }
+            pollfd wanted{fd, POLLIN, 0};
+            if (::poll(&wanted, 1, 100) <= 0)
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return std::nullopt;
+            lines.add(QByteArrayView(buffer, got));
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(Unix::sendAll(fd, Protocol::line({{"hello", QString::fromLatin1(token)}, {"version", "0.2.0"}})));
+    const auto hello = answer("app");
+    ASSERT_TRUE(hello);
+    EXPECT_TRUE(hello->value("profile").toString().endsWith("Personal")) << Protocol::line(*hello).toStdString();
+
+    // The rule sends example.com to Work: the link moves, after it had loaded in its tab.
+    ASSERT_TRUE(Unix::sendAll(fd,
+                              Protocol::line({{"id", 1},
+                                              {"route", "https://example.com/y"},
+                                              {"from", "https://github.com/"},
+                                              {"wait", 10000},
+                                              {"via", "tab"}})));
+    const auto moved = answer("id");
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->value("moved").toBool()) << Protocol::line(*moved).toStdString();
+    EXPECT_EQ(world.quit(*application), 0);
+    ::close(fd);
+
+    UserDefaults defaults("com.quorvel.brevanto", world.home.path() + "/Library/Preferences");
+    const auto stored = defaults.value(PrefsKeys::takenBack);
+    ASSERT_TRUE(stored);
+    const QList<TakenBack> records = TakenBack::decodeList(stored->toByteArray());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.front().url, "https://example.com/y");
+    EXPECT_EQ(records.front().profile, "org.chromium.Chromium|Default");
 }

@@ -2,6 +2,7 @@
 #include "Links/CleanRules.h"
 #include "Support/TestHome.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -171,4 +172,43 @@ TEST(CleanLink, JoinedRulesAnswerAsTheSeparateOnes) {
         const Deadline deadline = far();
         EXPECT_EQ(clean(link, CleanRules::builtIn(), deadline), clean(link, separate, deadline)) << link;
     }
+}
+
+// The prepared list (providers found by the literals their patterns need, names looked up in a
+// set) cleans every link exactly as trying each expression does: the benchmark's corpus, and
+// links whose other-than-ASCII letters a case-insensitive match reads as ASCII ones.
+TEST(CleanLink, ThePreparedListCleansAsTryingEveryExpression) {
+    TestHome home;
+    QList<Provider> plain = CleanRules::builtIn();
+    for (Provider& provider : plain) {
+        provider.scan.reset();
+        provider.matchesAll = false;
+        provider.paramNames.clear();
+        provider.otherParams = provider.params;
+        provider.otherParamNeeds.clear();
+    }
+    QStringList links{
+        "https://\u212Aahoot.it/x?si=1&utm_\u017Fource=2",
+        "https://www.AMAZON.de/dp/B0ABC/ref=sr_1?TAG=x&UTM_SOURCE=y&pd_rd_w=1#ref_=n",
+        "https://www.ama\u017Eon.de/dp/B0ABC?tag=x",
+        "https://a.example/p?%3Futm_source=1&FB_REF=2&wtzmc=3&Echobox=4&ref_src=5&\u00e9=6",
+        "https://a.example/go?to=https%3A%2F%2Fwww.amazon.com%2Fdp%2FX%3Ftag%3D1",
+        "https://www.google.com/url?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dx%26feature%3Dshare",
+        "https://github.com/a/b?utm_source=x&ref=y",
+    };
+    QFile corpus(QStringLiteral(BREVANTO_LINK_CORPUS));
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : corpus.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+            links << QString::fromUtf8(line.trimmed());
+    }
+    ASSERT_GT(links.size(), 200);
+    int changed = 0;
+    for (const QString& link : links) {
+        const Deadline deadline = far();
+        const QString cleaned = clean(link, CleanRules::builtIn(), deadline);
+        EXPECT_EQ(cleaned, clean(link, plain, deadline)) << link.toStdString();
+        changed += cleaned != link;
+    }
+    EXPECT_GT(changed, 150);
 }

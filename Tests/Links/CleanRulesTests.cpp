@@ -203,3 +203,85 @@ TEST(CleanRules, JoinsOnlyExpressionsThatKeepTheirMeaningInOneAlternation) {
         EXPECT_TRUE(list->front().anyException->pattern().startsWith("^(?:")) << c.rules;
     }
 }
+
+TEST(RuleLiterals, RequiredTextsAreOnesEveryMatchHolds) {
+    using Required = RuleLiterals::Required;
+    const struct {
+        const char* pattern;
+        Required required;
+    } cases[] = {
+        {R"(^https?:\/\/(?:[a-z0-9-]+\.)*?amazon(?:\.[a-z]{2,}){1,})", {{"amazon"}}},
+        {R"(^https?:\/\/(?:[a-z0-9-]+\.)*?msn\.com)", {{"msn.com"}}},
+        // An unescaped "." is any character; the letters around it are still required.
+        {R"(^https?:\/\/(?:[a-z0-9-]+\.)*?Twitter.com)", {{"twitter"}, {"com"}}},
+        {R"(^https?:\/\/(?:[a-z0-9-]+\.)*?(youtube\.com|youtu\.be))", {{"youtube.com", "youtu.be"}}},
+        {R"(^https?:\/\/(?:[a-z0-9-]+\.)*?weibo\.(cn|com))", {{"weibo."}}},
+        {R"(google(?:\.[a-z]{2,}){1,}\/safe[-]?browsing\/([^&]+))", {{"google"}, {"/safe"}, {"browsing/"}}},
+        {R"(amazon\/gp\/.*?(?:redirector.html|video\/api\/))", {{"amazon/gp/"}, {"redirector", "video/api/"}}},
+        {R"(git(lab)?\.[^/]*\/x)", {{"git"}}},
+        {R"(abcd?e)", {{"abc"}}},
+        {R"(^wss?:\/\/(?:[a-z0-9-]+\.)*?zoom\.us|^https?:\/\/irs\.gov)", {{"zoom.us", "://irs.gov"}}},
+        {R"((?:amazon)?\.com)", {{".com"}}},
+        // Only what every link holds, or a branch that names nothing: nothing.
+        {R"(.*)", {}},
+        {R"(^https?:\/\/)", {}},
+        {R"(^https?:\/\/a\.b|x)", {}},
+        {R"((?=amazon)\w+)", {}},
+        // Not plainly understood: nothing, rather than a guess.
+        {R"((?i)amazon)", {}},
+        {R"(\x{61}mazon)", {}},
+        {R"(\Qamazon\E)", {}},
+        {R"([]amazon])", {}},
+        {R"(amazon[a-z]{2,)", {}},
+        {R"(ama\u007Aon)", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuleLiterals::required(QString::fromUtf8(c.pattern)), c.required) << c.pattern;
+    // Names are short: two letters may be worth naming there.
+    EXPECT_EQ(RuleLiterals::required("[a-z]?mc", 2), (Required{{"mc"}}));
+    EXPECT_TRUE(RuleLiterals::holds("x_mc", {{"mc"}, {"x_", "y_"}}));
+    EXPECT_FALSE(RuleLiterals::holds("x_mc", {{"mc"}, {"y_"}}));
+}
+
+TEST(RuleLiterals, SpelledOutNamesAreEveryNameARuleMatches) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* rule;
+        std::optional<Texts> names;
+    } cases[] = {
+        {"utm_source", Texts{"utm_source"}},
+        {"Echobox", Texts{"echobox"}},
+        {"(?:%3F)?fb_(?:source|ref)", Texts{"%3ffb_ref", "%3ffb_source", "fb_ref", "fb_source"}},
+        {"wt_?z?mc", Texts{"wt_mc", "wt_zmc", "wtmc", "wtzmc"}},
+        {"(?:ref_?)?src", Texts{"ref_src", "refsrc", "src"}},
+        {R"(\$deep_link)", Texts{"$deep_link"}},
+        {"a|b", Texts{"a", "b"}},
+        {"utm(?:_[a-z_]*)?", std::nullopt},
+        {"[a-z]?mc", std::nullopt},
+        {"ref.", std::nullopt},
+        {"^ref", std::nullopt},
+        {"(?<!x)ref", std::nullopt},
+        {"ga_[a-z_]+", std::nullopt},
+        {"ab+", std::nullopt},
+        {"(?:a?b?c?d?e?f?g)?", std::nullopt},   // more than 64 names
+        {"r\u00e9f", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuleLiterals::spelledOut(QString::fromUtf8(c.rule)), c.names) << c.rule;
+}
+
+TEST(RuleLiterals, TheScanFindsEveryHeldLiteral) {
+    LiteralScan scan;
+    const int amazon = scan.add("amazon");
+    const int ama = scan.add("ama");
+    const int com = scan.add(".com");
+    EXPECT_EQ(scan.add("amazon"), amazon);
+    EXPECT_EQ(scan.add(RuleLiterals::Required{{"ama", "new"}, {".com"}}), (LiteralScan::Needs{{ama, 3}, {com}}));
+    const std::vector<std::uint8_t> held = scan.held("https://www.amazon.de/a.co/new");
+    EXPECT_TRUE(held[std::size_t(amazon)]);
+    EXPECT_TRUE(held[std::size_t(ama)]);
+    EXPECT_FALSE(held[std::size_t(com)]);
+    EXPECT_EQ(scan.held("am"), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(RuleLiterals::lowerAscii(u"HTTPS://A.example/%3F"), "https://a.example/%3f");
+    EXPECT_EQ(RuleLiterals::lowerAscii(u"https://\u212Aahoot.it/"), std::nullopt);
+}
