@@ -1,10 +1,13 @@
 #include "Interface/Controls/Colours.h"
 #include "Interface/Controls/Render.h"
 #include "Interface/Panel/ContentView.h"
+#include "Interface/Settings/SettingsWindow.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -31,10 +34,20 @@ QByteArray pixels(QQuickWindow& window) {
     return bytes;
 }
 
-void closingChecks(Run& run, const QPointer<QQuickItem>& settings) {
+void closedFreesViewsCheck(QWindow& window, const QPointer<QQuickItem>& view) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    // The view goes on a later turn of the loop; a view something still holds never does.
+    waitUntil([&] { return view.isNull(); }, 1);
+    check(QStringLiteral("settings closed frees its views"), !view && !window.isVisible(), [&] {
+        return view ? QStringLiteral("its view is still there") : QStringLiteral("the window still shows");
+    });
+}
+
+void closingChecks(Run& run, SettingsWindow& settings) {
     Prefs& prefs = *run.prefs;
 
-    check(QStringLiteral("settings closed frees its views"), settings.isNull());
+    closedFreesViewsCheck(settings, settings.root());
 
     QStringList problems(a11y.begin(), a11y.end());
     problems.sort();

@@ -1,11 +1,29 @@
 #include "SelfTest/Families.h"
 
+#include "SelfTest/SelfTest.h"
+
 #include <QSizeF>
 
 namespace SelfTest {
 
 ProfilePtr Run::lastToastProfile() const {
     return shownToasts->isEmpty() ? nullptr : shownToasts->last().profile;
+}
+
+Landing landing(const Run& run) {
+    const Store& store = *run.store;
+    return {store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt, run.shownToasts->size()};
+}
+
+void waitForLink(const Run& run, const Landing& since, double seconds) {
+    const Store& store = *run.store;
+    waitUntil(
+        [&] {
+            const Landing now = landing(run);
+            return std::holds_alternative<Modes::Pick>(store.mode()) || now.toasts != since.toasts
+                || now.openedAt != since.openedAt;
+        },
+        seconds);
 }
 
 QString describe(const Mode& mode) {
@@ -35,13 +53,6 @@ ProfilePtr named(const Store& store, const QString& name) {
             return profile;
     }
     return nullptr;
-}
-
-double railTileCenter(double windowHeight, int n, int count) {
-    const double height = (windowHeight - 37 - 40 - 6.0 * (count - 1)) / count;
-    if (height < 74)
-        return 76 + 80.0 * n;
-    return 37 + n * (height + 6) + height / 2;
 }
 
 }

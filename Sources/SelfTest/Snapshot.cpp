@@ -7,19 +7,25 @@
 #include "Interface/Panel/ContentView.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Settings/SettingsWindow.h"
+#include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 #include "Shell/Panel.h"
 
+#include <QAnimationDriver>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace Snapshot {
@@ -27,6 +33,24 @@ namespace Snapshot {
 namespace {
 
 const QString suite = QStringLiteral("com.quorvel.brevanto.snapshot");
+
+constexpr double fixedMoment = 1781604000;   // 2026-06-16 10:00 UTC
+
+// The animations' clock while a run lives: it moves only when the run lets time pass, by whole
+// frames, whatever the machine's speed.
+class SteppedFrames : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return elapsed_; }
+    void step(qint64 milliseconds) {
+        elapsed_ += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 elapsed_ = 0;
+};
+
+SteppedFrames* frames = nullptr;
 
 // The tabs whose switch is filmed, in order.
 const QStringList animationTargets{QStringLiteral("Extension"), QStringLiteral("Privacy"), QStringLiteral("Sites")};
@@ -98,7 +122,7 @@ SettingsWindow* settingsWindow(Shots& shots, const QString& tab, double opacity)
     window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     window->setFramePosition(QPoint(-20000, -20000));
     window->show();
-    SelfTest::wait(0.6);
+    pass(0.6);
     return window;
 }
 
@@ -121,10 +145,11 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
     SettingsWindow* window = settingsWindow(shots, QStringLiteral("General"), 0.001);
     int counter = 0;
     for (const QString& target : animationTargets) {
-        const qsizetype at = tabs.indexOf(target);
-        if (at < 0)
+        // The tab's button where the bar lays it out, found by its name.
+        const QQuickItem* button = tabs.contains(target) ? SelfTest::findItem(*window, QStringLiteral("tab-") + target) : nullptr;
+        if (!button)
             continue;
-        clickAt(*window, QPointF(SelfTest::tabClickX(int(at), int(tabs.size())), 54));
+        clickAt(*window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
         const QString name = target.toLower();
         for (int k = 0; k < framesPerTarget; ++k) {
             const int m = counter + k;
@@ -132,7 +157,7 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
                         QStringLiteral("anim-%1-%2.png").arg(m, 2, 10, QLatin1Char('0')).arg(name));
             printLine(
                 QStringLiteral("anim %1 %2: window %3").arg(name).arg(m).arg(int(window->frameGeometry().height())));
-            SelfTest::wait(0.025);
+            pass(0.025);
         }
         counter += framesPerTarget;
     }
@@ -152,7 +177,7 @@ void scenes(Shots& shots) {
     panel->setFramePosition(QPoint(-10000, -10000));
     prefs.setFirstRunDone(true);
     store.showHome();
-    SelfTest::wait(0.4);
+    pass(0.4);
     printLine(QStringLiteral("panel window after first run ")
               + SelfTest::describe(QSizeF(panel->frameGeometry().size())));
 
@@ -172,15 +197,40 @@ void scenes(Shots& shots) {
     windowScenes(shots, tabs);
     animationScenes(shots, tabs);
     Theme::force(before);
-    SelfTest::wait(0.1);   // the closed windows go
+    pass(0.1);   // the closed windows go
 }
 
+}
+
+void fixClock() {
+    Clock::setForTesting([] { return fixedMoment; }, [](double) { return 0.0; });
+}
+
+void pass(double seconds) {
+    if (!frames) {
+        SelfTest::wait(seconds);
+        return;
+    }
+    for (qint64 left = std::llround(seconds * 1000); left > 0;) {
+        const qint64 frame = std::min<qint64>(left, 16);
+        frames->step(frame);
+        SelfTest::wait(0.016);
+        left -= frame;
+    }
 }
 
 int run(const QString& folder) {
     const QString path = absolute(folder);
     if (refused(path))
         return 1;
+
+    SteppedFrames stepped;
+    stepped.install();
+    frames = &stepped;
+    const auto unstepped = qScopeGuard([&] {
+        frames = nullptr;
+        stepped.uninstall();
+    });
 
     removeSuite();
     {
