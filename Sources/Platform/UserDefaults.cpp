@@ -301,7 +301,8 @@ bool UserDefaults::unwritable(const QString& why) {
     // Every later change fails the same way: one line says so, not one per setting.
     if (!saidUnwritable_) {
         saidUnwritable_ = true;
-        Log::error(logCategory, QStringLiteral("%1 cannot be saved: %2; changes last only until quit").arg(suite_, why));
+        Log::error(logCategory,
+                   QStringLiteral("%1 cannot be saved: %2; changes last only until quit").arg(suite_, why));
     }
     return false;
 }

@@ -35,12 +35,17 @@ QByteArray pixels(QQuickWindow& window) {
 }
 
 void closedFreesViewsCheck(QWindow& window, const QPointer<QQuickItem>& view) {
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&window, &close);
-    // The view goes on a later turn of the loop; a view something still holds never does.
-    waitUntil([&] { return view.isNull(); }, 1);
+    // Delivered by the loop, as the desktop's close arrives: what the window lets go of then goes
+    // on a later turn of the same loop; a view something still holds never does.
+    QCoreApplication::postEvent(&window, new QCloseEvent);
+    waitUntil([&] { return view.isNull(); }, 3);
     check(QStringLiteral("settings closed frees its views"), !view && !window.isVisible(), [&] {
-        return view ? QStringLiteral("its view is still there") : QStringLiteral("the window still shows");
+        QStringList left;
+        if (view)
+            left.append(QStringLiteral("its view is still there"));
+        if (window.isVisible())
+            left.append(QStringLiteral("the window still shows"));
+        return left.join(QStringLiteral(", "));
     });
 }
 

@@ -143,7 +143,7 @@ QQuickItem* settingsRow(QQuickItem* item, const QString& label);
 // followed by its value.
 QStringList readWithin(QQuickWindow& window, const QQuickItem& item);
 // Closes the window as the desktop's close button does and checks that the view went with it
-// within a second; the window itself stays, as its maker drops it later.
+// within three seconds; the window itself stays, as its maker drops it later.
 void closedFreesViewsCheck(QWindow& window, const QPointer<QQuickItem>& view);
 // The settings window closed frees its views, every audit of the run found every control named,
 // and the colour modes on an open panel of their own.

@@ -161,8 +161,9 @@ void claimedAppChecks(Ideas& ideas) {
     store.setAppOn(vault.bundleID, false);
     const std::optional<Choice> got = ideas.route(secondVault);
     check(QStringLiteral("…and once you turn it off, they go to a browser profile"),
-          !store.lastDesktop && ideas.wentToBrowser(got),
-          [&] { return store.lastRoute().value_or(QStringLiteral("-")) + QStringLiteral(", ") + describe(store.mode()); });
+          !store.lastDesktop && ideas.wentToBrowser(got), [&] {
+              return store.lastRoute().value_or(QStringLiteral("-")) + QStringLiteral(", ") + describe(store.mode());
+          });
 
     const qsizetype read = pagesRead->size();
     store.load(store.index());

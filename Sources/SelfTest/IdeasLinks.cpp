@@ -155,9 +155,8 @@ void shortcutChecks(Ideas& ideas) {
         ids.append(entity.id);
     const QString problem = shortcutListProblem(offered, ProfileQuery::entities(ids), profiles);
     check(QStringLiteral("the Shortcuts profile list has every profile, each by its key"),
-          Store::current().get() == &store && problem.isEmpty(), [&] {
-              return Store::current().get() != &store ? QStringLiteral("another store is the live one") : problem;
-          });
+          Store::current().get() == &store && problem.isEmpty(),
+          [&] { return Store::current().get() != &store ? QStringLiteral("another store is the live one") : problem; });
 }
 
 QString shortcutListProblem(const std::vector<ProfileEntity>& offered, const std::vector<ProfileEntity>& found,

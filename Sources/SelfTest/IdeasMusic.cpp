@@ -48,8 +48,8 @@ void musicAppChecks(Ideas& ideas) {
     store.showAppOffer = [offers = ideas.offers](const Store::AppOffer& offer) { offers->append(offer); };
 
     std::optional<Choice> got = ideas.route(track);
-    check(QStringLiteral("a Spotify link goes to a browser profile while nothing is learned"),
-          ideas.wentToBrowser(got), [&] { return describe(store.mode()); });
+    check(QStringLiteral("a Spotify link goes to a browser profile while nothing is learned"), ideas.wentToBrowser(got),
+          [&] { return describe(store.mode()); });
 
     handOff(ideas, player + QStringLiteral("/track/7ouMYWpwJ422jRcDASZB7P?si=x"),
             QStringLiteral("spotify://track/7ouMYWpwJ422jRcDASZB7P"), ideas.personal);

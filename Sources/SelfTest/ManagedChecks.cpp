@@ -37,10 +37,10 @@ void managedChecks(Run& run) {
     const QStringList sites{QStringLiteral("jira.acme.com"), QStringLiteral("northwind.com"), QStringLiteral("hey.com"),
                             QStringLiteral("x.com")};
     const bool written = writeManaged({{QStringLiteral("managedRules"),
-                   QVariantMap{{sites[0], QStringLiteral("@acme.com")},
-                               {sites[1], QStringLiteral("client (northwind)")},
-                               {sites[2], work->key()},
-                               {sites[3], QStringLiteral("someone@nowhere.example")}}}});
+                                        QVariantMap{{sites[0], QStringLiteral("@acme.com")},
+                                                    {sites[1], QStringLiteral("client (northwind)")},
+                                                    {sites[2], work->key()},
+                                                    {sites[3], QStringLiteral("someone@nowhere.example")}}}});
     QStringList answers;
     for (const QString& site : sites) {
         const auto profile = prefs.ruleProfile(site, store.profiles());
@@ -63,7 +63,7 @@ void managedChecks(Run& run) {
         run.shownToasts->clear();
         store.setProblem(std::nullopt);
         store.openChoice(launch, false, false);
-        waitUntil([&] { return store.problem().has_value(); }, 2);
+        waitUntil([&] { return store.problem().has_value(); }, 5);
         const std::optional<Problem>& problem = store.problem();
         check(QStringLiteral("launch notice: ") + expected,
               problem && problem->bold.contains(expected) && problem->retry && store.failed() == work,

@@ -76,9 +76,10 @@ void editKeysCheck(QQuickWindow& window) {
                 && QGuiApplication::clipboard()->text() == step.clipboard;
         };
         if (!waitUntil(done, 1))
-            problem = QKeySequence(*key).toString() + QStringLiteral(" did not ") + QString::fromLatin1(step.name).toLower()
-                + QStringLiteral(": field \"") + (field ? field->property("text").toString() : QString())
-                + QStringLiteral("\", clipboard \"") + QGuiApplication::clipboard()->text() + u'"';
+            problem = QKeySequence(*key).toString() + QStringLiteral(" did not ")
+                + QString::fromLatin1(step.name).toLower() + QStringLiteral(": field \"")
+                + (field ? field->property("text").toString() : QString()) + QStringLiteral("\", clipboard \"")
+                + QGuiApplication::clipboard()->text() + u'"';
     }
     check(QStringLiteral("⌘X, ⌘C, ⌘V have menu items"), problem.isEmpty(), [=] { return problem; });
 }

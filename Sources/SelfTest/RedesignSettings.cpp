@@ -45,7 +45,7 @@ void settingsTabChecks(Redesign& group) {
             *group.run.store, prefs, [] {}, each.tab);
         park(*window);
         waitFor(QStringLiteral("the settings window at ") + each.tab + QStringLiteral(" to show"),
-                [&] { return window->isExposed() && window->root() && !A11y::items(window).isEmpty(); });
+                [&] { return window->isExposed() && window->root() && !A11y::items(window).empty(); });
 
         QSet<QString> names;
         int recorders = 0;
@@ -69,7 +69,8 @@ void settingsTabChecks(Redesign& group) {
         if (each.tab == QLatin1String("Links") && recorders == each.recorders - 1) {
             const QQuickItem* row = settingsRow(window->contentItem(), movedTab);
             const QStringList read = row ? readWithin(*window, *row) : QStringList();
-            if (std::any_of(read.begin(), read.end(), [](const QString& text) { return text.contains(unavailableNote); })) {
+            if (std::any_of(read.begin(), read.end(),
+                            [](const QString& text) { return text.contains(unavailableNote); })) {
                 ++recorders;
                 instead = QStringLiteral(" (") + movedTab + QStringLiteral(": ") + unavailableNote + u')';
             }

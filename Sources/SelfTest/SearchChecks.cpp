@@ -101,7 +101,12 @@ void pageSearchChecks(Run& run) {
     audit(panel, QStringLiteral("page search"));
 
     store.setQuery(QStringLiteral("expense policy"));
-    waitUntil([&] { return firstPageRow(store) && firstPageRow(store)->url.contains(QStringLiteral("expenses")); }, 2);
+    waitUntil(
+        [&] {
+            return firstPageRow(store)
+                && firstPageRow(store)->url.value_or(QString()).contains(QStringLiteral("expenses"));
+        },
+        2);
     row = firstPageRow(store);
     check(QStringLiteral("“expense policy” finds the bookmark in Work (Acme), though it was never visited"),
           row && row->page && row->page->bookmarked && row->page->visits == 0 && inWork(row)

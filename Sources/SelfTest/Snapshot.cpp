@@ -16,11 +16,13 @@
 #include <QAnimationDriver>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -34,17 +36,24 @@ namespace {
 
 const QString suite = QStringLiteral("com.quorvel.brevanto.snapshot");
 
-constexpr double fixedMoment = 1781604000;   // 2026-06-16 10:00 UTC
-
 // The animations' clock while a run lives: it moves only when the run lets time pass, by whole
-// frames, whatever the machine's speed.
+// frames, whatever the machine's speed. It runs from the start and never stops: Qt measures the
+// wall clock while no driver runs, and an animation started after such a pause would take its
+// first step by that.
 class SteppedFrames : public QAnimationDriver {
 public:
+    SteppedFrames() {
+        install();
+        start();
+    }
     qint64 elapsed() const override { return elapsed_; }
     void step(qint64 milliseconds) {
         elapsed_ += milliseconds;
         advance();
     }
+
+protected:
+    void stop() override {}
 
 private:
     qint64 elapsed_ = 0;
@@ -146,7 +155,8 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
     int counter = 0;
     for (const QString& target : animationTargets) {
         // The tab's button where the bar lays it out, found by its name.
-        const QQuickItem* button = tabs.contains(target) ? SelfTest::findItem(*window, QStringLiteral("tab-") + target) : nullptr;
+        const QQuickItem* button =
+            tabs.contains(target) ? SelfTest::findItem(*window, QStringLiteral("tab-") + target) : nullptr;
         if (!button)
             continue;
         clickAt(*window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
@@ -203,18 +213,24 @@ void scenes(Shots& shots) {
 }
 
 void fixClock() {
-    Clock::setForTesting([] { return fixedMoment; }, [](double) { return 0.0; });
+    // The next 10:00 UTC: after every file the world and the lists are dated with, and the same
+    // for every run until then.
+    constexpr double day = 86400;
+    constexpr double hour = 3600;
+    const double moment = std::floor((Clock::now() - 10 * hour) / day) * day + day + 10 * hour;
+    Clock::setForTesting([moment] { return moment; }, [](double) { return 0.0; });
 }
 
 void pass(double seconds) {
-    if (!frames) {
-        SelfTest::wait(seconds);
+    // What runs by the wall clock (timers, the main queue) first, then the motion it started,
+    // frame by frame.
+    SelfTest::wait(seconds);
+    if (!frames)
         return;
-    }
     for (qint64 left = std::llround(seconds * 1000); left > 0;) {
         const qint64 frame = std::min<qint64>(left, 16);
         frames->step(frame);
-        SelfTest::wait(0.016);
+        QCoreApplication::processEvents();
         left -= frame;
     }
 }
@@ -225,11 +241,14 @@ int run(const QString& folder) {
         return 1;
 
     SteppedFrames stepped;
-    stepped.install();
     frames = &stepped;
+    // A text cursor blinks by the wall clock: it stays lit.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     const auto unstepped = qScopeGuard([&] {
         frames = nullptr;
         stepped.uninstall();
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
     });
 
     removeSuite();

@@ -26,14 +26,14 @@ int run(const QString& folder);
 // The mode as the entry starts it: offscreen, an application object of its own, then run.
 int main(const QString& program, const QString& folder);
 
-// Two runs draw the same pictures: the clock stands at one moment (10:00 UTC on Tuesday
-// 16 June 2026, UTC as the zone) for the simulated world, the smart order and every view. The
-// entry calls it before it makes the world.
+// Two runs draw the same pictures: the clock stands at one moment (the next 10:00 UTC, UTC as the
+// zone) for the simulated world, the smart order and every view. The entry calls it before it
+// makes the world.
 void fixClock();
 
-// Lets seconds of the views' motion pass. While a run steps the animations, in frames of at most
-// 16 ms of the run's own animation clock, each given a turn of the main loop, so every frame of
-// motion is drawn at the same moment on every run; without one, a plain wait.
+// Lets seconds pass: the main loop runs that long, then, while a run steps the animations, their
+// clock moves as far in frames of at most 16 ms, each given a turn of the loop, so every frame of
+// motion is drawn at the same moment on every run whatever the machine's speed.
 void pass(double seconds);
 
 // What the scenes of one run share: the run's preferences and store, the engine the views are

@@ -34,7 +34,8 @@ bool knobShown(const QQuickItem& control, const QImage& picture) {
     const bool checked = control.property("checked").toBool();
     const auto pixel = [&](double x) {
         const QPointF at = track->mapToScene(QPointF(x, half)) * picture.devicePixelRatio();
-        return QColor(picture.pixel(qBound(0, int(at.x()), picture.width() - 1), qBound(0, int(at.y()), picture.height() - 1)));
+        return QColor(
+            picture.pixel(qBound(0, int(at.x()), picture.width() - 1), qBound(0, int(at.y()), picture.height() - 1)));
     };
     const QColor knob = pixel(checked ? on : half);
     const QColor other = pixel(checked ? half : on);

@@ -37,8 +37,9 @@ std::optional<Choice> toastChoice(const Store& store) {
 
 void overFullScreenCheck(const QString& name, const QWindow& window, bool takesKeyboard) {
     const QString problem = overFullScreenProblem(window, takesKeyboard);
-    check(name + (takesKeyboard ? QStringLiteral(" (it stays above other windows)")
-                                : QStringLiteral(" (it stays above other windows and never takes the keyboard)")),
+    check(name
+              + (takesKeyboard ? QStringLiteral(" (it stays above other windows)")
+                               : QStringLiteral(" (it stays above other windows and never takes the keyboard)")),
           problem.isEmpty(), [=] { return problem; });
 }
 
@@ -50,7 +51,9 @@ void frontAppCheck(Panel& panel) {
     const std::optional<Activation::App> now = Activation::frontmost();
     // Without a desktop nothing says which app is in front: then only the keyboard is checked,
     // and the line says so.
-    const QString what = before ? QString() : QStringLiteral(" (the panel took the keyboard; no desktop here says which app is in front)");
+    const QString what = before
+        ? QString()
+        : QStringLiteral(" (the panel took the keyboard; no desktop here says which app is in front)");
     check(QStringLiteral("showing the panel keeps your app in front") + what,
           QGuiApplication::focusWindow() == &panel && (!before || (now && now->pid == before->pid)), [&] {
               if (QGuiApplication::focusWindow() != &panel)
@@ -97,7 +100,8 @@ void windowChecks(Run& run) {
         if (QQuickWindow* shown = fresh.window())
             overFullScreenCheck(QStringLiteral("toast shows over full-screen apps"), *shown, false);
         else
-            check(QStringLiteral("toast shows over full-screen apps"), false, [] { return QStringLiteral("no window"); });
+            check(QStringLiteral("toast shows over full-screen apps"), false,
+                  [] { return QStringLiteral("no window"); });
         fresh.hide();
     }
 

@@ -40,12 +40,14 @@ TEST(SelfTestWaits, AWaitThatRunsOutSaysWhatItWaitedFor) {
         Printed printed;
         bool ready = false;
         QTimer::singleShot(30, [&] { ready = true; });
-        EXPECT_TRUE(SelfTest::waitFor("the view", [&] { return ready; }, 2));
+        EXPECT_TRUE(SelfTest::waitFor(
+            "the view", [&] { return ready; }, 2));
         EXPECT_TRUE(printed.lines.isEmpty());
     }
     {
         Printed printed;
-        EXPECT_FALSE(SelfTest::waitFor("the settings window to show", [] { return false; }, 0.05));
+        EXPECT_FALSE(SelfTest::waitFor(
+            "the settings window to show", [] { return false; }, 0.05));
         EXPECT_EQ(printed.lines, QStringList{"FAIL  waited 0.05 s for the settings window to show: "});
         EXPECT_EQ(SelfTest::failures, 1);
         EXPECT_EQ(SelfTest::lastCheck(), "waited 0.05 s for the settings window to show");
@@ -117,7 +119,7 @@ TEST(SelfTestBrokenChecks, OverFullScreenReadsTheWindowsFlags) {
     } cases[] = {
         {Qt::Tool | Qt::WindowStaysOnTopHint, true, true},
         {Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus, false, true},
-        {Qt::Tool, true, false},                                   // a panel under other windows
+        {Qt::Tool, true, false},                                  // a panel under other windows
         {Qt::ToolTip | Qt::WindowStaysOnTopHint, false, false},   // a toast that takes the keyboard
     };
     for (const auto& c : cases) {
@@ -134,8 +136,8 @@ TEST(SelfTestBrokenChecks, OverFullScreenReadsTheWindowsFlags) {
 
 TEST(SelfTestBrokenChecks, TheShortcutsListFailsOnAProfileMissingOrNamedOtherwise) {
     const BrowserPtr browser = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x");
-    browser->setProfiles({{"Default", "Work", "ann@corp.example", {}, {}, {}, {}},
-                          {"Profile 1", "Home", "", {}, {}, {}, {}}});
+    browser->setProfiles(
+        {{"Default", "Work", "ann@corp.example", {}, {}, {}, {}}, {"Profile 1", "Home", "", {}, {}, {}, {}}});
     const std::vector<ProfilePtr> profiles = browser->profiles();
     std::vector<ProfileEntity> all;
     for (const ProfilePtr& profile : profiles)

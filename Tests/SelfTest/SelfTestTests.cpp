@@ -276,9 +276,11 @@ TEST(SelfTestFamilies, ShowingThePanelMustLeaveTheAppInFrontWhereItWas) {
         // Nothing says which app is in front: the keyboard alone is checked, and the line says so.
         Printed printed;
         FrontFixture fixture;
+        Activation::setFrontmostForTesting();
         SelfTest::frontAppCheck(*fixture.panel);
-        EXPECT_EQ(printed.lines, QStringList{"ok    showing the panel keeps your app in front (the panel took the "
-                                             "keyboard; no desktop here says which app is in front)"});
+        EXPECT_EQ(printed.lines,
+                  QStringList{"ok    showing the panel keeps your app in front (the panel took the "
+                              "keyboard; no desktop here says which app is in front)"});
     }
 }
 

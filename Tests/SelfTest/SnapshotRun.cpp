@@ -121,7 +121,7 @@ protected:
         return environment;
     }
 
-    static Finished launch(const QStringList& arguments, const QString& colours = {}, const QString& written = folder) {
+    static Finished launch(const QStringList& arguments, const QString& colours = {}, const QString& shots = folder) {
         QProcessEnvironment variables = environment();
         if (!colours.isNull())
             variables.insert("BV_COLORS", colours);
@@ -135,8 +135,8 @@ protected:
         finished.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         finished.out = QString::fromUtf8(process.readAllStandardOutput());
         finished.err = QString::fromUtf8(process.readAllStandardError());
-        for (const QString& name : QDir(written).entryList(QDir::Files | QDir::Hidden)) {
-            QFile file(written + "/" + name);
+        for (const QString& name : QDir(shots).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(shots + "/" + name);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();
