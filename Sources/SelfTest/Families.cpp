@@ -1,29 +1,11 @@
 #include "SelfTest/Families.h"
 
-#include "SelfTest/SelfTest.h"
-
 #include <QSizeF>
 
 namespace SelfTest {
 
 ProfilePtr Run::lastToastProfile() const {
     return shownToasts->isEmpty() ? nullptr : shownToasts->last().profile;
-}
-
-Landing landing(const Run& run) {
-    const Store& store = *run.store;
-    return {store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt, run.shownToasts->size()};
-}
-
-void waitForLink(const Run& run, const Landing& since, double seconds) {
-    const Store& store = *run.store;
-    waitUntil(
-        [&] {
-            const Landing now = landing(run);
-            return std::holds_alternative<Modes::Pick>(store.mode()) || now.toasts != since.toasts
-                || now.openedAt != since.openedAt;
-        },
-        seconds);
 }
 
 QString describe(const Mode& mode) {

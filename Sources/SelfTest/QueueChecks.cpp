@@ -3,6 +3,22 @@
 
 namespace SelfTest {
 
+Landing landing(const Run& run) {
+    const Store& store = *run.store;
+    return {store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt, run.shownToasts->size()};
+}
+
+void waitForLink(const Run& run, const Landing& since, double seconds) {
+    const Store& store = *run.store;
+    waitUntil(
+        [&] {
+            const Landing now = landing(run);
+            return std::holds_alternative<Modes::Pick>(store.mode()) || now.toasts != since.toasts
+                || now.openedAt != since.openedAt;
+        },
+        seconds);
+}
+
 void queueChecks(Run& run) {
     Store& store = *run.store;
     Prefs& prefs = *run.prefs;
