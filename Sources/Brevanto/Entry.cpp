@@ -118,6 +118,9 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         return 0;
     }
 
+    // Snapshots are the same pictures on every run: the world is made at the moment they show.
+    if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
+        Snapshot::fixClock();
     // The simulated world comes first, so that every mode can run against it.
     if (simulateAt >= 0) {
         try {

@@ -297,6 +297,16 @@ bool UserDefaults::remove(const QString& key) {
     return change({{key, std::nullopt}});
 }
 
+bool UserDefaults::unwritable(const QString& why) {
+    // Every later change fails the same way: one line says so, not one per setting.
+    if (!saidUnwritable_) {
+        saidUnwritable_ = true;
+        Log::error(logCategory,
+                   QStringLiteral("%1 cannot be saved: %2; changes last only until quit").arg(suite_, why));
+    }
+    return false;
+}
+
 bool UserDefaults::change(const QMap<QString, std::optional<QVariant>>& changes) {
     if (!valid())
         return false;
@@ -306,12 +316,12 @@ bool UserDefaults::change(const QMap<QString, std::optional<QVariant>>& changes)
     }
     std::lock_guard guard(mutex_);
     if (!makeFolders(folder_))
-        return false;
+        return unwritable(QStringLiteral("its folder %1 cannot be made").arg(folder_));
     const QString target = path();
     const QByteArray file = QFile::encodeName(target);
     FileLock lock(target + QStringLiteral(".lock"));
     if (!lock.held())
-        return false;
+        return unwritable(QStringLiteral("its lock cannot be taken (%1)").arg(qt_error_string(errno)));
 
     // Another process may have written since our last read: start from what is there now.
     const Contents contents = readContents(file);
@@ -348,7 +358,7 @@ bool UserDefaults::change(const QMap<QString, std::optional<QVariant>>& changes)
                        .arg(suite_, QFileInfo(aside).fileName()));
     }
     if (!writeFile(target, *bytes))
-        return false;
+        return unwritable(QStringLiteral("%1 cannot be written").arg(target));
     // The next read takes the file as it is then; a stamp taken here could belong to a writer
     // that ignores the lock.
     stamp_.reset();

@@ -49,7 +49,8 @@ public:
     std::optional<QVariant> managedValue(const QString& key) const;
 
     // Stores a value made of the property-list types; false (and nothing changed) when the value
-    // has another type, the key is forced, or the file cannot be read or written.
+    // has another type, the key is forced, or the file cannot be read or written (said once in the
+    // log for the life of this object).
     bool set(const QString& key, const QVariant& value);
     // Stores several values in one write, so no reader sees some of them without the others;
     // false (and nothing changed) when any value has another type or any key is forced.
@@ -85,6 +86,8 @@ private:
     void refresh() const;   // mutex_ held
     // Each key to its value, or removed for nothing; one read-modify-write of the file.
     bool change(const QMap<QString, std::optional<QVariant>>& changes);
+    // A change that cannot be written: said in the log the first time only; false.
+    bool unwritable(const QString& why);   // mutex_ held
 
     QString suite_;
     QString folder_;
@@ -92,4 +95,5 @@ private:
     mutable std::mutex mutex_;
     mutable QVariantMap cache_;
     mutable std::optional<Stamp> stamp_;   // nothing until the first read
+    bool saidUnwritable_ = false;
 };

@@ -1,10 +1,13 @@
 #include "Interface/Controls/Colours.h"
 #include "Interface/Controls/Render.h"
 #include "Interface/Panel/ContentView.h"
+#include "Interface/Settings/SettingsWindow.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -31,10 +34,25 @@ QByteArray pixels(QQuickWindow& window) {
     return bytes;
 }
 
-void closingChecks(Run& run, const QPointer<QQuickItem>& settings) {
+void closedFreesViewsCheck(QWindow& window, const QPointer<QQuickItem>& view) {
+    // Delivered by the loop, as the desktop's close arrives: what the window lets go of then goes
+    // on a later turn of the same loop; a view something still holds never does.
+    QCoreApplication::postEvent(&window, new QCloseEvent);
+    waitUntil([&] { return view.isNull(); }, 3);
+    check(QStringLiteral("settings closed frees its views"), !view && !window.isVisible(), [&] {
+        QStringList left;
+        if (view)
+            left.append(QStringLiteral("its view is still there"));
+        if (window.isVisible())
+            left.append(QStringLiteral("the window still shows"));
+        return left.join(QStringLiteral(", "));
+    });
+}
+
+void closingChecks(Run& run, SettingsWindow& settings) {
     Prefs& prefs = *run.prefs;
 
-    check(QStringLiteral("settings closed frees its views"), settings.isNull());
+    closedFreesViewsCheck(settings, settings.root());
 
     QStringList problems(a11y.begin(), a11y.end());
     problems.sort();

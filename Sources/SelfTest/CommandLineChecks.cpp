@@ -46,8 +46,9 @@ void commandLineChecks(Run& run) {
     const qint32 self = qint32(::getpid());
 
     store.showHome();
+    Landing before = landing(run);
     store.route({.url = link, .sender = self});
-    wait(1.0);
+    waitForLink(run, before);
     const bool asked = std::holds_alternative<Modes::Pick>(store.mode());
     check(QStringLiteral("command-line sign-in asks"), asked, [&] {
         QString opened = QStringLiteral("-");
@@ -78,11 +79,13 @@ void commandLineChecks(Run& run) {
             pick = *found;
     }
     if (pick) {
+        before = landing(run);
         store.openChoice(*pick, false, false, {});
-        wait(0.3);
+        waitForLink(run, before);
         store.showHome();
+        before = landing(run);
         store.route({.url = link, .sender = self});
-        wait(1.0);
+        waitForLink(run, before);
         const bool noHistory = !own.contains(pick->profile.get());
         const bool askedAgain = std::holds_alternative<Modes::Pick>(store.mode());
         const ProfilePtr shown = run.lastToastProfile();
@@ -96,9 +99,10 @@ void commandLineChecks(Run& run) {
     }
 
     store.showHome();
+    before = landing(run);
     store.route({.url = QStringLiteral(
                      "https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC?si=a1b2c3d4e5&utm_source=copy-link")});
-    wait(1.0);
+    waitForLink(run, before);
     std::optional<QString> wentOut;
     if (const auto* picking = std::get_if<Modes::Pick>(&store.mode()))
         wentOut = picking->url;

@@ -37,11 +37,4 @@ ProfilePtr named(const Store& store, const QString& name) {
     return nullptr;
 }
 
-double railTileCenter(double windowHeight, int n, int count) {
-    const double height = (windowHeight - 37 - 40 - 6.0 * (count - 1)) / count;
-    if (height < 74)
-        return 76 + 80.0 * n;
-    return 37 + n * (height + 6) + height / 2;
-}
-
 }

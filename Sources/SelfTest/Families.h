@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shell/EditMenu.h"
 #include "Store/Choice.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class HotKey;
@@ -21,7 +23,9 @@ class QObject;
 class QQuickItem;
 class QQuickWindow;
 class QQmlEngine;
+class QWindow;
 class QSizeF;
+class SettingsWindow;
 namespace GlobalKeys {
 class System;
 }
@@ -46,6 +50,16 @@ struct Run {
     ProfilePtr lastToastProfile() const;
 };
 
+// Where a link given to the store has gone so far: the last link opened and the notices shown.
+struct Landing {
+    std::optional<double> openedAt;
+    qsizetype toasts = 0;
+};
+Landing landing(const Run& run);
+// Runs the main loop until the link given to the store since the landing has gone somewhere (the
+// picker, a notice, a browser), at most seconds.
+void waitForLink(const Run& run, const Landing& since, double seconds = 2);
+
 // Texts the checks' details share: a mode as "home", "search" or pick(url: "…"); a list as
 // ["a", "b"].
 QString describe(const Mode& mode);
@@ -55,11 +69,6 @@ QString describe(const QSizeF& size);
 
 // The store's profile of that name; none when it has no such profile.
 ProfilePtr named(const Store& store, const QString& name);
-
-// The distance below the window's top of the centre of rail tile n (from 0) of count tiles: the
-// rail keeps 37 points above the first tile, 40 below the last and 6 between two; tiles share
-// the height unless they would be under 74 high, and then each takes 80.
-double railTileCenter(double windowHeight, int n, int count);
 
 // The panel while first-run setup is not done: it stays when another app takes the focus and
 // shows home, then the picker. Makes the run's panel; marks first-run setup done.
@@ -73,8 +82,11 @@ void setupFlow(Store& store, Prefs& prefs, const QString& suiteName);
 // The panel and a notice over full-screen apps, a notice under the pointer, and the app in front.
 void windowChecks(Run& run);
 // Shows the panel below no button, out of sight, and checks that it took the keyboard and left
-// the application in front where it was.
+// the application in front where it was (only the keyboard when nothing says which is in front).
 void frontAppCheck(Panel& panel);
+// Checks the window stays above other windows, as over another app's full-screen window, and,
+// unless it takes the keyboard, never takes it; the line says so.
+void overFullScreenCheck(const QString& name, const QWindow& window, bool takesKeyboard);
 // Clicks on the profile rail, and search.
 void searchChecks(Run& run);
 // Searching the pages of the browsers' history and bookmarks.
@@ -82,10 +94,18 @@ void pageSearchChecks(Run& run);
 // The edit menu's keys, and the picker for one link. Leaves the store picking the Notion
 // roadmap link.
 void pickerChecks(Run& run);
+// The key the application's edit menu lists for the action; none when its first menu lacks it.
+std::optional<QKeyCombination> menuKey(EditMenu::Action action);
+// Cut, copy, paste and undo by the edit menu's keys in the window's focused text field, which
+// holds "github"; the clipboard is the platform's.
+void editKeysCheck(QQuickWindow& window);
 // Shortcuts the system or the program already uses, and what an Undo teaches.
 void hotKeyChecks(Run& run);
 // The shortcuts of a run: held within the process, never grabbed from the desktop.
 std::shared_ptr<GlobalKeys::System> keyRegistry();
+// One combination registered twice (both kept until the run ends): the key service refuses the
+// second, and the program flags the combination as taken.
+void usedTwiceCheck(std::vector<std::shared_ptr<HotKey>>& keep);
 // Where the run's suite finds what is forced on it (the administrator's file stands in here).
 QString managedFile();
 // Rules an administrator presets, and the notice of a link a browser did not open as asked.
@@ -104,24 +124,30 @@ QString sorted(const QSet<QString>& names);
 // rail and the footer, search reasons, colour modes and pop-up titles.
 void redesign(Run& run);
 
-// The switches a window shows, and how many of them have not drawn their knob since they last
-// changed. Hidden switches and those scrolled wholly out of sight are not counted.
+// The switches a window shows, and how many of them its picture shows without a knob at the end
+// of the track their state puts it. Hidden switches and those scrolled wholly out of sight are
+// not counted.
 struct Knobs {
     int switches = 0;
     int knobless = 0;
 };
-Knobs switchKnobs(const QQuickWindow& window);
+Knobs switchKnobs(QQuickWindow& window);
 
 // The settings window opened out of sight, every tab visited by a click on its button, forward and
 // back (its switches, its height against its content, the Links permission row, its audit), then
-// the keys that step between tabs; closed again. A weak reference to its root view.
-QPointer<QQuickItem> settingsWindowChecks(Run& run);
-// How far from the settings window's left edge the centre of tab button index (from 0) of count
-// lies: the buttons are 72 wide, 4 apart, centred on the 640-point window.
-double tabClickX(int index, int count);
-// The closed settings window's views are gone, every audit of the run found every control named,
+// the keys that step between tabs. Left open for the closing checks.
+std::unique_ptr<SettingsWindow> settingsWindowChecks(Run& run);
+// The settings row with that label under item; null when none is shown.
+QQuickItem* settingsRow(QQuickItem* item, const QString& label);
+// What a screen-reader user reads within the item's bounds in the window: each element's name
+// followed by its value.
+QStringList readWithin(QQuickWindow& window, const QQuickItem& item);
+// Closes the window as the desktop's close button does and checks that the view went with it
+// within three seconds; the window itself stays, as its maker drops it later.
+void closedFreesViewsCheck(QWindow& window, const QPointer<QQuickItem>& view);
+// The settings window closed frees its views, every audit of the run found every control named,
 // and the colour modes on an open panel of their own.
-void closingChecks(Run& run, const QPointer<QQuickItem>& settings);
+void closingChecks(Run& run, SettingsWindow& settings);
 // A colour as its light form's "rrggbb"; empty when it is not valid.
 QString hex(const QColor& colour);
 // The window's picture as PNG bytes, 0.3 s from now; empty when it never drew.

@@ -18,7 +18,7 @@ void firstRunChecks(Run& run) {
     run.panel = std::make_shared<Panel>(*run.engine, content);
     Panel& panel = *run.panel;
     park(panel);
-    wait(0.4);
+    waitFor(QStringLiteral("the panel to show"), [&] { return panel.isExposed(); });
 
     panel.sticky = true;
     panel.resignKey();
@@ -36,18 +36,18 @@ void firstRunChecks(Run& run) {
           [&] { return describe(QSizeF(panel.frameGeometry().size())); });
 
     store.pick(roadmapLink, nullptr, std::nullopt);
-    wait(0.4);
+    settle(panel);
     check(QStringLiteral("a link before setup is done gets the picker"),
           std::abs(panel.frameGeometry().width() - 660) < 1,
           [&] { return describe(QSizeF(panel.frameGeometry().size())); });
     store.showHome();
-    wait(0.4);
+    settle(panel);
 
     setupChecks(run);
 
     prefs.setFirstRunDone(true);
     store.showHome();
-    wait(0.4);
+    settle(panel);
 }
 
 }

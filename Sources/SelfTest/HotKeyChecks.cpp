@@ -57,6 +57,19 @@ std::shared_ptr<GlobalKeys::System> keyRegistry() {
     return std::make_shared<KeyRegistry>();
 }
 
+void usedTwiceCheck(std::vector<std::shared_ptr<HotKey>>& keep) {
+    // No desktop grabs keys here: the run's key service refuses a combination held already, as
+    // the desktop refuses one another program holds; the line says so.
+    for (int times = 0; times < 2; ++times)
+        keep.push_back(std::make_shared<HotKey>(40, 6144, [] {}));
+    const bool second = keep.back()->registered();
+    const std::optional<QString> problem = HotKey::problem(40, 6144, QVariantMap());
+    check(QStringLiteral("a shortcut used twice is flagged (the key service refused the second one)"),
+          !second && problem.has_value(), [&] {
+              return second ? QStringLiteral("the second registration was taken") : QStringLiteral("nothing flagged");
+          });
+}
+
 void hotKeyChecks(Run& run) {
     Store& store = *run.store;
     Prefs& prefs = *run.prefs;
@@ -66,9 +79,7 @@ void hotKeyChecks(Run& run) {
           taken && taken->contains(QStringLiteral("input sources")));
     check(QStringLiteral("…not when that's turned off"), !HotKey::problem(49, 6144, inputSources(0)));
 
-    for (int times = 0; times < 2; ++times)
-        run.hotKeys.push_back(std::make_shared<HotKey>(40, 6144, [] {}));
-    check(QStringLiteral("a shortcut used twice is flagged"), HotKey::problem(40, 6144, QVariantMap()).has_value());
+    usedTwiceCheck(run.hotKeys);
 
     if (store.profiles().size() < 2)
         return;
@@ -77,20 +88,20 @@ void hotKeyChecks(Run& run) {
     const Choice undone = Choice::of(first, QStringLiteral("https://") + undoSite + QStringLiteral("/a"), QString());
 
     store.undo(undone);
-    wait(0.2);
+    waitUntil([&] { return std::holds_alternative<Modes::Pick>(store.mode()); }, 1);
     store.showHome();
     check(QStringLiteral("a cancelled Undo counts nothing"), negativePicks(prefs).isEmpty(),
           [&] { return describe(negativePicks(prefs)); });
 
     store.undo(undone);
-    wait(0.2);
+    waitUntil([&] { return !store.choices().isEmpty(); }, 1);
     for (const Choice& choice : store.choices()) {
         if (choice.profile == second) {
             store.openChoice(Choice(choice), false, false);
             break;
         }
     }
-    wait(0.2);
+    waitUntil([&] { return !negativePicks(prefs).isEmpty(); }, 1);
     check(QStringLiteral("Undo then another profile counts against the first"),
           negativePicks(prefs) == QStringList{first->key()}, [&] { return describe(negativePicks(prefs)); });
     prefs.forget(undoSite);

@@ -7,9 +7,17 @@
 
 namespace SelfTest {
 
+bool Ideas::wentToBrowser(const std::optional<Choice>& got) const {
+    return got || std::holds_alternative<Modes::Pick>(store.mode());
+}
+
 std::optional<Choice> Ideas::route(const QString& link, const std::optional<Store::TestSource>& from, bool copied) {
     toasts->clear();
     store.showHome();
+    // What this link does is told apart from what an earlier one did.
+    store.lastDesktop.reset();
+    store.lastPlain.reset();
+    const std::optional<double> opened = store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
     store.testSource = from;
     if (copied) {
         store.testClipboard = std::optional<QString>(link);
@@ -18,7 +26,13 @@ std::optional<Choice> Ideas::route(const QString& link, const std::optional<Stor
     } else {
         store.route({.url = link});
     }
-    wait(0.3);
+    // Until the link has gone somewhere: a notice, the picker, a browser, an app.
+    waitUntil(
+        [&] {
+            return !toasts->isEmpty() || std::holds_alternative<Modes::Pick>(store.mode()) || store.lastDesktop
+                || store.lastPlain || (store.lastOpened && std::optional(store.lastOpened->at) != opened);
+        },
+        2);
     store.testSource = std::nullopt;
     return toasts->isEmpty() ? std::nullopt : std::optional(toasts->last());
 }
@@ -28,7 +42,7 @@ bool Ideas::asked(const QString& link) {
     store.showHome();
     store.testSource = slack;
     store.route({.url = link, .asking = true});
-    wait(0.3);
+    waitUntil([&] { return !toasts->isEmpty() || std::holds_alternative<Modes::Pick>(store.mode()); }, 2);
     store.testSource = std::nullopt;
     return store.mode() == Mode(Modes::Pick{link}) && toasts->isEmpty();
 }

@@ -13,6 +13,8 @@
 
 // The ideas group of the self-test: what a user sees of rules, routing off, holding ⇧, hidden
 // profiles, desktop apps, the rules file, the program's own links and the Shortcuts lookup.
+struct ProfileEntity;
+
 namespace SelfTest {
 
 // What the group keeps from its start to its end.
@@ -36,6 +38,9 @@ struct Ideas {
                                 bool copied = false);
     // Whether the link, clicked in Slack with ⇧ held, got the picker and nothing opened.
     bool asked(const QString& link);
+    // Whether the link route gave went to a browser profile: a notice was shown, or the picker
+    // asks for a profile.
+    bool wentToBrowser(const std::optional<Choice>& got) const;
     // The profile of the last notice, or "nothing".
     static QString nameOf(const std::optional<Choice>& choice);
 };
@@ -79,5 +84,11 @@ void claimedAppChecks(Ideas& ideas);   // apps that claim or are verified for a 
 void rulesFileChecks(Ideas& ideas);    // the rules file carried to another computer
 void ownLinkChecks(Ideas& ideas);      // brevanto:// links
 void shortcutChecks(Ideas& ideas);     // the profile for a site, and the profile list
+
+// What is wrong with the profile list the Shortcuts offer (offered) and find again by their
+// identifiers (found) against the profiles: a profile missing or offered twice, one named by
+// another identifier than its key, none at all; empty when nothing is.
+QString shortcutListProblem(const std::vector<ProfileEntity>& offered, const std::vector<ProfileEntity>& found,
+                            const std::vector<ProfilePtr>& profiles);
 
 }

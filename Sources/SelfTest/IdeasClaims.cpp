@@ -159,9 +159,11 @@ void claimedAppChecks(Ideas& ideas) {
           [&] { return store.lastRoute().value_or(QStringLiteral("-")); });
 
     store.setAppOn(vault.bundleID, false);
-    ideas.route(secondVault);
+    const std::optional<Choice> got = ideas.route(secondVault);
     check(QStringLiteral("…and once you turn it off, they go to a browser profile"),
-          lastDesktopLink(store) != secondVault, [&] { return store.lastRoute().value_or(QStringLiteral("-")); });
+          !store.lastDesktop && ideas.wentToBrowser(got), [&] {
+              return store.lastRoute().value_or(QStringLiteral("-")) + QStringLiteral(", ") + describe(store.mode());
+          });
 
     const qsizetype read = pagesRead->size();
     store.load(store.index());

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace SelfTest {
 
 namespace {
@@ -145,15 +147,36 @@ void shortcutChecks(Ideas& ideas) {
                   + (first ? first->label() : QStringLiteral("-"));
           });
 
+    // The list as a Shortcuts user picks from it, and each entry found again by its identifier.
     const std::vector<ProfilePtr> profiles = store.index() ? store.index()->profiles() : std::vector<ProfilePtr>();
-    QSet<QString> ids;
-    QSet<QString> keys;
-    for (const ProfilePtr& profile : profiles) {
-        ids.insert(ProfileEntity(*profile).id);
-        keys.insert(profile->key());
-    }
+    const std::vector<ProfileEntity> offered = ProfileQuery::suggestedEntities();
+    QStringList ids;
+    for (const ProfileEntity& entity : offered)
+        ids.append(entity.id);
+    const QString problem = shortcutListProblem(offered, ProfileQuery::entities(ids), profiles);
     check(QStringLiteral("the Shortcuts profile list has every profile, each by its key"),
-          Store::current().get() == &store && ids == keys && !profiles.empty());
+          Store::current().get() == &store && problem.isEmpty(),
+          [&] { return Store::current().get() != &store ? QStringLiteral("another store is the live one") : problem; });
+}
+
+QString shortcutListProblem(const std::vector<ProfileEntity>& offered, const std::vector<ProfileEntity>& found,
+                            const std::vector<ProfilePtr>& profiles) {
+    if (profiles.empty())
+        return QStringLiteral("no profiles");
+    QStringList problems;
+    for (const ProfilePtr& profile : profiles) {
+        const auto byKey = [&](const ProfileEntity& entity) { return entity.id == profile->key(); };
+        const auto count = std::count_if(offered.begin(), offered.end(), byKey);
+        if (count != 1)
+            problems.append(profile->label() + QStringLiteral(" offered ") + QString::number(count)
+                            + QStringLiteral(" times by its key"));
+        else if (std::count_if(found.begin(), found.end(), byKey) != 1)
+            problems.append(profile->label() + QStringLiteral(" not found again by its key"));
+    }
+    if (offered.size() != profiles.size())
+        problems.append(QString::number(offered.size()) + QStringLiteral(" offered for ")
+                        + QString::number(profiles.size()) + QStringLiteral(" profiles"));
+    return problems.join(QStringLiteral("; "));
 }
 
 }

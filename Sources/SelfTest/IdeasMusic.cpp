@@ -17,11 +17,6 @@ const QString firstAlbumApp = QStringLiteral("spotify://album/1DFixLWuPkv3KT3TnV
 const QString plainMeeting = QStringLiteral("https://zoom.us/j/85012345678");
 const QString plainMeetingApp = QStringLiteral("zoommtg://zoom.us/join?action=join&confno=85012345678&browser=chrome");
 
-// A link went to a browser profile: a notice was shown, or the picker asks for a profile.
-bool wentToBrowser(const Ideas& ideas, const std::optional<Choice>& got) {
-    return got || std::holds_alternative<Modes::Pick>(ideas.store.mode());
-}
-
 // Hands the page's app link over as the profile's browser would, and lets the store's look-up of
 // the scheme's app land: until its app links change, at most 2 s.
 void handOff(Ideas& ideas, const QString& page, const QString& link, const ProfilePtr& from) {
@@ -53,8 +48,8 @@ void musicAppChecks(Ideas& ideas) {
     store.showAppOffer = [offers = ideas.offers](const Store::AppOffer& offer) { offers->append(offer); };
 
     std::optional<Choice> got = ideas.route(track);
-    check(QStringLiteral("a Spotify link goes to a browser profile while nothing is learned"),
-          wentToBrowser(ideas, got), [&] { return describe(store.mode()); });
+    check(QStringLiteral("a Spotify link goes to a browser profile while nothing is learned"), ideas.wentToBrowser(got),
+          [&] { return describe(store.mode()); });
 
     handOff(ideas, player + QStringLiteral("/track/7ouMYWpwJ422jRcDASZB7P?si=x"),
             QStringLiteral("spotify://track/7ouMYWpwJ422jRcDASZB7P"), ideas.personal);
@@ -68,7 +63,7 @@ void musicAppChecks(Ideas& ideas) {
           [&] { return shapes(prefs) + QStringLiteral(", offers ") + QString::number(ideas.offers->size()); });
 
     got = ideas.route(track);
-    check(QStringLiteral("…and until you say so, its links still go to a browser profile"), wentToBrowser(ideas, got),
+    check(QStringLiteral("…and until you say so, its links still go to a browser profile"), ideas.wentToBrowser(got),
           [&] { return describe(store.mode()); });
 
     if (!ideas.offers->isEmpty())
@@ -81,14 +76,14 @@ void musicAppChecks(Ideas& ideas) {
               return describe(store.mode()) + QStringLiteral(", ") + store.lastRoute().value_or(QStringLiteral("-"));
           });
 
-    const QString saved = lastDesktopLink(store);
-    ideas.route(player + QStringLiteral("/search/lanterns"));
-    check(QStringLiteral("…not the site's other pages"), lastDesktopLink(store) == saved,
-          [&] { return lastDesktopLink(store); });
+    // Each goes to a browser profile: a link that went nowhere is no pass.
+    got = ideas.route(player + QStringLiteral("/search/lanterns"));
+    check(QStringLiteral("…not the site's other pages"), !store.lastDesktop && ideas.wentToBrowser(got),
+          [&] { return lastDesktopLink(store) + QStringLiteral(", ") + describe(store.mode()); });
 
-    ideas.route(firstAlbum);
-    check(QStringLiteral("…nor albums, until a page shows how"), lastDesktopLink(store) == saved,
-          [&] { return lastDesktopLink(store); });
+    got = ideas.route(firstAlbum);
+    check(QStringLiteral("…nor albums, until a page shows how"), !store.lastDesktop && ideas.wentToBrowser(got),
+          [&] { return lastDesktopLink(store) + QStringLiteral(", ") + describe(store.mode()); });
 
     handOff(ideas, player + QStringLiteral("/album/2noRn2Aes5aoNVsU6iWThc"),
             QStringLiteral("spotify://album/2noRn2Aes5aoNVsU6iWThc"), ideas.personal);
@@ -112,10 +107,10 @@ void musicAppChecks(Ideas& ideas) {
           [&] { return lastDesktopLink(store) + QStringLiteral(", offers ") + QString::number(ideas.offers->size()); });
 
     DesktopApps::setLocate([](const QString&) { return std::optional<QString>(); });
-    ideas.route(plainMeeting + QStringLiteral("?pwd=k"));
+    got = ideas.route(plainMeeting + QStringLiteral("?pwd=k"));
     check(QStringLiteral("…and an app no longer on this Mac doesn't take its links"),
-          !store.lastDesktop || !store.lastDesktop->link.contains(QStringLiteral("pwd=k")),
-          [&] { return lastDesktopLink(store); });
+          !store.lastDesktop && ideas.wentToBrowser(got),
+          [&] { return lastDesktopLink(store) + QStringLiteral(", ") + describe(store.mode()); });
 }
 
 }

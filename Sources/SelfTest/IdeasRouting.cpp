@@ -48,7 +48,7 @@ void routingOffChecks(Ideas& ideas) {
             if (!result.isMoved())
                 *stay = result.why;
         });
-    wait(0.2);
+    waitUntil([&] { return !stay->isEmpty(); }, 2);
     check(QStringLiteral("…a link clicked in a browser stays where it is"),
           stay->contains(QStringLiteral("routing is turned off")), [&] { return *stay; });
 
@@ -71,16 +71,16 @@ void routingOffChecks(Ideas& ideas) {
     Panel& panel = *ideas.run.panel;
     const QString routingSwitch = QStringLiteral("Route links to the right profile");
     store.showHome();
-    wait(0.2);
+    settle(panel);
     const bool pressed = A11y::press(routingSwitch, &panel);
-    wait(0.2);
+    waitUntil([&] { return prefs.routingOff(); }, 1);
     check(QStringLiteral("the switch in the panel's footer turns routing off"), pressed && prefs.routingOff(), [&] {
         const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
         return QStringLiteral("pressed: ") + text(pressed) + QStringLiteral(", off: ") + text(prefs.routingOff());
     });
     audit(panel, QStringLiteral("routing off, in the panel"));
     A11y::press(routingSwitch, &panel);
-    wait(0.2);
+    waitUntil([&] { return !prefs.routingOff(); }, 1);
     check(QStringLiteral("…and on again"), !prefs.routingOff());
 }
 
@@ -110,7 +110,7 @@ void holdChecks(Ideas& ideas) {
     store.showHome();
     prefs.setLearned({});
     store.pick(firstPull, nullptr, std::nullopt);
-    wait(0.2);
+    waitUntil([&] { return !store.choices().isEmpty(); }, 1);
     store.setAlwaysUse(true);
     store.openChoice(Choice::of(ideas.personal, firstPull, QString()), false, true);
     check(QStringLiteral("⇧ opens the link in a private window of the profile"),
@@ -146,7 +146,7 @@ void holdChecks(Ideas& ideas) {
           [&] { return names(store.profiles()); });
 
     store.pick(QStringLiteral("https://unvisited.example.org/"), nullptr, std::nullopt);
-    wait(0.2);
+    waitUntil([&] { return !store.choices().isEmpty(); }, 1);
     const QList<Choice>& choices = store.choices();
     check(QStringLiteral("…and no card in the picker for a site it never used"),
           std::none_of(choices.begin(), choices.end(), [&](const Choice& choice) { return choice.profile == client; })

@@ -36,19 +36,22 @@ void managedChecks(Run& run) {
 
     const QStringList sites{QStringLiteral("jira.acme.com"), QStringLiteral("northwind.com"), QStringLiteral("hey.com"),
                             QStringLiteral("x.com")};
-    writeManaged({{QStringLiteral("managedRules"),
-                   QVariantMap{{sites[0], QStringLiteral("@acme.com")},
-                               {sites[1], QStringLiteral("client (northwind)")},
-                               {sites[2], work->key()},
-                               {sites[3], QStringLiteral("someone@nowhere.example")}}}});
+    const bool written = writeManaged({{QStringLiteral("managedRules"),
+                                        QVariantMap{{sites[0], QStringLiteral("@acme.com")},
+                                                    {sites[1], QStringLiteral("client (northwind)")},
+                                                    {sites[2], work->key()},
+                                                    {sites[3], QStringLiteral("someone@nowhere.example")}}}});
     QStringList answers;
     for (const QString& site : sites) {
         const auto profile = prefs.ruleProfile(site, store.profiles());
         answers.append(profile && *profile ? (*profile)->name() : QStringLiteral("none"));
     }
+    // A file the run could not write says so: it is no fault of the rules.
     check(QStringLiteral("managed rules: by email domain, name and key"),
-          answers == QStringList{work->name(), client->name(), work->name(), QStringLiteral("none")},
-          [&] { return answers.join(QStringLiteral(", ")); });
+          written && answers == QStringList{work->name(), client->name(), work->name(), QStringLiteral("none")}, [&] {
+              return written ? answers.join(QStringLiteral(", "))
+                             : QStringLiteral("the administrator's file could not be written: ") + managedFile();
+          });
     QFile::remove(managedFile());
 
     Choice launch = Choice::of(work, QStringLiteral("https://github.com/acme"), QString());
@@ -60,7 +63,7 @@ void managedChecks(Run& run) {
         run.shownToasts->clear();
         store.setProblem(std::nullopt);
         store.openChoice(launch, false, false);
-        wait(0.3);
+        waitUntil([&] { return store.problem().has_value(); }, 5);
         const std::optional<Problem>& problem = store.problem();
         check(QStringLiteral("launch notice: ") + expected,
               problem && problem->bold.contains(expected) && problem->retry && store.failed() == work,

@@ -3,36 +3,85 @@
 #include "Shell/EditMenu.h"
 #include "Shell/Panel.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
 
 namespace SelfTest {
 namespace {
 
-// Whether the first menu of the main menu offers the letter's key.
-bool menuKeyPresent(const QString& letter) {
-    const QList<EditMenu::Menu> menus = EditMenu::mainMenu();
-    if (menus.isEmpty())
-        return false;
-    for (const EditMenu::Item& item : menus.first().items) {
-        if (item.key.count() == 1 && QKeySequence(item.key[0].key()).toString().toLower() == letter)
-            return true;
-    }
-    return false;
-}
-
-// The text field that has the panel's keyboard, if one has.
-QQuickItem* fieldEditor(Panel& panel) {
-    QQuickItem* focused = panel.activeFocusItem();
+// The text field that has the window's keyboard, if one has.
+QQuickItem* fieldEditor(QQuickWindow& window) {
+    QQuickItem* focused = window.activeFocusItem();
     return focused && focused->property("selectionStart").isValid() ? focused : nullptr;
 }
 
-void sendKey(Panel& panel, QEvent::Type type) {
-    QKeyEvent event(type, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(&panel, &event);
+// A press and release of the key, sent to the window as the desktop sends a typed key.
+void press(QQuickWindow& window, QKeyCombination key) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(&window, &event);
+    }
 }
 
+}
+
+std::optional<QKeyCombination> menuKey(EditMenu::Action action) {
+    const QList<EditMenu::Menu> menus = EditMenu::mainMenu();
+    if (menus.isEmpty())
+        return std::nullopt;
+    for (const EditMenu::Item& item : menus.first().items) {
+        if (item.action == action && !item.key.isEmpty())
+            return item.key[0];
+    }
+    return std::nullopt;
+}
+
+void editKeysCheck(QQuickWindow& window) {
+    // Each key the edit menu lists, typed into the focused field holding all of "github", does
+    // what its item says: copy, cut, paste, then undo the paste.
+    const struct {
+        EditMenu::Action action;
+        const char* name;
+        QString text;        // the field afterwards
+        QString clipboard;   // the clipboard afterwards
+    } steps[] = {
+        {EditMenu::Action::copy, "Copy", QStringLiteral("github"), QStringLiteral("github")},
+        {EditMenu::Action::cut, "Cut", QString(), QStringLiteral("github")},
+        {EditMenu::Action::paste, "Paste", QStringLiteral("github"), QStringLiteral("github")},
+        {EditMenu::Action::undo, "Undo", QString(), QStringLiteral("github")},
+    };
+    QString problem;
+    QQuickItem* field = fieldEditor(window);
+    if (!field)
+        problem = QStringLiteral("search field not focused");
+    if (field) {
+        QGuiApplication::clipboard()->clear();
+        QMetaObject::invokeMethod(field, "selectAll");
+    }
+    for (const auto& step : steps) {
+        if (!problem.isEmpty())
+            break;
+        const std::optional<QKeyCombination> key = menuKey(step.action);
+        if (!key) {
+            problem = QStringLiteral("the edit menu has no key for ") + QLatin1String(step.name);
+            break;
+        }
+        press(window, *key);
+        field = fieldEditor(window);
+        const auto done = [&] {
+            return field && field->property("text").toString() == step.text
+                && QGuiApplication::clipboard()->text() == step.clipboard;
+        };
+        if (!waitUntil(done, 1))
+            problem = QKeySequence(*key).toString() + QStringLiteral(" did not ")
+                + QString::fromLatin1(step.name).toLower() + QStringLiteral(": field \"")
+                + (field ? field->property("text").toString() : QString()) + QStringLiteral("\", clipboard \"")
+                + QGuiApplication::clipboard()->text() + u'"';
+    }
+    check(QStringLiteral("⌘X, ⌘C, ⌘V have menu items"), problem.isEmpty(), [=] { return problem; });
 }
 
 void pickerChecks(Run& run) {
@@ -40,40 +89,43 @@ void pickerChecks(Run& run) {
     Panel& panel = *run.panel;
 
     store.setQuery(QString());
-    wait(0.4);
+    settle(panel);
     EditMenu::install();
     store.setQuery(QStringLiteral("github"));
-    wait(0.4);
+    waitUntil([&] { return fieldEditor(panel) != nullptr; }, 1);
     QQuickItem* field = fieldEditor(panel);
-    // Control stands for the Command key here, as in every window of the application.
-    sendKey(panel, QEvent::KeyPress);
-    sendKey(panel, QEvent::KeyRelease);
-    wait(0.2);
+    // The key the edit menu lists for Select All, typed as a user types it (Control stands for the
+    // Command key here, as in every window of the application).
+    const std::optional<QKeyCombination> selectAll = menuKey(EditMenu::Action::selectAll);
     const auto selected = [&] {
         const int start = field->property("selectionStart").toInt();
         return std::pair{start, field->property("selectionEnd").toInt() - start};
     };
-    check(QStringLiteral("⌘A selects the search text"), field && selected() == std::pair{0, 6}, [&] {
+    if (field && selectAll) {
+        press(panel, *selectAll);
+        waitUntil([&] { return selected() == std::pair{0, 6}; }, 1);
+    }
+    check(QStringLiteral("⌘A selects the search text"), field && selectAll && selected() == std::pair{0, 6}, [&] {
         if (!field)
             return QStringLiteral("search field not focused");
+        if (!selectAll)
+            return QStringLiteral("the edit menu has no key for Select All");
         return u'{' + QString::number(selected().first) + QStringLiteral(", ") + QString::number(selected().second)
             + u'}';
     });
-    check(QStringLiteral("⌘X, ⌘C, ⌘V have menu items"),
-          menuKeyPresent(QStringLiteral("x")) && menuKeyPresent(QStringLiteral("c"))
-              && menuKeyPresent(QStringLiteral("v")) && menuKeyPresent(QStringLiteral("z")));
+    editKeysCheck(panel);
 
     store.setQuery(QString());
-    wait(0.4);
+    settle(panel);
     store.pick(roadmapLink, nullptr, std::nullopt);
-    wait(0.4);
+    settle(panel);
     check(QStringLiteral("picker lists every profile"), size_t(store.choices().size()) == store.profiles().size(),
           [&] { return QString::number(store.choices().size()); });
     audit(panel, QStringLiteral("picker"));
 
     const QList<Choice> saved = store.choices();
     store.setChoices(saved + saved);
-    wait(0.4);
+    settle(panel);
     check(QStringLiteral("the picker scrolls past 12 profiles"),
           store.choices().size() >= 13 && panel.frameGeometry().height() < 800, [&] {
               return QString::number(store.choices().size()) + QStringLiteral(" profiles, panel ")

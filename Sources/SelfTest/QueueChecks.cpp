@@ -3,6 +3,22 @@
 
 namespace SelfTest {
 
+Landing landing(const Run& run) {
+    const Store& store = *run.store;
+    return {store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt, run.shownToasts->size()};
+}
+
+void waitForLink(const Run& run, const Landing& since, double seconds) {
+    const Store& store = *run.store;
+    waitUntil(
+        [&] {
+            const Landing now = landing(run);
+            return std::holds_alternative<Modes::Pick>(store.mode()) || now.toasts != since.toasts
+                || now.openedAt != since.openedAt;
+        },
+        seconds);
+}
+
 void queueChecks(Run& run) {
     Store& store = *run.store;
     Prefs& prefs = *run.prefs;
@@ -14,12 +30,12 @@ void queueChecks(Run& run) {
 
     store.showHome();
     store.pick(roadmap, nullptr, std::nullopt);
-    wait(0.4);
+    waitUntil([&] { return store.mode() == Mode(Modes::Pick{roadmap}); }, 1);
     store.panelVisible = [] { return true; };
     store.ask(linear, slack);
     store.ask(linear, slack);
     store.ask(roadmap, slack);
-    wait(0.2);
+    waitUntil([&] { return !store.queued().isEmpty(); }, 1);
     QStringList queued;
     for (const Store::Queued& each : store.queued())
         queued.append(each.url);
@@ -28,15 +44,16 @@ void queueChecks(Run& run) {
           [&] { return describe(store.mode()) + QStringLiteral(", queued ") + describe(queued); });
 
     store.panelClosed();
-    wait(0.3);
+    waitUntil([&] { return store.mode() == Mode(Modes::Pick{linear}); }, 1);
     check(QStringLiteral("…and gets the picker when this one closes"),
           store.mode() == Mode(Modes::Pick{linear}) && store.queued().isEmpty() && store.pickSource() == slack,
           [&] { return describe(store.mode()); });
 
     store.panelVisible = [] { return false; };
     store.showHome();
+    Landing before = landing(run);
     store.route({.url = signIn + QStringLiteral("907")});
-    wait(1.0);
+    waitForLink(run, before);
     const ProfilePtr signedIn = run.lastToastProfile();
     check(QStringLiteral("sign-in link → ") + client, signedIn && signedIn->name() == client,
           [&] { return signedIn ? signedIn->name() : QStringLiteral("nothing opened"); });
@@ -44,8 +61,9 @@ void queueChecks(Run& run) {
     const qsizetype count = run.shownToasts->size();
     prefs.setShowToast(false);
     store.showHome();
+    before = landing(run);
     store.route({.url = signIn + QStringLiteral("518")});
-    wait(1.0);
+    waitForLink(run, before);
     const auto& last = store.lastOpened;
     const bool openedThere = last && last->choice.profile && last->choice.profile->name() == client;
     check(QStringLiteral("with “Say where each link went” off, a link opens without a notice"),

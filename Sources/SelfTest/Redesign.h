@@ -2,6 +2,7 @@
 
 #include "SelfTest/Families.h"
 
+class QObject;
 class QQuickItem;
 
 // The redesign group of the self-test: what it keeps from its start to its end, and its stretches
@@ -24,5 +25,9 @@ void settingsTabChecks(Redesign& group);     // the General and Links tabs, each
 
 // The switches from the item on, shown or not.
 int sws(QQuickItem* item);
+
+// The titles of a pop-up menu's lines while it is open; none while it is closed, though its
+// lines exist either way.
+QStringList openMenuTitles(QObject* menu);
 
 }

@@ -5,7 +5,6 @@
 #include "Shell/Panel.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -50,15 +49,16 @@ QQuickItem* firstPopup(QQuickItem* item) {
     return nullptr;
 }
 
+// The lines of the menu while it is open; none while it is closed (its items exist either way).
 QList<MenuLine> linesOf(QObject* menu) {
     QList<MenuLine> lines;
-    if (!menu)
+    if (!menu || !menu->property("opened").toBool())
         return lines;
     const int count = menu->property("count").toInt();
     for (int at = 0; at < count; ++at) {
         QQuickItem* item = nullptr;
         QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, at));
-        if (item)
+        if (item && item->isVisible())
             lines.append({item->property("text").toString(), keyOf(item->property("shortcut").toString()), item});
     }
     return lines;
@@ -82,6 +82,13 @@ std::optional<double> builtAt(const Store& store) {
 
 }
 
+QStringList openMenuTitles(QObject* menu) {
+    QStringList titles;
+    for (const MenuLine& line : linesOf(menu))
+        titles.append(line.title);
+    return titles;
+}
+
 void footerChecks(Redesign& group) {
     Store& store = group.store;
     Panel& panel = *group.run.panel;
@@ -93,7 +100,7 @@ void footerChecks(Redesign& group) {
     for (const A11y::Item& item : A11y::items(&panel))
         found = found || item.name == open;
     const bool ran = found && A11y::press(open, &panel);
-    wait(0.3);
+    waitUntil([&] { return store.lastOpened && std::optional(store.lastOpened->at) != before; }, 2);
     const std::optional<double> after = store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
     check(QStringLiteral("design: VoiceOver can open a profile from the rail"),
           after != before && group.work && store.lastOpened->choice.profile == group.work,
@@ -110,21 +117,20 @@ void footerChecks(Redesign& group) {
             panel.show();
             panel.setFramePosition(QPoint(-20000, -20000));
             panel.requestActivate();
-            wait(0.2);
+            waitUntil([&] { return QGuiApplication::focusWindow() == &panel; }, 1);
         }
         QObject* menu = menuOf(button);
         QMetaObject::invokeMethod(button, "clicked");
-        QElapsedTimer start;
-        start.start();
-        while (true) {
-            wait(0.1);
-            seen = linesOf(menu);
-            if (titled(seen, QStringLiteral("Quit Brevanto")) || start.elapsed() > 2000)
-                break;
-        }
-        if (menu)
+        waitUntil(
+            [&] {
+                seen = linesOf(menu);
+                return titled(seen, QStringLiteral("Quit Brevanto")) != nullptr;
+            },
+            2);
+        if (menu) {
             QMetaObject::invokeMethod(menu, "close");
-        wait(0.1);
+            waitUntil([&] { return !menu->property("visible").toBool(); }, 1);
+        }
         ++opened;
         if (QGuiApplication::focusWindow() != &panel)
             ++lost;
@@ -149,10 +155,7 @@ void footerChecks(Redesign& group) {
         const std::optional<double> builtBefore = builtAt(store);
         // As when the user chooses it.
         QMetaObject::invokeMethod(refresh->item, "triggered");
-        QElapsedTimer since;
-        since.start();
-        while (builtAt(store) == builtBefore && since.elapsed() < 20000)
-            wait(0.2);
+        waitUntil([&] { return builtAt(store) != builtBefore; }, 20);
         check(QStringLiteral("…and Refresh Profiles reads the browsers again"), builtAt(store) != builtBefore);
     }
 

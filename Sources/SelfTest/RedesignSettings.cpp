@@ -1,10 +1,11 @@
 #include "Interface/Controls/A11y.h"
-#include "Interface/Settings/LinksModel.h"
 #include "Interface/Settings/SettingsWindow.h"
 #include "SelfTest/Redesign.h"
 #include "SelfTest/SelfTest.h"
 
 #include <QQuickItem>
+
+#include <algorithm>
 
 namespace SelfTest {
 
@@ -23,6 +24,9 @@ QString yes(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+const QString movedTab = QStringLiteral("Move tab to another profile");
+const QString unavailableNote = QStringLiteral("Not available on Linux.");
+
 }
 
 void settingsTabChecks(Redesign& group) {
@@ -33,17 +37,15 @@ void settingsTabChecks(Redesign& group) {
         int recorders;
     } tabs[] = {
         {QStringLiteral("General"), {"Profile order", "Colours", "Open Setup"}, 1},
-        // The recorder for moving a Chrome tab shows only where Chrome can be scripted.
-        {QStringLiteral("Links"),
-         {"Route links to the right profile", "Say where each link went"},
-         LinksModel().scripting() ? 2 : 1},
+        {QStringLiteral("Links"), {"Route links to the right profile", "Say where each link went"}, 2},
     };
     for (const auto& each : tabs) {
         // A settings view of its own at the tab, laid out whole.
         auto* window = new SettingsWindow(
             *group.run.store, prefs, [] {}, each.tab);
         park(*window);
-        wait(0.4);
+        waitFor(QStringLiteral("the settings window at ") + each.tab + QStringLiteral(" to show"),
+                [&] { return window->isExposed() && window->root() && !A11y::items(window).empty(); });
 
         QSet<QString> names;
         int recorders = 0;
@@ -61,7 +63,19 @@ void settingsTabChecks(Redesign& group) {
         const QString prefix = QStringLiteral("design: settings › ") + each.tab;
         check(prefix + QStringLiteral(" has ") + each.expected.join(QStringLiteral(", ")), missing.isEmpty(),
               [&] { return QStringLiteral("missing ") + describe(missing); });
-        check(prefix + QStringLiteral(" has its shortcut recorders"), recorders == each.recorders,
+        // Where nothing can move a browser's tab, the row for it shows the note that it is not
+        // available in place of its recorder: that counts, and the line says so.
+        QString instead;
+        if (each.tab == QLatin1String("Links") && recorders == each.recorders - 1) {
+            const QQuickItem* row = settingsRow(window->contentItem(), movedTab);
+            const QStringList read = row ? readWithin(*window, *row) : QStringList();
+            if (std::any_of(read.begin(), read.end(),
+                            [](const QString& text) { return text.contains(unavailableNote); })) {
+                ++recorders;
+                instead = QStringLiteral(" (") + movedTab + QStringLiteral(": ") + unavailableNote + u')';
+            }
+        }
+        check(prefix + QStringLiteral(" has its shortcut recorders") + instead, recorders == each.recorders,
               [&] { return QString::number(recorders); });
         const int switches = sws(window->contentItem());
         check(prefix + QStringLiteral(" uses system switches"), switches > 1,
@@ -73,14 +87,14 @@ void settingsTabChecks(Redesign& group) {
                       || shown.contains(QStringLiteral("Brevanto is your default browser")),
                   [&] { return sorted(names); });
             const bool pressed = A11y::press(u"Route links to the right profile", window);
-            wait(0.2);
+            waitUntil([&] { return prefs.routingOff(); }, 1);
             check(QStringLiteral("design: the Links switch turns routing off"), pressed && prefs.routingOff(),
                   [&] { return QStringLiteral("pressed ") + yes(pressed); });
             prefs.setRoutingOff(false);
         } else {
             const bool before = prefs.pageSearch();
             const bool pressed = A11y::press(u"Search pages you visited", window);
-            wait(0.2);
+            waitUntil([&] { return prefs.pageSearch() != before; }, 1);
             check(QStringLiteral("design: a General switch changes its setting"),
                   pressed && prefs.pageSearch() != before, [&] { return QStringLiteral("pressed ") + yes(pressed); });
             prefs.setPageSearch(before);

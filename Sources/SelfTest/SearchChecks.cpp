@@ -44,15 +44,18 @@ void searchChecks(Run& run) {
     audit(panel, QStringLiteral("panel (home)"));
     const std::optional<double> before = lastOpenedAt(store);
     for (int n = 2; n >= 0; --n) {
-        const int count = int(store.profiles().size());
-        click(panel, railTileCenter(panel.frameGeometry().height(), n, count), 60);
+        // The tile as the rail lays it out now, found by its name.
+        const bool clicked = click(panel, QStringLiteral("tile-") + QString::number(n));
+        waitUntil([&] { return store.selection() == n; }, 1);
         check(QStringLiteral("click selects profile ") + QString::number(n + 1),
-              store.selection() == n && lastOpenedAt(store) == before,
-              [&] { return QStringLiteral("selection ") + QString::number(store.selection()); });
+              clicked && store.selection() == n && lastOpenedAt(store) == before, [&] {
+                  return clicked ? QStringLiteral("selection ") + QString::number(store.selection())
+                                 : QStringLiteral("no tile ") + QString::number(n + 1) + QStringLiteral(" shown");
+              });
     }
 
     store.setQuery(QStringLiteral("github"));
-    wait(0.4);
+    waitUntil([&] { return !store.choices().isEmpty(); }, 2);
     check(QStringLiteral("search github → Work (Acme)"), !store.choices().isEmpty() && inWork(&store.choices().first()),
           [&] {
               return store.choices().isEmpty() ? QStringLiteral("no results") : store.choices().first().profile->name();
@@ -60,13 +63,13 @@ void searchChecks(Run& run) {
     audit(panel, QStringLiteral("search"));
 
     store.setQuery(QStringLiteral("lin"));
-    wait(0.4);
+    waitUntil([&] { return !store.headlineSite().isEmpty(); }, 2);
     const QString linear = QStringLiteral("linear.app");
     check(QStringLiteral("typed “lin” → ") + linear, store.headlineSite() == linear,
           [&] { return store.headlineSite(); });
 
     store.setQuery(QString());
-    wait(0.4);
+    waitUntil([&] { return std::holds_alternative<Modes::Home>(store.mode()); }, 2);
     check(QStringLiteral("clearing search goes home"), std::holds_alternative<Modes::Home>(store.mode()));
 }
 
@@ -84,15 +87,12 @@ void pageSearchChecks(Run& run) {
           });
 
     prefs.setPageSearch(true);
-    for (int step = 0; step < 50; ++step) {
-        if (!(store.index() && store.index()->hasPages()))
-            wait(0.2);
-    }
+    waitUntil([&] { return store.index() && store.index()->hasPages(); }, 10);
     check(QStringLiteral("turning page search on builds it"), store.index() && store.index()->hasPages());
 
     store.setQuery(QString());
     store.setQuery(QStringLiteral("roadmap"));
-    wait(0.4);
+    waitUntil([&] { return firstPageRow(store) != nullptr; }, 2);
     const Choice* row = firstPageRow(store);
     check(QStringLiteral("“roadmap” finds the Q3 roadmap doc in Work (Acme)"),
           row && row->page && row->page->title == QStringLiteral("Q3 roadmap - Google Docs") && inWork(row)
@@ -101,7 +101,12 @@ void pageSearchChecks(Run& run) {
     audit(panel, QStringLiteral("page search"));
 
     store.setQuery(QStringLiteral("expense policy"));
-    wait(0.4);
+    waitUntil(
+        [&] {
+            return firstPageRow(store)
+                && firstPageRow(store)->url.value_or(QString()).contains(QStringLiteral("expenses"));
+        },
+        2);
     row = firstPageRow(store);
     check(QStringLiteral("“expense policy” finds the bookmark in Work (Acme), though it was never visited"),
           row && row->page && row->page->bookmarked && row->page->visits == 0 && inWork(row)
@@ -115,7 +120,7 @@ void pageSearchChecks(Run& run) {
           !store.choices().isEmpty() && !store.choices().first().page && inWork(&store.choices().first()));
 
     prefs.setPageSearch(false);
-    wait(0.4);
+    waitUntil([&] { return !store.pagesFrom(); }, 2);
     const auto& choices = store.choices();
     check(QStringLiteral("turning page search off drops the page rows at once"),
           !store.pagesFrom()

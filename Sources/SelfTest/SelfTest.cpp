@@ -3,6 +3,7 @@
 #include "Base/Paths.h"
 #include "BrowserData/Discovery.h"
 #include "Interface/Controls/A11y.h"
+#include "Interface/Settings/SettingsWindow.h"
 #include "Links/Opener.h"
 #include "Platform/GlobalKeys.h"
 #include "Platform/ManagedDefaults.h"
@@ -11,19 +12,26 @@
 #include "Shell/Panel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace SelfTest {
 
@@ -55,6 +63,96 @@ std::function<bool()>& screenOffSeam() {
     return current;
 }
 
+// What a fatal signal's handler needs, made before the signal comes: it may neither allocate nor
+// lock. The last check's name is copied in as it is printed, cut to fit.
+char lastName[512] = {};
+char suitePaths[3][4096] = {};
+volatile std::sig_atomic_t crashSaid = 0;
+
+void remember(char* into, std::size_t size, const QByteArray& bytes) {
+    const std::size_t length = std::min(size - 1, std::size_t(bytes.size()));
+    std::memcpy(into, bytes.constData(), length);
+    into[length] = 0;
+}
+
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction previousActions[std::size(fatalSignals)];
+
+const char* signalName(int number) {
+    switch (number) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "a signal";
+    }
+}
+
+void say(const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = ::write(STDOUT_FILENO, text, left);
+        if (written <= 0)
+            return;
+        text += written;
+        left -= std::size_t(written);
+    }
+}
+
+// A fatal signal ends the run: one line that names it and the last check (a wrapper that only
+// looks for failed checks must not take the run for clean), the run's suite gone, then the
+// signal's own end, so the exit status says the process died of it.
+void fatal(int number) {
+    if (!crashSaid) {
+        crashSaid = 1;
+        say("CRASH  ");
+        say(signalName(number));
+        if (lastName[0]) {
+            say(" after the check \xe2\x80\x9c");
+            say(lastName);
+            say("\xe2\x80\x9d\n");
+        } else {
+            say(" before the first check\n");
+        }
+    }
+    for (const char* path : suitePaths) {
+        if (path[0])
+            ::unlink(path);
+    }
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+// While the run lives, fatal signals say so and take its suite with them.
+struct FatalSignals {
+    FatalSignals() {
+        const QString path = UserDefaults(suite, Paths::preferences()).path();
+        remember(suitePaths[0], sizeof suitePaths[0], QFile::encodeName(path));
+        remember(suitePaths[1], sizeof suitePaths[1], QFile::encodeName(path + QStringLiteral(".lock")));
+        remember(suitePaths[2], sizeof suitePaths[2], QFile::encodeName(managedFile()));
+        lastName[0] = 0;
+        crashSaid = 0;
+        struct sigaction action = {};
+        action.sa_handler = fatal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        for (std::size_t at = 0; at < std::size(fatalSignals); ++at)
+            sigaction(fatalSignals[at], &action, &previousActions[at]);
+    }
+    ~FatalSignals() {
+        for (std::size_t at = 0; at < std::size(fatalSignals); ++at)
+            sigaction(fatalSignals[at], &previousActions[at], nullptr);
+        for (char* path : suitePaths)
+            path[0] = 0;
+    }
+};
+
 // An exception nothing caught: its type and message on one line, then the usual abort.
 [[noreturn]] void crashed() {
     QString type = QStringLiteral("unknown");
@@ -74,6 +172,7 @@ std::function<bool()>& screenOffSeam() {
         }
     }
     output()(QStringLiteral("CRASH  ") + type + QStringLiteral(": ") + what);
+    crashSaid = 1;   // the abort's handler adds no second line
     std::abort();
 }
 
@@ -127,6 +226,7 @@ bool screenOff() {
 }
 
 void check(const QString& name, bool ok, const std::function<QString()>& detail) {
+    remember(lastName, sizeof lastName, name.toUtf8());
     if (ok) {
         output()(QStringLiteral("ok    ") + name);
         return;
@@ -147,6 +247,63 @@ void wait(double seconds) {
     loop.exec();
 }
 
+bool waitUntil(const std::function<bool()>& condition, double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 deadline = qint64(seconds * 1000);
+    while (!condition()) {
+        if (clock.elapsed() >= deadline)
+            return false;
+        // Short slices: most conditions hold after a turn or two of the loop.
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool waitFor(const QString& what, const std::function<bool()>& condition, double seconds) {
+    if (waitUntil(condition, seconds))
+        return true;
+    check(QStringLiteral("waited ") + QString::number(seconds) + QStringLiteral(" s for ") + what, false);
+    return false;
+}
+
+bool settle(QWindow& window, double seconds) {
+    QRect frame = window.frameGeometry();
+    QElapsedTimer still;
+    still.start();
+    return waitUntil(
+        [&] {
+            if (window.frameGeometry() != frame || !window.isExposed()) {
+                frame = window.frameGeometry();
+                still.restart();
+            }
+            return window.isExposed() && still.elapsed() >= 100;
+        },
+        seconds);
+}
+
+QQuickItem* findItem(QQuickWindow& window, const QString& objectName) {
+    // Items a Repeater or a list makes are no QObject children of the view: walk the drawn tree.
+    std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == objectName)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = walk(child))
+                return found;
+        }
+        return nullptr;
+    };
+    return walk(window.contentItem());
+}
+
+QString lastCheck() {
+    return QString::fromUtf8(lastName);
+}
+
 void park(QWindow& window) {
     window.setOpacity(0.001);
     window.setFlag(Qt::WindowTransparentForInput, true);
@@ -159,6 +316,15 @@ void click(QQuickWindow& window, double fromTop, double x) {
     sendMouse(window, QEvent::MouseButtonPress, at);
     sendMouse(window, QEvent::MouseButtonRelease, at);
     wait(0.2);
+}
+
+bool click(QQuickWindow& window, const QString& objectName) {
+    QQuickItem* item = findItem(window, objectName);
+    if (!item)
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    click(window, centre.y(), centre.x());
+    return true;
 }
 
 void audit(QWindow& window, const QString& label) {
@@ -181,7 +347,9 @@ int summary() {
 
 int run() {
     std::set_terminate(crashed);
+    // A run that died left its suite: it goes before anything reads it.
     removeSuite();
+    const FatalSignals fatalSignalsSaid;
     // Declared after the removal above and before everything the run makes, so that it runs
     // last, after the summary, on every way out.
     const SuiteRemover remover;
@@ -231,9 +399,8 @@ int run() {
     redesign(state);
 
     state.panel->hide();
-    const QPointer<QQuickItem> settings = settingsWindowChecks(state);
-    wait(0.2);
-    closingChecks(state, settings);
+    const std::unique_ptr<SettingsWindow> settings = settingsWindowChecks(state);
+    closingChecks(state, *settings);
 
     return summary();
 }
@@ -270,6 +437,7 @@ void resetForTesting() {
     failures = 0;
     failuresInTheDark = 0;
     a11y.clear();
+    lastName[0] = 0;
     setOutputForTesting({});
     setScreenOffForTesting({});
     setGroupsForTesting({});

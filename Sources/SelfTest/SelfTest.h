@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+class QQuickItem;
 class QQuickWindow;
 class QWindow;
 
@@ -30,8 +31,23 @@ bool screenOff();
 // now), marked when the screen is off. Never stops the run.
 void check(const QString& name, bool ok, const std::function<QString()>& detail = {});
 
-// Runs the main loop until seconds from now.
+// Runs the main loop until seconds from now. Only for what must last that long (a notice's
+// time on screen); everything else waits for its condition.
 void wait(double seconds);
+
+// Runs the main loop until the condition holds, at most seconds; whether it held. For conditions
+// the check that follows reads itself.
+bool waitUntil(const std::function<bool()>& condition, double seconds);
+// The same for a step the checks after it rely on: when the condition never held, one failing
+// line says what was awaited, "waited N s for WHAT".
+bool waitFor(const QString& what, const std::function<bool()>& condition, double seconds = 3);
+
+// Runs the main loop until the window is shown and its frame has stayed the same for 0.1 s (its
+// view has settled at its size), at most seconds; whether it settled.
+bool settle(QWindow& window, double seconds = 2);
+
+// The visible item of that objectName in the window; null when none is shown.
+QQuickItem* findItem(QQuickWindow& window, const QString& objectName);
 
 // Shows the window out of sight: almost transparent, deaf to the pointer, far off every screen.
 void park(QWindow& window);
@@ -39,6 +55,9 @@ void park(QWindow& window);
 // One left click at x points from the window's left edge and fromTop points below its top, sent
 // to the window itself; then wait 0.2 s.
 void click(QQuickWindow& window, double fromTop, double x);
+// One left click on the centre of the visible item of that objectName; false (and nothing sent)
+// when the window shows none.
+bool click(QQuickWindow& window, const QString& objectName);
 
 // Adds the window's accessibility problems, under the label, once laid out (after 0.2 s).
 void audit(QWindow& window, const QString& label);
@@ -57,6 +76,9 @@ int offscreen(const QString& program, const std::function<int()>& body);
 
 // The mode as the entry starts it: offscreen, an application object of its own, then run.
 int main(const QString& program);
+
+// The last check printed, which a fatal signal names; empty before the first.
+QString lastCheck();
 
 // Where lines go (standard output, flushed after each line) and what screenOff answers; set
 // together with the counters back to their start by resetForTesting.

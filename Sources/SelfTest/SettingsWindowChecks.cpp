@@ -22,9 +22,6 @@ namespace SelfTest {
 
 namespace {
 
-// Where the tab bar's buttons sit: their centres 54 points below the content's top.
-constexpr double tabRow = 54;
-
 // The sentence the Links tab adds to a permission row until the system allows it, without its
 // leading blank; and the note a row shows in place of a facility this system lacks.
 const QString accessibilityHint =
@@ -41,31 +38,14 @@ QString yes(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The settings row with that label under item; null when none is shown.
-QQuickItem* row(QQuickItem* item, const QString& label) {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->property("shownDesc").isValid() && item->property("label").toString() == label)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = row(child, label))
-            return found;
-    }
-    return nullptr;
-}
-
 // Whether the row for bringing a window forward asks for the permission, as a screen-reader user
 // reads it: the note that the facility is missing here, or the hint to allow it again.
 bool asksForAccessibility(QQuickWindow& window) {
-    const QQuickItem* found = row(window.contentItem(), windowRow);
+    const QQuickItem* found = settingsRow(window.contentItem(), windowRow);
     if (!found)
         return false;
-    // The row itself is no element: what it shows is what stands within its bounds.
-    const QRectF bounds(found->mapToGlobal(QPointF(0, 0)), QSizeF(found->width(), found->height()));
-    for (const A11y::Item& item : A11y::items(&window)) {
-        const QString read = item.name + item.value;
-        if (bounds.contains(item.frame.center())
-            && (read.contains(accessibilityHint) || read.contains(unavailableNote)))
+    for (const QString& read : readWithin(window, *found)) {
+        if (read.contains(accessibilityHint) || read.contains(unavailableNote))
             return true;
     }
     return false;
@@ -89,6 +69,12 @@ double fittingHeight(Run& run, const QString& tab) {
     return view->implicitHeight();
 }
 
+// The window shows the tab and has ended its switch: no animation runs, and its height is what
+// its content asks for.
+bool settled(SettingsWindow& window, const QString& tab) {
+    return window.current() == tab && !window.switching() && std::abs(window.height() - window.contentHeight()) < 1;
+}
+
 void sendKey(QQuickWindow& window, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &press);
@@ -96,15 +82,35 @@ void sendKey(QQuickWindow& window, int key, Qt::KeyboardModifiers modifiers, con
 
 }
 
-double tabClickX(int index, int count) {
-    return 320 + 76 * (index - (count - 1) / 2.0);
+QQuickItem* settingsRow(QQuickItem* item, const QString& label) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property("shownDesc").isValid() && item->property("label").toString() == label)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = settingsRow(child, label))
+            return found;
+    }
+    return nullptr;
 }
 
-QPointer<QQuickItem> settingsWindowChecks(Run& run) {
-    auto* window = new SettingsWindow(
+QStringList readWithin(QQuickWindow& window, const QQuickItem& item) {
+    // The row itself is no element: what it shows is what stands within its bounds.
+    const QRectF bounds(item.mapToGlobal(QPointF(0, 0)), QSizeF(item.width(), item.height()));
+    QStringList read;
+    for (const A11y::Item& each : A11y::items(&window)) {
+        if (bounds.contains(each.frame.center()))
+            read.append(each.name + each.value);
+    }
+    return read;
+}
+
+std::unique_ptr<SettingsWindow> settingsWindowChecks(Run& run) {
+    auto owned = std::make_unique<SettingsWindow>(
         *run.store, *run.prefs, [] {}, QStringLiteral("General"));
+    SettingsWindow* window = owned.get();
     park(*window);
-    wait(0.4);
+    waitFor(QStringLiteral("the settings window to show"), [&] { return window->isExposed() && window->root(); });
 
     QStringList names;
     for (const SettingsView::Tab& tab : SettingsView::tabs(run.store->index()))
@@ -117,8 +123,11 @@ QPointer<QQuickItem> settingsWindowChecks(Run& run) {
     int switchTotal = 0;
     for (const QString& tab : visits) {
         const QString prefix = QStringLiteral("settings › ") + tab;
-        click(*window, tabRow, tabClickX(int(names.indexOf(tab)), int(names.size())));
-        wait(0.6);
+        // The tab's button as the bar lays it out, found by its name; then the switch's
+        // animation to its end and the view's report of its size applied.
+        if (!click(*window, QStringLiteral("tab-") + tab))
+            check(prefix + QStringLiteral(": the tab bar has its button"), false);
+        waitFor(prefix + QStringLiteral(" to be shown at its height"), [&] { return settled(*window, tab); });
 
         const Knobs knobs = switchKnobs(*window);
         check(prefix + QStringLiteral(": every switch draws its knob"), knobs.knobless == 0, [&] {
@@ -160,10 +169,10 @@ QPointer<QQuickItem> settingsWindowChecks(Run& run) {
 
     // The visits end on the first tab: the next one is Links, and a step back returns.
     sendKey(*window, Qt::Key_Tab, Qt::ControlModifier, QStringLiteral("\t"));
-    wait(1.0);
+    waitUntil([&] { return settled(*window, QStringLiteral("Links")); }, 2);
     const double afterNext = window->height();
     sendKey(*window, Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("{"));
-    wait(1.0);
+    waitUntil([&] { return settled(*window, QStringLiteral("General")); }, 2);
     const double afterBack = window->height();
     const auto near = [&](double height, const QString& tab) {
         return heights.contains(tab) && std::abs(height - heights.value(tab)) < 5;
@@ -179,11 +188,8 @@ QPointer<QQuickItem> settingsWindowChecks(Run& run) {
                   + QStringLiteral(" (General ") + number(heights.value(QStringLiteral("General"))) + u')';
           });
 
-    const QPointer<QQuickItem> hosting = window->root();
-    window->close();
-    window->deleteLater();
     check(QStringLiteral("settings: the knob check found switches"), switchTotal > 0);
-    return hosting;
+    return owned;
 }
 
 }

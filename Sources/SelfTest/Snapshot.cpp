@@ -7,19 +7,27 @@
 #include "Interface/Panel/ContentView.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Settings/SettingsWindow.h"
+#include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 #include "Shell/Panel.h"
 
+#include <QAnimationDriver>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace Snapshot {
@@ -27,6 +35,31 @@ namespace Snapshot {
 namespace {
 
 const QString suite = QStringLiteral("com.quorvel.brevanto.snapshot");
+
+// The animations' clock while a run lives: it moves only when the run lets time pass, by whole
+// frames, whatever the machine's speed. It runs from the start and never stops: Qt measures the
+// wall clock while no driver runs, and an animation started after such a pause would take its
+// first step by that.
+class SteppedFrames : public QAnimationDriver {
+public:
+    SteppedFrames() {
+        install();
+        start();
+    }
+    qint64 elapsed() const override { return elapsed_; }
+    void step(qint64 milliseconds) {
+        elapsed_ += milliseconds;
+        advance();
+    }
+
+protected:
+    void stop() override {}
+
+private:
+    qint64 elapsed_ = 0;
+};
+
+SteppedFrames* frames = nullptr;
 
 // The tabs whose switch is filmed, in order.
 const QStringList animationTargets{QStringLiteral("Extension"), QStringLiteral("Privacy"), QStringLiteral("Sites")};
@@ -98,7 +131,7 @@ SettingsWindow* settingsWindow(Shots& shots, const QString& tab, double opacity)
     window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     window->setFramePosition(QPoint(-20000, -20000));
     window->show();
-    SelfTest::wait(0.6);
+    pass(0.6);
     return window;
 }
 
@@ -121,10 +154,12 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
     SettingsWindow* window = settingsWindow(shots, QStringLiteral("General"), 0.001);
     int counter = 0;
     for (const QString& target : animationTargets) {
-        const qsizetype at = tabs.indexOf(target);
-        if (at < 0)
+        // The tab's button where the bar lays it out, found by its name.
+        const QQuickItem* button =
+            tabs.contains(target) ? SelfTest::findItem(*window, QStringLiteral("tab-") + target) : nullptr;
+        if (!button)
             continue;
-        clickAt(*window, QPointF(SelfTest::tabClickX(int(at), int(tabs.size())), 54));
+        clickAt(*window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
         const QString name = target.toLower();
         for (int k = 0; k < framesPerTarget; ++k) {
             const int m = counter + k;
@@ -132,7 +167,7 @@ void animationScenes(Shots& shots, const QStringList& tabs) {
                         QStringLiteral("anim-%1-%2.png").arg(m, 2, 10, QLatin1Char('0')).arg(name));
             printLine(
                 QStringLiteral("anim %1 %2: window %3").arg(name).arg(m).arg(int(window->frameGeometry().height())));
-            SelfTest::wait(0.025);
+            pass(0.025);
         }
         counter += framesPerTarget;
     }
@@ -152,7 +187,7 @@ void scenes(Shots& shots) {
     panel->setFramePosition(QPoint(-10000, -10000));
     prefs.setFirstRunDone(true);
     store.showHome();
-    SelfTest::wait(0.4);
+    pass(0.4);
     printLine(QStringLiteral("panel window after first run ")
               + SelfTest::describe(QSizeF(panel->frameGeometry().size())));
 
@@ -172,15 +207,49 @@ void scenes(Shots& shots) {
     windowScenes(shots, tabs);
     animationScenes(shots, tabs);
     Theme::force(before);
-    SelfTest::wait(0.1);   // the closed windows go
+    pass(0.1);   // the closed windows go
 }
 
+}
+
+void fixClock() {
+    // The next 10:00 UTC: after every file the world and the lists are dated with, and the same
+    // for every run until then.
+    constexpr double day = 86400;
+    constexpr double hour = 3600;
+    const double moment = std::floor((Clock::now() - 10 * hour) / day) * day + day + 10 * hour;
+    Clock::setForTesting([moment] { return moment; }, [](double) { return 0.0; });
+}
+
+void pass(double seconds) {
+    // What runs by the wall clock (timers, the main queue) first, then the motion it started,
+    // frame by frame.
+    SelfTest::wait(seconds);
+    if (!frames)
+        return;
+    for (qint64 left = std::llround(seconds * 1000); left > 0;) {
+        const qint64 frame = std::min<qint64>(left, 16);
+        frames->step(frame);
+        QCoreApplication::processEvents();
+        left -= frame;
+    }
 }
 
 int run(const QString& folder) {
     const QString path = absolute(folder);
     if (refused(path))
         return 1;
+
+    SteppedFrames stepped;
+    frames = &stepped;
+    // A text cursor blinks by the wall clock: it stays lit.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const auto unstepped = qScopeGuard([&] {
+        frames = nullptr;
+        stepped.uninstall();
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+    });
 
     removeSuite();
     {

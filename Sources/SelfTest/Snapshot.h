@@ -26,6 +26,16 @@ int run(const QString& folder);
 // The mode as the entry starts it: offscreen, an application object of its own, then run.
 int main(const QString& program, const QString& folder);
 
+// Two runs draw the same pictures: the clock stands at one moment (the next 10:00 UTC, UTC as the
+// zone) for the simulated world, the smart order and every view. The entry calls it before it
+// makes the world.
+void fixClock();
+
+// Lets seconds pass: the main loop runs that long, then, while a run steps the animations, their
+// clock moves as far in frames of at most 16 ms, each given a turn of the loop, so every frame of
+// motion is drawn at the same moment on every run whatever the machine's speed.
+void pass(double seconds);
+
 // What the scenes of one run share: the run's preferences and store, the engine the views are
 // made on, the folder, and the renderer.
 class Shots {

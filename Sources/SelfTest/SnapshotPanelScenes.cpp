@@ -69,10 +69,10 @@ void panelScenes(Shots& shots) {
     shots.shot(QStringLiteral("home"), panel);
 
     prefs.setRoutingOff(true);
-    SelfTest::wait(0.3);
+    pass(0.3);
     shots.shot(QStringLiteral("home-routing-off"), panel);
     prefs.setRoutingOff(false);
-    SelfTest::wait(0.3);
+    pass(0.3);
 
     store.testClipboard = std::optional<QString>(QStringLiteral("https://github.com/acme/api/pull/482"));
     store.showHome();

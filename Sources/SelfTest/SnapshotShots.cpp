@@ -86,9 +86,9 @@ void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine
             fit(window, *item);
             window.setPosition(-10000, -10000);
             window.show();
-            SelfTest::wait(0.4);
+            pass(0.4);
             if (fit(window, *item))
-                SelfTest::wait(0.1);
+                pass(0.1);
             write(Render::grab(window, entry.appearance),
                   name + QLatin1Char('-') + QLatin1String(entry.suffix) + QStringLiteral(".png"));
             window.close();

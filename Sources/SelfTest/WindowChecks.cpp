@@ -1,4 +1,3 @@
-#include "Interface/WindowTraits.h"
 #include "Platform/Activation.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
@@ -13,12 +12,16 @@
 namespace SelfTest {
 namespace {
 
-// Shown over another app's full-screen space: on every space, beside a full-screen window, at
-// the floating level or above, and without taking the focus from that app.
-bool overFullScreen(const WindowTraits& traits) {
-    const int wanted = WindowTraits::canJoinAllSpaces | WindowTraits::fullScreenAuxiliary;
-    return (traits.collectionBehavior & wanted) == wanted && traits.level >= WindowTraits::floatingLevel
-        && traits.nonActivating;
+// What "over another app's full-screen window" comes to on this desktop, read from the window the
+// platform gets: it stays above other windows (a window manager keeps such a window over a
+// full-screen one) and, for a notice, never takes the keyboard. Spaces are the desktop's own.
+QString overFullScreenProblem(const QWindow& window, bool takesKeyboard) {
+    QStringList missing;
+    if (!window.flags().testFlag(Qt::WindowStaysOnTopHint))
+        missing.append(QStringLiteral("does not stay on top"));
+    if (!takesKeyboard && !window.flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        missing.append(QStringLiteral("takes the keyboard"));
+    return missing.join(QStringLiteral(", "));
 }
 
 // The choice the notices show: the first one listed, else the first profile with GitHub.
@@ -32,14 +35,29 @@ std::optional<Choice> toastChoice(const Store& store) {
 
 }
 
+void overFullScreenCheck(const QString& name, const QWindow& window, bool takesKeyboard) {
+    const QString problem = overFullScreenProblem(window, takesKeyboard);
+    check(name
+              + (takesKeyboard ? QStringLiteral(" (it stays above other windows)")
+                               : QStringLiteral(" (it stays above other windows and never takes the keyboard)")),
+          problem.isEmpty(), [=] { return problem; });
+}
+
 void frontAppCheck(Panel& panel) {
     const std::optional<Activation::App> before = Activation::frontmost();
     panel.show();
     panel.setFramePosition(QPoint(-20000, -20000));
-    wait(0.2);
+    waitUntil([&] { return QGuiApplication::focusWindow() == &panel; }, 1);
     const std::optional<Activation::App> now = Activation::frontmost();
-    check(QStringLiteral("showing the panel keeps your app in front"),
-          QGuiApplication::focusWindow() == &panel && (before ? now && now->pid == before->pid : !now), [] {
+    // Without a desktop nothing says which app is in front: then only the keyboard is checked,
+    // and the line says so.
+    const QString what = before
+        ? QString()
+        : QStringLiteral(" (the panel took the keyboard; no desktop here says which app is in front)");
+    check(QStringLiteral("showing the panel keeps your app in front") + what,
+          QGuiApplication::focusWindow() == &panel && (!before || (now && now->pid == before->pid)), [&] {
+              if (QGuiApplication::focusWindow() != &panel)
+                  return QStringLiteral("the panel has not got the keyboard");
               const std::optional<Activation::App> front = Activation::frontmost();
               return QStringLiteral("front ") + (front && !front->name.isEmpty() ? front->name : QStringLiteral("?"));
           });
@@ -49,8 +67,7 @@ void windowChecks(Run& run) {
     Store& store = *run.store;
     Panel& panel = *run.panel;
 
-    check(QStringLiteral("panel shows over full-screen apps"),
-          overFullScreen(panel.traits()) && !panel.traits().hidesOnDeactivate);
+    overFullScreenCheck(QStringLiteral("panel shows over full-screen apps"), panel, true);
 
     if (const std::optional<Choice> choice = toastChoice(store)) {
         Toast toast;
@@ -60,26 +77,32 @@ void windowChecks(Run& run) {
             park(*window);
         toast.hovering(true);
         wait(4.4);
-        check(QStringLiteral("the toast stays while the pointer is on it"), toast.visible());
+        check(QStringLiteral("the toast stays while the pointer is on it"), window && toast.visible());
         if (window)
             audit(*window, QStringLiteral("notice"));
         toast.hovering(false);
-        wait(1.8);
+        waitUntil([&] { return !toast.visible(); }, 1.8);
         check(QStringLiteral("…and goes once it leaves"), !toast.visible());
 
         toast.show(*choice, QString(), std::nullopt, [] {});
         window = toast.window();
         if (window) {
             park(*window);
-            wait(0.2);
+            waitUntil([&] { return window->isExposed(); }, 1);
             click(*window, 48, 148);
         }
-        check(QStringLiteral("a click on the toast dismisses it"), !toast.visible());
-    }
+        check(QStringLiteral("a click on the toast dismisses it"), window && !toast.visible(),
+              [&] { return window ? QStringLiteral("it still shows") : QStringLiteral("no toast window to click"); });
 
-    {
-        const Toast toast;
-        check(QStringLiteral("toast shows over full-screen apps"), overFullScreen(toast.traits()));
+        // A toast of its own, as a new one comes up: the window it shows its first card in.
+        Toast fresh;
+        fresh.show(*choice, QString(), std::nullopt, [] {});
+        if (QQuickWindow* shown = fresh.window())
+            overFullScreenCheck(QStringLiteral("toast shows over full-screen apps"), *shown, false);
+        else
+            check(QStringLiteral("toast shows over full-screen apps"), false,
+                  [] { return QStringLiteral("no window"); });
+        fresh.hide();
     }
 
     frontAppCheck(panel);

@@ -561,10 +561,11 @@ void Prefs::tookBack(const QString& link, const Profile& profile) {
 }
 
 TextSet Prefs::desktopAppsTold() const {
-    return readTextSet(d_->value(PrefsKeys::desktopAppsTold));
+    return readTextSet(d_->value(PrefsKeys::desktopAppsTold)) | toldHere_;
 }
 
 void Prefs::setDesktopAppsTold(const TextSet& value) {
+    toldHere_ = value;
     d_->set(PrefsKeys::desktopAppsTold, storedForm(value));
 }
 

@@ -157,7 +157,8 @@ public:
     // only the newest 300 stay.
     void tookBack(const QString& link, const Profile& profile);
 
-    // The apps about which the one-time notice was shown, read from the defaults at each call.
+    // The apps about which the one-time notice was shown, read from the defaults at each call,
+    // with those told while this object lives: a notice stays once even when nothing can be saved.
     TextSet desktopAppsTold() const;
     void setDesktopAppsTold(const TextSet& value);
 
@@ -338,6 +339,7 @@ private:
     QList<Learned> learned_;
     QList<TakenBack> takenBack_;
     TextMap browserVersions_;
+    TextSet toldHere_;
 };
 
 inline size_t qHash(const Prefs::Look& look, size_t seed = 0) noexcept {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -227,12 +228,8 @@ const QStringList checks{
     "colours: full colour is back",
 };
 
-// One run of the program's self-test in a fresh home of its own, checked line by line.
-void passesOnce(const QString& program, bool sanitized) {
-    TestHome home;
-    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-    const QString temporary = home.makeFolder("tmp");
-
+// What the program's self-test runs with: a home of its own with the seed lists, no display.
+QProcessEnvironment runEnvironment(const TestHome& home, const QString& temporary, bool sanitized) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     environment.insert("TMPDIR", temporary);
@@ -245,6 +242,19 @@ void passesOnce(const QString& program, bool sanitized) {
         environment.insert("ASAN_OPTIONS", "fast_unwind_on_malloc=0:max_free_fill_size=4096");
         environment.insert("LSAN_OPTIONS", "suppressions=" BREVANTO_LSAN_SUPPRESSIONS);
     }
+    return environment;
+}
+
+QString worldOf(const QString& temporary) {
+    return temporary + "/Brevanto-simulation-" + QString::number(::getuid());
+}
+
+// One run of the program's self-test in a fresh home of its own, checked line by line.
+void passesOnce(const QString& program, bool sanitized) {
+    TestHome home;
+    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+    const QString temporary = home.makeFolder("tmp");
+    const QProcessEnvironment environment = runEnvironment(home, temporary, sanitized);
 
     // Through a shell that stays the program's parent: the command-line sign-in check needs a
     // sender that descends from one.
@@ -264,13 +274,51 @@ void passesOnce(const QString& program, bool sanitized) {
         EXPECT_TRUE(lines[at].startsWith("ok    " + checks[at])) << lines[at].toStdString();
     EXPECT_EQ(lines.last(), "All checks passed.");
 
-    const QString world = temporary + "/Brevanto-simulation-" + QString::number(::getuid());
+    const QString world = worldOf(temporary);
     EXPECT_EQ(err.count("Simulated browser data in " + world + "\n"), 1) << err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(world + "/Library/Preferences"));
     EXPECT_FALSE(QFileInfo::exists(world + "/Library/Preferences/com.quorvel.brevanto.selftest.plist"));
     EXPECT_FALSE(QFileInfo::exists(world + "/Library/Preferences/com.quorvel.brevanto.selftest.managed.plist"));
 }
 
+}
+
+// A run that dies of a signal halfway says so, naming the signal and the last check, takes its
+// suite with it and ends as the signal ends it.
+TEST(SelfTest, AFatalSignalSaysSoAndLeavesNoSuite) {
+    TestHome home;
+    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+    const QString temporary = home.makeFolder("tmp");
+    const QString suiteFile = worldOf(temporary) + "/Library/Preferences/com.quorvel.brevanto.selftest.plist";
+
+    QProcess process;
+    process.setProcessEnvironment(runEnvironment(home, temporary, true));
+    process.start(BREVANTO_EXECUTABLE, {"--simulate", "--selftest"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Past first-run setup, which writes the suite.
+    QString out;
+    const QString halfway = "ok    panel sized to home\n";
+    while (!out.contains(halfway) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains(halfway)) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(suiteFile));
+
+    ::kill(pid_t(process.processId()), SIGSEGV);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    const QString before = lines[lines.size() - 2];
+    ASSERT_TRUE(before.startsWith("ok    ") || before.startsWith("FAIL  ")) << before.toStdString();
+    const QString name = before.mid(6).section(": ", 0, 0);
+    EXPECT_EQ(lines.last(), "CRASH  SIGSEGV after the check “" + name + "”");
+    EXPECT_FALSE(out.contains("check(s) failed") || out.contains("All checks passed."));
+    EXPECT_FALSE(QFileInfo::exists(suiteFile));
+    EXPECT_FALSE(QFileInfo::exists(suiteFile + ".lock"));
 }
 
 TEST(SelfTest, PassesOnTheBuiltProgram) {

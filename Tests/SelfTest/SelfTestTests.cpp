@@ -229,21 +229,6 @@ TEST(SelfTestRunDeathTest, AnExceptionNothingCaughtEndsTheRunWithItsTypeAndMessa
         "CRASH  std::runtime_error: the panel went away");
 }
 
-TEST(SelfTestFamilies, RailTileCentresFollowTheRailsTwoLayouts) {
-    const struct {
-        double height;
-        int n;
-        int count;
-        double centre;
-    } cases[] = {
-        {480, 2, 6, 236},    {480, 1, 6, 156}, {480, 0, 6, 76},   // fixed tiles, 80 apart
-        {480, 1, 2, 340.75},                                      // two tiles share the height
-        {480, 0, 2, 136.25},
-    };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(SelfTest::railTileCenter(c.height, c.n, c.count), c.centre) << c.n << " of " << c.count;
-}
-
 TEST(SelfTestFamilies, SizesReadAsFloatingPointPairs) {
     EXPECT_EQ(SelfTest::describe(QSizeF(640, 480)), "(640.0, 480.0)");
     EXPECT_EQ(SelfTest::describe(QSizeF(340.75, 0.5)), "(340.75, 0.5)");
@@ -287,6 +272,16 @@ TEST(SelfTestFamilies, ShowingThePanelMustLeaveTheAppInFrontWhereItWas) {
         SelfTest::frontAppCheck(*fixture.panel);
         EXPECT_EQ(printed.lines, QStringList{"FAIL  showing the panel keeps your app in front: front Brevanto"});
     }
+    {
+        // Nothing says which app is in front: the keyboard alone is checked, and the line says so.
+        Printed printed;
+        FrontFixture fixture;
+        Activation::setFrontmostForTesting();
+        SelfTest::frontAppCheck(*fixture.panel);
+        EXPECT_EQ(printed.lines,
+                  QStringList{"ok    showing the panel keeps your app in front (the panel took the "
+                              "keyboard; no desktop here says which app is in front)"});
+    }
 }
 
 TEST(SelfTestReading, TextsButtonsAndHasReadTheTreeAsAScreenReaderDoes) {
@@ -318,21 +313,9 @@ TEST(SelfTestReading, HexIsTheColoursLightFormCutTowardZero) {
     EXPECT_EQ(SelfTest::hex(QColor()), "");
 }
 
-TEST(SelfTestTabClick, LandsOnTheCentreOfEachTabButton) {
-    const struct {
-        int count;
-        std::vector<double> centres;
-    } cases[] = {
-        {5, {168, 244, 320, 396, 472}},
-        {4, {206, 282, 358, 434}},
-    };
-    for (const auto& c : cases) {
-        for (int at = 0; at < c.count; ++at)
-            EXPECT_EQ(SelfTest::tabClickX(at, c.count), c.centres[size_t(at)]) << c.count << " tabs, " << at;
-    }
-}
-
-TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseThatNeverDrewAsKnobless) {
+// The knob is read from the window's picture: a switch whose knob is missing, or drawn at the end
+// its state does not put it, is knobless whatever it says of itself.
+TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseDrawnWithoutTheirKnobAsKnobless) {
     Scene scene;
     scene.load(R"(Item {
         width: 240; height: 160
@@ -344,12 +327,22 @@ TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseThatNeverDrewAsKnobless) {
             MockSwitch { label: "scrolled out of sight" }
             MockSwitch { y: 210; label: "scrolled into sight" }
         }
-        SwitchButton { y: 100; text: "never says it drew" }
+        SwitchButton {
+            y: 100; checked: true; text: "knob at the off end"
+            indicator: Rectangle {
+                implicitWidth: 26; implicitHeight: 15; color: "gray"
+                Rectangle { x: 1; y: 1; width: 13; height: 13; radius: 6.5; color: "white" }
+            }
+        }
+        SwitchButton {
+            x: 120; y: 100; text: "no knob"
+            indicator: Rectangle { implicitWidth: 26; implicitHeight: 15; color: "gray" }
+        }
     })");
     ASSERT_TRUE(scene.root);
     scene.window.show();
     SelfTest::wait(0.3);
     const SelfTest::Knobs knobs = SelfTest::switchKnobs(scene.window);
-    EXPECT_EQ(knobs.switches, 3);
-    EXPECT_EQ(knobs.knobless, 1);
+    EXPECT_EQ(knobs.switches, 4);
+    EXPECT_EQ(knobs.knobless, 2);
 }

@@ -70,7 +70,10 @@ TEST(SetupFlowPress, PrintsOnlyAMissingButtonAndASwitchWithoutItsKnob) {
         PlainLabel { text: "Search the pages you visited?" }
         ActionButton { text: "Next"; onClicked: parent.pressed++ }
         MockSwitch { label: "drawn" }
-        SwitchButton { text: "never says it drew" }
+        SwitchButton {
+            text: "drawn without its knob"
+            indicator: Rectangle { implicitWidth: 26; implicitHeight: 15; color: "gray" }
+        }
     })"));
     scene.window.show();
     SelfTest::wait(0.3);
@@ -84,6 +87,7 @@ TEST(SetupFlowPress, PrintsOnlyAMissingButtonAndASwitchWithoutItsKnob) {
 
     printed.lines.clear();
     Flow::press("Back", scene.window);
-    EXPECT_EQ(printed.lines.value(0), R"(FAIL  setup has a “Back” button: ["Next", "drawn", "never says it drew"])");
+    EXPECT_EQ(printed.lines.value(0),
+              R"(FAIL  setup has a “Back” button: ["Next", "drawn", "drawn without its knob"])");
     EXPECT_EQ(SelfTest::failures, 3);
 }

@@ -96,11 +96,14 @@ protected:
         // current directory.
         first = new Finished(launch({"--simulate", "--snapshot", "shots"}, "blue"));
         second = new Finished(launch({"--simulate", "--snapshot", folder}, "fewer"));
+        // The first run again, into a folder of its own.
+        again = new Finished(launch({"--simulate", "--snapshot", "again"}, {}, home->path() + "/again"));
     }
 
     static void TearDownTestSuite() {
         delete first;
         delete second;
+        delete again;
         delete home;
     }
 
@@ -118,7 +121,7 @@ protected:
         return environment;
     }
 
-    static Finished launch(const QStringList& arguments, const QString& colours = {}) {
+    static Finished launch(const QStringList& arguments, const QString& colours = {}, const QString& shots = folder) {
         QProcessEnvironment variables = environment();
         if (!colours.isNull())
             variables.insert("BV_COLORS", colours);
@@ -132,8 +135,8 @@ protected:
         finished.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         finished.out = QString::fromUtf8(process.readAllStandardOutput());
         finished.err = QString::fromUtf8(process.readAllStandardError());
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-            QFile file(folder + "/" + name);
+        for (const QString& name : QDir(shots).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(shots + "/" + name);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();
@@ -154,6 +157,7 @@ protected:
     static inline QString folder;
     static inline Finished* first = nullptr;
     static inline Finished* second = nullptr;
+    static inline Finished* again = nullptr;
 };
 
 TEST_F(SnapshotRun, WritesEveryShotAsAPng) {
@@ -171,6 +175,14 @@ TEST_F(SnapshotRun, WritesEveryShotAsAPng) {
     // The suite lives beside the simulated browsers', not among the home's preferences.
     EXPECT_TRUE(QFileInfo::exists(world() + "/Library/Preferences"));
     EXPECT_FALSE(QFileInfo::exists(home->path() + "/Library/Preferences/com.quorvel.brevanto.snapshot.plist"));
+}
+
+// The clock stands still and motion moves by whole frames: the same run draws the same bytes.
+TEST_F(SnapshotRun, TwoRunsIntoTwoFoldersWriteTheSameBytes) {
+    EXPECT_EQ(again->status, 0) << again->out.toStdString() << again->err.toStdString();
+    EXPECT_EQ(again->files.keys(), first->files.keys());
+    for (const QString& name : first->files.keys())
+        EXPECT_EQ(again->files.value(name).digest, first->files.value(name).digest) << name.toStdString();
 }
 
 TEST_F(SnapshotRun, ShotsHaveTheirSizesAndDifferLightAndDark) {

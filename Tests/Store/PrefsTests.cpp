@@ -1,5 +1,6 @@
 #include "Store/PrefsFixture.h"
 
+#include "Platform/Log.h"
 #include "Store/PrefsKeys.h"
 #include "Support/Descriptors.h"
 
@@ -589,4 +590,27 @@ TEST_F(PrefsTest, PreferencesMadeWhileTheFileCannotBeReadNeverWriteTheirDefaults
     hidden.insert(QStringLiteral("c"));
     prefs.setHiddenProfiles(hidden);
     EXPECT_EQ(Prefs(defaults()).hiddenProfiles(), (TextSet{"a", "b", "c"}));
+}
+
+// A folder that cannot hold the file (here a file stands in its place; tests run as root, where
+// modes stop nothing): the log says so once, and what was told once stays told for the run.
+TEST_F(PrefsTest, PreferencesThatCannotBeSavedSaySoOnceAndKeepTheNoticeOnce) {
+    QFile blocker(home.path() + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QStringList logged;
+    Log::setSinkForTesting([&](Log::Level, const QString&, const QString& message) {
+        if (message.contains("cannot be saved"))
+            logged.append(message);
+    });
+    Prefs prefs(std::make_shared<UserDefaults>(UserDefaults::standardSuite(), blocker.fileName() + "/Preferences"));
+    prefs.setRoutingOff(true);
+    prefs.setDesktopAppsTold({"com.spotify.client"});
+    prefs.setDesktopAppsTold(prefs.desktopAppsTold() + TextSet{"us.zoom.xos"});
+    Log::setSinkForTesting();
+
+    EXPECT_EQ(prefs.desktopAppsTold(), (TextSet{"com.spotify.client", "us.zoom.xos"}));
+    EXPECT_TRUE(prefs.routingOff());
+    ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith(UserDefaults::standardSuite() + " cannot be saved: its folder "));
 }

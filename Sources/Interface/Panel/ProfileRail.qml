@@ -219,6 +219,7 @@ Item {
                     required isOpen
                     required guess
 
+                    objectName: "tile-" + index
                     width: tiles.width
                     active: rail.searching ? rail.activeKey !== "" && rail.activeKey === key : index === rail.store.selection
                     // In a search with results, a profile without one.

@@ -79,6 +79,7 @@ Rectangle {
                     required property var modelData
                     readonly property string name: modelData.name
 
+                    objectName: "tab-" + name
                     width: 72
                     height: root.tabHeight
                     padding: 0
