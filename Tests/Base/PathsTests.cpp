@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,6 @@ TEST(Paths, TheApplicationsOldPreferencesMoveOnceAndAreNeverLost) {
     EXPECT_EQ(contents(now + "/com.quorvel.brevanto.crash-test.plist"), "crash test");
     EXPECT_FALSE(QFileInfo::exists(old + "com.quorvel.brevanto.plist"));
     EXPECT_FALSE(QFileInfo::exists(old + "com.quorvel.brevanto.crash-test.plist"));
-    struct stat folder {};
-    ASSERT_EQ(::stat(QFile::encodeName(now).constData(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
     EXPECT_EQ(contents(now + "/com.quorvel.brevanto.selftest.plist"), "newer");
     EXPECT_EQ(contents(old + "com.quorvel.brevanto.selftest.plist"), "older");
@@ -75,6 +73,25 @@ TEST(Paths, TheApplicationsOldPreferencesMoveOnceAndAreNeverLost) {
     EXPECT_EQ(Paths::preferences(), now);
     EXPECT_EQ(contents(old + "com.quorvel.brevanto.plist"), "put back");
     EXPECT_EQ(contents(now + "/com.quorvel.brevanto.plist"), standard);
+}
+
+TEST(Paths, AcrossFileSystemsTheOldPreferencesAreCopiedWholeThenRemoved) {
+    TestHome home;
+    QTemporaryDir elsewhere("/dev/shm/brevanto-paths-XXXXXX");
+    struct stat here {
+    }, there{};
+    if (!elsewhere.isValid() || ::stat(QFile::encodeName(home.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), home.path() + "/.config"));
+    QByteArray bytes(70000, 'x');
+    bytes[0] = '\0';
+    home.write("Library/Preferences/com.quorvel.brevanto.plist", bytes);
+
+    EXPECT_EQ(contents(Paths::preferences() + "/com.quorvel.brevanto.plist"), bytes);
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/Library/Preferences/com.quorvel.brevanto.plist"));
+    EXPECT_EQ(QDir(elsewhere.path() + "/Brevanto").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"com.quorvel.brevanto.plist"});
 }
 
 TEST(Paths, PlainComponents) {

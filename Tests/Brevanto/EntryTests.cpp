@@ -244,16 +244,15 @@ TEST(Entry, WithoutAModeABundledStartIsTheApplication) {
 }
 
 TEST(Entry, LinkChecksRunBeforeDiscovery) {
-    // No network: nothing is short without the list, and no request goes out.
+    // No network: the list of short-link sites the bundle ships decides, and no request goes out.
     TestHome home;
-    const QString noList =
-        "The list of short-link sites couldn't be fetched, so no link counts as short; no request sent.\n";
+    const QString notShort = "Not a known short-link site; no request sent.\n";
     const struct {
         QStringList arguments;
         QString out;
     } cases[] = {
-        {{"--expand", "https://example.org/x"}, noList},
-        {{"--expand", "https://a.example/", "more"}, noList},
+        {{"--expand", "https://example.org/x"}, notShort},
+        {{"--expand", "https://a.example/", "more"}, notShort},
         {{"--origin", "+1"}, "not from a command line\n"},
     };
     for (const auto& c : cases) {
