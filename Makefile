@@ -28,7 +28,7 @@ TEST_BUILD := build/tests
 APP        := $(BUILD)/Brevanto.app/Contents/MacOS/Brevanto
 JOBS       ?= $(shell nproc)
 
-.PHONY: all run test deps build test-build bench fuzz clean seed format format-check
+.PHONY: all run test deps build test-build bench fuzz clean format format-check
 
 # `make run` keeps standard output for the program alone: every recipe line is silent and sends
 # what it prints to standard error.
@@ -60,21 +60,7 @@ $(TEST_BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) >&2
 
-# The program's cache folder, as Qt names it; an offline first run starts from the seed copies
-# of the published lists, dated now so they count as freshly downloaded.
-CACHE := $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/Brevanto
-SEEDS := $(filter-out %.py %/crux-us-seed.csv.gz,$(wildcard Resources/Seeds/*))
-
-seed:
-	@mkdir -p "$(CACHE)"
-	@for f in $(SEEDS); do \
-	  [ -e "$(CACHE)/$$(basename $$f)" ] || cp "$$f" "$(CACHE)/"; \
-	done
-	@month=$$(date -u -d "$$(date -u +%Y-%m-01) -1 month" +%Y%m); \
-	  [ -e "$(CACHE)/crux-us-$$month.csv.gz" ] || \
-	    cp Resources/Seeds/crux-us-seed.csv.gz "$(CACHE)/crux-us-$$month.csv.gz"
-
-run: build seed
+run: build
 	@$(APP) $(ARGS)
 
 test-build: deps $(TEST_BUILD)/build.ninja

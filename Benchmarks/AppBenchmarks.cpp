@@ -76,7 +76,7 @@ struct UserHome {
             ChromiumHistory(path + "/.config/chromium/" + profile)
                 .url(1, "https://github.com/")
                 .visit(1, anHourAgo, Transition::link | Transition::whole);
-        UserDefaults defaults("com.quorvel.brevanto", path + "/Library/Preferences");
+        UserDefaults defaults("com.quorvel.brevanto", path + "/.config/Brevanto");
         defaults.set(PrefsKeys::rules, QVariantMap{{"example.com", "org.chromium.Chromium|Profile 1"}});
         defaults.set(PrefsKeys::firstRunDone, true);
         for (const QFileInfo& seed : QDir(BREVANTO_SEEDS).entryInfoList(QDir::Files)) {

@@ -5,6 +5,7 @@
 #include "Base/ReadFile.h"
 #include "Base/Text.h"
 #include "Base/Url.h"
+#include "Platform/Bundle.h"
 #include "Platform/Clock.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ namespace {
 std::mutex settingsLock;
 std::optional<Limits> limitsOverride;
 bool plainHttpAllowed = false;
+std::optional<QString> seedFolderOverride;
 
 struct Settings {
     Limits limits;
@@ -46,6 +48,23 @@ void setLimitsForTesting(std::optional<Limits> limits) {
 void setPlainHttpForTesting(bool allowed) {
     std::lock_guard guard(settingsLock);
     plainHttpAllowed = allowed;
+}
+
+std::optional<QString> seedFolder() {
+    {
+        std::lock_guard guard(settingsLock);
+        if (seedFolderOverride)
+            return seedFolderOverride;
+    }
+    const auto bundle = Bundle::mainPath();
+    if (!bundle)
+        return std::nullopt;
+    return *bundle + QStringLiteral("/Contents/Resources/Seeds");
+}
+
+void setSeedFolderForTesting(std::optional<QString> folder) {
+    std::lock_guard guard(settingsLock);
+    seedFolderOverride = std::move(folder);
 }
 
 }
@@ -107,13 +126,31 @@ std::optional<QByteArray> download(const QString& address) {
     return response.body;
 }
 
+// With no cached copy, the shipped seed becomes it, dated as a failed download leaves a copy.
+void plantSeed(const QString& folder, const QString& path, const QString& seedName, double maxAgeDays,
+               const AcceptTest& accept, double now) {
+    const auto seeds = Download::seedFolder();
+    if (!seeds || !isPlainComponent(seedName))
+        return;
+    const auto bytes = readFile(*seeds + u'/' + seedName, Download::currentSettings().limits.maxBytes);
+    if (!bytes || (accept && !accept(*bytes)))
+        return;
+    QDir().mkpath(folder);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
+        return;
+    setModificationTime(path, now + (1 - maxAgeDays) * secondsPerDay);
+}
+
 }
 
 std::optional<QByteArray> cachedDownload(const QString& fileName, const QString& address, double maxAgeDays,
-                                         const AcceptTest& accept) {
+                                         const AcceptTest& accept, const QString& seedName) {
     const QString folder = Paths::cache();
     const QString path = folder + u'/' + fileName;
     const double now = Clock::now();
+    if (!modificationTime(path))
+        plantSeed(folder, path, seedName.isEmpty() ? fileName : seedName, maxAgeDays, accept, now);
     const auto modified = modificationTime(path);
     const double age = modified ? now - *modified : std::numeric_limits<double>::infinity();
 

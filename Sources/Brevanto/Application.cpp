@@ -25,6 +25,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace Application {
@@ -79,31 +80,54 @@ void quitOnTerm(QObject& owner) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+bool hasDisplay() {
+    // A platform named outright (offscreen in tests, vnc, ...) is the user's choice, and Qt's.
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The folder of the lock and the hand-off socket: the user's runtime folder's, or, for the
+// simulated world's application, the world's own folder (private, and shared only by this
+// user's runs).
+std::optional<QString> lockFolder() {
+    if (const auto world = Simulation::root())
+        return world;
+    return RunningCopy::folder();
+}
+
+}
+
+QString needsDesktop() {
+    return QStringLiteral("Brevanto needs a desktop session (DISPLAY or WAYLAND_DISPLAY); "
+                          "its command-line modes work without one: Brevanto --help lists them.");
 }
 
 int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     const QStringList links = RunningCopy::links(args.mid(1));
 
     // The lock is taken before anything else is made, so two starts at once never both become
-    // the application. A simulated application neither takes nor serves it.
+    // the application.
+    const auto folder = lockFolder();
+    const RunningCopy::Claim claim = folder ? RunningCopy::claim(*folder) : RunningCopy::Claim::unavailable;
+    if (claim == RunningCopy::Claim::running) {
+        if (RunningCopy::handOff(*folder + u'/' + RunningCopy::socketName, links))
+            return 0;
+        CLI::writeLine(stderr, RunningCopy::noAnswer());
+        return 1;
+    }
+    // Said before Qt would abort for want of a display; handing links over needs none.
+    if (!hasDisplay()) {
+        CLI::writeLine(stderr, needsDesktop());
+        return 1;
+    }
     int listener = -1;
     QString socket;
-    if (!Simulation::active()) {
-        const auto folder = RunningCopy::folder();
-        const RunningCopy::Claim claim = folder ? RunningCopy::claim(*folder) : RunningCopy::Claim::unavailable;
-        if (claim == RunningCopy::Claim::running) {
-            if (RunningCopy::handOff(*folder + u'/' + RunningCopy::socketName, links))
-                return 0;
-            CLI::writeLine(stderr, RunningCopy::noAnswer());
-            return 1;
-        }
-        if (claim == RunningCopy::Claim::application) {
-            std::signal(SIGPIPE, SIG_IGN);
-            socket = *folder + u'/' + RunningCopy::socketName;
-            listener = RunningCopy::listen(socket);
-        } else {
-            Log::error(category, QStringLiteral("no private runtime folder: later starts can't reach this one"));
-        }
+    if (claim == RunningCopy::Claim::application) {
+        std::signal(SIGPIPE, SIG_IGN);
+        socket = *folder + u'/' + RunningCopy::socketName;
+        listener = RunningCopy::listen(socket);
+    } else {
+        Log::error(category, QStringLiteral("no private runtime folder: later starts can't reach this one"));
     }
 
     bool crashedLastTime = false;
@@ -124,7 +148,7 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     quitOnTerm(application);
     // Before the preferences resolve the colours: the desktop's style and display settings.
     DisplayOptions::followDesktop();
-    if (!RunningApps::registerApplication(bundleID))
+    if (!RunningApps::registerApplication(RunningCopy::registeredAs(bundleID, Simulation::active())))
         Log::error(category, QStringLiteral("not registered: `--quit` won't find this application"));
 
     AppDelegate::Options options;

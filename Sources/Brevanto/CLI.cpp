@@ -5,6 +5,7 @@
 #include "BrowserData/BrowserChecks.h"
 #include "BrowserData/Discovery.h"
 #include "BrowserData/OpenProfiles.h"
+#include "BrowserData/SimulationSwitch.h"
 #include "Links/CleanLink.h"
 #include "Links/GoogleAccountLinks.h"
 #include "Links/LinkOrigin.h"
@@ -16,6 +17,7 @@
 #include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
 #include "Ranking/ProfileOrder.h"
+#include "Shell/RunningCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -419,7 +421,8 @@ void checkReport(const std::vector<BrowserPtr>& browsers, const QString& argumen
 
 int quit(const Print& print) {
     const qint64 self = QCoreApplication::applicationPid();
-    QList<qint64> others = RunningApps::applications(ownIdentifier());
+    // Only its own kind: `--simulate --quit` ends the simulated application, `--quit` the real one.
+    QList<qint64> others = RunningApps::applications(RunningCopy::registeredAs(ownIdentifier(), Simulation::active()));
     others.removeAll(self);
     if (others.isEmpty()) {
         print(QStringLiteral("Brevanto isn't running."));

@@ -17,7 +17,7 @@ QString socketPath() {
     if (!given.isEmpty())
         return given;
     const auto world = Simulation::root();
-    const QString folder = world ? *world : Paths::appSupport() + QStringLiteral("/Brevanto");
+    const QString folder = world ? *world : Paths::data();
     return folder + u'/' + socketName;
 }
 
@@ -26,7 +26,7 @@ QString safariGroup() {
 }
 
 QString safariSocketPath() {
-    return Paths::home() + QStringLiteral("/Library/Group Containers/") + safariGroup() + u'/' + socketName;
+    return Paths::data() + u'/' + safariGroup() + u'/' + socketName;
 }
 
 QString safariID() {

@@ -220,7 +220,7 @@ const QString& contents() {
 }
 
 std::optional<QString> folder() {
-    const QString support = Paths::appSupport() + QStringLiteral("/Brevanto");
+    const QString support = Paths::data();
     const QString scripts = support + QStringLiteral("/Application Scripts");
     if (!QDir().mkpath(support) || !PrivateFiles::ensurePrivateFolder(scripts))
         return std::nullopt;

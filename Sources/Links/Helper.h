@@ -20,7 +20,7 @@ enum class State { missing, outdated, ready };
 // The script's whole text, made once.
 const QString& contents();
 
-// The scripts folder: "Application Scripts" in the application's support folder, made private
+// The scripts folder: "Application Scripts" in the application's data folder, made private
 // (0700) when missing; nothing when it cannot be had as a private folder.
 std::optional<QString> folder();
 std::optional<QString> url();   // the saved script's path

@@ -65,14 +65,18 @@ QString autostart() {
 }
 
 std::optional<QString> execLine(const QStringList& arguments, const QString& fieldCode) {
-    QStringList quoted;
+    // The desktop entry rules' reserved characters: an argument holding one must be quoted.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QStringList written;
     for (const QString& argument : arguments) {
         if (argument.isEmpty())
             return std::nullopt;
-        QString out = QStringLiteral("\"");
+        bool needsQuotes = false;
+        QString out;
         for (const QChar c : argument) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
                 return std::nullopt;
+            needsQuotes = needsQuotes || reserved.contains(c);
             // Inside quotes these four take a backslash; the value's own escaping then doubles
             // every backslash, so a literal backslash is written as four.
             if (c == u'"' || c == u'`' || c == u'$')
@@ -84,13 +88,15 @@ std::optional<QString> execLine(const QStringList& arguments, const QString& fie
             else
                 out += c;
         }
-        quoted << out + u'"';
+        // Unquoted where nothing needs it: xdg-open's generic path (no desktop environment)
+        // cannot run a quoted program.
+        written << (needsQuotes ? u'"' + out + u'"' : out);
     }
-    if (quoted.isEmpty())
+    if (written.isEmpty())
         return std::nullopt;
     if (!fieldCode.isEmpty())
-        quoted << fieldCode;
-    return quoted.join(u' ');
+        written << fieldCode;
+    return written.join(u' ');
 }
 
 QByteArray entryText(const QString& name, const QString& exec, const QStringList& mimeTypes) {

@@ -45,10 +45,9 @@ struct Connection {
 }
 
 std::optional<QString> containerFolder() {
-    const QString home = Paths::home();
-    if (home.isEmpty())
+    if (Paths::home().isEmpty())
         return std::nullopt;
-    return home + QStringLiteral("/Library/Group Containers/") + group;
+    return Paths::data() + u'/' + group;
 }
 
 ReceiveTimeout receiveTimeout(const QJsonObject& message) {

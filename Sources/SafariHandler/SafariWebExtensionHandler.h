@@ -30,8 +30,8 @@ std::optional<QJsonObject> ask(const QJsonObject& message);
 // "moved" false, else an empty object.
 QJsonObject alone(const QJsonObject& message);
 
-// The app group's container folder, where the application serves the Safari socket; nothing when
-// there is no home to hold it.
+// The app group's container folder, where the application serves the Safari socket: the group's
+// folder in the application's data folder (Paths::data()); nothing when there is no home.
 std::optional<QString> containerFolder();
 
 // How long the exchange waits in all: the message's "wait" in milliseconds when it is a positive

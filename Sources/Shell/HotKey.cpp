@@ -106,7 +106,8 @@ HotKey::~HotKey() {
 
 std::optional<QString> HotKey::problem(quint32 keyCode, quint32 modifiers) {
     // An unreadable table counts as empty.
-    const UserDefaults defaults(QStringLiteral("com.apple.symbolichotkeys"), Paths::preferences());
+    // The system's own table, where macOS keeps it.
+    const UserDefaults defaults(QStringLiteral("com.apple.symbolichotkeys"), Paths::macPreferences());
     const auto table = defaults.value(QStringLiteral("AppleSymbolicHotKeys"));
     return problem(keyCode, modifiers, table ? table->toMap() : QVariantMap());
 }

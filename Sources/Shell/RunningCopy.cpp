@@ -70,6 +70,10 @@ std::optional<QString> folder() {
     return path;
 }
 
+QString registeredAs(const QString& bundleID, bool simulated) {
+    return simulated ? bundleID + QStringLiteral(".simulate") : bundleID;
+}
+
 Claim claim(const QString& folder) {
     if (heldLock >= 0)
         return Claim::application;

@@ -11,8 +11,9 @@
 // "application.lock" in the user's private runtime folder; the holder is the application and
 // serves "application.sock" beside it. Any later start hands its links to it there (or, with
 // none, asks for the panel) and ends; the running copy learns who sent them from the system,
-// never from the message. The simulated world's application neither holds nor serves the lock, so
-// a desktop link never lands in made-up browsers.
+// never from the message. The simulated world's application is one per user too, with a lock
+// and socket of its own in the world's folder, so a desktop link never lands in made-up browsers
+// and a simulated start never reaches the real application.
 namespace RunningCopy {
 
 inline const QString lockName = QStringLiteral("application.lock");
@@ -21,6 +22,10 @@ inline const QString socketName = QStringLiteral("application.sock");
 // The folder of the lock and the socket: "Brevanto" in the runtime folder, made for this user
 // alone; nothing when it is not private or cannot be made.
 std::optional<QString> folder();
+
+// What a running application registers as (RunningApps), so that `--quit` asks only its own
+// kind: the bundle identifier, with ".simulate" after it for the simulated world's.
+QString registeredAs(const QString& bundleID, bool simulated);
 
 // What claiming the lock found.
 enum class Claim {

@@ -137,11 +137,14 @@ std::vector<PopularSite> popularSites() {
 
     std::optional<QByteArray> packed;
     QString monthFile;
+    // The shipped copy stands for last month's file only while no month's file was ever fetched.
+    const bool noMonthYet = QDir(Paths::cache()).entryList({cruxPrefix + u'*'}, QDir::Files).isEmpty();
     for (int monthsBack = 1; monthsBack <= cruxMonthsTried && !packed; ++monthsBack) {
         monthFile = cruxFile(monthsBack);
         const QString address =
             QString::fromLatin1(ListAddresses::cruxUnitedStates) + monthStamp(monthsBack) + QStringLiteral(".csv.gz");
-        packed = cachedDownload(monthFile, address, monthFileDays);
+        packed = cachedDownload(monthFile, address, monthFileDays, {},
+                                monthsBack == 1 && noMonthYet ? cruxSeedFile : QString());
     }
     if (!packed)
         throw Failure(cruxName);

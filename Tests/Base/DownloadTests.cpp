@@ -162,6 +162,36 @@ TEST_F(CachedDownload, WithoutACopyAFailureGivesNothing) {
     EXPECT_FALSE(QFile::exists(pathOf("refused.txt")));
 }
 
+TEST_F(CachedDownload, WithoutACopyTheShippedSeedServesAtOnceAndIsFetchedADayLater) {
+    const QString seeds = home.makeFolder("Seeds");
+    home.write("Seeds/list.txt", "seed");
+    home.write("Seeds/monthly-seed.txt", "monthly seed");
+    home.write("Seeds/refused.txt", "bad seed");
+    Download::setSeedFolderForTesting(seeds);
+    server.route("/list", Response(200, "fetched"));
+    server.route("/month", Response(200, "fetched month"));
+    server.route("/refused", Response(404));
+
+    EXPECT_EQ(cachedDownload("list.txt", server.url("/list"), 7), "seed");
+    EXPECT_EQ(server.hits("/list"), 0);
+    EXPECT_EQ(modificationTime(pathOf("list.txt")), now - 6 * day);
+    // A seed of another name stands for the file asked for.
+    EXPECT_EQ(cachedDownload("month-2026.txt", server.url("/month"), 3650, {}, "monthly-seed.txt"), "monthly seed");
+    EXPECT_EQ(server.hits("/month"), 0);
+    // One the list's test refuses is not used; nor is a name that is no plain file name.
+    const auto good = [](const QByteArray& bytes) { return !bytes.startsWith("bad"); };
+    EXPECT_EQ(cachedDownload("refused.txt", server.url("/refused"), 7, good), std::nullopt);
+    EXPECT_FALSE(QFile::exists(pathOf("refused.txt")));
+    EXPECT_EQ(cachedDownload("climb.txt", server.url("/refused"), 7, {}, "../Seeds/list.txt"), std::nullopt);
+
+    // A day later the list is fetched; the seed never replaces a copy.
+    setModificationTime(pathOf("list.txt"), now - 7 * day - 1);
+    EXPECT_EQ(cachedDownload("list.txt", server.url("/list"), 7), "fetched");
+    EXPECT_EQ(server.hits("/list"), 1);
+    EXPECT_EQ(cachedDownload("list.txt", server.url("/list"), 7), "fetched");
+    Download::setSeedFolderForTesting(std::nullopt);
+}
+
 TEST_F(CachedDownload, AnAcceptedBodyReplacesTheCopy) {
     const QByteArray full(sizeCap, 'x');
     server.route("/list", Response(200, "new list"));

@@ -1,3 +1,4 @@
+#include "Brevanto/Application.h"
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
@@ -66,7 +67,7 @@ public:
             ChromiumHistory(home.path() + "/.config/chromium/" + profile)
                 .url(1, "https://github.com/")
                 .visit(1, chromeTime(Clock::now() - 3600), Transition::link | Transition::whole);
-        UserDefaults defaults("com.quorvel.brevanto", home.path() + "/Library/Preferences");
+        UserDefaults defaults("com.quorvel.brevanto", home.path() + "/.config/Brevanto");
         defaults.set(PrefsKeys::rules, QVariantMap{{"example.com", "org.chromium.Chromium|Profile 1"}});
         defaults.set(PrefsKeys::firstRunDone, true);
     }
@@ -264,8 +265,8 @@ TEST(Application, CraftedPropertyListsNeitherStopTheStartNorAreLost) {
         // is not what this test is about.
         world.variables["LSAN_OPTIONS"] = "detect_leaks=0";
         world.home.write("Applications/Deep.app/Contents/Info.plist", c.bytes);
-        const QString preferences = world.home.path() + "/Library/Preferences/com.quorvel.brevanto.plist";
-        world.home.write("Library/Preferences/com.quorvel.brevanto.plist", c.bytes);
+        const QString preferences = world.home.path() + "/.config/Brevanto/com.quorvel.brevanto.plist";
+        world.home.write(".config/Brevanto/com.quorvel.brevanto.plist", c.bytes);
 
         // The bundle is skipped; the browsers are listed as ever.
         QProcess browsers;
@@ -353,11 +354,76 @@ TEST(Application, SIGTERMRightAfterAMoveLeavesItsRecordWritten) {
     EXPECT_EQ(world.quit(*application), 0);
     ::close(fd);
 
-    UserDefaults defaults("com.quorvel.brevanto", world.home.path() + "/Library/Preferences");
+    UserDefaults defaults("com.quorvel.brevanto", world.home.path() + "/.config/Brevanto");
     const auto stored = defaults.value(PrefsKeys::takenBack);
     ASSERT_TRUE(stored);
     const QList<TakenBack> records = TakenBack::decodeList(stored->toByteArray());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.front().url, "https://example.com/y");
     EXPECT_EQ(records.front().profile, "org.chromium.Chromium|Default");
+
+TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {
+    UserWorld world;
+    // The preferences where earlier versions kept them.
+    const QString home = world.home.path();
+    const QString moved = home + "/.config/Brevanto/com.quorvel.brevanto.plist";
+    const QString old = home + "/Library/Preferences/com.quorvel.brevanto.plist";
+    QFile written(moved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    written.close();
+    ASSERT_TRUE(QDir().mkpath(home + "/Library/Preferences"));
+    ASSERT_TRUE(QFile::rename(moved, old));
+    // Firefox is installed, but this user never ran it.
+    const QString firefox = world.home.program("bin/firefox-esr");
+    world.home.write(".local/share/applications/firefox-esr.desktop", desktopEntry("Firefox ESR", firefox + " %u"));
+
+    // The first run that reads them moves them, as they are.
+    QProcess route;
+    route.setProcessEnvironment(world.environment());
+    route.start(BREVANTO_EXECUTABLE, {"--route", "https://example.com/x"});
+    ASSERT_TRUE(route.waitForFinished(graceMs));
+    EXPECT_EQ(route.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    QFile read(moved);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(read.readAll() == bytes);
+
+    // The application follows them (the rule sends the link to Work).
+    const auto application = world.launch({"https://example.com/x"});
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), workLink);
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(application->processId())); }));
+    EXPECT_EQ(world.quit(*application), 0);
+
+    // Its own data in the XDG data folder; no folder of a macOS home, none of a browser never run.
+    EXPECT_TRUE(QFileInfo(home + "/.local/share/Brevanto").isDir());
+    for (const char* none : {"/Library/Application Support", "/Library/Group Containers", "/.mozilla",
+                             "/.config/mozilla", "/Library/Preferences/com.quorvel.brevanto.plist"})
+        EXPECT_FALSE(QFileInfo::exists(home + none)) << none;
+}
+
+TEST(Application, WithoutADisplayItSaysSoInOneLineAndTheCommandLineStillWorks) {
+    UserWorld world;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        world.variables[name] = std::nullopt;
+    QProcess application;
+    application.setProcessEnvironment(world.environment());
+    application.setWorkingDirectory(world.home.path());
+    application.start(BREVANTO_EXECUTABLE, {"https://example.com/x"});
+    ASSERT_TRUE(application.waitForFinished(graceMs));
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(application.readAllStandardError()), Application::needsDesktop() + "\n");
+    EXPECT_EQ(application.readAllStandardOutput(), "");
+    EXPECT_FALSE(QFileInfo::exists(world.home.path() + "/core"));
+    EXPECT_FALSE(QFileInfo::exists(world.socket()));
+    EXPECT_TRUE(world.records().isEmpty());
+
+    QProcess browsers;
+    browsers.setProcessEnvironment(world.environment());
+    browsers.start(BREVANTO_EXECUTABLE, {"--browsers"});
+    ASSERT_TRUE(browsers.waitForFinished(graceMs));
+    EXPECT_EQ(browsers.exitCode(), 0);
+    EXPECT_TRUE(browsers.readAllStandardOutput().endsWith("\n1 browser, 2 profiles\n"));
 }

@@ -85,5 +85,5 @@ TEST(CrashTestMode, ACrashIsReportedByTheNextRunOnly) {
     EXPECT_EQ(runAs(user, home, noCrash).out, "last run crashed\n");
     EXPECT_EQ(runAs(user, home, noCrash).out, "last run didn't crash\n");
     // Its own record of its last start, in the home it was given.
-    EXPECT_TRUE(QFileInfo::exists(home.path() + "/Library/Preferences/com.quorvel.brevanto.crash-test.plist"));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/.config/Brevanto/com.quorvel.brevanto.crash-test.plist"));
 }

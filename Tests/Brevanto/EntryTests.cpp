@@ -134,13 +134,21 @@ TEST(Entry, TheListOfModesNamesEveryModeWithItsArgument) {
     EXPECT_EQ(help.err, "");
 }
 
-TEST(Entry, SimulateWithoutListsFailsWithStatusOne) {
-    // An empty cache on a machine without a network: the first list cannot be had.
+TEST(Entry, AFirstSimulatedStartWithoutANetworkUsesTheShippedLists) {
+    // An empty cache on a machine without a network (the test home's proxy is a closed port).
     TestHome home;
-    const Finished result = run(BREVANTO_EXECUTABLE, {"--simulate", "--find", "x"}, inside(home));
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n");
-    EXPECT_TRUE(result.out.isEmpty());
+    const Finished result = run(BREVANTO_EXECUTABLE, {"--simulate", "--browsers"}, inside(home));
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith("Simulated browser data in ")) << result.err.toStdString();
+    EXPECT_TRUE(result.out.endsWith("\n3 browsers, 7 profiles\n")) << result.out.toStdString();
+    // The bundle's copies became the cached ones, as they ship.
+    const QString seeds = QFileInfo(BREVANTO_EXECUTABLE).absolutePath() + "/../Resources/Seeds/";
+    for (const char* list : {"tranco-latest.json", "tranco-top1k.csv", "adult-hosts.txt"}) {
+        QFile shipped(seeds + list);
+        QFile cached(home.cache() + "/" + list);
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && cached.open(QIODevice::ReadOnly)) << list;
+        EXPECT_TRUE(shipped.readAll() == cached.readAll()) << list;
+    }
 }
 
 TEST(Entry, ArgumentRules) {
@@ -187,8 +195,6 @@ TEST(Entry, ArgumentRules) {
         {{"--snapshot", "/dev/null/shots"},
          1,
          "Couldn't write snapshots into /dev/null/shots: the folder can't be made or written to.\n"},
-        // The self-test always runs against the simulated world, which cannot be made here.
-        {{"--selftest"}, 1, "Couldn't fetch the Tranco list; the simulator needs the internet once a week.\n"},
     };
     for (const auto& c : cases) {
         const Finished result = run(BREVANTO_EXECUTABLE, c.arguments, inside(home));
@@ -196,6 +202,13 @@ TEST(Entry, ArgumentRules) {
         EXPECT_EQ(result.err, c.err) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << c.arguments.join(' ').toStdString();
     }
+    // The self-test always runs against the simulated world, which cannot be made here.
+    QProcessEnvironment nowhere = inside(home);
+    nowhere.insert("TMPDIR", "/dev/null/tmp");
+    const Finished selfTest = run(BREVANTO_EXECUTABLE, {"--selftest"}, nowhere);
+    EXPECT_EQ(selfTest.status, 1);
+    EXPECT_EQ(selfTest.err, "There is no temporary folder to make the simulated world in.\n");
+    EXPECT_TRUE(selfTest.out.isEmpty());
 }
 
 TEST(Entry, WithoutAModeABundledStartIsTheApplication) {
@@ -231,16 +244,15 @@ TEST(Entry, WithoutAModeABundledStartIsTheApplication) {
 }
 
 TEST(Entry, LinkChecksRunBeforeDiscovery) {
-    // No network: nothing is short without the list, and no request goes out.
+    // No network: the list of short-link sites the bundle ships decides, and no request goes out.
     TestHome home;
-    const QString noList =
-        "The list of short-link sites couldn't be fetched, so no link counts as short; no request sent.\n";
+    const QString notShort = "Not a known short-link site; no request sent.\n";
     const struct {
         QStringList arguments;
         QString out;
     } cases[] = {
-        {{"--expand", "https://example.org/x"}, noList},
-        {{"--expand", "https://a.example/", "more"}, noList},
+        {{"--expand", "https://example.org/x"}, notShort},
+        {{"--expand", "https://a.example/", "more"}, notShort},
         {{"--origin", "+1"}, "not from a command line\n"},
     };
     for (const auto& c : cases) {
@@ -298,7 +310,7 @@ TEST(Entry, HomeDecidesCacheDataAndPreferencesAlike) {
         << route.toStdString();
     EXPECT_EQ(ran({"--expand", "https://example.org/x"}), "Not a known short-link site; no request sent.\n");
     ran({"--crash-test", QString::fromLatin1(Entry::noCrashFlag)});
-    EXPECT_TRUE(QFileInfo::exists(home.path() + "/Library/Preferences/com.quorvel.brevanto.crash-test.plist"));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/.config/Brevanto/com.quorvel.brevanto.crash-test.plist"));
 
     // A home without browsers.
     environment.insert("HOME", home.makeFolder("empty"));

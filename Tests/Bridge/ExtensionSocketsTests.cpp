@@ -6,7 +6,7 @@
 
 TEST(ExtensionSockets, TheApplicationSocketFollowsBvSocketThenTheWorld) {
     TestHome home;
-    const QString standard = home.path() + "/Library/Application Support/Brevanto/extension.sock";
+    const QString standard = home.path() + "/.local/share/Brevanto/extension.sock";
     const struct {
         std::optional<QByteArray> bvSocket;
         std::optional<QString> world;
@@ -34,7 +34,7 @@ TEST(ExtensionSockets, SafariSharesTheAppGroup) {
     TestHome home;
     EXPECT_EQ(BrowserExtension::safariGroup(), "K8TQ2ZX5WM.com.quorvel.brevanto");
     EXPECT_EQ(BrowserExtension::safariSocketPath(),
-              home.path() + "/Library/Group Containers/K8TQ2ZX5WM.com.quorvel.brevanto/extension.sock");
+              home.path() + "/.local/share/Brevanto/K8TQ2ZX5WM.com.quorvel.brevanto/extension.sock");
     // The tests run outside any bundle.
     EXPECT_EQ(BrowserExtension::safariID(), "com.quorvel.brevanto.safari");
 }

@@ -8,24 +8,40 @@
 
 namespace {
 
-TEST(XdgApps, ExecLinesQuoteEveryArgumentSoTheDesktopReadsItBack) {
+TEST(XdgApps, ExecLinesQuoteOnlyWhatNeedsItAndTheDesktopReadsThemBack) {
     const TestHome home;
-    const char* names[] = {
-        "plain", "with space", "quote\"d", "dollar$HOME", "back`tick`", "back\\slash", "it's",
+    // The program's folder below the home, as written in the Exec line after the home's path.
+    const struct {
+        const char* name;
+        const char* written;   // the argument as the line writes it; "" for the folder as it is
+    } cases[] = {
+        {"plain", ""},
+        {"dots.and-dashes_1", ""},
+        {"with space", "\"{}/Apps/with space/Brevanto\""},
+        {"dollar$HOME", "\"{}/Apps/dollar\\\\$HOME/Brevanto\""},
+        {"quote\"d", "\"{}/Apps/quote\\\\\"d/Brevanto\""},
+        {"back`tick`", "\"{}/Apps/back\\\\`tick\\\\`/Brevanto\""},
+        {"back\\slash", "\"{}/Apps/back\\\\\\\\slash/Brevanto\""},
+        {"it's", "\"{}/Apps/it's/Brevanto\""},
+        {"semi;colon", "\"{}/Apps/semi;colon/Brevanto\""},
+        {"tilde~", "\"{}/Apps/tilde~/Brevanto\""},
     };
-    for (const char* name : names) {
-        const QString program = home.program(QString("Apps/") + name + "/Brevanto");
+    for (const auto& c : cases) {
+        const QString program = home.program(QString("Apps/") + c.name + "/Brevanto");
         const auto exec = XdgApps::execLine({program}, "%U");
-        ASSERT_TRUE(exec) << name;
+        ASSERT_TRUE(exec) << c.name;
+        const QString written = *c.written ? QString(c.written).replace("{}", home.path()) : program;
+        EXPECT_EQ(*exec, written + " %U") << c.name;
         const QString file = home.write(".local/share/applications/x.desktop",
                                         XdgApps::entryText("X", *exec, {"x-scheme-handler/https"}));
         const auto entry = DesktopEntries::read(file);
-        ASSERT_TRUE(entry) << name << " " << exec->toStdString();
-        EXPECT_EQ(entry->command, QStringList{program}) << name;
-        EXPECT_TRUE(entry->opens(u"https")) << name;
+        ASSERT_TRUE(entry) << c.name << " " << exec->toStdString();
+        EXPECT_EQ(entry->command, QStringList{program}) << c.name;
+        EXPECT_TRUE(entry->opens(u"https")) << c.name;
     }
     // A literal percent sign is doubled, as the entry's own field codes are not.
-    EXPECT_EQ(XdgApps::execLine({"/a/100%/b", "-x"}, "%U"), R"("/a/100%%/b" "-x" %U)");
+    EXPECT_EQ(XdgApps::execLine({"/a/100%/b", "-x"}, "%U"), "/a/100%%/b -x %U");
+    EXPECT_EQ(XdgApps::execLine({"/a b/c", "-x"}), "\"/a b/c\" -x");
     EXPECT_FALSE(XdgApps::execLine({"/a/b\nc"}));
     EXPECT_FALSE(XdgApps::execLine({""}));
     EXPECT_FALSE(XdgApps::execLine({}));

@@ -207,7 +207,7 @@ TEST(SafariHandler, AnswersAtOnceWhenTheApplicationIsNotThere) {
     EXPECT_EQ(request(AppExtension::Context({})), QJsonObject());
     // A socket file of another kind is no application either.
     QDir().mkpath(*SafariWebExtensionHandler::containerFolder());
-    home.write("Library/Group Containers/K8TQ2ZX5WM.com.quorvel.brevanto/extension.sock", "");
+    home.write(".local/share/Brevanto/K8TQ2ZX5WM.com.quorvel.brevanto/extension.sock", "");
     EXPECT_EQ(request(withMessage(json(R"({"id": 2, "route": "https://a.example/"})"), "Work")),
               json(R"({"id": 2, "moved": false})"));
 }

@@ -174,7 +174,7 @@ TEST_F(SnapshotRun, WritesEveryShotAsAPng) {
     }
     // The suite lives beside the simulated browsers', not among the home's preferences.
     EXPECT_TRUE(QFileInfo::exists(world() + "/Library/Preferences"));
-    EXPECT_FALSE(QFileInfo::exists(home->path() + "/Library/Preferences/com.quorvel.brevanto.snapshot.plist"));
+    EXPECT_FALSE(QFileInfo::exists(home->path() + "/.config/Brevanto/com.quorvel.brevanto.snapshot.plist"));
 }
 
 // The clock stands still and motion moves by whole frames: the same run draws the same bytes.

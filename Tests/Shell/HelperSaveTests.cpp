@@ -144,7 +144,7 @@ TEST_F(HelperSaveTest, CancelNoFolderAndAFailedWrite) {
     // No scripts folder: said at once, with no dialog.
     const std::size_t shown = requests.size();
     ASSERT_TRUE(QDir(*Helper::folder()).removeRecursively());
-    home.write("Library/Application Support/Brevanto/Application Scripts", "a file in the way");
+    home.write(".local/share/Brevanto/Application Scripts", "a file in the way");
     ASSERT_FALSE(Helper::folder());
     EXPECT_EQ(ask(), std::optional<QString>("macOS has no scripts folder for Brevanto."));
     EXPECT_EQ(requests.size(), shown);

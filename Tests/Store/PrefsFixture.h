@@ -35,7 +35,8 @@ protected:
         T::setMode(ColorMode::full);
     }
 
-    QString folder() const { return home.path() + "/Library/Preferences"; }
+    // Where the application reads its suites (Paths::preferences()).
+    QString folder() const { return home.path() + "/.config/Brevanto"; }
     QString managedPath() const { return home.path() + "/managed.plist"; }
 
     // The standard suite: the only one an administrator's file reaches.
