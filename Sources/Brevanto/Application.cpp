@@ -19,6 +19,7 @@
 #include "Store/Prefs.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -140,6 +141,12 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     static QByteArray name = args.value(0).toLocal8Bit();
     static char* argv[] = {name.data(), nullptr};
     static int argc = 1;
+    // The views draw in software, as the tests and the snapshots draw them: a GL context loads the
+    // system's GL driver (Mesa's software one holds about 65 MB resident) and redraws a whole window
+    // at every frame, where a menu-bar application's few small windows need a part of one. A
+    // backend the user names in Qt's own variables still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication application(argc, argv);
     // The panel and the windows come and go; the application stays until it is told to quit.
     QApplication::setQuitOnLastWindowClosed(false);

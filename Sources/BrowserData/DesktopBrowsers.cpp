@@ -1,6 +1,8 @@
 #include "BrowserData/DesktopBrowsers.h"
 
 #include "Base/Paths.h"
+#include "Platform/RunningApps.h"
+#include "Platform/RunningEntries.h"
 
 #include <QFileInfo>
 
@@ -78,4 +80,11 @@ QString desktopBundleIdentifier(QStringView desktopID) {
     if (id.endsWith(u".desktop"))
         id.chop(8);
     return id.toString();
+}
+
+QSet<QString> runningBundleIdentifiers() {
+    QSet<QString> identifiers = RunningApps::bundleIdentifiers();
+    for (const QString& id : RunningEntries::ids())
+        identifiers.insert(desktopBundleIdentifier(id));
+    return identifiers;
 }

@@ -2,6 +2,7 @@
 
 #include "BrowserData/Profile.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -23,3 +24,7 @@ std::optional<WellKnownDesktopBrowser> wellKnownDesktopBrowser(QStringView deskt
 // The bundle identifier a desktop entry stands for: the well-known browser's, else its desktop
 // file id without ".desktop" (the Linux name of an application, reverse-DNS where it is one).
 QString desktopBundleIdentifier(QStringView desktopID);
+
+// The bundle identifiers of the running applications: programs in bundles, and programs installed
+// the Linux way by their desktop entries' identifiers (desktopBundleIdentifier).
+QSet<QString> runningBundleIdentifiers();

@@ -1,9 +1,9 @@
 #include "BrowserData/OpenProfiles.h"
 
 #include "Base/ReadFile.h"
+#include "BrowserData/DesktopBrowsers.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Platform/Files.h"
-#include "Platform/RunningApps.h"
 
 #include <QJsonArray>
 
@@ -96,7 +96,7 @@ OpenMap openProfiles(const std::vector<BrowserPtr>& browsers) {
             return *kept;
     }
     const bool simulated = Simulation::root().has_value();
-    const QSet<QString> running = simulated ? QSet<QString>() : RunningApps::bundleIdentifiers();
+    const QSet<QString> running = simulated ? QSet<QString>() : runningBundleIdentifiers();
 
     OpenMap open;
     for (const BrowserPtr& browser : browsers) {

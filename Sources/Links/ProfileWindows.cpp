@@ -1,5 +1,6 @@
 #include "Links/ProfileWindows.h"
 
+#include "BrowserData/DesktopBrowsers.h"
 #include "BrowserData/OpenProfiles.h"
 
 #include <algorithm>
@@ -95,7 +96,8 @@ std::optional<std::vector<WindowSystem::Window>> axWindows(qint64 pid) {
 }
 
 bool isRunning(const QString& bundleID) {
-    return WindowSystem::current()->application(bundleID).has_value();
+    // The window system knows nothing here; the process table knows what runs.
+    return WindowSystem::current()->application(bundleID).has_value() || runningBundleIdentifiers().contains(bundleID);
 }
 
 void activate(const QString& bundleID) {

@@ -4,12 +4,15 @@
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
 #include "Platform/DesktopEntries.h"
+#include "Platform/ProcessTable.h"
 #include "Platform/RunningApps.h"
+#include "Platform/RunningEntries.h"
 #include "Platform/X11Display.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -87,6 +90,46 @@ std::optional<App> bundleApp(qint64 pid) {
     return app;
 }
 
+namespace {
+
+App desktopApp(const DesktopEntry& entry, qint64 pid) {
+    App app;
+    app.bundleID = identifierOf(entry.id);
+    app.name = entry.name;
+    app.location = entry.file;
+    app.pid = pid;
+    return app;
+}
+
+}
+
+std::optional<App> runningApp(qint64 pid) {
+    if (auto app = bundleApp(pid))
+        return app;
+    if (const auto entry = RunningEntries::entryOfProcess(pid))
+        return desktopApp(*entry, pid);
+    return std::nullopt;
+}
+
+QList<App> runningApps() {
+    QList<App> apps;
+    QSet<QString> seen;
+    for (const qint32 pid : ProcessTable::system().processes()) {
+        std::optional<App> app = bundleApp(pid);
+        if (app && app->location && !seen.contains(*app->location)) {
+            seen.insert(*app->location);
+            apps.append(std::move(*app));
+        }
+    }
+    for (const auto& [pid, entry] : RunningEntries::processes()) {
+        if (!seen.contains(entry.file)) {
+            seen.insert(entry.file);
+            apps.append(desktopApp(entry, pid));
+        }
+    }
+    return apps;
+}
+
 std::optional<App> frontmost() {
     {
         std::lock_guard guard(lock);
@@ -153,7 +196,7 @@ std::optional<App> X11Watch::active() {
     if (pid && *pid == QCoreApplication::applicationPid())
         return App{BuildInfo::bundleIdentifier, BuildInfo::name, std::nullopt, *pid};
     if (pid) {
-        if (auto app = bundleApp(*pid))
+        if (auto app = runningApp(*pid))
             return app;
     }
     const QStringList wmClass = display_->wmClass(window);

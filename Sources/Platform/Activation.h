@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -32,6 +33,14 @@ struct App {
 // The application a process runs as, when its program lies inside an X.app bundle: the bundle's
 // identifier and name (its display name, else its name, else the folder's); none otherwise.
 std::optional<App> bundleApp(qint64 pid);
+
+// The application a process runs as: its bundle's (bundleApp), else the desktop entry of its
+// program (RunningEntries): the identifier setDesktopIdentifier gives the entry's id, the entry's
+// name, and the entry's file as its location (where its icon is found). None otherwise.
+std::optional<App> runningApp(qint64 pid);
+
+// Every running application, once per bundle or desktop entry, in the process table's order.
+QList<App> runningApps();
 
 // The application in front; none when it cannot be told. Main thread only while X11 is watched.
 std::optional<App> frontmost();

@@ -8,10 +8,14 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::mutex procLock;
+QString procOverride;
 
 QString lastComponent(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -29,13 +33,14 @@ public:
     qint32 parent(qint32 pid) const override {
         if (pid <= 0)
             return 0;
-        return ProcessTables::parentInStat(readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid)));
+        return ProcessTables::parentInStat(
+            readSmallFile(ProcessTables::procFolder() + QStringLiteral("/%1/stat").arg(pid)));
     }
 
     std::optional<QString> name(qint32 pid) const override {
         if (pid <= 0)
             return std::nullopt;
-        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid));
+        const QByteArray link = QFile::encodeName(ProcessTables::procFolder() + QStringLiteral("/%1/exe").arg(pid));
         std::vector<char> buffer(1024);
         const ssize_t length = ::readlink(link.constData(), buffer.data(), buffer.size());
         if (length <= 0 || size_t(length) >= buffer.size())
@@ -49,7 +54,7 @@ public:
 
     QList<qint32> processes() const override {
         QList<qint32> pids;
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList entries = QDir(ProcessTables::procFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
             bool ok = false;
             const qint32 pid = entry.toInt(&ok);
@@ -68,6 +73,16 @@ const ProcessTable& ProcessTable::system() {
 }
 
 namespace ProcessTables {
+
+QString procFolder() {
+    std::lock_guard guard(procLock);
+    return procOverride.isEmpty() ? QStringLiteral("/proc") : procOverride;
+}
+
+void setProcFolderForTesting(const QString& folder) {
+    std::lock_guard guard(procLock);
+    procOverride = folder;
+}
 
 QList<QByteArray> statFields(const QByteArray& stat) {
     const qsizetype close = stat.lastIndexOf(')');

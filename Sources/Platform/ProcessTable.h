@@ -24,6 +24,12 @@ public:
 
 namespace ProcessTables {
 
+// The folder the process table is read from: "/proc", or a test's fake one laid out the same
+// way (PID/exe a link to the program, PID/cmdline, PID/stat).
+QString procFolder();
+// An empty folder name puts "/proc" back.
+void setProcFolderForTesting(const QString& folder = {});
+
 // The fields of a /proc/<pid>/stat text after the process name, field 3 (the state) first. The
 // name in parentheses may hold spaces and ")", so the fields start after the last ")"; none when
 // the text has no ")".

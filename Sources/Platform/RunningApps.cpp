@@ -25,7 +25,7 @@ namespace RunningApps {
 namespace {
 
 QByteArray procFile(qint64 pid, const char* name) {
-    return QByteArray("/proc/") + QByteArray::number(pid) + '/' + name;
+    return QFile::encodeName(ProcessTables::procFolder()) + '/' + QByteArray::number(pid) + '/' + name;
 }
 
 // The file the process runs. Fails for processes of other users and for kernel threads.
@@ -103,7 +103,7 @@ QSet<QString> bundleIdentifiers() {
     // Many processes share a bundle; each Info.plist is read once per call.
     QHash<QString, QString> identifierOfBundle;
     const QStringList entries =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+        QDir(ProcessTables::procFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& entry : entries) {
         if (!isProcessNumber(entry))
             continue;

@@ -152,9 +152,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     statusItem_->show();
 
+    // A program installed the Linux way is known by its desktop entry's identity, whether it runs
+    // or is in front.
+    Activation::setDesktopIdentifier(desktopBundleIdentifier);
     // On X11 the window manager tells which window is active and how the windows are stacked.
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-        Activation::setDesktopIdentifier(desktopBundleIdentifier);
         Activation::watchX11();
         WindowOrder::setSystem(WindowOrder::x11());
     }

@@ -167,19 +167,20 @@ void HandOffServer::take(Connection* connection, const QByteArray& line) {
         drop(connection);
         return;
     }
-    // The start waits for the answer, so its parent can still be read.
+    // The start waits for the answer, so its parent can still be read; the links are taken
+    // before it is answered, so that the application that started it, its parent's parents, is
+    // still running while they are credited to it.
     std::optional<qint32> sender;
     if (links) {
         if (const auto peer = peerOf(connection->fd); peer && peer->pid > 0) {
             if (const qint32 parent = ProcessTable::system().parent(peer->pid); parent > 0)
                 sender = parent;
         }
+        open_(*links, sender);
     }
     Unix::sendAll(connection->fd, QJsonDocument(RunningCopy::accepted()).toJson(QJsonDocument::Compact) + '\n');
     drop(connection);
-    if (links)
-        open_(*links, sender);
-    else
+    if (!links)
         show_();
 }
 

@@ -267,10 +267,24 @@ bool Toast::visible() const {
 }
 
 void Toast::hide() {
-    ++hideGeneration_;
+    const quint64 generation = ++hideGeneration_;
     if (window_)
         window_->hide();
     stopListening();
+    // Between toasts the window and its engine cost nothing: they go a while after the card hid,
+    // when no card shows again by then (a new one bumps the generation) and none of their own
+    // signals can still be running.
+    const QPointer<Toast> self(this);
+    MainQueue::after(releaseSeconds, [self, generation] {
+        if (self && self->hideGeneration_ == generation && !self->visible())
+            self->release();
+    });
+}
+
+void Toast::release() {
+    delete card_.data();
+    window_.reset();
+    engine_.reset();
 }
 
 void Toast::listenForUndo(const QString& bundleID, std::function<void()> undo) {

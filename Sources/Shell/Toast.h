@@ -61,6 +61,8 @@ public:
     // The undo key: Z with control.
     static constexpr quint32 undoKeyCode = 6;
     static constexpr quint32 undoKeyMods = 0x1000;
+    // How long after a card hid its window and engine are let go, unless another card shows.
+    static constexpr double releaseSeconds = 30;
 
     // The window's top-left point, in Qt's global coordinates, for a window of this width that
     // holds a card with its margin: on the first screen whose frame holds the pointer, else on
@@ -130,6 +132,9 @@ private:
     // Runs close when the card's signal is emitted.
     void relay(QQuickItem* card, const char* signal, std::function<void()> run);
     void ensureWindow();
+    // Lets go of the card, its window and the engine (items before their window, the window before
+    // its engine); the next card makes them again.
+    void release();
     void fit();
     void forget();
     bool drawsMargin();

@@ -344,9 +344,10 @@ public:
         bool copied = false;              // taken from the clipboard: no app sent it
         bool asking = false;              // Shift was held: the user wants to pick
     };
-    // The road of one link from outside the browsers: a short link expanded (when asked for),
-    // then cleaned, refused unless it is a web link, credited to the app it came from, and
-    // decided once an index exists. Returns at once.
+    // The road of one link from outside the browsers: credited at once to the app it came from
+    // (the sender and its parents are read while they run), a short link expanded (when asked
+    // for), then cleaned, refused unless it is a web link, and decided once an index exists.
+    // Returns at once.
     void route(const Arrival& arrival);
     // Opens one decision in its profile; failed (when set) runs first when nothing opened. A
     // choice opened without a toast is the user's own pick and is learned. What the picker holds
@@ -539,7 +540,7 @@ private:
         // the link goes to a browser profile without asking desktop apps again.
         std::optional<QString> declined{};
     };
-    void routeExpanded(const Arrival& arrival);
+    void routeExpanded(Routed routed);
     // Decides a link again without desktop apps, with the source and flags of its first decision.
     void routeWithoutApps(Routed routed, const QString& declined);
     void decide(const Index& index, const Routed& routed);

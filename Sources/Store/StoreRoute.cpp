@@ -88,7 +88,7 @@ QList<qint32> Store::World::lineage(qint32 pid) {
 }
 
 std::optional<Activation::App> Store::World::runningApp(qint32 pid) {
-    return Activation::bundleApp(pid);
+    return Activation::runningApp(pid);
 }
 
 bool Store::World::linkFromCommandLine(std::optional<qint32> sender, std::optional<qint32> frontmost) {
@@ -96,40 +96,8 @@ bool Store::World::linkFromCommandLine(std::optional<qint32> sender, std::option
 }
 
 void Store::route(const Arrival& arrival) {
-    if (!prefs_->expandShortLinks() || !isShortLink(arrival.url)) {
-        routeExpanded(arrival);
-        return;
-    }
-    // The expansion waits on the network; other links go on meanwhile.
-    world_->background(Priority::userInitiated, [weak = weak_from_this(), world = world_, arrival] {
-        const std::optional<QString> expanded = world->expandShortLink(arrival.url, expandLimit);
-        MainQueue::post([weak, arrival, expanded] {
-            const auto store = weak.lock();
-            if (!store)
-                return;
-            Arrival unshortened = arrival;
-            unshortened.url = expanded.value_or(arrival.url);
-            store->routeExpanded(unshortened);
-        });
-    });
-}
-
-void Store::routeExpanded(const Arrival& arrival) {
+    // The source is read at once: the sender and its parents may exit while a short link expands.
     Routed routed{arrival};
-    if (prefs_->cleanLinks())
-        routed.url = cleanLink(arrival.url, cleanLimit);
-
-    if (!isWebLink(routed.url)) {
-        Log::info(routeLog, QStringLiteral("not a web link, not opened"));
-        Problem problem;
-        problem.bold = QStringLiteral("Brevanto only opens web links.");
-        problem.text =
-            QStringLiteral(" An app sent it something else (not an http or https link), so nothing was opened.");
-        setProblem(problem);
-        showPanel();
-        return;
-    }
-
     if (!routed.copied) {
         routed.app = sourceApp(routed.sender);
         if (testSource) {
@@ -142,6 +110,38 @@ void Store::routeExpanded(const Arrival& arrival) {
         }
         if (routed.app)
             routed.icon = routed.app->location;
+    }
+    if (!prefs_->expandShortLinks() || !isShortLink(arrival.url)) {
+        routeExpanded(std::move(routed));
+        return;
+    }
+    // The expansion waits on the network; other links go on meanwhile.
+    world_->background(Priority::userInitiated, [weak = weak_from_this(), world = world_, routed] {
+        const std::optional<QString> expanded = world->expandShortLink(routed.url, expandLimit);
+        MainQueue::post([weak, routed, expanded] {
+            const auto store = weak.lock();
+            if (!store)
+                return;
+            Routed unshortened = routed;
+            unshortened.url = expanded.value_or(routed.url);
+            store->routeExpanded(std::move(unshortened));
+        });
+    });
+}
+
+void Store::routeExpanded(Routed routed) {
+    if (prefs_->cleanLinks())
+        routed.url = cleanLink(routed.url, cleanLimit);
+
+    if (!isWebLink(routed.url)) {
+        Log::info(routeLog, QStringLiteral("not a web link, not opened"));
+        Problem problem;
+        problem.bold = QStringLiteral("Brevanto only opens web links.");
+        problem.text =
+            QStringLiteral(" An app sent it something else (not an http or https link), so nothing was opened.");
+        setProblem(problem);
+        showPanel();
+        return;
     }
 
     withIndex([routed](Store& store, const Index& index) { store.decide(index, routed); });

@@ -2,9 +2,11 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Platform/AppRegistry.h"
 #include "Support/Bundles.h"
+#include "Support/FakeProcesses.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
@@ -195,4 +197,25 @@ TEST(ChromiumTitleNames, GivenNameOnlyForDefaultNames) {
     EXPECT_EQ(chromiumTitleNames(*chrome),
               (QHash<QString, QString>{
                   {"Default", "Alex"}, {"Profile 1", "Work"}, {"Profile 2", "Person 3"}, {"Profile 3", ""}}));
+}
+
+TEST(OpenProfiles, AChromiumInstalledTheLinuxWayCountsWhileItRuns) {
+    TestHome home;
+    const QString wrapper = home.program("usr/bin/chromium");
+    const QString binary = home.program("usr/lib/chromium/chromium");
+    const QString entry =
+        home.write("usr/share/applications/chromium.desktop", desktopEntry("Chromium Web Browser", wrapper + " %U"));
+    const QString data = home.makeFolder(".config/chromium");
+    home.write(".config/chromium/Local State", R"({"profile":{"last_used":"Profile 1"}})");
+    const auto chromium = Browser::make("Chromium Web Browser", "org.chromium.Chromium", entry, Family::chromium, data);
+    chromium->setProfiles({{"Default", "A", "", "", data + "/Default", std::nullopt, std::nullopt},
+                           {"Profile 1", "B", "", "", data + "/Profile 1", std::nullopt, std::nullopt}});
+
+    FakeProcesses processes;
+    processes.add(300, 1, "/usr/bin/bash", {"bash"});
+    EXPECT_TRUE(openProfiles({chromium}).empty());
+
+    // The wrapper script started the browser's program, which runs under the wrapper's name.
+    processes.add(301, 300, QFileInfo(binary).canonicalFilePath(), {binary, "--profile-directory=Profile 1"});
+    EXPECT_EQ(ranks(openProfiles({chromium})), (QMap<QString, int>{{"Profile 1", 0}}));
 }

@@ -6,6 +6,7 @@
 #include "Support/Accessibility.h"
 #include "Support/QmlScene.h"
 
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,12 +78,12 @@ TEST_F(BandTest, SlidesPausesAndResumesWhereItStopped) {
     QQuickItem* made = band(scene);
     ASSERT_TRUE(made);
     const double start = time;
-    EXPECT_TRUE(made->property("moving").toBool());
     EXPECT_DOUBLE_EQ(dxAt(made, start + 9), -290);
     EXPECT_DOUBLE_EQ(dxAt(made, start + 18), 0);
 
     scene.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    EXPECT_TRUE(made->property("moving").toBool());
     EXPECT_TRUE(A11y::press(u"Pause colour animation", &scene.window));
     const double atPause = made->property("dx").toDouble();
     EXPECT_FALSE(made->property("moving").toBool());
@@ -132,6 +133,46 @@ TEST_F(BandTest, TheColoursHaveNoSeams) {
             EXPECT_LE(largest, 4) << "at x " << where << ", " << at << " s in, dark " << appearance.dark;
         }
     }
+}
+
+// Drawing costs a core's share per picture under software rendering: the band moves only while
+// the user can see it, and draws at most once per display refresh and once per step.
+TEST_F(BandTest, MovesOnlyWhileItsWindowShowsIt) {
+    Scene scene;
+    QQuickItem* made = band(scene);
+    ASSERT_TRUE(made);
+    QObject* frames = made->findChild<QObject*>("frames");
+    ASSERT_TRUE(frames);
+    const auto moving = [&] { return made->property("moving").toBool() && frames->property("running").toBool(); };
+    EXPECT_FALSE(moving()) << "its window is not shown";
+
+    scene.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    EXPECT_TRUE(moving());
+    EXPECT_EQ(frames->property("interval").toInt(), AuroraMotion::frameInterval(scene.window.screen()->refreshRate()));
+    scene.window.showMinimized();
+    EXPECT_FALSE(moving()) << "minimised";
+    scene.window.showNormal();
+    EXPECT_TRUE(moving());
+    made->setProperty("covered", true);
+    EXPECT_FALSE(moving()) << "covered";
+    made->setProperty("covered", false);
+    EXPECT_TRUE(moving());
+    scene.window.hide();
+    EXPECT_FALSE(moving()) << "hidden";
+}
+
+TEST(SetupBlocks, PicturesNoCloserThanARefreshOrAStep) {
+    const double stepTime = 1000 * AuroraMotion::period * AuroraMotion::step / AuroraMotion::width;
+    const struct {
+        double refreshRate;
+        double interval;
+    } cases[] = {
+        {60, stepTime}, {144, stepTime}, {10, 100},
+        {0, stepTime},  {-5, stepTime},  {std::numeric_limits<double>::quiet_NaN(), stepTime},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AuroraMotion::frameInterval(c.refreshRate), int(std::ceil(c.interval))) << c.refreshRate;
 }
 
 TEST_F(BandTest, ReduceMotionStandsStillWithoutAButton) {

@@ -6,10 +6,12 @@
 #include "Platform/ScriptHost.h"
 #include "Platform/WindowSystem.h"
 #include "Platform/Workspace.h"
+#include "Support/FakeProcesses.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThreadPool>
 
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -484,6 +487,40 @@ TEST(Opener, RunningChromiumGetsTheCommandLine) {
         EXPECT_TRUE(peer.received.endsWith(QByteArray("--profile-directory=Profile 1\0--\0", 33) + theLink.toUtf8()));
         world.queue.advance(5);
         EXPECT_EQ(outcomes->size(), 1) << c.reply.constData();
+    }
+}
+
+// A Chromium installed the Linux way is known to run by its process, with nothing from the window
+// system: it is handed the command line while it runs, and launched once it does not.
+TEST(Opener, ARunningChromiumInstalledTheLinuxWayGetsTheCommandLine) {
+    for (const bool running : {true, false}) {
+        World world;
+        const QString wrapper = world.home.program("usr/bin/chromium");
+        const QString binary = world.home.program("usr/lib/chromium/chromium");
+        const QString entry = world.home.write("usr/share/applications/chromium.desktop",
+                                               desktopEntry("Chromium Web Browser", wrapper + " %U"));
+        const QString data = world.home.makeFolder(".config/chromium");
+        const auto chromium = Browser::make("Chromium", "org.chromium.Chromium", entry, Family::chromium, data);
+        chromium->setProfiles(
+            {{"Profile 1", "Work", "", "", world.home.makeFolder(".config/chromium/Profile 1"), {}, {}}});
+        FakeProcesses processes;
+        if (running)
+            processes.add(4242, 1, QFileInfo(binary).canonicalFilePath(), {binary});
+        std::optional<SingletonPeer> peer;
+        if (running)
+            peer.emplace(world.home, data, "ACK");
+        auto outcomes = std::make_shared<QStringList>();
+        Opener::open(chromium->profiles()[0], theLink, false,
+                     [outcomes](const Opener::Outcome& outcome) { *outcomes << describe(outcome); });
+        QThreadPool::globalInstance()->waitForDone();
+        world.queue.drain();
+        if (running) {
+            EXPECT_EQ(*outcomes, QStringList{"opened"});
+            EXPECT_TRUE(world.workspace->calls.isEmpty());
+        } else {
+            ASSERT_EQ(world.workspace->calls.size(), 1);
+            EXPECT_EQ(world.workspace->calls[0].front(), "launch");
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #include "Bridge/Unix.h"
+#include "Links/LinkOrigin.h"
+#include "Platform/Activation.h"
 #include "Platform/Log.h"
 #include "Shell/HandOffServer.h"
 #include "Shell/RunningCopy.h"
+#include "Support/FakeProcesses.h"
 #include "Support/TestHome.h"
 
 #include <QCoreApplication>
@@ -129,6 +132,44 @@ TEST_F(HandOffTest, AStartHandsItsLinksOverAndTheirSenderIsItsParent) {
     server.reset();
     EXPECT_FALSE(QFileInfo::exists(socket));
     EXPECT_FALSE(handOff({}, 0.2));
+}
+
+// The start's parents are read while it waits for its answer: a chat program installed the Linux
+// way ran xdg-open, whose shell started the program, and the chat program is where the link came
+// from, though all three are gone a moment after the answer.
+TEST_F(HandOffTest, AHandedLinkIsCreditedToTheProgramThatStartedItBeforeTheStartIsAnswered) {
+    const QString chat = home.program("usr/bin/chat");
+    home.write("usr/share/applications/org.example.Chat.desktop", desktopEntry("Chat", chat + " %U", "text/plain;"));
+    FakeProcesses processes;
+    processes.add(500, 1, "/usr/bin/python3.11", {"/usr/bin/python3", QFileInfo(chat).canonicalFilePath()});
+    processes.add(510, 500, "/usr/bin/dash", {"/bin/sh", "/usr/bin/xdg-open", "https://a.example/"});
+    processes.add(520, 510, "/opt/Brevanto.app/Contents/MacOS/Brevanto", {"Brevanto", "https://a.example/"});
+    HandOffServer::setPeerForTesting([](int) { return std::optional(ucred{520, ::geteuid(), ::getegid()}); });
+
+    const int listener = RunningCopy::listen(socket);
+    ASSERT_GE(listener, 0);
+    std::future<bool> start;
+    bool waiting = false;
+    std::optional<Activation::App> credited;
+    server = std::make_unique<HandOffServer>(
+        listener, socket,
+        [&](const QStringList&, std::optional<qint32> sender) {
+            waiting = start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
+            ASSERT_EQ(sender, 510);
+            for (const qint32 pid : lineage(*sender)) {
+                if ((credited = Activation::runningApp(pid)))
+                    break;
+            }
+        },
+        [] {});
+    start = std::async(std::launch::async, [&] { return RunningCopy::handOff(socket, {"https://a.example/"}, 10); });
+    while (start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(start.get());
+    EXPECT_TRUE(waiting);
+    ASSERT_TRUE(credited);
+    EXPECT_EQ(credited->name, "Chat");
+    EXPECT_EQ(credited->pid, 500);
 }
 
 TEST_F(HandOffTest, RefusesAnotherUsersStartAndRequestsItDoesNotKnow) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -122,6 +123,26 @@ TEST_F(ToastTest, EachCardGoesAfterItsDisplayTime) {
         queue.advance(0.01);
         EXPECT_FALSE(toast.visible()) << c.card;
     }
+}
+
+// Between toasts the window and its engine are let go; a card shown before then keeps them.
+TEST_F(ToastTest, AHiddenToastLetsGoOfItsWindowAfterAWhile) {
+    showOpened();
+    const QPointer<QQuickWindow> window = toast.window();
+    queue.advance(4);
+    ASSERT_FALSE(toast.visible());
+    queue.advance(Toast::releaseSeconds - 1);
+    showOpened();
+    queue.advance(2);
+    EXPECT_EQ(toast.window(), window.data()) << "a card shown again keeps the window";
+    queue.advance(3 + Toast::releaseSeconds);
+    EXPECT_FALSE(toast.window());
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(toast.card());
+
+    showOpened();
+    EXPECT_TRUE(toast.visible());
+    EXPECT_EQ(text("title"), "Opened in Work");
 }
 
 TEST_F(ToastTest, ThePointerKeepsTheCardAndLeavingHidesItSoon) {

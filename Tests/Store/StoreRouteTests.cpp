@@ -6,9 +6,12 @@
 #include "Platform/Workspace.h"
 #include "Store/StoreFixture.h"
 #include "Support/Bundles.h"
+#include "Support/FakeProcesses.h"
+#include "Support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,13 @@ struct RouteWorld : OpeningWorld {
     }
 };
 
+// The same, but the sender's parents and their applications come from the system's look-ups,
+// over the process table and the desktop entries the test lays out.
+struct SystemRouteWorld : RouteWorld {
+    QList<qint32> lineage(qint32 pid) override { return Store::World::lineage(pid); }
+    std::optional<Activation::App> runningApp(qint32 pid) override { return Store::World::runningApp(pid); }
+};
+
 // Records what the workspace was asked to start; everything starts.
 struct RecordingWorkspace : Workspace::System {
     std::vector<std::pair<QStringList, QString>> opened;
@@ -78,11 +88,11 @@ protected:
         fresh();
     }
     // A new store in a new world over preferences that start from nothing.
-    void fresh() {
+    void fresh(std::shared_ptr<RouteWorld> made = std::make_shared<RouteWorld>()) {
         store.reset();
         QFile::remove(folder() + "/" + UserDefaults::standardSuite() + ".plist");
         prefs = std::make_shared<Prefs>(defaults());
-        routes = std::make_shared<RouteWorld>();
+        routes = std::move(made);
         world = routes;
         workspace->opened.clear();
         store = Store::make(prefs, world);
@@ -622,6 +632,40 @@ TEST_F(StoreRouteTest, SourceIsTheSenderChainOrTheAppBefore) {
     Activation::setFrontmostForTesting(Activation::App{"com.quorvel.brevanto", "Brevanto", std::nullopt, 1});
     store->route({.url = link, .sender = 40, .asking = true});
     EXPECT_EQ(store->routeSource, "Mail");
+}
+
+// A program installed the Linux way that started the link (through xdg-open and a shell) is its
+// source, found while it runs, and its app rule applies; the browser in front is not credited.
+TEST_F(StoreRouteTest, AProgramInstalledTheLinuxWayIsTheSourceItsAppRuleMatches) {
+    QDir().mkpath(home.cache());
+    ASSERT_TRUE(QFile::copy(BREVANTO_SEEDS "/url-shorteners.txt", home.cache() + "/url-shorteners.txt"));
+    ShortLinks::forgetForTesting();
+    ShortLinks::refresh();
+    const QString chat = home.program("usr/bin/chat");
+    const QString entry = home.write("usr/share/applications/org.example.Chat.desktop",
+                                     desktopEntry("Chat", chat + " %U", "text/plain;"));
+    FakeProcesses processes;
+    processes.add(500, 1, "/usr/bin/python3.11", {"/usr/bin/python3", QFileInfo(chat).canonicalFilePath()});
+    processes.add(510, 500, "/usr/bin/dash", {"/bin/sh", "/usr/bin/xdg-open", "https://bit.ly/3xYz"});
+
+    fresh(std::make_shared<SystemRouteWorld>());
+    visits(0, 5);
+    build();
+    prefs->setAppRule("org.example.Chat", "Chat", *world->p[2]);
+    prefs->setExpandShortLinks(true);
+    routes->expanded = link;
+    Activation::setFrontmostForTesting(Activation::App{"org.chromium.Chromium", "Chromium", std::nullopt, 7});
+
+    store->route({.url = "https://bit.ly/3xYz", .sender = 510});
+    // The opener and the program exit while the short link expands.
+    processes.remove(510);
+    processes.remove(500);
+    settle();
+    EXPECT_EQ(onlyOpening().profile, world->p[2]);
+    EXPECT_EQ(store->routeSource, "Chat");
+    EXPECT_EQ(store->routeIcon, entry);
+    EXPECT_EQ(store->lastOpened->choice.reasons, QStringList{"always from Chat"});
+    ShortLinks::forgetForTesting();
 }
 
 // A link decided again after a desktop app had it keeps the source of its first decision: by

@@ -2,6 +2,7 @@
 
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionSockets.h"
+#include "BrowserData/DesktopBrowsers.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Links/Opener.h"
@@ -9,7 +10,6 @@
 #include "Platform/Log.h"
 #include "Platform/MainQueue.h"
 #include "Platform/PropertyList.h"
-#include "Platform/RunningApps.h"
 #include "Platform/SafariExtensions.h"
 #include "Platform/SystemOffers.h"
 #include "Store/Prefs.h"
@@ -63,7 +63,7 @@ bool safariExtensionOn(const QStringList& folders) {
 LinksModel::Probes LinksModel::standardProbes() {
     Probes result;
     result.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    result.running = [] { return RunningApps::bundleIdentifiers(); };
+    result.running = [] { return runningBundleIdentifiers(); };
     result.has = [](const Profile& profile) { return BrowserExtension::has(profile); };
     // Where the system has no Safari extension manager, the extension is never on here, also in
     // the simulated world, whose Safari files may say otherwise: settings and setup tell alike.

@@ -9,7 +9,6 @@
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/DesktopEntries.h"
-#include "Platform/ProcessTable.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 
@@ -26,20 +25,9 @@ SitesModel::Chooser chooser;
 std::function<QList<Activation::App>()> runningForTesting;
 std::function<std::optional<QString>(const QString&)> iconForTesting;
 
-// Every running application in a bundle, once per bundle.
+// Every running application, once per bundle or desktop entry.
 QList<Activation::App> runningApps() {
-    if (runningForTesting)
-        return runningForTesting();
-    QList<Activation::App> apps;
-    QSet<QString> seen;
-    for (const qint32 pid : ProcessTable::system().processes()) {
-        std::optional<Activation::App> app = Activation::bundleApp(pid);
-        if (app && app->location && !seen.contains(*app->location)) {
-            seen.insert(*app->location);
-            apps.append(std::move(*app));
-        }
-    }
-    return apps;
+    return runningForTesting ? runningForTesting() : Activation::runningApps();
 }
 
 // The picture file of an app by its bundle identifier: its bundle's, else its desktop entry's.

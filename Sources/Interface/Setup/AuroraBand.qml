@@ -5,9 +5,10 @@ import Brevanto
 
 // The band at the top of the setup window: the profiles' colours sliding slowly left behind a row
 // of their avatars, fading into the window below, with a button that pauses and resumes the
-// slide. The slide is redrawn every frame only while the band is shown and moving; it stands still
-// at its start with Reduce Motion, which also hides the button. Blur does nothing on the software
-// renderer, so the avatars' shadows are translucent solid circles.
+// slide. The slide is redrawn only while the band is on screen (its window shown, not minimised,
+// not covered) and moving, at most once per display refresh and once per point it moves; it stands
+// still at its start with Reduce Motion, which also hides the button. Blur does nothing on the
+// software renderer, so the avatars' shadows are translucent solid circles.
 Item {
     id: band
 
@@ -20,7 +21,11 @@ Item {
     property real frameNow: 0
     readonly property bool paused: !isNaN(pausedAt)
     readonly property bool reduceMotion: AuroraClock.reduceMotion
-    readonly property bool moving: visible && !paused && !reduceMotion
+    // Whether its window covers none of it from the user: set by the window, which knows.
+    property bool covered: false
+    readonly property bool onScreen: visible && !covered && Window.visibility !== Window.Hidden
+                                     && Window.visibility !== Window.Minimized
+    readonly property bool moving: onScreen && !paused && !reduceMotion
     readonly property real dx: AuroraClock.shift((paused ? pausedAt : frameNow) - start, reduceMotion)
     // The gradient's colours: the profiles' when there are two or more, else four fixed ones;
     // grey tones in the fewer-colours mode; the first once more at the end.
@@ -199,8 +204,12 @@ Item {
         HandCursor {}
     }
 
-    FrameAnimation {
+    // Software drawing costs a core at every frame the display allows, so the band steps once per
+    // frame interval the clock gives, not at every frame.
+    Timer {
         objectName: "frames"
+        interval: AuroraClock.frameInterval(band.Window.window)
+        repeat: true
         running: band.moving
         onTriggered: band.tick()
     }

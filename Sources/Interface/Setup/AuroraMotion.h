@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 // The setup band's slide: the colours move left by half the gradient's 1160 points over 18
@@ -13,6 +14,15 @@ inline constexpr double period = 18;
 // The gradient's horizontal shift t seconds after the band started: −580 × ((t mod 18) / 18),
 // the remainder taking the sign of t; 0 with reduceMotion and for a t that is not finite.
 double shift(double t, bool reduceMotion);
+
+// How far the slide moves between two pictures, in points: drawing costs a core's share for each
+// picture under software rendering, and the slide is slow enough that steps this size read as a
+// glide.
+inline constexpr double step = 2;
+
+// Milliseconds between two pictures for a display refreshing refreshRate times a second (0 or
+// less: unknown, taken as 60): the longer of one refresh and the time the slide takes for a step.
+int frameInterval(double refreshRate);
 
 }
 
@@ -30,6 +40,9 @@ public:
     // Seconds since 1970, from the application's clock.
     Q_INVOKABLE double now() const;
     Q_INVOKABLE double shift(double t, bool reduceMotion) const { return AuroraMotion::shift(t, reduceMotion); }
+    // Milliseconds between two pictures of the slide in a window: never shorter than the window's
+    // screen refreshes, nor than the slide takes to move one step (AuroraMotion::frameInterval).
+    Q_INVOKABLE int frameInterval(QWindow* window) const;
 
 signals:
     void reduceMotionChanged();

@@ -2,6 +2,7 @@
 
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionSockets.h"
+#include "BrowserData/DesktopBrowsers.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Settings/SettingsTabs.h"
@@ -11,7 +12,6 @@
 #include "Platform/AppNotices.h"
 #include "Platform/AppleEventsPermission.h"
 #include "Platform/MainQueue.h"
-#include "Platform/RunningApps.h"
 #include "Platform/SafariExtensions.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowSystem.h"
@@ -36,7 +36,7 @@ SetupModel::Facilities SetupModel::Facilities::system() {
     made.diskAccess = [] { return SystemState::hasFullDiskAccess(); };
     made.isDefault = [] { return SystemState::isDefaultBrowser(); };
     made.mayClick = [] { return WindowSystem::current()->trusted(); };
-    made.runningApps = [] { return RunningApps::bundleIdentifiers(); };
+    made.runningApps = [] { return runningBundleIdentifiers(); };
     made.mayScript = [](const QString& bundleID) {
         return AppleEventsPermission::determine(bundleID, false) == AppleEventsPermission::allowed;
     };

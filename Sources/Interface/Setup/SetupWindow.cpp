@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WindowCover.h"
 #include "Store/Prefs.h"
 #include "Store/PrefsKeys.h"
 
@@ -32,6 +33,7 @@ SetupWindow::SetupWindow(std::unique_ptr<SetupModel> model) : model_(std::move(m
 }
 
 SetupWindow::~SetupWindow() {
+    cover_.reset();
     delete root_.data();   // before the engine that made it
 }
 
@@ -80,6 +82,16 @@ void SetupWindow::exposeEvent(QExposeEvent* event) {
     // The view is on screen: its re-checks begin (once; a closed window starts nothing).
     if (isExposed() && !closed_)
         model_->start();
+    if (isExposed() && !cover_ && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        cover_ = std::make_unique<WindowCover>(quint32(winId()));
+        const QPointer<SetupWindow> self(this);
+        cover_->changed = [self](bool covered) {
+            QQuickItem* band =
+                self && self->root_ ? self->root_->findChild<QQuickItem*>(QStringLiteral("band")) : nullptr;
+            if (band)
+                band->setProperty("covered", covered);
+        };
+    }
 }
 
 void SetupWindow::fit(QSizeF size) {

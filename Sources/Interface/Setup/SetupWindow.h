@@ -16,6 +16,7 @@ class QQmlComponent;
 class QQmlEngine;
 class QVariantAnimation;
 class Store;
+class WindowCover;
 
 // The first-run setup window: the setup view at a fixed width of 580 and a height that follows
 // the size the view reports (a turn of the main queue later; nothing within half a point; the
@@ -82,4 +83,6 @@ private:
     bool closed_ = false;
     FrameSetter frameSetter_;
     QPointer<QVariantAnimation> animation_;
+    // Tells the band when the window is wholly covered, so that it stops drawing.
+    std::unique_ptr<WindowCover> cover_;
 };
