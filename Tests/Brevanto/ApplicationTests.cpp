@@ -361,6 +361,7 @@ TEST(Application, SIGTERMRightAfterAMoveLeavesItsRecordWritten) {
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.front().url, "https://example.com/y");
     EXPECT_EQ(records.front().profile, "org.chromium.Chromium|Default");
+}
 
 TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {
     UserWorld world;
