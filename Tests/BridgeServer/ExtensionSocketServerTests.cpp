@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,9 @@ TEST_F(SocketServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
 
 TEST_F(SocketServerTest, AcceptingGoesOnAfterDescriptorsRanOut) {
     bridge->listen(path, false);
+    // Listening warms the cleaning rules on the pool; a thread starting while no descriptor is
+    // free would abort in GLib before the server is even tried, so that work ends first.
+    QThreadPool::globalInstance()->waitForDone();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     LinePeer waiting(fd);

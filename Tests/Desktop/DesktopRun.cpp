@@ -75,22 +75,28 @@ public:
         environment_ = base;
         environment_.insert("DISPLAY", u':' + number);
 
-        // The bus starts the accessibility bus's launcher, which reads the desktop's settings
-        // schemas from the system's data folders (the test home's alone would make it abort).
-        QProcessEnvironment busEnvironment = environment_;
-        busEnvironment.remove("XDG_DATA_DIRS");
-        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, busEnvironment);
+        // The desktop's own programs read the system's data folders, never the test home's: the
+        // bus's accessibility launcher its settings schemas (it aborts without them), the window
+        // manager its theme (it exits without one).
+        QProcessEnvironment system = environment_;
+        system.remove("XDG_DATA_DIRS");
+        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, system);
         if (!bus_ || !bus_->waitForReadyRead(10000))
             return;
         environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed());
 
-        windowManager_ = started("openbox", {}, environment_);
+        system.insert("DBUS_SESSION_BUS_ADDRESS", environment_.value("DBUS_SESSION_BUS_ADDRESS"));
+        windowManager_ = started("openbox", {}, system);
         trayHost_ = started(
             "trayer",
             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true"},
             environment_);
+        // Ready once the window manager has announced itself on the root window and the tray
+        // host's window is there.
         ready_ = windowManager_ && trayHost_ && eventually([this] {
-                     return !run("xdotool", {"search", "--class", "trayer"}).isEmpty();
+                     return windowManager_->state() == QProcess::Running
+                            && run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")
+                            && !run("xdotool", {"search", "--class", "trayer"}).isEmpty();
                  });
     }
     ~Desktop() {
