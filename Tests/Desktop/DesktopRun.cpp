@@ -95,8 +95,8 @@ public:
         // host's window is there.
         ready_ = windowManager_ && trayHost_ && eventually([this] {
                      return windowManager_->state() == QProcess::Running
-                            && run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")
-                            && !run("xdotool", {"search", "--class", "trayer"}).isEmpty();
+                         && run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")
+                         && !run("xdotool", {"search", "--class", "trayer"}).isEmpty();
                  });
     }
     ~Desktop() {
