@@ -6,6 +6,7 @@
 
 #include "Simulation/PopularSites.h"
 #include "Support/TestHome.h"
+#include "Support/XDesktop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,17 +25,6 @@
 
 namespace {
 
-constexpr int screenWidth = 1600;
-constexpr int screenHeight = 1000;
-
-std::unique_ptr<QProcess> started(const QString& program, const QStringList& arguments,
-                                  const QProcessEnvironment& environment) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->start(program, arguments);
-    return process->waitForStarted(10000) ? std::move(process) : nullptr;
-}
-
 bool eventually(const std::function<bool()>& holds, double seconds = 30) {
     QDeadlineTimer deadline(qint64(seconds * 1000));
     while (!deadline.hasExpired()) {
@@ -48,69 +38,24 @@ bool eventually(const std::function<bool()>& holds, double seconds = 30) {
 // The desktop and the program on it; everything it started ends with it.
 class Desktop {
 public:
-    Desktop() {
-        QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-        base.remove("WAYLAND_DISPLAY");
-        base.remove("QT_QPA_PLATFORM");
-        xvfb_ = started("Xvfb",
-                        {"-displayfd", "1", "-screen", "0",
-                         QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), "-nolisten", "tcp"},
-                        base);
-        if (!xvfb_ || !xvfb_->waitForReadyRead(10000))
-            return;
-        environment_ = base;
-        environment_.insert("DISPLAY", u':' + QString::fromUtf8(xvfb_->readLine()).trimmed());
-        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, environment_);
-        if (!bus_ || !bus_->waitForReadyRead(10000))
-            return;
-        environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed());
-        // The window manager reads its theme and key bindings (Alt+F4 closes) from the system's
-        // folders, which the test home moves elsewhere; without a theme it ends at once.
-        QProcessEnvironment system = environment_;
-        system.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-        system.insert("XDG_CONFIG_DIRS", "/etc/xdg");
-        windowManager_ = started("openbox", {}, system);
-        trayHost_ = started(
-            "trayer",
-            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true"},
-            environment_);
-        ready_ = windowManager_ && trayHost_ && eventually([this] {
-                     return !run("xdotool", {"search", "--class", "trayer"}).isEmpty()
-                         && windowManager_->state() == QProcess::Running;
-                 });
-    }
     ~Desktop() {
-        for (auto* process : {&program_, &trayHost_, &windowManager_, &bus_, &xvfb_}) {
-            if (*process) {
-                (*process)->terminate();
-                if (!(*process)->waitForFinished(5000))
-                    (*process)->kill();
-                (*process)->waitForFinished(2000);
-            }
-        }
+        if (program_)
+            XDesktop::end(*program_);
     }
 
-    bool ready() const { return ready_; }
+    bool ready() const { return desktop_.ready(); }
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& extra) {
-        QProcessEnvironment environment = environment_;
+        QProcessEnvironment environment = desktop_.environment();
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
-        program_ = started(program, arguments, environment);
-        if (program_)
-            program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // What the program says goes to the benchmark's own error output, read or not.
+        program_ = XDesktop::started(program, arguments, environment, QProcess::ForwardedErrorChannel);
         return program_ != nullptr;
     }
     qint64 pid() const { return program_ ? program_->processId() : 0; }
     bool running() const { return program_ && program_->state() == QProcess::Running; }
 
-    QString run(const QString& tool, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(environment_);
-        process.start(tool, arguments);
-        if (!process.waitForFinished(10000))
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString run(const QString& tool, const QStringList& arguments) const { return desktop_.run(tool, arguments); }
     // A visible window of the program with this title.
     QString named(const QString& title) const {
         return run("xdotool", {"search", "--onlyvisible", "--name", title}).section(u'\n', 0, 0);
@@ -128,7 +73,7 @@ public:
     }
     // Clicks the middle of the program's tray icon, wherever the tray host put it.
     void clickTray() const {
-        QPoint centre(screenWidth - 12, 12);
+        QPoint centre(XDesktop::width - 12, 12);
         const QString found = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid())});
         for (const QString& id : found.split(u'\n', Qt::SkipEmptyParts)) {
             const QString info = run("xwininfo", {"-id", id});
@@ -146,13 +91,8 @@ public:
     }
 
 private:
-    std::unique_ptr<QProcess> xvfb_;
-    std::unique_ptr<QProcess> bus_;
-    std::unique_ptr<QProcess> windowManager_;
-    std::unique_ptr<QProcess> trayHost_;
+    XDesktop desktop_;
     std::unique_ptr<QProcess> program_;
-    QProcessEnvironment environment_;
-    bool ready_ = false;
 };
 
 double residentMiB(qint64 pid) {

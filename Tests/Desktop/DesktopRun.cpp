@@ -8,6 +8,7 @@
 #include "Platform/UserDefaults.h"
 #include "Simulation/PopularSites.h"
 #include "Support/TestHome.h"
+#include "Support/XDesktop.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -25,17 +26,8 @@
 
 namespace {
 
-constexpr int screenWidth = 1600;
-constexpr int screenHeight = 1000;
-
-// A helper program of the desktop, ended when the desktop goes.
-std::unique_ptr<QProcess> started(const QString& program, const QStringList& arguments,
-                                  const QProcessEnvironment& environment) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->start(program, arguments);
-    return process->waitForStarted(10000) ? std::move(process) : nullptr;
-}
+constexpr int screenWidth = XDesktop::width;
+constexpr int screenHeight = XDesktop::height;
 
 // Polls until the condition holds or the seconds are over: the program runs on its own clock.
 bool eventually(const std::function<bool()>& holds, double seconds = 15) {
@@ -55,70 +47,23 @@ struct Window {
     bool overrideRedirect = false;   // the panel and the toast: placed and stacked by the program
 };
 
+// The desktop with the program under test on it.
 class Desktop {
 public:
-    Desktop() {
-        QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-        base.remove("WAYLAND_DISPLAY");
-        base.remove("QT_QPA_PLATFORM");
-
-        // Xvfb picks a free display and writes its number to the descriptor given.
-        xvfb_ = started("Xvfb",
-                        {"-displayfd", "1", "-screen", "0",
-                         QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), "-nolisten", "tcp"},
-                        base);
-        if (!xvfb_ || !xvfb_->waitForReadyRead(10000))
-            return;
-        const QString number = QString::fromUtf8(xvfb_->readLine()).trimmed();
-        if (number.isEmpty())
-            return;
-        environment_ = base;
-        environment_.insert("DISPLAY", u':' + number);
-
-        // The desktop's own programs read the system's data folders, never the test home's: the
-        // bus's accessibility launcher its settings schemas (it aborts without them), the window
-        // manager its theme (it exits without one).
-        QProcessEnvironment system = environment_;
-        system.remove("XDG_DATA_DIRS");
-        bus_ = started("dbus-daemon", {"--session", "--nofork", "--print-address=1"}, system);
-        if (!bus_ || !bus_->waitForReadyRead(10000))
-            return;
-        environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed());
-
-        system.insert("DBUS_SESSION_BUS_ADDRESS", environment_.value("DBUS_SESSION_BUS_ADDRESS"));
-        windowManager_ = started("openbox", {}, system);
-        trayHost_ = started(
-            "trayer",
-            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true"},
-            environment_);
-        // Ready once the window manager has announced itself on the root window and the tray
-        // host's window is there.
-        ready_ = windowManager_ && trayHost_ && eventually([this] {
-                     return windowManager_->state() == QProcess::Running
-                         && run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")
-                         && !run("xdotool", {"search", "--class", "trayer"}).isEmpty();
-                 });
-    }
     ~Desktop() {
-        for (auto* process : {&program_, &trayHost_, &windowManager_, &bus_, &xvfb_}) {
-            if (*process) {
-                (*process)->terminate();
-                if (!(*process)->waitForFinished(5000))
-                    (*process)->kill();
-                (*process)->waitForFinished(2000);
-            }
-        }
+        if (program_)
+            XDesktop::end(*program_);
     }
 
-    bool ready() const { return ready_; }
+    bool ready() const { return desktop_.ready(); }
 
     // Starts the program under test with the arguments, in the environment given on top of the
     // desktop's.
     bool start(const QStringList& arguments, const QProcessEnvironment& extra) {
-        QProcessEnvironment environment = environment_;
+        QProcessEnvironment environment = desktop_.environment();
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
-        program_ = started(qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM"), arguments, environment);
+        program_ = XDesktop::started(qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM"), arguments, environment);
         return program_ != nullptr;
     }
     qint64 pid() const { return program_ ? program_->processId() : 0; }
@@ -128,15 +73,7 @@ public:
                         : QString();
     }
 
-    // What a desktop tool prints, run to its end.
-    QString run(const QString& tool, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(environment_);
-        process.start(tool, arguments);
-        if (!process.waitForFinished(10000))
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString run(const QString& tool, const QStringList& arguments) const { return desktop_.run(tool, arguments); }
     void keys(const QStringList& names) const { run("xdotool", QStringList{"key", "--delay", "80"} + names); }
 
     Window window(qint64 id) const {
@@ -196,7 +133,7 @@ public:
     std::vector<Element> tree() const {
         std::vector<Element> elements;
         QProcess walker;
-        walker.setProcessEnvironment(environment_);
+        walker.setProcessEnvironment(desktop_.environment());
         walker.start("/usr/bin/python3",
                      {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "walk"});
         if (!walker.waitForFinished(20000))
@@ -216,20 +153,15 @@ public:
     // Runs the action of the showing element so named, as a screen reader's user would.
     bool press(const QString& label) const {
         QProcess process;
-        process.setProcessEnvironment(environment_);
+        process.setProcessEnvironment(desktop_.environment());
         process.start("/usr/bin/python3",
                       {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label});
         return process.waitForFinished(10000) && process.exitCode() == 0;
     }
 
 private:
-    std::unique_ptr<QProcess> xvfb_;
-    std::unique_ptr<QProcess> bus_;
-    std::unique_ptr<QProcess> windowManager_;
-    std::unique_ptr<QProcess> trayHost_;
+    XDesktop desktop_;
     std::unique_ptr<QProcess> program_;
-    QProcessEnvironment environment_;
-    bool ready_ = false;
     mutable QString walkerSaid_;
 };
 
