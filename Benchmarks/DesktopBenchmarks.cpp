@@ -44,6 +44,7 @@ public:
     }
 
     bool ready() const { return desktop_.ready(); }
+    const QString& problem() const { return desktop_.problem(); }
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& extra) {
         QProcessEnvironment environment = desktop_.environment();
         for (const QString& key : extra.keys())
@@ -143,8 +144,12 @@ void IdleOnTheDesktop(benchmark::State& state) {
         environment.insert("XDG_RUNTIME_DIR", home.makeFolder("run"));
         environment.insert("BV_LOGS", home.makeFolder("logs"));
         Desktop desktop;
-        if (!desktop.ready() || !desktop.start(programUnderTest(), {"--simulate"}, environment)) {
-            state.SkipWithError("the desktop or the program did not start");
+        if (!desktop.ready()) {
+            state.SkipWithError(("the desktop did not start: " + desktop.problem()).toStdString());
+            return;
+        }
+        if (!desktop.start(programUnderTest(), {"--simulate"}, environment)) {
+            state.SkipWithError("the program did not start");
             return;
         }
         QString setup;

@@ -56,6 +56,7 @@ public:
     }
 
     bool ready() const { return desktop_.ready(); }
+    const QString& problem() const { return desktop_.problem(); }
 
     // Starts the program under test with the arguments, in the environment given on top of the
     // desktop's.
@@ -222,7 +223,7 @@ protected:
         environment.insert("TMPDIR", temporary);
         environment.insert("XDG_RUNTIME_DIR", home.makeFolder("run"));
         environment.insert("BV_LOGS", home.makeFolder("logs"));
-        ASSERT_TRUE(desktop.ready()) << "the desktop did not start (Xvfb, dbus-daemon, openbox, trayer)";
+        ASSERT_TRUE(desktop.ready()) << "the desktop did not start: " << desktop.problem().toStdString();
     }
 
     // Fails the test with what the program said.
