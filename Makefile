@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
 	qml6-module-qtquick-layouts qml6-module-qtquick-window \
-	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libglib2.0-bin libxcb1-dev \
+	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libglib2.0-bin libxcb1-dev libxcb-dpms0-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon chromium firefox-esr xvfb \
 	openbox trayer xdotool x11-utils dbus \
 	qt6-declarative-private-dev at-spi2-core python3-pyatspi gir1.2-atspi-2.0
@@ -20,6 +20,7 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 # the enabled state (Qt 6.4 leaves it out).
 # at-spi2-core, python3-pyatspi, gir1.2-atspi-2.0: the accessibility bus and the walk of the
 # built program's tree from outside, as a screen reader sees it.
+# libxcb-dpms0-dev: whether the monitor sleeps, which marks a self-test's failing lines.
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 

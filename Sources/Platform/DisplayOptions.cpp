@@ -1,12 +1,11 @@
 #include "Platform/DisplayOptions.h"
 
 #include "Platform/Log.h"
+#include "Platform/SessionBus.h"
 
 #define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
-
-#include <QFileInfo>
 
 #include <memory>
 #include <mutex>
@@ -36,22 +35,6 @@ std::optional<quint32> number(GVariant* value) {
         result = quint32(g_variant_get_int32(held));
     g_variant_unref(held);
     return result;
-}
-
-// The session bus of this login: $DBUS_SESSION_BUS_ADDRESS, else the bus socket in the runtime
-// folder; never one started for the occasion.
-QString sessionBusAddress() {
-    const QString given = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (!given.isEmpty())
-        return given;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus")))
-        return {};
-    const QByteArray path = (runtime + QStringLiteral("/bus")).toLocal8Bit();
-    gchar* escaped = g_dbus_address_escape_value(path.constData());
-    const QString address = QStringLiteral("unix:path=") + QString::fromUtf8(escaped);
-    g_free(escaped);
-    return address;
 }
 
 GSettings* openSettings(GSettingsSchemaSource* source, GSettingsBackend* backend, const char* id) {

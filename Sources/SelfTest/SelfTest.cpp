@@ -7,6 +7,7 @@
 #include "Links/Opener.h"
 #include "Platform/GlobalKeys.h"
 #include "Platform/ManagedDefaults.h"
+#include "Platform/ScreenState.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/Families.h"
 #include "Shell/Panel.h"
@@ -59,7 +60,7 @@ std::function<void()>& groupsSeam() {
 }
 
 std::function<bool()>& screenOffSeam() {
-    static std::function<bool()> current = [] { return false; };
+    static std::function<bool()> current = ScreenState::screenOff;
     return current;
 }
 

@@ -24,7 +24,7 @@ extern QSet<QString> a11y;
 // The preferences suite of a run, made empty at its start and removed after its summary.
 inline const QString suite = QStringLiteral("com.quorvel.brevanto.selftest");
 
-// Whether the screen is locked or the display asleep. This platform tells neither, so false.
+// Whether the screen is locked (the session's screen saver) or the monitor asleep (DPMS).
 bool screenOff();
 
 // Counts and prints one line: "ok    NAME", or "FAIL  NAME: DETAIL" (the detail asked for only
@@ -80,8 +80,9 @@ int main(const QString& program);
 // The last check printed, which a fatal signal names; empty before the first.
 QString lastCheck();
 
-// Where lines go (standard output, flushed after each line) and what screenOff answers; set
-// together with the counters back to their start by resetForTesting.
+// Where lines go (standard output, flushed after each line) and what screenOff answers (the
+// screen saver and the display's power state); set together with the counters back to their start
+// by resetForTesting, after which lines go to standard output and the screen is never off.
 void setOutputForTesting(std::function<void(const QString& line)> output);
 void setScreenOffForTesting(std::function<bool()> screenOff);
 // Runs groups in place of the scenario groups; none: the real ones.

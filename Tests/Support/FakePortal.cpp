@@ -79,61 +79,33 @@ PrivateBus::~PrivateBus() {
     }
 }
 
-struct FakePortal::State {
-    std::mutex lock;
-    QHash<QString, quint32> values;
+struct FakeService::State {
+    Answer answer;
+    Property property;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     GDBusConnection* bus = nullptr;
+    QByteArray path;
     bool serving = false;
     std::thread thread;
 
-    GVariant* value(const gchar* space, const gchar* key) {
-        std::lock_guard guard(lock);
-        const auto found = values.constFind(QString::fromUtf8(key));
-        if (g_strcmp0(space, appearance) != 0 || found == values.constEnd())
-            return nullptr;
-        return g_variant_new_uint32(*found);
-    }
-
     static void call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-        auto* state = static_cast<State*>(self);
-        if (g_strcmp0(method, "ReadAll") == 0) {
-            GVariantBuilder all;
-            g_variant_builder_init(&all, G_VARIANT_TYPE("a{sa{sv}}"));
-            GVariantBuilder values;
-            g_variant_builder_init(&values, G_VARIANT_TYPE("a{sv}"));
-            {
-                std::lock_guard guard(state->lock);
-                for (auto each = state->values.cbegin(); each != state->values.cend(); ++each)
-                    g_variant_builder_add(&values, "{sv}", each.key().toUtf8().constData(),
-                                          g_variant_new_uint32(each.value()));
-            }
-            g_variant_builder_add(&all, "{sa{sv}}", appearance, &values);
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sa{sv}})", &all));
-            return;
-        }
-        const gchar* space = nullptr;
-        const gchar* key = nullptr;
-        g_variant_get(parameters, "(&s&s)", &space, &key);
-        GVariant* found = state->value(space, key);
-        if (!found) {
-            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
-                                                       "no such setting");
-            return;
-        }
-        // Read wraps the value once more than ReadOne.
-        GVariant* answer = g_strcmp0(method, "Read") == 0 ? g_variant_new_variant(found) : found;
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", answer));
+        GVariant* reply = static_cast<State*>(self)->answer(method, parameters);
+        if (reply)
+            g_dbus_method_invocation_return_value(invocation, reply);
+        else
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                       "no such value");
     }
 
-    static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-                              gpointer) {
-        return g_variant_new_uint32(2);
+    static GVariant* read(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                          gpointer self) {
+        const Property& property = static_cast<State*>(self)->property;
+        return property ? property(name) : nullptr;
     }
 
-    void run(const QString& address, std::promise<void>& ready) {
+    void run(const QString& address, const char* name, const char* introspection, std::promise<void>& ready) {
         context = g_main_context_new();
         g_main_context_push_thread_default(context);
         loop = g_main_loop_new(context, FALSE);
@@ -144,14 +116,15 @@ struct FakePortal::State {
             nullptr, nullptr, nullptr);
         if (bus) {
             GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-            static const GDBusInterfaceVTable table = {&State::call, &State::property, nullptr, {}};
-            const guint object =
-                g_dbus_connection_register_object(bus, path, node->interfaces[0], &table, this, nullptr, nullptr);
-            g_dbus_node_info_unref(node);
+            static const GDBusInterfaceVTable table = {&State::call, &State::read, nullptr, {}};
+            const guint object = node ? g_dbus_connection_register_object(bus, path.constData(), node->interfaces[0],
+                                                                          &table, this, nullptr, nullptr)
+                                      : 0;
+            if (node)
+                g_dbus_node_info_unref(node);
             GVariant* owned = g_dbus_connection_call_sync(
                 bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), G_VARIANT_TYPE("(u)"),
-                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+                g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
             if (owned) {
                 guint32 result = 0;
                 g_variant_get(owned, "(u)", &result);
@@ -171,31 +144,91 @@ struct FakePortal::State {
     }
 };
 
-FakePortal::FakePortal(const QString& busAddress, const QHash<QString, quint32>& appearance)
+FakeService::FakeService(const QString& busAddress, const char* name, const char* path, const char* introspection,
+                         Answer answer, Property property)
     : state_(std::make_unique<State>()) {
-    state_->values = appearance;
+    state_->answer = std::move(answer);
+    state_->property = std::move(property);
+    state_->path = path;
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
-    state_->thread = std::thread([this, busAddress, &ready] { state_->run(busAddress, ready); });
+    state_->thread = std::thread([&] { state_->run(busAddress, name, introspection, ready); });
     started.wait();
 }
 
-FakePortal::~FakePortal() {
+FakeService::~FakeService() {
     g_main_loop_quit(state_->loop);
     g_main_context_wakeup(state_->context);
     state_->thread.join();
 }
 
-bool FakePortal::serving() const {
+bool FakeService::serving() const {
     return state_->serving;
+}
+
+void FakeService::emitSignal(const char* interface, const char* signal, GVariant* parameters) {
+    g_dbus_connection_emit_signal(state_->bus, nullptr, state_->path.constData(), interface, signal, parameters,
+                                  nullptr);
+}
+
+FakePortal::FakePortal(const QString& busAddress, const QHash<QString, quint32>& appearance)
+    : values_(appearance),
+      service_(
+          busAddress, "org.freedesktop.portal.Desktop", path, introspection,
+          [this](const char* method, GVariant* parameters) { return answer(method, parameters); },
+          [](const char*) { return g_variant_new_uint32(2); }) {
+}
+
+GVariant* FakePortal::value(const char* space, const char* key) {
+    std::lock_guard guard(lock_);
+    const auto found = values_.constFind(QString::fromUtf8(key));
+    if (g_strcmp0(space, appearance) != 0 || found == values_.constEnd())
+        return nullptr;
+    return g_variant_new_uint32(*found);
+}
+
+GVariant* FakePortal::answer(const char* method, GVariant* parameters) {
+    if (g_strcmp0(method, "ReadAll") == 0) {
+        GVariantBuilder all;
+        g_variant_builder_init(&all, G_VARIANT_TYPE("a{sa{sv}}"));
+        GVariantBuilder values;
+        g_variant_builder_init(&values, G_VARIANT_TYPE("a{sv}"));
+        {
+            std::lock_guard guard(lock_);
+            for (auto each = values_.cbegin(); each != values_.cend(); ++each)
+                g_variant_builder_add(&values, "{sv}", each.key().toUtf8().constData(),
+                                      g_variant_new_uint32(each.value()));
+        }
+        g_variant_builder_add(&all, "{sa{sv}}", appearance, &values);
+        return g_variant_new("(a{sa{sv}})", &all);
+    }
+    const gchar* space = nullptr;
+    const gchar* key = nullptr;
+    g_variant_get(parameters, "(&s&s)", &space, &key);
+    GVariant* found = value(space, key);
+    if (!found)
+        return nullptr;
+    // Read wraps the value once more than ReadOne.
+    GVariant* answer = g_strcmp0(method, "Read") == 0 ? g_variant_new_variant(found) : found;
+    return g_variant_new("(v)", answer);
 }
 
 void FakePortal::set(const QString& key, quint32 value) {
     {
-        std::lock_guard guard(state_->lock);
-        state_->values.insert(key, value);
+        std::lock_guard guard(lock_);
+        values_.insert(key, value);
     }
-    g_dbus_connection_emit_signal(
-        state_->bus, nullptr, path, settings, "SettingChanged",
-        g_variant_new("(ssv)", appearance, key.toUtf8().constData(), g_variant_new_uint32(value)), nullptr);
+    service_.emitSignal(settings, "SettingChanged",
+                        g_variant_new("(ssv)", appearance, key.toUtf8().constData(), g_variant_new_uint32(value)));
+}
+
+FakeScreenSaver::FakeScreenSaver(const QString& busAddress, const QString& name, bool active)
+    : name_(name.toUtf8()),
+      path_((QStringLiteral("/") + QString(name).replace(u'.', u'/')).toUtf8()),
+      introspection_(QStringLiteral(R"(<node><interface name="%1"><method name="GetActive">
+<arg type="b" name="active" direction="out"/></method></interface></node>)")
+                         .arg(name)
+                         .toUtf8()),
+      service_(busAddress, name_.constData(), path_.constData(), introspection_.constData(),
+               [active](const char*, GVariant*) { return g_variant_new("(b)", gboolean(active)); }) {
 }

@@ -41,8 +41,9 @@ XDesktop::XDesktop() {
 
     // The window manager has started once it has announced itself on the root window.
     windowManager_ = started("openbox", {}, system);
-    if (!until(windowManager_.get(), deadline,
-               [&] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); })) {
+    if (!until(windowManager_.get(), deadline, [&] {
+            return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+        })) {
         problem_ = "openbox did not announce itself" + said(windowManager_.get());
         return;
     }
