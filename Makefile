@@ -1,7 +1,7 @@
 # The two commands: `make run ARGS="..."` and `make test`. Each installs the Debian packages
 # that are missing, configures and builds, then runs the program or the tests.
 
-PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
+PACKAGES := cmake ninja-build g++ lld pkg-config ccache clang-format \
 	qt6-base-dev qt6-svg-dev libgl-dev fonts-inter \
 	qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
@@ -10,6 +10,7 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache clang-format \
 	libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon chromium firefox-esr xvfb \
 	openbox trayer xdotool x11-utils dbus \
 	qt6-declarative-private-dev at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+# lld: the linker of both builds, much faster than the default on the test programs.
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
 # xvfb: the display the window-order tests play the window manager on.
 # dbus-daemon, libglib2.0-bin: the private session bus and the compiled GNOME schemas of the
