@@ -12,6 +12,7 @@
 #include "Platform/Log.h"
 #include "Platform/RunningApps.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/X11Display.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/HandOffServer.h"
 #include "Shell/MenuAccessibility.h"
@@ -19,6 +20,8 @@
 #include "Store/Prefs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 
@@ -81,10 +84,30 @@ void quitOnTerm(QObject& owner) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-bool hasDisplay() {
-    // A platform named outright (offscreen in tests, vnc, ...) is the user's choice, and Qt's.
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+// Whether Qt's Wayland platform is installed: without it a Wayland session with no X server beside
+// it leaves Qt nothing to draw on, and Qt aborts.
+bool waylandPlatformInstalled() {
+    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& folder : folders) {
+        if (!QDir(folder + QStringLiteral("/platforms")).entryList({QStringLiteral("libqwayland*.so")}).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// What keeps this start from a display, said before Qt would abort for want of one; none when it
+// can draw. A platform named outright (offscreen in tests, vnc, ...) is the user's choice, and Qt's.
+std::optional<QString> displayProblem() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return std::nullopt;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && waylandPlatformInstalled();
+    if (display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return Application::needsDesktop();
+    if (wayland || (!display.isEmpty() && X11Display::open(display)))
+        return std::nullopt;
+    return Application::cannotOpenDisplay(display);
 }
 
 // The folder of the lock and the hand-off socket: the user's runtime folder's, or, for the
@@ -103,6 +126,16 @@ QString needsDesktop() {
                           "its command-line modes work without one: Brevanto --help lists them.");
 }
 
+QString cannotOpenDisplay(const QString& display) {
+    const QString reason = display.isEmpty()
+        ? QStringLiteral("this Wayland session has no X display (DISPLAY), and Qt's Wayland support is not "
+                         "installed (Debian's qt6-wayland)")
+        : QStringLiteral("the X display %1 does not answer").arg(display);
+    return QStringLiteral("Brevanto can't open a window: %1; its command-line modes work without one: "
+                          "Brevanto --help lists them.")
+        .arg(reason);
+}
+
 int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     const QStringList links = RunningCopy::links(args.mid(1));
 
@@ -117,8 +150,8 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
         return 1;
     }
     // Said before Qt would abort for want of a display; handing links over needs none.
-    if (!hasDisplay()) {
-        CLI::writeLine(stderr, needsDesktop());
+    if (const std::optional<QString> problem = displayProblem()) {
+        CLI::writeLine(stderr, *problem);
         return 1;
     }
     int listener = -1;

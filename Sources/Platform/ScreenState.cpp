@@ -30,11 +30,11 @@ constexpr Service services[] = {
 std::optional<bool> screenSaverActive(const QString& busAddress) {
     if (busAddress.isEmpty())
         return std::nullopt;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        busAddress.toUtf8().constData(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-                             | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+    GDBusConnection* bus =
+        g_dbus_connection_new_for_address_sync(busAddress.toUtf8().constData(),
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                                                                    | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, nullptr);
     if (!bus)
         return std::nullopt;
     std::optional<bool> active;

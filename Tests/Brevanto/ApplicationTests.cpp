@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -404,22 +405,43 @@ TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {
         EXPECT_FALSE(QFileInfo::exists(home + none)) << none;
 }
 
+// No display, one that does not answer, or a Wayland session Qt has no support for here (Debian's
+// Qt without qt6-wayland): one line, status 1, nothing left behind, where Qt would abort.
 TEST(Application, WithoutADisplayItSaysSoInOneLineAndTheCommandLineStillWorks) {
+    struct Case {
+        std::optional<QString> display;
+        std::optional<QString> wayland;
+        QString said;
+    };
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+    if (!QDir(plugins).entryList({"libqwayland*.so"}).isEmpty())
+        GTEST_SKIP() << "Qt's Wayland platform is installed here";
     UserWorld world;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        world.variables[name] = std::nullopt;
-    QProcess application;
-    application.setProcessEnvironment(world.environment());
-    application.setWorkingDirectory(world.home.path());
-    application.start(BREVANTO_EXECUTABLE, {"https://example.com/x"});
-    ASSERT_TRUE(application.waitForFinished(graceMs));
-    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(application.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(application.readAllStandardError()), Application::needsDesktop() + "\n");
-    EXPECT_EQ(application.readAllStandardOutput(), "");
-    EXPECT_FALSE(QFileInfo::exists(world.home.path() + "/core"));
-    EXPECT_FALSE(QFileInfo::exists(world.socket()));
-    EXPECT_TRUE(world.records().isEmpty());
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, Application::needsDesktop()},
+        {":9876", std::nullopt, Application::cannotOpenDisplay(":9876")},
+        {std::nullopt, "wayland-0", Application::cannotOpenDisplay({})},
+        {":9876", "wayland-0", Application::cannotOpenDisplay(":9876")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.said.toStdString());
+        world.variables["DISPLAY"] = each.display;
+        world.variables["WAYLAND_DISPLAY"] = each.wayland;
+        world.variables["QT_QPA_PLATFORM"] = std::nullopt;
+        world.variables["QT_PLUGIN_PATH"] = std::nullopt;
+        QProcess application;
+        application.setProcessEnvironment(world.environment());
+        application.setWorkingDirectory(world.home.path());
+        application.start(BREVANTO_EXECUTABLE, {"https://example.com/x"});
+        ASSERT_TRUE(application.waitForFinished(graceMs));
+        EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(application.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(application.readAllStandardError()), each.said + "\n");
+        EXPECT_EQ(application.readAllStandardOutput(), "");
+        EXPECT_FALSE(QFileInfo::exists(world.home.path() + "/core"));
+        EXPECT_FALSE(QFileInfo::exists(world.socket()));
+        EXPECT_TRUE(world.records().isEmpty());
+    }
 
     QProcess browsers;
     browsers.setProcessEnvironment(world.environment());
