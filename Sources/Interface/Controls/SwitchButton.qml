@@ -7,8 +7,8 @@ Switch {
     id: control
 
     property string tip
-    // A facility this system lacks: the control shows off and disabled, and says so to assistive
-    // applications, whatever its caller binds.
+    // A facility this system lacks: the control shows off, disabled and dimmed, and says so to
+    // assistive applications, whatever its caller binds.
     property bool unavailable: false
 
     focusPolicy: Qt.StrongFocus
@@ -32,6 +32,14 @@ Switch {
         target: control
         property: "enabled"
         value: false
+        when: control.unavailable
+    }
+    // Dimmed as a control set by the organization is: off and disabled alone look like a switch
+    // that is merely off.
+    Binding {
+        target: control
+        property: "opacity"
+        value: 0.6
         when: control.unavailable
     }
 
