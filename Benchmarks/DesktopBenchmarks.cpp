@@ -145,7 +145,7 @@ void IdleOnTheDesktop(benchmark::State& state) {
         environment.insert("BV_LOGS", home.makeFolder("logs"));
         Desktop desktop;
         if (!desktop.ready()) {
-            state.SkipWithError(("the desktop did not start: " + desktop.problem()).toStdString());
+            state.SkipWithError(("the desktop did not start: " + desktop.problem()).toStdString().c_str());
             return;
         }
         if (!desktop.start(programUnderTest(), {"--simulate"}, environment)) {
