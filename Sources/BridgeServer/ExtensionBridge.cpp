@@ -87,22 +87,23 @@ void post(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<Taken> taken
 
 // What the server's thread read goes to the main thread in the order it was read. A connection
 // that has too much waiting there already gets its messages answered at once instead, as an
-// absent application would answer them. A route request's link is cleaned and checked on the
-// way, on the preparing threads, where it holds up neither the reading nor the main thread,
+// absent application would answer them. A route request's link is cleaned, checked and ranked on
+// the way, on the preparing threads, where it holds up neither the reading nor the main thread,
 // which only decides.
 void deliver(const std::weak_ptr<ExtensionBridge>& bridge, InOrder& preparing,
-             std::vector<SocketLoop::Arrival> arrivals) {
+             const std::shared_ptr<const Store::Published>& published, std::vector<SocketLoop::Arrival> arrivals) {
     std::vector<Taken> taken;
     taken.reserve(std::min(arrivals.size(), takenAtOnce));
     const auto prepareAndPost = [&] {
-        preparing.run([bridge, taken = std::move(taken)]() mutable -> std::function<void()> {
+        preparing.run([bridge, published, taken = std::move(taken)]() mutable -> std::function<void()> {
+            const Store::Published::View view = published->view();
             for (Taken& each : taken) {
                 if (!each.prepare)
                     continue;
                 const QJsonValue from = each.arrival.message.value(QLatin1String("from"));
                 each.clicked =
                     Store::ClickedLink::of(each.arrival.message.value(QLatin1String("route")).toString(),
-                                           from.isString() ? std::optional(from.toString()) : std::nullopt);
+                                           from.isString() ? std::optional(from.toString()) : std::nullopt, view);
             }
             return [bridge, taken = std::move(taken)]() mutable { post(bridge, std::move(taken)); };
         });
@@ -186,8 +187,9 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
         preparing_ = std::make_unique<InOrder>(preparingThreads());
     if (!loop_)
         loop_ = std::make_unique<SocketLoop>(
-            [bridge = weak_from_this(), preparing = preparing_.get()](std::vector<SocketLoop::Arrival> arrivals) {
-                deliver(bridge, *preparing, std::move(arrivals));
+            [bridge = weak_from_this(), preparing = preparing_.get(),
+             published = store_->published()](std::vector<SocketLoop::Arrival> arrivals) {
+                deliver(bridge, *preparing, published, std::move(arrivals));
             },
             // Whoever else could connect would hear where this user's links go and could move them.
             [](int connection) { return peerUser(connection) == ::geteuid(); }, std::size_t(maxClients));
