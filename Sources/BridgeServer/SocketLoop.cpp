@@ -30,10 +30,10 @@ bool passing(int error) {
 
 }
 
-SocketLoop::SocketLoop(Deliver deliver, Admit admit, std::size_t maxConnections)
+SocketLoop::SocketLoop(Deliver deliver, Admit admit, std::shared_ptr<Connections> connections)
     : deliver_(std::move(deliver)),
       admit_(std::move(admit)),
-      maxConnections_(maxConnections),
+      served_(std::move(connections)),
       buffer_(Unix::readSize, Qt::Uninitialized) {
 }
 
@@ -52,6 +52,7 @@ SocketLoop::~SocketLoop() {
     // (held by verdicts still to come) are closed before it goes.
     for (auto& [fd, connection] : connections_)
         connection.client->close();
+    served_->count -= connections_.size();
     connections_.clear();
     for (const auto& [fd, listener] : listeners_)
         ::close(fd);
@@ -229,7 +230,8 @@ void SocketLoop::adopt(int fd, bool safari) {
         ::close(fd);
         return;
     }
-    if (connections_.size() >= maxConnections_) {
+    if (served_->count.fetch_add(1) >= served_->cap) {
+        --served_->count;
         if (!full_)
             Log::error(category, QStringLiteral("too many connections; more are closed as they come"));
         full_ = true;
@@ -242,12 +244,15 @@ void SocketLoop::adopt(int fd, bool safari) {
     event.events = EPOLLIN;
     event.data.fd = fd;
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        --served_->count;
         client->close();
         return;
     }
     client->watchedBy([this, fd] { askToFlush(fd); });
     // A number still held by a connection closed elsewhere is free again: the new one takes it.
-    connections_.insert_or_assign(fd, Connection{std::move(client), {}});
+    const auto [at, added] = connections_.insert_or_assign(fd, Connection{std::move(client), {}});
+    if (!added)
+        --served_->count;
 }
 
 bool SocketLoop::read(Connection& connection, std::vector<Arrival>& arrivals) {
@@ -303,4 +308,5 @@ void SocketLoop::drop(int fd) {
     // Closing takes the descriptor out of the loop's set.
     found->second.client->close();
     connections_.erase(found);
+    --served_->count;
 }
