@@ -381,8 +381,8 @@ void BridgeUnderLoad(benchmark::State& state) {
     Times loadTimes;
     qint64 probeUnanswered = 0;
     int cutOff = 0;
-    double mainSeconds = 0;     // the main thread's own time, where every message is handled
-    double socketTime = 0;      // the socket server's, where every message is read and prepared
+    double mainSeconds = 0;   // the main thread's own time, where every message is handled
+    double socketTime = 0;    // the socket server's, where every message is read and prepared
     for (auto _ : state) {
         QEventLoop loop;
         std::atomic<bool> running = true;

@@ -85,6 +85,6 @@ private:
     void withProfileKey(const ClientPtr& client, std::function<void(const std::optional<QString>& key)> work);
 
     std::shared_ptr<Store> store_;
-    std::unique_ptr<InOrder> preparing_;   // what the server's threads read, prepared; outlives the loops
+    std::unique_ptr<InOrder> preparing_;               // what the server's threads read, prepared; outlives the loops
     std::vector<std::unique_ptr<SocketLoop>> loops_;   // made by the first listen
 };

@@ -230,8 +230,7 @@ Store::ClickedLink Store::ClickedLink::of(const QString& link, const std::option
                                           const Published::View& view) {
     ClickedLink clicked = of(link, page);
     // Only a link the verdict goes on to rank: a web link off the page's site, no sign-in.
-    const bool ranks =
-        clicked.receivedMovable && clicked.cleanedMovable && !clicked.samePageSite && !clicked.signIn;
+    const bool ranks = clicked.receivedMovable && clicked.cleanedMovable && !clicked.samePageSite && !clicked.signIn;
     if (ranks && view.index && view.open)
         clicked.ahead = std::make_shared<const Ahead>(
             Ahead{view.index, view.open, view.index->forURL(clicked.cleaned, *view.open)});
