@@ -255,7 +255,7 @@ TEST_F(SocketServerTest, AcceptingGoesOnAfterDescriptorsRanOut) {
     const int next = Unix::connectToServer(path);
     LinePeer again(next);
     again.send({{"id", 5}, {"route", "https://b.example/"}});
-    EXPECT_TRUE(pumpUntil([&] { return asks.size() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return asks.size() == 1; })) << log->lines().join('\n').toStdString();
 }
 
 TEST_F(SocketServerTest, AClientThatNeverReadsHoldsUpNoOther) {
