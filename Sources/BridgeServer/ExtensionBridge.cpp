@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -69,15 +68,9 @@ struct Taken {
 // Messages prepared as one piece of work: few enough that a turn's many spread over the threads.
 constexpr std::size_t takenAtOnce = 16;
 
-// Threads that read the sockets: two share the system's work of many connections, where one
-// alone was the bound; each connection is read by one of them, so its messages stay in order.
-int socketThreads() {
-    return QThread::idealThreadCount() > 2 ? 2 : 1;
-}
-
-// Threads that prepare messages: a few, leaving processors to the main thread and the sockets'.
+// Threads that prepare messages: a few, leaving processors to the main thread and the server's.
 int preparingThreads() {
-    return std::clamp(QThread::idealThreadCount() - 3, 1, 4);
+    return std::clamp(QThread::idealThreadCount() - 2, 1, 4);
 }
 
 // Hands messages to the main queue in one piece.
@@ -192,25 +185,15 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
     }
     if (!preparing_)
         preparing_ = std::make_unique<InOrder>(preparingThreads());
-    if (loops_.empty()) {
-        const auto connections = std::make_shared<SocketLoop::Connections>(std::size_t(maxClients));
-        for (int each = 0; each < socketThreads(); ++each)
-            loops_.push_back(std::make_unique<SocketLoop>(
-                [bridge = weak_from_this(), preparing = preparing_.get(),
-                 published = store_->published()](std::vector<SocketLoop::Arrival> arrivals) {
-                    deliver(bridge, *preparing, published, std::move(arrivals));
-                },
-                // Whoever else could connect would hear where this user's links go and could move them.
-                [](int connection) { return peerUser(connection) == ::geteuid(); }, connections));
-    }
-    // Every loop serves a copy of the socket and accepts in turn.
-    bool served = false;
-    for (std::size_t each = 0; each < loops_.size(); ++each) {
-        const int copy = each + 1 == loops_.size() ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy >= 0 && loops_[each]->serve(copy, safari, path))
-            served = true;
-    }
-    if (!served)
+    if (!loop_)
+        loop_ = std::make_unique<SocketLoop>(
+            [bridge = weak_from_this(), preparing = preparing_.get(),
+             published = store_->published()](std::vector<SocketLoop::Arrival> arrivals) {
+                deliver(bridge, *preparing, published, std::move(arrivals));
+            },
+            // Whoever else could connect would hear where this user's links go and could move them.
+            [](int connection) { return peerUser(connection) == ::geteuid(); }, std::size_t(maxClients));
+    if (!loop_->serve(fd, safari, path))
         Log::error(category, QStringLiteral("can't listen on %1").arg(path));
     // The first request would otherwise wait on the server's thread for the cleaning rules to
     // load; an empty link loads them, on the pool.

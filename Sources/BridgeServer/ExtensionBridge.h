@@ -12,17 +12,16 @@
 #include <memory>
 #include <optional>
 #include <sys/types.h>
-#include <vector>
 
 class InOrder;
 class SocketLoop;
 
 // The application's end of the extension sockets: it serves the application socket (the
-// browsers' native-messaging hosts) and the Safari socket (the Safari handler). A thread or two of
-// its own read the connections, each its share, without ever waiting on one; every message is
-// handled on the main thread: handoffs teach the store app links, hellos are answered with the
-// profile the extension runs in, route requests go to the route handling with the profile and a
-// deadline counted from their arrival. It keeps no state of the routing itself.
+// browsers' native-messaging hosts) and the Safari socket (the Safari handler). One thread of its
+// own reads every connection, without ever waiting on one, and every message is handled on the
+// main thread: handoffs teach the store app links, hellos are answered with the profile the
+// extension runs in, route requests go to the route handling with the profile and a deadline
+// counted from their arrival. It keeps no state of the routing itself.
 //
 // Only peers of this user are served, at most maxClients at a time; one more is closed at once,
 // which its host takes for an application that cannot answer. The bridge serves for as long as it
@@ -85,6 +84,6 @@ private:
     void withProfileKey(const ClientPtr& client, std::function<void(const std::optional<QString>& key)> work);
 
     std::shared_ptr<Store> store_;
-    std::unique_ptr<InOrder> preparing_;               // what the server's threads read, prepared; outlives the loops
-    std::vector<std::unique_ptr<SocketLoop>> loops_;   // made by the first listen
+    std::unique_ptr<InOrder> preparing_;   // what the server's thread read, prepared; outlives the loop
+    std::unique_ptr<SocketLoop> loop_;     // made by the first listen
 };

@@ -30,10 +30,10 @@ bool passing(int error) {
 
 }
 
-SocketLoop::SocketLoop(Deliver deliver, Admit admit, std::shared_ptr<Connections> connections)
+SocketLoop::SocketLoop(Deliver deliver, Admit admit, std::size_t maxConnections)
     : deliver_(std::move(deliver)),
       admit_(std::move(admit)),
-      served_(std::move(connections)),
+      maxConnections_(maxConnections),
       buffer_(Unix::readSize, Qt::Uninitialized) {
 }
 
@@ -52,7 +52,6 @@ SocketLoop::~SocketLoop() {
     // (held by verdicts still to come) are closed before it goes.
     for (auto& [fd, connection] : connections_)
         connection.client->close();
-    served_->count -= connections_.size();
     connections_.clear();
     for (const auto& [fd, listener] : listeners_)
         ::close(fd);
@@ -230,8 +229,7 @@ void SocketLoop::adopt(int fd, bool safari) {
         ::close(fd);
         return;
     }
-    if (served_->count.fetch_add(1) >= served_->cap) {
-        --served_->count;
+    if (connections_.size() >= maxConnections_) {
         if (!full_)
             Log::error(category, QStringLiteral("too many connections; more are closed as they come"));
         full_ = true;
@@ -244,15 +242,12 @@ void SocketLoop::adopt(int fd, bool safari) {
     event.events = EPOLLIN;
     event.data.fd = fd;
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
-        --served_->count;
         client->close();
         return;
     }
     client->watchedBy([this, fd] { askToFlush(fd); });
     // A number still held by a connection closed elsewhere is free again: the new one takes it.
-    const auto [at, added] = connections_.insert_or_assign(fd, Connection{std::move(client), {}});
-    if (!added)
-        --served_->count;
+    connections_.insert_or_assign(fd, Connection{std::move(client), {}});
 }
 
 bool SocketLoop::read(Connection& connection, std::vector<Arrival>& arrivals) {
@@ -308,5 +303,4 @@ void SocketLoop::drop(int fd) {
     // Closing takes the descriptor out of the loop's set.
     found->second.client->close();
     connections_.erase(found);
-    --served_->count;
 }

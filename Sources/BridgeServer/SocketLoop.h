@@ -41,24 +41,15 @@ public:
     // Whether a connection is served at all, asked of each as it is accepted (the peer's user).
     using Admit = std::function<bool(int fd)>;
 
-    // The connections of every loop serving the same sockets, counted against one cap.
-    struct Connections {
-        explicit Connections(std::size_t most) : cap(most) {}
-        const std::size_t cap;
-        std::atomic<std::size_t> count = 0;
-    };
-
-    // Serves connections while fewer than the cap are served, by this loop and the others that
-    // share the count. Nothing runs until the first serve.
-    SocketLoop(Deliver deliver, Admit admit, std::shared_ptr<Connections> connections);
+    // Serves at most maxConnections at once. Nothing runs until the first serve.
+    SocketLoop(Deliver deliver, Admit admit, std::size_t maxConnections);
     // Stops the thread and closes every connection and every served socket.
     ~SocketLoop();
     SocketLoop(const SocketLoop&) = delete;
     SocketLoop& operator=(const SocketLoop&) = delete;
 
     // Serves a listening socket from now on (the loop takes it over); false, with the socket
-    // closed, when no loop can be had. Loops that serve copies of one socket take turns at its
-    // connections, each of which then belongs to the loop that accepted it. Any thread.
+    // closed, when no loop can be had. Any thread.
     bool serve(int listener, bool safari, const QString& path);
 
 private:
@@ -89,7 +80,7 @@ private:
 
     Deliver deliver_;
     Admit admit_;
-    const std::shared_ptr<Connections> served_;
+    const std::size_t maxConnections_;
     std::mutex lock_;   // guards listeners_ and the start
     std::unordered_map<int, Listener> listeners_;
     int epoll_ = -1;
