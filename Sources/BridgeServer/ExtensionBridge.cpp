@@ -118,8 +118,10 @@ void deliver(const std::weak_ptr<ExtensionBridge>& bridge, InOrder& preparing,
             continue;
         }
         ++client->queued;
-        const bool prepare =
-            arrival.message.value(QLatin1String("route")).isString() && (client->safari() || client->inProfile.load());
+        if (arrival.message.value(QLatin1String("hello")).isString())
+            client->greeted = true;
+        const bool prepare = arrival.message.value(QLatin1String("route")).isString()
+            && (client->safari() || client->greeted.load() || client->inProfile.load());
         taken.push_back({std::move(arrival), prepare, std::nullopt});
         if (taken.size() == takenAtOnce)
             prepareAndPost();
