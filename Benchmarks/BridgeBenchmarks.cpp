@@ -4,6 +4,7 @@
 #include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
 #include "BridgeServer/ExtensionBridge.h"
+#include "BridgeServer/SocketLoop.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Links/CleanRules.h"
 #include "Platform/Files.h"
@@ -79,6 +80,22 @@ double threadSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The processor time so far of the socket server's threads, known by their name, in seconds.
+double socketSeconds() {
+    double total = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + task + "/comm");
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != SocketLoop::threadName)
+            continue;
+        // The first field: nanoseconds on a processor.
+        QFile times(tasks + task + "/schedstat");
+        if (times.open(QIODevice::ReadOnly))
+            total += times.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return total;
 }
 
 // Answer times counted in buckets of 10 µs up to 2 s, made once before the load starts, so that
@@ -365,6 +382,7 @@ void BridgeUnderLoad(benchmark::State& state) {
     qint64 probeUnanswered = 0;
     int cutOff = 0;
     double mainSeconds = 0;   // the main thread's own time, where every message is handled
+    double socketTime = 0;    // the socket server's, where every message is read and prepared
     for (auto _ : state) {
         QEventLoop loop;
         std::atomic<bool> running = true;
@@ -384,8 +402,10 @@ void BridgeUnderLoad(benchmark::State& state) {
             MainQueue::post([&loop] { loop.quit(); });
         });
         const double cpuBefore = threadSeconds();
+        const double socketBefore = socketSeconds();
         loop.exec();
         mainSeconds += threadSeconds() - cpuBefore;
+        socketTime += socketSeconds() - socketBefore;
         driver.join();
         double seconds = 0;
         for (const RoundResult& result : results)
@@ -410,6 +430,7 @@ void BridgeUnderLoad(benchmark::State& state) {
     // Beside the load's own, the stalled client's 256 of each round and the probe's.
     const double handled = double(answered) + double(probeTimes.count()) + 256.0 * rounds;
     state.counters["main_us_per_request"] = handled > 0 ? mainSeconds * 1e6 / handled : 0;
+    state.counters["socket_us_per_request"] = handled > 0 ? socketTime * 1e6 / handled : 0;
     state.counters["unanswered"] = double(unanswered + probeUnanswered);
     state.counters["probe_p50_ms"] = probeTimes.percentile(50);
     state.counters["probe_p99_ms"] = probeTimes.percentile(99);

@@ -4,6 +4,7 @@
 #include "Bridge/ExtensionProfile.h"
 #include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
+#include "BridgeServer/InOrder.h"
 #include "BridgeServer/RouteRequests.h"
 #include "BridgeServer/SocketLoop.h"
 #include "Platform/Clock.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -56,19 +58,57 @@ RouteRequests::Send sender(const ExtensionBridge::ClientPtr& client) {
     return [client](const QJsonObject& message) { client->send(message); };
 }
 
-// A message on its way to the main thread, with the work done for it on the server's thread.
+// A message on its way to the main thread, with the work done for it on the way.
 struct Taken {
     SocketLoop::Arrival arrival;
-    std::optional<Store::ClickedLink> clicked;   // a route request's link, cleaned and checked
+    bool prepare = false;                        // a route request whose link is to be made ready
+    std::optional<Store::ClickedLink> clicked;   // that link, cleaned and checked
 };
 
-// What the server's thread read goes to the main thread in one piece per turn. A connection that
-// has too much waiting there already gets its messages answered at once instead, as an absent
-// application would answer them. A route request's link is cleaned and checked here, where it
-// holds up no one: the main thread only decides.
-void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoop::Arrival> arrivals) {
+// Messages prepared as one piece of work: few enough that a turn's many spread over the threads.
+constexpr std::size_t takenAtOnce = 16;
+
+// Threads that prepare messages: a few, leaving processors to the main thread and the server's.
+int preparingThreads() {
+    return std::clamp(QThread::idealThreadCount() - 2, 1, 4);
+}
+
+// Hands messages to the main queue in one piece.
+void post(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<Taken> taken) {
+    MainQueue::post([bridge, taken = std::move(taken)] {
+        const auto alive = bridge.lock();
+        for (const Taken& each : taken) {
+            --each.arrival.client->queued;
+            if (alive)
+                alive->handle(each.arrival.message, each.arrival.client, each.arrival.arrived, each.clicked);
+        }
+    });
+}
+
+// What the server's thread read goes to the main thread in the order it was read. A connection
+// that has too much waiting there already gets its messages answered at once instead, as an
+// absent application would answer them. A route request's link is cleaned, checked and ranked on
+// the way, on the preparing threads, where it holds up neither the reading nor the main thread,
+// which only decides.
+void deliver(const std::weak_ptr<ExtensionBridge>& bridge, InOrder& preparing,
+             const std::shared_ptr<const Store::Published>& published, std::vector<SocketLoop::Arrival> arrivals) {
     std::vector<Taken> taken;
-    taken.reserve(arrivals.size());
+    taken.reserve(std::min(arrivals.size(), takenAtOnce));
+    const auto prepareAndPost = [&] {
+        preparing.run([bridge, published, taken = std::move(taken)]() mutable -> std::function<void()> {
+            const Store::Published::View view = published->view();
+            for (Taken& each : taken) {
+                if (!each.prepare)
+                    continue;
+                const QJsonValue from = each.arrival.message.value(QLatin1String("from"));
+                each.clicked =
+                    Store::ClickedLink::of(each.arrival.message.value(QLatin1String("route")).toString(),
+                                           from.isString() ? std::optional(from.toString()) : std::nullopt, view);
+            }
+            return [bridge, taken = std::move(taken)]() mutable { post(bridge, std::move(taken)); };
+        });
+        taken = {};
+    };
     for (SocketLoop::Arrival& arrival : arrivals) {
         const auto& client = arrival.client;
         if (client->queued.load() >= ExtensionBridge::maxQueued) {
@@ -78,24 +118,16 @@ void deliver(const std::weak_ptr<ExtensionBridge>& bridge, std::vector<SocketLoo
             continue;
         }
         ++client->queued;
-        const QJsonValue route = arrival.message.value(QLatin1String("route"));
-        const QJsonValue from = arrival.message.value(QLatin1String("from"));
-        std::optional<Store::ClickedLink> clicked;
-        if (route.isString() && (client->safari() || client->inProfile.load()))
-            clicked = Store::ClickedLink::of(route.toString(),
-                                             from.isString() ? std::optional(from.toString()) : std::nullopt);
-        taken.push_back({std::move(arrival), std::move(clicked)});
+        if (arrival.message.value(QLatin1String("hello")).isString())
+            client->greeted = true;
+        const bool prepare = arrival.message.value(QLatin1String("route")).isString()
+            && (client->safari() || client->greeted.load() || client->inProfile.load());
+        taken.push_back({std::move(arrival), prepare, std::nullopt});
+        if (taken.size() == takenAtOnce)
+            prepareAndPost();
     }
-    if (taken.empty())
-        return;
-    MainQueue::post([bridge, taken = std::move(taken)] {
-        const auto alive = bridge.lock();
-        for (const Taken& each : taken) {
-            --each.arrival.client->queued;
-            if (alive)
-                alive->handle(each.arrival.message, each.arrival.client, each.arrival.arrived, each.clicked);
-        }
-    });
+    if (!taken.empty())
+        prepareAndPost();
 }
 
 }
@@ -153,10 +185,13 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
         Log::error(category, QStringLiteral("can't listen on %1").arg(path));
         return;
     }
+    if (!preparing_)
+        preparing_ = std::make_unique<InOrder>(preparingThreads());
     if (!loop_)
         loop_ = std::make_unique<SocketLoop>(
-            [bridge = weak_from_this()](std::vector<SocketLoop::Arrival> arrivals) {
-                deliver(bridge, std::move(arrivals));
+            [bridge = weak_from_this(), preparing = preparing_.get(),
+             published = store_->published()](std::vector<SocketLoop::Arrival> arrivals) {
+                deliver(bridge, *preparing, published, std::move(arrivals));
             },
             // Whoever else could connect would hear where this user's links go and could move them.
             [](int connection) { return peerUser(connection) == ::geteuid(); }, std::size_t(maxClients));

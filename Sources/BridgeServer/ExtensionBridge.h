@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/types.h>
 
+class InOrder;
 class SocketLoop;
 
 // The application's end of the extension sockets: it serves the application socket (the
@@ -83,5 +84,6 @@ private:
     void withProfileKey(const ClientPtr& client, std::function<void(const std::optional<QString>& key)> work);
 
     std::shared_ptr<Store> store_;
-    std::unique_ptr<SocketLoop> loop_;   // made by the first listen
+    std::unique_ptr<InOrder> preparing_;   // what the server's thread read, prepared; outlives the loop
+    std::unique_ptr<SocketLoop> loop_;     // made by the first listen
 };

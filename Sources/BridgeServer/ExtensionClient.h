@@ -52,8 +52,12 @@ public:
     // Messages read from this connection and not yet handled on the main thread.
     std::atomic<int> queued = 0;
     // Whether the connection's profile is known (set on the main thread, read on the server's):
-    // only then is a route request's link prepared on its way in; without one it stays at once.
+    // only then, or once it said hello, is a route request's link prepared on its way in; without
+    // a profile it stays at once.
     std::atomic<bool> inProfile = false;
+    // A hello came on the connection (the server's thread): what follows it is prepared while
+    // the profile is still looked up.
+    std::atomic<bool> greeted = false;
 
 private:
     void writeSome();   // lock held

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -110,6 +111,8 @@ bool SocketLoop::start() {
 }
 
 void SocketLoop::run() {
+    // Named, so that a profiler or a benchmark can tell the server's time from the rest.
+    ::pthread_setname_np(::pthread_self(), threadName);
     std::vector<epoll_event> events(eventsPerTurn);
     while (!stopping_) {
         int timeout = -1;

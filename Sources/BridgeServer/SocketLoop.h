@@ -35,6 +35,9 @@ public:
     // Called on the loop's thread with every message one turn of the loop read, in order.
     using Deliver = std::function<void(std::vector<Arrival> arrivals)>;
 
+    // The name the loop's thread runs under.
+    static constexpr const char* threadName = "bv-sockets";
+
     // Whether a connection is served at all, asked of each as it is accepted (the peer's user).
     using Admit = std::function<bool(int fd)>;
 

@@ -53,6 +53,9 @@ void addTabs(Facts& facts, const QList<TabPage>& pages) {
         if (hostOf(page.url) != QString::fromLatin1(newTabPageHost))
             candidates.append(page);
     }
+    // Without open pages there is nothing to add and nothing to compare: the hops are not read.
+    if (candidates.isEmpty())
+        return;
 
     QHash<QString, double> latest;
     std::optional<double> newestHop;

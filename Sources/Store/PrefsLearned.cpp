@@ -117,7 +117,13 @@ Service::Learned Prefs::learnedBoost(const Profile& profile, const QString& site
                                      const std::optional<QString>& link) const {
     const double now = Clock::now();
     const QString key = profile.key();
-    const QString path = link ? learnedPath(*link) : QString();
+    // Worked out for the first pick that needs it: most links have none of their site.
+    std::optional<QString> linkPath;
+    const auto path = [&]() -> const QString& {
+        if (!linkPath)
+            linkPath = link ? learnedPath(*link) : QString();
+        return *linkPath;
+    };
 
     struct Mine {
         double weight;
@@ -129,7 +135,7 @@ Service::Learned Prefs::learnedBoost(const Profile& profile, const QString& site
     for (const Learned& pick : learned_) {
         if (pick.site != site || pick.profile != key)
             continue;
-        const PathRelevance relevance = pathRelevance(pick.path, path);
+        const PathRelevance relevance = pathRelevance(pick.path, path());
         score += weightOf(pick) * decayed(pick.time, now) * relevance.weight;
         mine.push_back({weightOf(pick), relevance});
         if (pick.weight > 0)
@@ -147,7 +153,7 @@ Service::Learned Prefs::learnedBoost(const Profile& profile, const QString& site
     }
     QString place = site;
     if (depth && *depth >= 1)
-        place += u'/' + path.split(u'/', Qt::SkipEmptyParts).mid(0, *depth).join(u'/');
+        place += u'/' + path().split(u'/', Qt::SkipEmptyParts).mid(0, *depth).join(u'/');
 
     if (score >= 0.5) {
         QString reason = QStringLiteral("you picked it for ") + place;
@@ -181,13 +187,18 @@ Service::Learned Prefs::learnedBoost(const Profile& profile, const QString& site
 
 std::optional<ProfilePtr> Prefs::pathPick(const QString& site, const QString& link,
                                           const std::vector<ProfilePtr>& among) const {
-    const QString path = learnedPath(link);
-    if (path.isEmpty())
-        return std::nullopt;
+    // Worked out at the first pick of the site with a path: most links have none.
+    std::optional<QString> path;
     const double now = Clock::now();
     QHash<QString, double> sums;
     for (const Learned& pick : learned_) {
-        if (pick.site != site || !pick.path || pathRelevance(pick.path, path).shared <= 0)
+        if (pick.site != site || !pick.path)
+            continue;
+        if (!path)
+            path = learnedPath(link);
+        if (path->isEmpty())
+            return std::nullopt;
+        if (pathRelevance(pick.path, *path).shared <= 0)
             continue;
         sums[pick.profile] += weightOf(pick) * decayed(pick.time, now);
     }

@@ -143,6 +143,7 @@ void Store::setFailed(const ProfilePtr& value) {
     publish(failed_, value, &Store::failedChanged);
 }
 void Store::setIndex(const IndexPtr& value) {
+    published_->set(value, open_);
     publish(index_, value, &Store::indexChanged);
     reorder();
     installExtensionHost();
@@ -152,7 +153,19 @@ void Store::setProfiles(const Profiles& value) {
     publish(profiles_, value, &Store::profilesChanged);
 }
 void Store::setOpen(const OpenMap& value) {
+    published_->set(index_, value);
     publish(open_, value, &Store::openChanged);
+}
+
+Store::Published::View Store::Published::view() const {
+    std::lock_guard guard(lock_);
+    return view_;
+}
+
+void Store::Published::set(const IndexPtr& index, const OpenMap& open) {
+    auto openNow = std::make_shared<const OpenMap>(open);
+    std::lock_guard guard(lock_);
+    view_ = {index, std::move(openNow)};
 }
 void Store::setQueued(const QList<Queued>& value) {
     publish(queued_, value, &Store::queuedChanged);

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -104,6 +105,24 @@ public:
         std::function<void(const BrowserLinkResult&)> done;
     };
 
+    // The index and the open profiles as the main thread last set them, for work on other
+    // threads: a clicked link is ranked on them on its way in. Any thread.
+    class Published {
+    public:
+        struct View {
+            IndexPtr index;
+            std::shared_ptr<const OpenMap> open;
+        };
+        View view() const;
+        void set(const IndexPtr& index, const OpenMap& open);   // by the store, on the main thread
+
+    private:
+        mutable std::mutex lock_;
+        View view_;
+    };
+    // Main thread; what it gives, any thread.
+    std::shared_ptr<const Published> published() const { return published_; }
+
     // What a verdict works out from the clicked link and its page alone, with no state of the
     // store, so that it can be made on the link's way in, off the main thread.
     struct ClickedLink {
@@ -114,8 +133,18 @@ public:
         bool cleanedMovable = false;
         bool samePageSite = false;   // with a page: the cleaned link is on its site
         bool signIn = false;         // the cleaned link starts or carries a sign-in
+        // The cleaned link's ranking (Index::forURL) made on its way in, with the index and open
+        // profiles it was made on: a verdict takes it only while they are still the store's.
+        struct Ahead {
+            IndexPtr index;
+            std::shared_ptr<const OpenMap> open;
+            Service service;
+        };
+        std::shared_ptr<const Ahead> ahead;
         // Any thread.
         static ClickedLink of(const QString& link, const std::optional<QString>& page);
+        // The same, the link ranked ahead on the view when a verdict would rank it.
+        static ClickedLink of(const QString& link, const std::optional<QString>& page, const Published::View& view);
     };
 
     struct LastOpened {
@@ -402,7 +431,9 @@ public:
     // The note under the picker's first two rows when they tie.
     std::optional<QString> pickTie() const;
     // The ranking for a link with what the user taught: learned boosts and path picks.
-    Service ranked(const Index& index, const QString& url, const std::optional<QString>& source) const;
+    // ahead: the index's ranking of the link (Index::forURL with the open profiles), made already.
+    Service ranked(const Index& index, const QString& url, const std::optional<QString>& source,
+                   const Service* ahead = nullptr) const;
 
     // The only apps under the system's folders that count as a link's source.
     static const QStringList systemSources;
@@ -577,6 +608,7 @@ private:
     IndexPtr index_;
     Profiles profiles_;
     OpenMap open_;
+    std::shared_ptr<Published> published_ = std::make_shared<Published>();   // index_ and open_
     QList<Queued> queued_;
     std::optional<Queued> nextPick_;   // taken from the queue, shown on the next turn of the main queue
 

@@ -56,6 +56,7 @@ struct Store::BrowserVerdict {
         QString received;   // as the extension sent it: tested, and recorded as taken back
         QString cleaned;    // always cleaned: compared, ranked and checked for redirects
         QString toOpen;     // what a move opens: the cleaned form while cleaning is on
+        std::shared_ptr<const ClickedLink::Ahead> ahead;   // the cleaned form ranked on its way in
     };
 
     static void stay(const Click& click, const QString& why) { click.done(BrowserLinkResult::stayed(why)); }
@@ -73,7 +74,7 @@ struct Store::BrowserVerdict {
         const ClickedLink clicked = prepared && prepared->received == link && prepared->page == click->page
             ? *prepared
             : ClickedLink::of(link, click->page);
-        Forms forms{link, clicked.cleaned, link};
+        Forms forms{link, clicked.cleaned, link, clicked.ahead};
         if (prefs.cleanLinks())
             forms.toOpen = forms.cleaned;
         if (!clicked.receivedMovable || !(prefs.cleanLinks() ? clicked.cleanedMovable : clicked.receivedMovable))
@@ -132,8 +133,13 @@ struct Store::BrowserVerdict {
             return stay(click, notFound);
         const ProfilePtr here = BrowserExtension::container(click.container, *found, profiles);
 
+        // The ranking made on the link's way in stands while its index and open profiles are the
+        // store's; else it is made now.
+        const auto& ahead = forms.ahead;
+        const bool aheadHolds = ahead && ahead->index.get() == &index && ahead->open && *ahead->open == store.open_;
         // The browser stands as the link's source app, so that picks learned for its links apply.
-        const Service service = store.ranked(index, forms.cleaned, here->browser().name());
+        const Service service =
+            store.ranked(index, forms.cleaned, here->browser().name(), aheadHolds ? &ahead->service : nullptr);
         const QString& site = service.site;
         const Prefs& prefs = *store.prefs_;
 
@@ -217,6 +223,17 @@ Store::ClickedLink Store::ClickedLink::of(const QString& link, const std::option
     clicked.cleanedMovable = movable(clicked.cleaned);
     clicked.samePageSite = page && siteOfLink(*page) == siteOfLink(clicked.cleaned);
     clicked.signIn = isAppSignInLink(clicked.cleaned) || looksLikeSignInLink(clicked.cleaned);
+    return clicked;
+}
+
+Store::ClickedLink Store::ClickedLink::of(const QString& link, const std::optional<QString>& page,
+                                          const Published::View& view) {
+    ClickedLink clicked = of(link, page);
+    // Only a link the verdict goes on to rank: a web link off the page's site, no sign-in.
+    const bool ranks = clicked.receivedMovable && clicked.cleanedMovable && !clicked.samePageSite && !clicked.signIn;
+    if (ranks && view.index && view.open)
+        clicked.ahead = std::make_shared<const Ahead>(
+            Ahead{view.index, view.open, view.index->forURL(clicked.cleaned, *view.open)});
     return clicked;
 }
 

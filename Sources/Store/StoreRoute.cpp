@@ -236,8 +236,9 @@ QString Store::shortForm(const QString& url) {
     return url;
 }
 
-Service Store::ranked(const Index& index, const QString& url, const std::optional<QString>& source) const {
-    const Service service = index.forURL(url, open_);
+Service Store::ranked(const Index& index, const QString& url, const std::optional<QString>& source,
+                      const Service* ahead) const {
+    const Service service = ahead ? *ahead : index.forURL(url, open_);
     const auto host = hostOf(url);
     if (!host)
         return service;

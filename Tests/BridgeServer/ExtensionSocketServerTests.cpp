@@ -255,7 +255,7 @@ TEST_F(SocketServerTest, AcceptingGoesOnAfterDescriptorsRanOut) {
     const int next = Unix::connectToServer(path);
     LinePeer again(next);
     again.send({{"id", 5}, {"route", "https://b.example/"}});
-    EXPECT_TRUE(pumpUntil([&] { return asks.size() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return asks.size() == 1; })) << log->lines().join('\n').toStdString();
 }
 
 TEST_F(SocketServerTest, AClientThatNeverReadsHoldsUpNoOther) {
@@ -341,4 +341,49 @@ TEST_F(SocketServerTest, EveryRequestOfABurstIsAnswered) {
     EXPECT_EQ(*answered.rbegin(), 299);
     // Those past what may wait were answered at once, as an absent application would.
     EXPECT_GE(asks.size(), size_t(ExtensionBridge::maxQueued));
+}
+
+// Links are made ready on several threads, yet the store hears every connection's requests in the
+// order they were sent, each with its own link cleaned.
+TEST_F(SocketServerTest, RequestsReachTheStoreInTheOrderTheyWereSent) {
+    RouteRequests::setVerdictForTesting([&](Store&, const RouteRequests::Asked& asked) {
+        asks.push_back(asked);
+        asked.done(Store::BrowserLinkResult::stayed("fine"));
+    });
+    storeToken(1);
+    build();
+    bridge->listen(path, false);
+    constexpr int connections = 3;
+    constexpr int requestsEach = ExtensionBridge::maxQueued - 16;   // none answered as if by an absent application
+    std::vector<int> ends;
+    std::vector<std::unique_ptr<LinePeer>> peers;
+    for (int each = 0; each < connections; ++each) {
+        ends.push_back(Unix::connectToServer(path));
+        peers.push_back(std::make_unique<LinePeer>(ends.back()));
+        peers.back()->send(FakeExtension::hello(token));
+        ASSERT_TRUE(pumpUntil([&] { return readable(ends.back()); }));
+        ASSERT_EQ(peers.back()->next()->value("profile"), profile("B")->label());
+    }
+    const auto link = [](int connection, int number) {
+        return QStringLiteral("https://c%1.example/page/%2?utm_source=feed").arg(connection).arg(number);
+    };
+    // Each connection's requests in one write, the connections one after another.
+    for (int connection = 0; connection < connections; ++connection) {
+        QByteArray burst;
+        for (int number = 0; number < requestsEach; ++number)
+            burst += Protocol::line({{"id", number}, {"route", link(connection, number)}, {"wait", 10000}});
+        ASSERT_TRUE(Unix::sendAll(ends[size_t(connection)], burst));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return asks.size() == size_t(connections * requestsEach); }));
+
+    std::vector<int> next(connections, 0);
+    for (const RouteRequests::Asked& asked : asks) {
+        const int connection = asked.link.mid(9, 1).toInt();
+        ASSERT_TRUE(connection >= 0 && connection < connections) << asked.link.toStdString();
+        EXPECT_EQ(asked.link, link(connection, next[size_t(connection)]++));
+        ASSERT_TRUE(asked.clicked) << asked.link.toStdString();
+        EXPECT_EQ(asked.clicked->received, asked.link);
+        EXPECT_EQ(asked.clicked->cleaned, asked.link.left(asked.link.indexOf(u'?')));
+    }
+    EXPECT_EQ(next, std::vector<int>(connections, requestsEach));
 }

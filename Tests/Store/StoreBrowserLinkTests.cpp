@@ -332,6 +332,49 @@ TEST_F(BrowserLinkTest, AMoveOpensTheLinkAndAnswersAtOnce) {
     }
 }
 
+// A link ranked on its way in is judged on that ranking only while the index and the open
+// profiles it was ranked on are still the store's; else it is ranked again.
+TEST_F(BrowserLinkTest, ARankingMadeAheadHoldsOnlyWhileItsIndexAndOpenProfilesDo) {
+    visits(alpha, 10);
+    build();
+    const Store::ClickedLink made = Store::ClickedLink::of(link, std::nullopt, store->published()->view());
+    ASSERT_TRUE(made.ahead);
+    EXPECT_EQ(made.ahead->index, store->index());
+    ASSERT_FALSE(made.ahead->service.candidates.isEmpty());
+    EXPECT_EQ(made.ahead->service.candidates[0].profile, world->p[alpha]);
+    // Nothing is ranked ahead for a link whose verdict ends before the ranking.
+    EXPECT_FALSE(Store::ClickedLink::of(signIn, std::nullopt, store->published()->view()).ahead);
+    EXPECT_FALSE(Store::ClickedLink::of("mailto:x@a.example", std::nullopt, store->published()->view()).ahead);
+
+    // A ranking that names Gamma, so that its use shows.
+    const auto aheadFor = [&](const Store::Published::View& view) {
+        Store::ClickedLink clicked = made;
+        Service service = made.ahead->service;
+        service.candidates = {Candidate{world->p[gamma], 50, 50, "used", link, {"50 recent visits"}, false}};
+        clicked.ahead = std::make_shared<const Store::ClickedLink::Ahead>(
+            Store::ClickedLink::Ahead{view.index, view.open, service});
+        return clicked;
+    };
+    const auto followWith = [&](const Store::ClickedLink& clicked) {
+        results.clear();
+        store->browserLink(
+            link, std::nullopt, world->p[beta]->key(), std::nullopt, true, time + 1.0, [] {}, [] {},
+            [this](const Store::BrowserLinkResult& result) { results.push_back(result); }, clicked);
+        return verdict();
+    };
+    EXPECT_EQ(followWith(aheadFor(store->published()->view())), "moved Gamma " + link);
+
+    const Store::Published::View before = store->published()->view();
+    store->setOpen({{world->p[beta], 1}});
+    EXPECT_EQ(followWith(aheadFor(before)), "moved Alpha " + link) << "the open profiles changed";
+    EXPECT_EQ(followWith(aheadFor(store->published()->view())), "moved Gamma " + link);
+
+    const Store::Published::View open = store->published()->view();
+    build();
+    EXPECT_NE(store->index(), open.index);
+    EXPECT_EQ(followWith(aheadFor(open)), "moved Alpha " + link) << "a new index";
+}
+
 TEST_F(BrowserLinkTest, AMoveThatFailsToOpenAsksForTheLinkBack) {
     visits(alpha, 10);
     build();

@@ -126,10 +126,11 @@ void readHistory(const QString& folder, Facts& facts) {
         const qint64 transition = row.asInt(1);
         const qint64 core = transition & 0xFF;
         facts.historyStart = std::min(facts.historyStart, time);
-        auto page = pages.find(row.asInt(4));
+        const qint64 id = row.asInt(4);
+        auto page = pages.find(id);
         if (page == pages.end()) {
             const QString address = QString::fromUtf8(row.text(2));
-            page = pages.insert(row.asInt(4), StoredAddress{address, hostOf(address), {}, {}, -1});
+            page = pages.insert(id, StoredAddress{address, hostOf(address), {}, {}, -1});
         }
         if (!page->host)
             return;
