@@ -30,7 +30,7 @@ Rectangle {
     }
 
     // The pane of a tab ("Sites", "Privacy", "Links" and "Extension" each have their own; any
-    // other name shows the General pane). Placeholders until the panes exist.
+    // other name shows the General pane).
     function paneFor(name: string): url {
         if (name === "Sites")
             return Qt.resolvedUrl("SitesPane.qml");
