@@ -10,7 +10,7 @@
 
 #include <optional>
 
-// The colour set as the views see it: the QML singleton T. Its colours are those of the
+// The colour set as the views see it: the QML singleton Theme. Its colours are those of the
 // appearance in force and change with it: dark follows the desktop's style (the display options),
 // else the application palette's window colour; high contrast and less transparency follow the
 // display options, and the colour mode is T::mode(). Tests and snapshots force an appearance.
@@ -18,7 +18,7 @@
 // Main thread only.
 class Theme : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(T)
+    QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
 
     Q_PROPERTY(QColor page READ page NOTIFY changed)

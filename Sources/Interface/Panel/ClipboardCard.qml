@@ -41,14 +41,14 @@ Item {
             name: "clip"
             size: 14
             stroke: 1.7
-            color: T.muted
+            color: Theme.muted
         }
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Copy a link and press")
             size: 12
             lh: 18
-            color: T.muted
+            color: Theme.muted
             Accessible.ignored: true
         }
         Repeater {
@@ -67,7 +67,7 @@ Item {
             text: qsTr("to open it here")
             size: 12
             lh: 18
-            color: T.muted
+            color: Theme.muted
             maximumLineCount: 1
             Accessible.ignored: true
         }
@@ -82,10 +82,10 @@ Item {
         implicitHeight: row.implicitHeight + 26
         radius: 12
         antialiasing: true
-        color: T.card
+        color: Theme.card
         border.width: 1
         border.color: hover.hovered && clip.hasTarget
-                      ? (T.mode === "fewer" ? T.accent : T.profileNSColor(clip.store.focused)) : T.border
+                      ? (Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(clip.store.focused)) : Theme.border
 
         HoverHandler {
             id: hover
@@ -117,7 +117,7 @@ Item {
                     antialiasing: true
                     color: "transparent"
                     border.width: openButton.visualFocus ? 1.5 : 0
-                    border.color: T.accent
+                    border.color: Theme.accent
                 }
 
                 contentItem: RowLayout {
@@ -128,14 +128,14 @@ Item {
                         Layout.preferredHeight: 40
                         radius: 12
                         antialiasing: true
-                        color: T.accentBg
+                        color: Theme.accentBg
 
                         Icon {
                             anchors.centerIn: parent
                             name: "clip"
                             size: 20
                             stroke: 1.7
-                            color: T.accent
+                            color: Theme.accent
                         }
                     }
                     ColumnLayout {
@@ -163,7 +163,7 @@ Item {
                                 Layout.preferredHeight: 10
                                 radius: 5
                                 antialiasing: true
-                                color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(clip.store.focused)
+                                color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(clip.store.focused)
                             }
                             PlainLabel {
                                 objectName: "target"
@@ -183,7 +183,7 @@ Item {
                             text: clip.line
                             size: 12
                             lh: 18
-                            color: T.text2
+                            color: Theme.text2
                             maximumLineCount: 1
                             elide: Text.ElideMiddle
                         }
@@ -218,14 +218,14 @@ Item {
                     size: 12
                     weight: Font.DemiBold
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                 }
                 background: Rectangle {
                     radius: 8
                     antialiasing: true
-                    color: T.raised
+                    color: Theme.raised
                     border.width: choose.visualFocus ? 1.5 : 0
-                    border.color: T.accent
+                    border.color: Theme.accent
                 }
             }
         }

@@ -62,13 +62,13 @@ Item {
                 anchors.fill: parent
                 radius: root.radius
                 antialiasing: true
-                color: T.panelSolid
+                color: Theme.panelSolid
             }
             Rectangle {
                 anchors.fill: parent
                 radius: root.radius
                 antialiasing: true
-                color: T.panel
+                color: Theme.panel
             }
             MainPanel {
                 id: main

@@ -25,14 +25,14 @@ Item {
             implicitHeight: 48
             radius: 16
             antialiasing: true
-            color: T.raised
+            color: Theme.raised
 
             Icon {
                 anchors.centerIn: parent
                 name: "search"
                 size: 24
                 stroke: 1.7
-                color: T.text2
+                color: Theme.text2
             }
         }
         PlainLabel {
@@ -52,10 +52,10 @@ Item {
             wrapMode: Text.Wrap
             size: 13
             lh: 21.125
-            color: T.text2
+            color: Theme.text2
             runs: [
                 {text: qsTr("Check the spelling, or pick a profile on the left to open it. A full address like ")},
-                {text: "example.com", bold: true, color: T.text},
+                {text: "example.com", bold: true, color: Theme.text},
                 {text: qsTr(" opens in the profile you pick.")}
             ]
         }
@@ -73,7 +73,7 @@ Item {
                 text: qsTr("clear")
                 size: 12
                 lh: 18
-                color: T.text2
+                color: Theme.text2
             }
         }
         Item {

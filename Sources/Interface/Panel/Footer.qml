@@ -72,12 +72,12 @@ Item {
         anchors.fill: parent
         roundLeft: false
         roundTop: false
-        color: Qt.rgba(T.raised.r, T.raised.g, T.raised.b, T.raised.a * 0.6)
+        color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, Theme.raised.a * 0.6)
     }
     Rectangle {
         width: parent.width
         height: 1
-        color: T.border
+        color: Theme.border
     }
 
     ColumnLayout {
@@ -98,7 +98,7 @@ Item {
                 name: "turn"
                 size: 14
                 stroke: 1.7
-                color: T.text2
+                color: Theme.text2
             }
             PlainLabel {
                 objectName: "lastRouteText"
@@ -106,7 +106,7 @@ Item {
                 text: footer.store.lastRoute
                 size: 12
                 lh: 18
-                color: T.text2
+                color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
             }

@@ -24,7 +24,7 @@ Item {
         height: 48
         radius: 14
         antialiasing: true
-        color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.15)
+        color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.15)
     }
     Item {
         id: column
@@ -47,14 +47,14 @@ Item {
                 height: 10
                 radius: 4
                 antialiasing: true
-                color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.2)
+                color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.2)
             }
             Rectangle {
                 width: 48
                 height: 8
                 radius: 4
                 antialiasing: true
-                color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.15)
+                color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.15)
             }
         }
     }

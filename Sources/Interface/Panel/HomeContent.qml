@@ -57,7 +57,7 @@ Column {
                     Layout.preferredHeight: 8
                     radius: 4
                     antialiasing: true
-                    color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(home.focused)
+                    color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(home.focused)
                     Accessible.ignored: true
                 }
                 PlainLabel {
@@ -68,7 +68,7 @@ Column {
                     size: 12
                     weight: Font.DemiBold
                     lh: 18
-                    color: T.text
+                    color: Theme.text
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     Accessible.ignored: true
@@ -80,7 +80,7 @@ Column {
                     text: qsTr(" · top sites")
                     size: 12
                     lh: 18
-                    color: T.muted
+                    color: Theme.muted
                     maximumLineCount: 1
                     Accessible.ignored: true
                 }
@@ -116,7 +116,7 @@ Column {
                     text: qsTr("profile")
                     size: 11
                     lh: 16.5
-                    color: T.muted
+                    color: Theme.muted
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
@@ -124,7 +124,7 @@ Column {
                     text: "·"
                     size: 11
                     lh: 16.5
-                    color: T.muted
+                    color: Theme.muted
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
@@ -137,7 +137,7 @@ Column {
                     text: qsTr("open")
                     size: 11
                     lh: 16.5
-                    color: T.muted
+                    color: Theme.muted
                 }
             }
         }

@@ -12,7 +12,7 @@ Clickable {
     property string title
     property string detail
     property bool failed: false
-    readonly property color tint: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+    readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
     topPadding: 8
@@ -69,7 +69,7 @@ Clickable {
                 text: row.detail
                 size: 12
                 lh: 18
-                color: T.text2
+                color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }

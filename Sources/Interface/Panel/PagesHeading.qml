@@ -31,7 +31,7 @@ Item {
             size: 12
             weight: Font.DemiBold
             lh: 18
-            color: T.text2
+            color: Theme.text2
             Accessible.ignored: true
         }
         PlainLabel {
@@ -40,7 +40,7 @@ Item {
             text: heading.moreText
             size: 12
             lh: 18
-            color: T.text2
+            color: Theme.text2
             Accessible.ignored: true
         }
     }

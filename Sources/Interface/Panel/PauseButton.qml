@@ -24,7 +24,7 @@ Row {
             height: 7
             radius: 3.5
             antialiasing: true
-            color: face.on ? T.ok : T.warn
+            color: face.on ? Theme.ok : Theme.warn
         }
         PlainLabel {
             objectName: "state"
@@ -33,7 +33,7 @@ Row {
             size: 12
             weight: face.on ? Font.Normal : Font.DemiBold
             lh: 18
-            color: face.on ? T.text2 : T.warn
+            color: face.on ? Theme.text2 : Theme.warn
             Accessible.ignored: true
         }
     }
@@ -49,7 +49,7 @@ Row {
             name: face.on ? "pause" : "play"
             size: 14
             stroke: 1.7
-            color: face.hovered ? T.text : T.text2
+            color: face.hovered ? Theme.text : Theme.text2
         }
         PlainLabel {
             objectName: "linkTitle"
@@ -57,7 +57,7 @@ Row {
             text: face.on ? qsTr("Pause") : qsTr("Resume")
             size: 12
             lh: 18
-            color: face.hovered ? T.text : T.text2
+            color: face.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }
     }

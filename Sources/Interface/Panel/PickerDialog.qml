@@ -35,10 +35,10 @@ FocusScope {
     readonly property var linkParts: PanelTexts.linkParts(url)
     readonly property var linkRuns: linkParts.host === undefined
                                     ? [{text: url, bold: false}]
-                                    : [{text: linkParts.userInfo, bold: false, color: T.muted},
+                                    : [{text: linkParts.userInfo, bold: false, color: Theme.muted},
                                        {text: linkParts.host, bold: true},
-                                       {text: linkParts.port, bold: false, color: T.muted},
-                                       {text: linkParts.rest, bold: false, color: T.text2}].filter(run => run.text !== "")
+                                       {text: linkParts.port, bold: false, color: Theme.muted},
+                                       {text: linkParts.rest, bold: false, color: Theme.text2}].filter(run => run.text !== "")
 
     // The always-use box's label for a site: the highlighted profile's name, or "this profile"
     // while the highlight lies outside the cards.
@@ -89,14 +89,14 @@ FocusScope {
                 implicitHeight: 40
                 radius: 12
                 antialiasing: true
-                color: T.accentBg
+                color: Theme.accentBg
 
                 Icon {
                     anchors.centerIn: parent
                     name: "link"
                     size: 20
                     stroke: 1.7
-                    color: T.accent
+                    color: Theme.accent
                 }
             }
             ColumnLayout {
@@ -111,7 +111,7 @@ FocusScope {
                     size: 12
                     weight: Font.DemiBold
                     lh: 18
-                    color: T.muted
+                    color: Theme.muted
                 }
                 RunsLabel {
                     id: link
@@ -133,7 +133,7 @@ FocusScope {
                 implicitHeight: sourceRow.implicitHeight + 8
                 radius: height / 2
                 antialiasing: true
-                color: T.raised
+                color: Theme.raised
 
                 Row {
                     id: sourceRow
@@ -147,7 +147,7 @@ FocusScope {
                         name: picker.store.pickSource === "clipboard" ? "clip" : "hash"
                         size: 14
                         stroke: 1.7
-                        color: T.text2
+                        color: Theme.text2
                     }
                     PlainLabel {
                         objectName: "sourceText"
@@ -155,7 +155,7 @@ FocusScope {
                         text: Texts.fill(qsTr("from %1"), [picker.store.pickSource])
                         size: 12
                         lh: 18
-                        color: T.text2
+                        color: Theme.text2
                     }
                 }
             }
@@ -169,7 +169,7 @@ FocusScope {
             text: picker.store.pickTie
             size: 13
             lh: 19.5
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
 
@@ -280,7 +280,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.topMargin: 14
             implicitHeight: 1
-            color: T.border
+            color: Theme.border
         }
         RowLayout {
             objectName: "footer"
@@ -304,7 +304,7 @@ FocusScope {
                     text: always.text
                     size: 12
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                     leftPadding: always.indicator.width + always.spacing
                     verticalAlignment: Text.AlignVCenter
                     maximumLineCount: 1
@@ -328,7 +328,7 @@ FocusScope {
                     text: "–"
                     size: 12
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
@@ -339,7 +339,7 @@ FocusScope {
                     text: qsTr("opens ·")
                     size: 12
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
@@ -350,7 +350,7 @@ FocusScope {
                     text: qsTr("private window ·")
                     size: 12
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                 }
                 Pressable {
                     id: cancel
@@ -377,7 +377,7 @@ FocusScope {
                             text: qsTr("cancels")
                             size: 12
                             lh: 18
-                            color: cancel.activeFocus ? T.text : T.text2
+                            color: cancel.activeFocus ? Theme.text : Theme.text2
                             font.underline: cancel.activeFocus
                         }
                     }

@@ -47,16 +47,16 @@ Item {
     }
 
     // The rail's translucent colour over the panel's own.
-    readonly property color railDrawn: Qt.rgba(T.rail.r * T.rail.a + T.panelSolid.r * (1 - T.rail.a),
-                                               T.rail.g * T.rail.a + T.panelSolid.g * (1 - T.rail.a),
-                                               T.rail.b * T.rail.a + T.panelSolid.b * (1 - T.rail.a), 1)
+    readonly property color railDrawn: Qt.rgba(Theme.rail.r * Theme.rail.a + Theme.panelSolid.r * (1 - Theme.rail.a),
+                                               Theme.rail.g * Theme.rail.a + Theme.panelSolid.g * (1 - Theme.rail.a),
+                                               Theme.rail.b * Theme.rail.a + Theme.panelSolid.b * (1 - Theme.rail.a), 1)
 
     implicitWidth: 224
 
     RoundedFill {
         anchors.fill: parent
         roundRight: false
-        color: T.rail
+        color: Theme.rail
     }
 
     ColumnLayout {
@@ -84,7 +84,7 @@ Item {
                     size: 12
                     weight: Font.DemiBold
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                     Accessible.ignored: true
                 }
                 PlainLabel {
@@ -94,7 +94,7 @@ Item {
                     text: rail.store.profiles.count
                     size: 12
                     lh: 18
-                    color: T.muted
+                    color: Theme.muted
                     Accessible.ignored: true
                 }
             }
@@ -107,7 +107,7 @@ Item {
                 text: Texts.fill(qsTr("%1 open"), [rail.store.openCount])
                 size: 11
                 lh: 16.5
-                color: T.muted
+                color: Theme.muted
             }
         }
 
@@ -292,7 +292,7 @@ Item {
                 text: qsTr("from anywhere")
                 size: 11
                 lh: 16.5
-                color: T.text2
+                color: Theme.text2
             }
         }
     }

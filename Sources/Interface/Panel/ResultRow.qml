@@ -18,7 +18,7 @@ Clickable {
     property string address
     property bool failed: false
     property bool guess: false
-    readonly property color tint: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+    readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
     topPadding: 10
@@ -68,7 +68,7 @@ Clickable {
                     text: row.browserName
                     size: 12
                     lh: 18
-                    color: T.muted
+                    color: Theme.muted
                     maximumLineCount: 1
                 }
                 Item {
@@ -104,7 +104,7 @@ Clickable {
                 text: row.reasons
                 size: 12
                 lh: 16.5
-                color: T.text2
+                color: Theme.text2
                 wrapMode: Text.Wrap
             }
             RowLayout {
@@ -117,7 +117,7 @@ Clickable {
                     name: "globe"
                     size: 12
                     stroke: 1.7
-                    color: T.muted
+                    color: Theme.muted
                 }
                 PlainLabel {
                     objectName: "address"
@@ -125,7 +125,7 @@ Clickable {
                     text: row.address
                     size: 11
                     lh: 16.5
-                    color: T.muted
+                    color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideMiddle
                 }

@@ -89,7 +89,7 @@ ListView {
                 size: 12
                 weight: Font.DemiBold
                 lh: 18
-                color: T.text
+                color: Theme.text
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -101,7 +101,7 @@ ListView {
                 size: 12
                 weight: Font.DemiBold
                 lh: 18
-                color: T.text2
+                color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -185,7 +185,7 @@ ListView {
             text: "Also matches: " + Texts.join(list.store.otherMatches, ", ")
             size: 12
             lh: 18
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
         Row {
@@ -206,7 +206,7 @@ ListView {
                 text: qsTr("move ·")
                 size: 12
                 lh: 18
-                color: T.text2
+                color: Theme.text2
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
@@ -217,7 +217,7 @@ ListView {
                 text: qsTr("open ·")
                 size: 12
                 lh: 18
-                color: T.text2
+                color: Theme.text2
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
@@ -228,7 +228,7 @@ ListView {
                 text: qsTr("back")
                 size: 12
                 lh: 18
-                color: T.text2
+                color: Theme.text2
             }
         }
     }

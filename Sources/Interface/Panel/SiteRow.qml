@@ -22,7 +22,7 @@ Clickable {
 
     TextMetrics {
         id: countWidth
-        font.family: T.family
+        font.family: Theme.family
         font.pixelSize: 11
         text: row.countText
     }
@@ -30,9 +30,9 @@ Clickable {
     background: Rectangle {
         radius: 8
         antialiasing: true
-        color: row.hovered ? Qt.rgba(T.text.r, T.text.g, T.text.b, 0.06) : "transparent"
+        color: row.hovered ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06) : "transparent"
         border.width: row.visualFocus ? 1.5 : 0
-        border.color: T.accent
+        border.color: Theme.accent
     }
 
     contentItem: RowLayout {
@@ -43,7 +43,7 @@ Clickable {
             Layout.preferredHeight: 24
             radius: 6
             antialiasing: true
-            color: T.raised
+            color: Theme.raised
             Accessible.ignored: true
 
             PlainLabel {
@@ -52,7 +52,7 @@ Clickable {
                 text: Texts.initial(row.site)
                 size: 11
                 weight: Font.Bold
-                color: T.text2
+                color: Theme.text2
                 Accessible.ignored: true
             }
         }
@@ -77,7 +77,7 @@ Clickable {
                 text: row.countText
                 size: 11
                 lh: 16.5
-                color: T.muted
+                color: Theme.muted
                 opacity: row.hovered ? 0 : 1
             }
             Icon {
@@ -87,7 +87,7 @@ Clickable {
                 name: "arrow"
                 size: 14
                 stroke: 1.7
-                color: T.text2
+                color: Theme.text2
                 opacity: row.hovered ? 1 : 0
             }
         }

@@ -36,7 +36,7 @@ Column {
                 width: parent.width - 20
                 height: 1
                 visible: entry.index > 0
-                color: T.border
+                color: Theme.border
             }
             SiteRow {
                 width: parent.width
@@ -56,6 +56,6 @@ Column {
         text: qsTr("No history in this profile yet.")
         size: 12
         lh: 18
-        color: T.text2
+        color: Theme.text2
     }
 }

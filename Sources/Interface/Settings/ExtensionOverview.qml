@@ -79,7 +79,7 @@ Item {
                             text: group.modelData.count
                             size: 11
                             lh: 16.5
-                            color: T.text2
+                            color: Theme.text2
                         }
                     }
                     Repeater {
@@ -99,7 +99,7 @@ Item {
                                 name: row.modelData.has ? "check" : "minus"
                                 size: 12
                                 stroke: 1.7
-                                color: row.modelData.has ? T.ok : T.muted
+                                color: row.modelData.has ? Theme.ok : Theme.muted
                             }
                             PlainLabel {
                                 x: 24
@@ -109,7 +109,7 @@ Item {
                                 size: 12
                                 lh: 18
                                 elide: Text.ElideRight
-                                color: row.modelData.has ? T.text : T.text2
+                                color: row.modelData.has ? Theme.text : Theme.text2
                             }
                             PlainLabel {
                                 id: added
@@ -119,7 +119,7 @@ Item {
                                 text: "Added"
                                 size: 11
                                 lh: 16.5
-                                color: T.muted
+                                color: Theme.muted
                             }
                             AddExtensionButton {
                                 id: add

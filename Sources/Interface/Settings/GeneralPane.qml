@@ -65,20 +65,13 @@ Column {
             more: "Uses the history already on this computer, and your bookmarks. Sites still come first."
             divider: true
 
-            MockSwitch {
-                id: pageSearch
+            PrefSwitch {
                 objectName: "pageSearch"
                 label: "Search pages you visited"
-                checked: general.pageSearch
-                onToggled: {
-                    general.pageSearch = checked;
-                    checked = Qt.binding(() => general.pageSearch);
-                }
-            }
-            Managed {
-                control: pageSearch
+                value: general.pageSearch
+                onFlipped: on => general.pageSearch = on
                 settings: pane.settings
-                key: "pageSearch"
+                managedKey: "pageSearch"
             }
         }
         SettingsRow {
@@ -140,7 +133,7 @@ Column {
                             visible: profileRow.index > 0
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                         Avatar {
                             x: 12
@@ -155,22 +148,19 @@ Column {
                             width: Math.max(0, shown.x - 8 - x)
                             anchors.verticalCenter: parent.verticalCenter
                             runs: [{text: profileRow.modelData.name},
-                                {text: " · " + profileRow.modelData.browser, color: T.text2}]
+                                {text: " · " + profileRow.modelData.browser, color: Theme.text2}]
                             size: 13
                             lh: 19.5
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        MockSwitch {
+                        PrefSwitch {
                             id: shown
                             x: profileRow.width - 12 - width
                             anchors.verticalCenter: parent.verticalCenter
                             label: "Show " + profileRow.modelData.name + " in the panel"
-                            checked: !pane.hidden.includes(profileRow.key)
-                            onToggled: {
-                                general.showProfile(profileRow.key, checked);
-                                checked = Qt.binding(() => !pane.hidden.includes(profileRow.key));
-                            }
+                            value: !pane.hidden.includes(profileRow.key)
+                            onFlipped: on => general.showProfile(profileRow.key, on)
                         }
                     }
                 }
@@ -213,14 +203,11 @@ Column {
                                               : "Waits in the menu bar, doing next to nothing while you aren't browsing."
             divider: true
 
-            MockSwitch {
+            PrefSwitch {
                 objectName: "loginSwitch"
                 label: "Launch at login"
-                checked: general.loginItem
-                onToggled: {
-                    general.setLoginItem(checked);
-                    checked = Qt.binding(() => general.loginItem);
-                }
+                value: general.loginItem
+                onFlipped: on => general.setLoginItem(on)
             }
         }
         SettingsRow {
@@ -245,15 +232,12 @@ Column {
             label: "Check for updates automatically"
             desc: general.versionLine
 
-            MockSwitch {
+            PrefSwitch {
                 objectName: "automaticUpdates"
                 label: "Check for updates automatically"
                 enabled: general.updatesOn
-                checked: general.checksAutomatically
-                onToggled: {
-                    general.checksAutomatically = checked;
-                    checked = Qt.binding(() => general.checksAutomatically);
-                }
+                value: general.checksAutomatically
+                onFlipped: on => general.checksAutomatically = on
             }
         }
         SettingsRow {

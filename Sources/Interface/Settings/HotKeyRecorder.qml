@@ -68,7 +68,7 @@ Button {
             text: "Type a shortcut…"
             size: 12
             lh: 18
-            color: T.text2
+            color: Theme.text2
         }
         Repeater {
             model: control.recording ? [] : control.keys
@@ -90,14 +90,14 @@ Button {
             radius: 7
             color: "transparent"
             border.width: 2
-            border.color: control.recording ? T.accentBg : "transparent"
+            border.color: control.recording ? Theme.accentBg : "transparent"
         }
         Rectangle {
             anchors.fill: parent
             radius: 6
-            color: T.page
+            color: Theme.page
             border.width: 1
-            border.color: control.recording || control.visualFocus ? T.accent : T.border
+            border.color: control.recording || control.visualFocus ? Theme.accent : Theme.border
         }
     }
 

@@ -21,7 +21,7 @@ Column {
         size: 12
         weight: Font.DemiBold
         lh: 18
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         bottomPadding: -extra / 2 + 6
@@ -36,7 +36,7 @@ Column {
         Rectangle {
             anchors.fill: parent
             radius: 8
-            color: T.card
+            color: Theme.card
             clip: true
 
             Column {
@@ -66,7 +66,7 @@ Column {
                     text: "Profiles you pick by hand, and the ones you undo, nudge the ranking for that site."
                     size: 12
                     lh: 18
-                    color: T.text2
+                    color: Theme.text2
                 }
             }
             Flickable {
@@ -103,7 +103,7 @@ Column {
             anchors.fill: parent
             radius: 8
             color: "transparent"
-            border.color: T.border
+            border.color: Theme.border
             border.width: 1
         }
     }
@@ -121,7 +121,7 @@ Column {
             text: list.sites.learnedNote
             size: 11
             lh: 15.125
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
         SysButton {

@@ -48,7 +48,7 @@ Item {
                     text: row.modelData.age
                     size: 11
                     lh: 16.5
-                    color: T.text2
+                    color: Theme.text2
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -93,7 +93,7 @@ Item {
                             size: 11
                             weight: Font.DemiBold
                             lh: 16.5
-                            color: T.ok
+                            color: Theme.ok
                         }
                         PlainLabel {
                             visible: line.modelData.undone !== ""
@@ -101,7 +101,7 @@ Item {
                             size: 11
                             weight: Font.DemiBold
                             lh: 16.5
-                            color: T.bad
+                            color: Theme.bad
                         }
                     }
                 }
@@ -111,7 +111,7 @@ Item {
                 text: row.modelData.more
                 size: 11
                 lh: 16.5
-                color: T.text2
+                color: Theme.text2
             }
         }
         Pressable {
@@ -129,8 +129,8 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: 6
-                color: T.accentBg
-                border.color: makeRule.activeFocus ? T.accent : "transparent"
+                color: Theme.accentBg
+                border.color: makeRule.activeFocus ? Theme.accent : "transparent"
             }
             PlainLabel {
                 id: ruleLabel
@@ -139,7 +139,7 @@ Item {
                 size: 12
                 weight: Font.DemiBold
                 lh: 18
-                color: T.accent
+                color: Theme.accent
                 Accessible.ignored: true
             }
             HandCursor {}
@@ -160,6 +160,6 @@ Item {
         visible: row.divider
         width: row.width
         height: 1
-        color: T.border
+        color: Theme.border
     }
 }

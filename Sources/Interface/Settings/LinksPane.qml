@@ -86,8 +86,8 @@ Column {
 
             PrefSwitch {
                 label: "Route links to the right profile"
-                links: links
-                pref: "routing"
+                value: pane.switches.routing === true
+                onFlipped: on => links.setSwitch("routing", on)
             }
         }
         SettingsRow {
@@ -97,8 +97,9 @@ Column {
 
             PrefSwitch {
                 label: "Say where each link went"
-                links: links
-                pref: "showToast"
+                value: pane.switches.showToast === true
+                onFlipped: on => links.setSwitch("showToast", on)
+                settings: links.settings
                 managedKey: "showToast"
             }
         }
@@ -109,8 +110,9 @@ Column {
 
             PrefSwitch {
                 label: "Hold Shift to choose the profile"
-                links: links
-                pref: "holdToAsk"
+                value: pane.switches.holdToAsk === true
+                onFlipped: on => links.setSwitch("holdToAsk", on)
+                settings: links.settings
                 managedKey: "holdToAsk"
             }
         }
@@ -187,8 +189,9 @@ Column {
             PrefSwitch {
                 label: "Switch to an open tab"
                 unavailable: !links.scripting
-                links: links
-                pref: "reuseTabs"
+                value: pane.switches.reuseTabs === true
+                onFlipped: on => links.setSwitch("reuseTabs", on)
+                settings: links.settings
                 managedKey: "reuseTabs"
             }
         }
@@ -240,8 +243,9 @@ Column {
 
             PrefSwitch {
                 label: "Remove tracking from links"
-                links: links
-                pref: "cleanLinks"
+                value: pane.switches.cleanLinks === true
+                onFlipped: on => links.setSwitch("cleanLinks", on)
+                settings: links.settings
                 managedKey: "cleanLinks"
             }
         }
@@ -252,8 +256,9 @@ Column {
 
             PrefSwitch {
                 label: "Expand short links"
-                links: links
-                pref: "expandShortLinks"
+                value: pane.switches.expandShortLinks === true
+                onFlipped: on => links.setSwitch("expandShortLinks", on)
+                settings: links.settings
                 managedKey: "expandShortLinks"
             }
         }
@@ -283,11 +288,11 @@ Column {
                 desc: modelData.desc
                 divider: index > 0
 
-                MockSwitch {
+                PrefSwitch {
                     visible: app.modelData.switchable
                     label: qsTr("Open %1 links in the app").arg(app.modelData.name)
-                    checked: app.modelData.on
-                    onToggled: links.setAppOn(app.modelData.id, checked)
+                    value: app.modelData.on
+                    onFlipped: on => links.setAppOn(app.modelData.id, on)
                 }
             }
         }
@@ -298,8 +303,9 @@ Column {
 
             PrefSwitch {
                 label: "Look up apps for your sites"
-                links: links
-                pref: "appLookups"
+                value: pane.switches.appLookups === true
+                onFlipped: on => links.setSwitch("appLookups", on)
+                settings: links.settings
                 managedKey: "appLookups"
             }
         }
@@ -334,8 +340,9 @@ Column {
 
             PrefSwitch {
                 label: "Move them to the right profile"
-                links: links
-                pref: "browserLinks"
+                value: pane.switches.browserLinks === true
+                onFlipped: on => links.setSwitch("browserLinks", on)
+                settings: links.settings
                 managedKey: "browserLinks"
             }
         }
@@ -347,8 +354,9 @@ Column {
 
             PrefSwitch {
                 label: "Say when a link stays"
-                links: links
-                pref: "browserLinkNotices"
+                value: pane.switches.browserLinkNotices === true
+                onFlipped: on => links.setSwitch("browserLinkNotices", on)
+                settings: links.settings
                 managedKey: "browserLinkNotices"
             }
         }
@@ -360,8 +368,9 @@ Column {
 
             PrefSwitch {
                 label: "Follow the link's path"
-                links: links
-                pref: "browserLinksFollowPath"
+                value: pane.switches.browserLinksFollowPath === true
+                onFlipped: on => links.setSwitch("browserLinksFollowPath", on)
+                settings: links.settings
                 managedKey: "browserLinksFollowPath"
             }
         }

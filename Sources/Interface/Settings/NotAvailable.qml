@@ -10,5 +10,5 @@ PlainLabel {
     text: message
     size: 13
     lh: 19.5
-    color: T.text2
+    color: Theme.text2
 }

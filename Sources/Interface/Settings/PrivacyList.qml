@@ -29,7 +29,7 @@ SettingsGroup {
                 visible: row.index > 0
                 width: parent.width
                 height: 1
-                color: T.border
+                color: Theme.border
             }
             Icon {
                 x: 12
@@ -58,7 +58,7 @@ SettingsGroup {
                     text: row.modelData[1]
                     size: 11
                     lh: 16.5
-                    color: T.text2
+                    color: Theme.text2
                     wrapMode: Text.Wrap
                 }
             }

@@ -26,8 +26,8 @@ Column {
         width: pane.width
         height: statement.implicitHeight + 30
         radius: 8
-        color: T.card
-        border.color: T.border
+        color: Theme.card
+        border.color: Theme.border
         border.width: 1
 
         Row {
@@ -40,14 +40,14 @@ Column {
                 width: 36
                 height: 36
                 radius: 8
-                color: T.accentBg
+                color: Theme.accentBg
 
                 Icon {
                     anchors.centerIn: parent
                     name: "lock"
                     size: 20
                     stroke: 1.7
-                    color: T.accent
+                    color: Theme.accent
                 }
             }
             Column {
@@ -69,7 +69,7 @@ Column {
                     text: "It goes online only for updates, public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes."
                     size: 12
                     lh: 16.5
-                    color: T.text2
+                    color: Theme.text2
                     wrapMode: Text.Wrap
                 }
             }
@@ -108,7 +108,7 @@ Column {
             width: (pane.width - 16) / 2
             title: "What it reads"
             icon: "check"
-            tone: T.ok
+            tone: Theme.ok
             entries: [["History", "Which pages each profile visits, their titles, and how often."],
                 ["Bookmarks", "Their names and addresses, only while page search is on."],
                 ["Site engagement", "The browser’s own score for sites you use."],
@@ -120,7 +120,7 @@ Column {
             width: (pane.width - 16) / 2
             title: "What it never reads"
             icon: "slash"
-            tone: T.text2
+            tone: Theme.text2
             entries: [["Passwords", "Saved passwords stay in your browser."],
                 ["Cookie values", "So it can’t use or copy a sign-in."],
                 ["Page content", "Nothing you see or type on a page."]]

@@ -38,7 +38,7 @@ Column {
         text: "Links to these sites skip the ranking and open straight in the chosen profile."
         size: 13
         lh: 21.125
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         wrapMode: Text.Wrap
@@ -55,7 +55,7 @@ Column {
             Rectangle {
                 anchors.fill: parent
                 radius: 8
-                color: T.card
+                color: Theme.card
                 clip: true
 
                 Column {
@@ -89,14 +89,14 @@ Column {
                             text: "Add one below, or tick “Always use this profile” in the picker."
                             size: 12
                             lh: 18
-                            color: T.text2
+                            color: Theme.text2
                         }
                     }
                     Rectangle {
                         visible: pane.rules.length > 0
                         width: card.width
                         height: heading.implicitHeight + 12
-                        color: Qt.rgba(T.raised.r, T.raised.g, T.raised.b, 0.6 * T.raised.a)
+                        color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, 0.6 * Theme.raised.a)
 
                         Row {
                             id: heading
@@ -114,7 +114,7 @@ Column {
                                     size: 11
                                     weight: Font.DemiBold
                                     lh: 16.5
-                                    color: T.text2
+                                    color: Theme.text2
                                     Accessible.role: Accessible.ColumnHeader
                                 }
                             }
@@ -123,98 +123,22 @@ Column {
                             y: parent.height - 1
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                     }
                     Repeater {
                         model: pane.rules
 
-                        Item {
+                        RuleRow {
                             id: ruleRow
-
-                            required property var modelData
-                            required property int index
-                            readonly property bool mine: modelData.owner === "user"
 
                             objectName: "rule " + modelData.site
                             width: card.width
-                            height: 44
-
-                            Rectangle {
-                                visible: ruleRow.index > 0
-                                width: parent.width
-                                height: 1
-                                color: T.border
-                            }
-                            Row {
-                                x: 12
-                                height: parent.height
-                                spacing: 12
-
-                                Row {
-                                    width: 170
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    spacing: 8
-
-                                    LetterTile {
-                                        letter: ruleRow.modelData.tile
-                                    }
-                                    PlainLabel {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        width: Math.min(implicitWidth, 170 - 36)
-                                        text: ruleRow.modelData.site
-                                        size: 13
-                                        weight: Font.Medium
-                                        lh: 19.5
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                    }
-                                }
-                                ProfileCell {
-                                    width: 230
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    profile: ruleRow.modelData.profile
-                                    name: ruleRow.modelData.name
-                                    browser: ruleRow.modelData.browser
-                                    warn: ruleRow.modelData.warn
-                                }
-                                PlainLabel {
-                                    width: 104
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    // "Your organization" may run into the empty action cell.
-                                    text: ruleRow.modelData.added
-                                    size: 13
-                                    lh: 19.5
-                                    color: T.text2
-                                    maximumLineCount: 1
-                                }
-                                Item {
-                                    width: 28
-                                    height: 24
-                                    anchors.verticalCenter: parent.verticalCenter
-
-                                    RemoveButton {
-                                        visible: ruleRow.mine
-                                        anchors.centerIn: parent
-                                        help: "Remove rule"
-                                        onClicked: sites.removeRule(ruleRow.modelData.site)
-                                    }
-                                    // The organisation's rule cannot be removed here.
-                                    Item {
-                                        visible: !ruleRow.mine
-                                        width: 28
-                                        height: 1
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        HoverHandler {
-                                            id: managedHover
-                                        }
-                                        TipPopup {
-                                            text: "Set by your organization"
-                                            visible: managedHover.hovered
-                                        }
-                                    }
-                                }
-                            }
+                            title: modelData.site
+                            // The organization's rules cannot be removed here.
+                            removable: modelData.owner === "user"
+                            help: qsTr("Remove rule")
+                            onRemove: sites.removeRule(ruleRow.modelData.site)
                         }
                     }
                     Item {
@@ -224,7 +148,7 @@ Column {
                         Rectangle {
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                         Row {
                             x: 12
@@ -263,7 +187,7 @@ Column {
                 anchors.fill: parent
                 radius: 8
                 color: "transparent"
-                border.color: T.border
+                border.color: Theme.border
                 border.width: 1
             }
         }
@@ -274,7 +198,7 @@ Column {
             text: sites.countNote
             size: 11
             lh: 16.5
-            color: T.text2
+            color: Theme.text2
             leftPadding: 4
             rightPadding: 4
             topPadding: extra / 2 + 6

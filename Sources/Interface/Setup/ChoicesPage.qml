@@ -68,14 +68,11 @@ Column {
                 : "Starts in the menu bar, so links always have somewhere to go."
             divider: true
 
-            MockSwitch {
+            PrefSwitch {
                 objectName: "loginSwitch"
                 label: "Launch at login"
-                checked: page.setup ? page.setup.loginItem : false
-                onToggled: {
-                    page.setup.setLoginItem(checked);
-                    checked = Qt.binding(() => page.setup ? page.setup.loginItem : false);
-                }
+                value: page.setup ? page.setup.loginItem : false
+                onFlipped: on => page.setup.setLoginItem(on)
             }
         }
     }
@@ -88,20 +85,13 @@ Column {
             label: "Remove tracking from links"
             desc: "Drops parameters like utm_source before a link opens."
 
-            MockSwitch {
-                id: cleanLinks
+            PrefSwitch {
                 objectName: "cleanLinks"
                 label: "Remove tracking from links"
-                checked: choices.cleanLinks
-                onToggled: {
-                    choices.cleanLinks = checked;
-                    checked = Qt.binding(() => choices.cleanLinks);
-                }
-            }
-            Managed {
-                control: cleanLinks
+                value: choices.cleanLinks
+                onFlipped: on => choices.cleanLinks = on
                 setup: page.setup
-                key: "cleanLinks"
+                managedKey: "cleanLinks"
             }
         }
         SettingsRow {
@@ -109,20 +99,13 @@ Column {
             desc: choices.expandText
             divider: true
 
-            MockSwitch {
-                id: expandShortLinks
+            PrefSwitch {
                 objectName: "expandShortLinks"
                 label: "Expand short links"
-                checked: choices.expandShortLinks
-                onToggled: {
-                    choices.expandShortLinks = checked;
-                    checked = Qt.binding(() => choices.expandShortLinks);
-                }
-            }
-            Managed {
-                control: expandShortLinks
+                value: choices.expandShortLinks
+                onFlipped: on => choices.expandShortLinks = on
                 setup: page.setup
-                key: "expandShortLinks"
+                managedKey: "expandShortLinks"
             }
         }
         SettingsRow {
@@ -134,21 +117,14 @@ Column {
             unavailable: true
             divider: true
 
-            MockSwitch {
-                id: reuseTabs
+            PrefSwitch {
                 objectName: "reuseTabs"
                 label: "Switch to an open tab"
                 unavailable: true
-                checked: choices.reuseTabs
-                onToggled: {
-                    choices.reuseTabs = checked;
-                    checked = Qt.binding(() => choices.reuseTabs);
-                }
-            }
-            Managed {
-                control: reuseTabs
+                value: choices.reuseTabs
+                onFlipped: on => choices.reuseTabs = on
                 setup: page.setup
-                key: "reuseTabs"
+                managedKey: "reuseTabs"
             }
         }
         SettingsRow {
@@ -159,21 +135,14 @@ Column {
             unavailable: true
             divider: true
 
-            MockSwitch {
-                id: spotlight
+            PrefSwitch {
                 objectName: "spotlight"
                 label: "Show your sites in Spotlight"
                 unavailable: true
-                checked: choices.spotlight
-                onToggled: {
-                    choices.spotlight = checked;
-                    checked = Qt.binding(() => choices.spotlight);
-                }
-            }
-            Managed {
-                control: spotlight
+                value: choices.spotlight
+                onFlipped: on => choices.spotlight = on
                 setup: page.setup
-                key: "spotlight"
+                managedKey: "spotlight"
             }
         }
     }

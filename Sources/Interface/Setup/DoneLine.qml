@@ -17,7 +17,7 @@ Row {
         name: "check"
         size: 14
         stroke: 1.7
-        color: T.ok
+        color: Theme.ok
         y: line.topPadding + (label.lh - height) / 2
     }
     PlainLabel {
@@ -28,7 +28,7 @@ Row {
         size: 13
         weight: Font.Medium
         lh: 19.5
-        color: T.ok
+        color: Theme.ok
         wrapMode: Text.Wrap
     }
 }

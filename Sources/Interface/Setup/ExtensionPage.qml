@@ -56,7 +56,7 @@ Column {
                             visible: row.index > 0
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                         Avatar {
                             x: 14
@@ -87,7 +87,7 @@ Column {
                                 text: row.modelData.browser
                                 size: 11
                                 lh: 16.5
-                                color: T.text2
+                                color: Theme.text2
                             }
                         }
                         Item {
@@ -121,7 +121,7 @@ Column {
         text: page.setup ? page.setup.extensionStatus : ""
         size: 11
         lh: 15.125
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         wrapMode: Text.Wrap

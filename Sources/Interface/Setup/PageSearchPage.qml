@@ -22,20 +22,13 @@ Column {
             label: "Search pages you visited"
             desc: "Type “lanterns” and see “Watch Lanterns · Personal · Chrome · yesterday” below the sites that match. Sites still come first. It uses the history Brevanto already reads on this computer; nothing is uploaded."
 
-            MockSwitch {
-                id: pageSearch
+            PrefSwitch {
                 objectName: "pageSearch"
                 label: "Search pages you visited"
-                checked: choices.pageSearch
-                onToggled: {
-                    choices.pageSearch = checked;
-                    checked = Qt.binding(() => choices.pageSearch);
-                }
-            }
-            Managed {
-                control: pageSearch
+                value: choices.pageSearch
+                onFlipped: on => choices.pageSearch = on
                 setup: page.setup
-                key: "pageSearch"
+                managedKey: "pageSearch"
             }
         }
     }

@@ -47,7 +47,7 @@ Item {
             text: step.desc
             size: 13
             lh: 21.125
-            color: T.text2
+            color: Theme.text2
             topPadding: extra / 2 + 4
             wrapMode: Text.Wrap
         }

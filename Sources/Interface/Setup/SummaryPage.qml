@@ -40,7 +40,7 @@ Column {
                         text: row.modelData.text
                         size: 13
                         lh: 19.5
-                        color: T.text2
+                        color: Theme.text2
                     }
                 }
             }

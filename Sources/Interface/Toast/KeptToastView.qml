@@ -14,7 +14,7 @@ ToastCard {
     signal move()
     signal silence()
 
-    color: T.mode === "fewer" ? "#2360D0" : T.profileNSColor(here)
+    color: Theme.mode === "fewer" ? "#2360D0" : Theme.profileNSColor(here)
 
     Item {
         width: parent.width

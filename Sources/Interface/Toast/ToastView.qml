@@ -17,7 +17,7 @@ ToastCard {
 
     signal undo()
 
-    color: T.mode === "fewer" ? "#2360D0" : T.profileNSColor(profile)
+    color: Theme.mode === "fewer" ? "#2360D0" : Theme.profileNSColor(profile)
 
     Shortcut {
         sequence: "Ctrl+Z"

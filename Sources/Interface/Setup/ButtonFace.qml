@@ -17,9 +17,9 @@ Rectangle {
     implicitHeight: row.implicitHeight + 2 * verticalPadding
     radius: 8
     antialiasing: true
-    color: primary ? T.accent : T.raised
+    color: primary ? Theme.accent : Theme.raised
     border.width: 1
-    border.color: primary ? "transparent" : T.border
+    border.color: primary ? "transparent" : Theme.border
     Accessible.ignored: true
 
     Row {
@@ -42,7 +42,7 @@ Rectangle {
             size: 13
             weight: Font.DemiBold
             lh: 19.5
-            color: face.primary ? T.onAccent : T.text
+            color: face.primary ? Theme.onAccent : Theme.text
             anchors.verticalCenter: parent.verticalCenter
         }
     }
