@@ -109,7 +109,8 @@ Item {
                 focusPolicy: Qt.TabFocus
                 enabled: clip.link !== ""
                 // Read as one sentence: "Open in Work, a.com/x".
-                Accessible.name: (clip.hasTarget ? clip.title + " " + clip.store.focused.name : clip.title) + ", " + clip.line
+                Accessible.name: clip.hasTarget ? Texts.fill(qsTr("Open in %1, %2"), [clip.store.focused.name, clip.line])
+                                                 : Texts.fill(qsTr("Open Link from Clipboard, %1"), [clip.line])
                 onClicked: if (clip.hasTarget) clip.open(clip.store.choiceFor(clip.store.focused, clip.link))
 
                 background: Rectangle {
@@ -190,7 +191,7 @@ Item {
                     }
                     Keycap {
                         visible: clip.hasTarget
-                        text: "Enter"
+                        text: qsTr("Enter")
                     }
                 }
 

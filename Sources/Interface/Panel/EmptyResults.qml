@@ -66,7 +66,7 @@ Item {
 
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Esc"
+                text: qsTr("Esc")
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter

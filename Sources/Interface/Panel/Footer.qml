@@ -30,9 +30,9 @@ Item {
         if (store.hasIndex)
             lines.push({key: "age", text: Texts.fill(qsTr("Browsers last read %1"), [PanelTexts.ago(store.builtAt, moment)]),
                         shortcut: ""});
-        lines.push({key: "r", text: qsTr("Refresh Profiles"), shortcut: "Ctrl+R"});
+        lines.push({key: "r", text: qsTr("Refresh Profiles"), shortcut: qsTr("Ctrl+R")});
         lines.push({key: "-", text: "", shortcut: ""});
-        lines.push({key: "q", text: qsTr("Quit Brevanto"), shortcut: "Ctrl+Q"});
+        lines.push({key: "q", text: qsTr("Quit Brevanto"), shortcut: qsTr("Ctrl+Q")});
         return lines;
     }
 
@@ -134,7 +134,7 @@ Item {
                 objectName: "settings"
                 icon: "gear"
                 title: qsTr("Settings…")
-                shortcut: "Ctrl+,"
+                shortcut: qsTr("Ctrl+,")
                 onClicked: footer.openSettings()
             }
             IconButton {

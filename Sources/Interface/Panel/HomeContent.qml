@@ -50,7 +50,7 @@ Column {
                 Layout.minimumWidth: 0
                 spacing: 6
                 Accessible.role: Accessible.Heading
-                Accessible.name: home.focused.name + qsTr(" · top sites")
+                Accessible.name: qsTr("%1 · top sites").arg(home.focused.name)
 
                 Rectangle {
                     Layout.preferredWidth: 8
@@ -129,7 +129,7 @@ Column {
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
-                    text: "Enter"
+                    text: qsTr("Enter")
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter

@@ -191,7 +191,7 @@ FocusScope {
                 objectName: "scrollBar"
                 visible: picker.scrolls
                 policy: ScrollBar.AlwaysOn
-                Accessible.name: "Profiles"
+                Accessible.name: qsTr("Profiles")
             }
 
             // Brings a card into view with the least scrolling.
@@ -343,7 +343,7 @@ FocusScope {
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Shift"
+                    text: qsTr("Shift")
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
@@ -370,7 +370,7 @@ FocusScope {
 
                         Keycap {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "Esc"
+                            text: qsTr("Esc")
                         }
                         PlainLabel {
                             anchors.verticalCenter: parent.verticalCenter

@@ -76,7 +76,7 @@ Item {
                 objectName: "title"
                 spacing: 6
                 Accessible.role: Accessible.Heading
-                Accessible.name: rail.store.hasIndex ? qsTr("Profiles") + ", " + rail.store.profiles.count : qsTr("Profiles")
+                Accessible.name: rail.store.hasIndex ? qsTr("Profiles, %1").arg(rail.store.profiles.count) : qsTr("Profiles")
 
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter

@@ -122,7 +122,7 @@ Item {
                     objectName: "browserLine"
                     Layout.fillWidth: true
                     runs: tile.isOpen && !tile.dim ? [{
-                                                          "text": tile.browserName + " · "
+                                                          "text": qsTr("%1 · ").arg(tile.browserName)
                                                       }, {
                                                           "text": qsTr("open"),
                                                           "color": Theme.ok

@@ -182,7 +182,7 @@ ListView {
             x: 4
             width: parent.width - 8
             visible: list.store.otherMatches.length > 0
-            text: "Also matches: " + Texts.join(list.store.otherMatches, ", ")
+            text: qsTr("Also matches: %1").arg(Texts.join(list.store.otherMatches, ", "))
             size: 12
             lh: 18
             color: Theme.text2
@@ -210,7 +210,7 @@ ListView {
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Enter"
+                text: qsTr("Enter")
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
@@ -221,7 +221,7 @@ ListView {
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Esc"
+                text: qsTr("Esc")
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter

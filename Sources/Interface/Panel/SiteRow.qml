@@ -10,7 +10,8 @@ Clickable {
 
     property string site
     property int visits: 0
-    readonly property string countText: visits === 1 ? qsTr("1 recent visit") : Texts.fill(qsTr("%1 recent visits"), [visits])
+    // The English plural by hand: without a translation %n alone cannot choose the singular.
+    readonly property string countText: visits === 1 ? qsTr("%n recent visit", "", visits) : qsTr("%n recent visits", "", visits)
 
     hoverEnabled: true
     // A click leaves the keyboard with the search field; Tab still reaches the row.

@@ -19,7 +19,7 @@ Column {
 
     PlainLabel {
         width: section.width
-        text: "Apps"
+        text: qsTr("Apps")
         size: 12
         weight: Font.DemiBold
         lh: 18
@@ -98,7 +98,7 @@ Column {
                         objectName: "addApp"
                         x: parent.width - 12 - width
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Add App Rule"
+                        text: qsTr("Add App Rule")
                         enabled: appMenu.chosen !== null && appProfile.key !== ""
                         onClicked: section.addAppRule()
                     }
@@ -116,7 +116,7 @@ Column {
 
     PlainLabel {
         width: section.width
-        text: "Every link clicked in that app opens in its profile, like “links from Slack go to Work”. A site's own rule comes first."
+        text: qsTr("Every link clicked in that app opens in its profile, like “links from Slack go to Work”. A site's own rule comes first.")
         size: 11
         lh: 15.125
         color: Theme.text2

@@ -26,7 +26,7 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: AreaScrollBar {
-            name: "Extension profiles"
+            name: qsTr("Extension profiles")
         }
 
         Column {
@@ -116,7 +116,7 @@ Item {
                                 visible: row.modelData.has
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "Added"
+                                text: qsTr("Added")
                                 size: 11
                                 lh: 16.5
                                 color: Theme.muted

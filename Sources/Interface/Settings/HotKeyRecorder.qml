@@ -65,7 +65,7 @@ Button {
             id: prompt
             visible: control.recording
             anchors.verticalCenter: parent.verticalCenter
-            text: "Type a shortcut…"
+            text: qsTr("Type a shortcut…")
             size: 12
             lh: 18
             color: Theme.text2
@@ -103,7 +103,7 @@ Button {
 
     TipPopup {
         id: tip
-        text: "Click to record a new shortcut"
+        text: qsTr("Click to record a new shortcut")
         visible: control.hovered
     }
     HandCursor {}

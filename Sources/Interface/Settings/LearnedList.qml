@@ -52,7 +52,7 @@ Column {
                     leftPadding: 24
                     rightPadding: 24
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Nothing learned yet"
+                    text: qsTr("Nothing learned yet")
                     size: 13
                     weight: Font.DemiBold
                     lh: 19.5
@@ -63,7 +63,7 @@ Column {
                     rightPadding: 24
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: "Profiles you pick by hand, and the ones you undo, nudge the ranking for that site."
+                    text: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
                     size: 12
                     lh: 18
                     color: Theme.text2
@@ -78,7 +78,7 @@ Column {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: AreaScrollBar {
-                    name: "Learned picks"
+                    name: qsTr("Learned picks")
                 }
 
                 Column {
@@ -130,7 +130,7 @@ Column {
             visible: list.rows.length > 0
             x: list.width - 4 - width
             y: 6 + (parent.height - 6 - height) / 2
-            text: "Forget All"
+            text: qsTr("Forget All")
             onClicked: list.sites.forgetAll()
         }
     }

@@ -120,7 +120,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: ruleLabel.implicitWidth + 16
             implicitHeight: ruleLabel.implicitHeight + 6
-            text: "Make Rule"
+            text: qsTr("Make Rule")
             tip: row.modelData.rule
             Accessible.role: Accessible.Button
             Accessible.description: tip
@@ -135,7 +135,7 @@ Item {
             PlainLabel {
                 id: ruleLabel
                 anchors.centerIn: parent
-                text: "Make Rule"
+                text: qsTr("Make Rule")
                 size: 12
                 weight: Font.DemiBold
                 lh: 18

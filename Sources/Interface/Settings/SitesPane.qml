@@ -35,7 +35,7 @@ Column {
 
     PlainLabel {
         width: pane.width
-        text: "Links to these sites skip the ranking and open straight in the chosen profile."
+        text: qsTr("Links to these sites skip the ranking and open straight in the chosen profile.")
         size: 13
         lh: 21.125
         color: Theme.text2
@@ -75,7 +75,7 @@ Column {
                             leftPadding: 24
                             rightPadding: 24
                             horizontalAlignment: Text.AlignHCenter
-                            text: "No rules. Ranking decides."
+                            text: qsTr("No rules. Ranking decides.")
                             size: 13
                             weight: Font.DemiBold
                             lh: 19.5
@@ -86,7 +86,7 @@ Column {
                             rightPadding: 24
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: "Add one below, or tick “Always use this profile” in the picker."
+                            text: qsTr("Add one below, or tick “Always use this profile” in the picker.")
                             size: 12
                             lh: 18
                             color: Theme.text2
@@ -105,7 +105,7 @@ Column {
                             spacing: 12
 
                             Repeater {
-                                model: [["Site", 170], ["Profile", 230], ["Added", 104]]
+                                model: [[qsTr("Site"), 170], [qsTr("Profile"), 230], [qsTr("Added"), 104]]
 
                                 PlainLabel {
                                     required property var modelData
@@ -160,8 +160,8 @@ Column {
                                 objectName: "siteField"
                                 width: 190
                                 anchors.verticalCenter: parent.verticalCenter
-                                label: "Site"
-                                placeholder: "A site, like wikipedia.org"
+                                label: qsTr("Site")
+                                placeholder: qsTr("A site, like wikipedia.org")
                                 onAccepted: if (pane.canAdd) pane.addSiteRule()
                             }
                             ProfileMenu {
@@ -176,7 +176,7 @@ Column {
                             objectName: "addRule"
                             x: parent.width - 12 - width
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "Add Rule"
+                            text: qsTr("Add Rule")
                             enabled: pane.canAdd
                             onClicked: pane.addSiteRule()
                         }
@@ -219,22 +219,22 @@ Column {
     SettingsGroup {
         objectName: "anotherComputer"
         width: pane.width
-        title: "Another computer"
+        title: qsTr("Another computer")
         note: pane.moved
 
         SettingsRow {
-            label: "Carry your rules to another computer"
-            desc: "One file with your site rules, app rules and learned picks, for Brevanto on another computer. Profiles are matched by browser and name."
+            label: qsTr("Carry your rules to another computer")
+            desc: qsTr("One file with your site rules, app rules and learned picks, for Brevanto on another computer. Profiles are matched by browser and name.")
 
             Row {
                 spacing: 8
 
                 SysButton {
-                    text: "Export…"
+                    text: qsTr("Export…")
                     onClicked: pane.transfer(sites.exportRules())
                 }
                 SysButton {
-                    text: "Import…"
+                    text: qsTr("Import…")
                     onClicked: pane.transfer(sites.importRules())
                 }
             }

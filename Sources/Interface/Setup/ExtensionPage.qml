@@ -30,7 +30,7 @@ Column {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: AreaScrollBar {
-                name: "Extension profiles"
+                name: qsTr("Extension profiles")
             }
 
             Column {
@@ -100,13 +100,13 @@ Column {
                             OkLine {
                                 id: added
                                 visible: row.has
-                                text: "Added"
+                                text: qsTr("Added")
                             }
                             SysButton {
                                 id: add
                                 visible: !row.has
-                                text: "Add"
-                                Accessible.name: "Add to " + row.modelData.name
+                                text: qsTr("Add")
+                                Accessible.name: qsTr("Add to %1").arg(row.modelData.name)
                                 onClicked: page.setup.addExtension(row.modelData.key)
                             }
                         }

@@ -11,7 +11,7 @@ Column {
     SettingsGroup {
         objectName: "summary"
         width: page.width
-        note: "Anything not done yet is in Settings whenever you want it."
+        note: qsTr("Anything not done yet is in Settings whenever you want it.")
 
         Repeater {
             model: page.setup ? page.setup.summary : []

@@ -80,7 +80,7 @@ ToastCard {
             x: 48
             width: Math.min(implicitWidth, parent.width - x)
             text: view.button
-            tip: "Change it later in Settings › Links › Desktop apps"
+            tip: qsTr("Change it later in Settings › Links › Desktop apps")
             onClicked: view.act()
         }
     }

@@ -33,7 +33,7 @@ ToastCard {
             PlainLabel {
                 objectName: "title"
                 width: parent.width
-                text: "Kept in " + view.here.name
+                text: qsTr("Kept in %1").arg(view.here.name)
                 size: 14
                 weight: Font.DemiBold
                 lh: 21
@@ -67,7 +67,7 @@ ToastCard {
             x: 48
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width - x - silenceLink.width - 8)
-            text: "Open in " + view.instead.name
+            text: qsTr("Open in %1").arg(view.instead.name)
             onClicked: view.move()
         }
         Pressable {
@@ -77,8 +77,8 @@ ToastCard {
             anchors.verticalCenter: parent.verticalCenter
             width: silenceText.implicitWidth
             height: silenceText.implicitHeight
-            text: "Don't show again"
-            tip: "Turn it back on in Settings › Extension"
+            text: qsTr("Don't show again")
+            tip: qsTr("Turn it back on in Settings › Extension")
             Accessible.role: Accessible.Button
             onClicked: view.silence()
 

@@ -99,7 +99,7 @@ Item {
         readonly property bool shown: card.hover || dismiss.hovered
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
-        Accessible.name: "Dismiss"
+        Accessible.name: qsTr("Dismiss")
         Accessible.onPressAction: card.close()
         Keys.onReturnPressed: card.close()
         Keys.onEnterPressed: card.close()
@@ -134,7 +134,7 @@ Item {
 
         HandCursor {}
         TipPopup {
-            text: "Dismiss"
+            text: qsTr("Dismiss")
             visible: dismiss.hovered
         }
     }

@@ -43,7 +43,7 @@ ToastCard {
             PlainLabel {
                 objectName: "title"
                 width: parent.width
-                text: "Opened in " + view.profile.name
+                text: qsTr("Opened in %1").arg(view.profile.name)
                 size: 14
                 weight: Font.DemiBold
                 lh: 21
