@@ -11,7 +11,7 @@ Item {
     // The first bar's share of the column's width, by n modulo 4.
     readonly property real factor: [0.70, 0.85, 0.92, 0.78][((n % 4) + 4) % 4]
 
-    implicitWidth: 224
+    implicitWidth: PanelGeometry.railWidth
     implicitHeight: 48 + 20
     Accessible.ignored: true
 

@@ -49,8 +49,8 @@ Item {
             panel.open(selected);
     }
 
-    implicitWidth: 640
-    implicitHeight: banner ? 560 : 480
+    implicitWidth: PanelGeometry.width
+    implicitHeight: banner ? PanelGeometry.bannerHeight : PanelGeometry.height
 
     Component.onCompleted: if (visible) field.forceActiveFocus()
     onVisibleChanged: if (visible) field.forceActiveFocus()

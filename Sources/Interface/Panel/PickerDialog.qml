@@ -25,7 +25,7 @@ FocusScope {
     signal dismiss()
 
     readonly property int count: store.choices.count
-    readonly property bool scrolls: count >= 13
+    readonly property bool scrolls: count >= PanelGeometry.pickerScrollsFrom
     readonly property int queued: store.queuedCount
     readonly property string title: queued < 1 ? qsTr("Open Link In…")
                                     : Texts.fill(queued === 1 ? qsTr("Open Link In… · %1 more link after this")
@@ -241,7 +241,7 @@ FocusScope {
                 y: picker.scrolls ? 1 : 0
                 // The scroll bar has a lane of its own beside the third column.
                 width: scroll.width - (picker.scrolls ? 2 + scrollBar.width + 4 : 0)
-                columns: 3
+                columns: PanelGeometry.pickerColumns
                 columnSpacing: 12
                 rowSpacing: 12
 

@@ -51,7 +51,7 @@ Item {
                                                Theme.rail.g * Theme.rail.a + Theme.panelSolid.g * (1 - Theme.rail.a),
                                                Theme.rail.b * Theme.rail.a + Theme.panelSolid.b * (1 - Theme.rail.a), 1)
 
-    implicitWidth: 224
+    implicitWidth: PanelGeometry.railWidth
 
     RoundedFill {
         anchors.fill: parent
