@@ -41,9 +41,9 @@ Rectangle {
             objectName: "word"
             anchors.verticalCenter: parent.verticalCenter
             text: badge.status !== "" ? badge.status : qsTr("no visits")
-            size: 11
+            size: Theme.captionSize
             weight: Font.DemiBold
-            lh: 16.5
+            lh: Theme.captionLine
             maximumLineCount: 1
             color: badge.toneColor
         }

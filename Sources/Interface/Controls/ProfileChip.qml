@@ -39,9 +39,9 @@ Rectangle {
             objectName: "name"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.profile.name
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.Medium
-            lh: 18
+            lh: Theme.footnoteLine
             maximumLineCount: 1
             color: chip.textColor
         }
