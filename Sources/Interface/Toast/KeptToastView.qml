@@ -34,9 +34,9 @@ ToastCard {
                 objectName: "title"
                 width: parent.width
                 text: qsTr("Kept in %1").arg(view.here.name)
-                size: 14
+                size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: 21
+                lh: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -45,8 +45,8 @@ ToastCard {
                 objectName: "line"
                 width: parent.width
                 text: ToastTexts.sentence(view.why)
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: "white"
                 opacity: 0.85
                 wrapMode: Text.Wrap
@@ -85,8 +85,8 @@ ToastCard {
             PlainLabel {
                 id: silenceText
                 text: silenceLink.text
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: "white"
                 opacity: 0.75
                 font.underline: silenceLink.activeFocus
