@@ -39,9 +39,9 @@ Rectangle {
         PlainLabel {
             id: label
             text: face.title
-            size: 13
+            size: Theme.bodySize
             weight: Font.DemiBold
-            lh: 19.5
+            lh: Theme.bodyLine
             color: face.primary ? Theme.onAccent : Theme.text
             anchors.verticalCenter: parent.verticalCenter
         }

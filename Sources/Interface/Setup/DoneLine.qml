@@ -25,9 +25,9 @@ Row {
         objectName: "doneLabel"
         width: Math.max(0, line.width - mark.width - line.spacing)
         text: line.text
-        size: 13
+        size: Theme.bodySize
         weight: Font.Medium
-        lh: 19.5
+        lh: Theme.bodyLine
         color: Theme.ok
         wrapMode: Text.Wrap
     }

@@ -74,9 +74,9 @@ Column {
                             PlainLabel {
                                 width: names.width
                                 text: row.modelData.name
-                                size: 13
+                                size: Theme.bodySize
                                 weight: Font.Medium
-                                lh: 19.5
+                                lh: Theme.bodyLine
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
@@ -85,8 +85,8 @@ Column {
                                 visible: row.modelData.browser !== ""
                                 width: names.width
                                 text: row.modelData.browser
-                                size: 11
-                                lh: 16.5
+                                size: Theme.captionSize
+                                lh: Theme.captionLine
                                 color: Theme.text2
                             }
                         }

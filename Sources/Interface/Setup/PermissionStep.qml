@@ -31,9 +31,9 @@ Item {
         PlainLabel {
             width: texts.width
             text: step.title
-            size: 15
+            size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: 22.5
+            lh: Theme.subheadLine
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
         }

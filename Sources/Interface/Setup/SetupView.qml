@@ -110,8 +110,8 @@ Rectangle {
                         objectName: "step"
                         anchors.right: parent.right
                         text: qsTr("Step %1 of %2").arg(root.setup.position + 1).arg(root.setup.pages.length)
-                        size: 12
-                        lh: 18
+                        size: Theme.footnoteSize
+                        lh: Theme.footnoteLine
                         color: Theme.text2
                     }
                 }
@@ -131,8 +131,8 @@ Rectangle {
                     objectName: "subtitle"
                     width: inner.width
                     text: root.setup.subtitle
-                    size: 13
-                    lh: 19.5
+                    size: Theme.bodySize
+                    lh: Theme.bodyLine
                     color: Theme.text2
                     topPadding: extra / 2 + 4
                     wrapMode: Text.Wrap
@@ -181,8 +181,8 @@ Rectangle {
                             PlainLabel {
                                 id: skipLabel
                                 text: skip.text
-                                size: 13
-                                lh: 19.5
+                                size: Theme.bodySize
+                                lh: Theme.bodyLine
                                 color: Theme.text2
                                 font.underline: skip.activeFocus
                                 Accessible.ignored: true

@@ -38,8 +38,8 @@ Column {
                         id: notYet
                         visible: !row.modelData.ok
                         text: row.modelData.text
-                        size: 13
-                        lh: 19.5
+                        size: Theme.bodySize
+                        lh: Theme.bodyLine
                         color: Theme.text2
                     }
                 }
