@@ -20,9 +20,9 @@ Column {
     PlainLabel {
         width: section.width
         text: qsTr("Apps")
-        size: 12
+        size: Theme.footnoteSize
         weight: Font.DemiBold
-        lh: 18
+        lh: Theme.footnoteLine
         color: Theme.text2
         leftPadding: 4
         rightPadding: 4

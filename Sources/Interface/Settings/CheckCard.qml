@@ -47,16 +47,16 @@ Rectangle {
             PlainLabel {
                 width: box.width - parent.leftPadding
                 text: card.title
-                size: 13
-                lh: 19.5
+                size: Theme.bodySize
+                lh: Theme.bodyLine
                 color: box.enabled ? Theme.text : Theme.muted
                 wrapMode: Text.Wrap
             }
             PlainLabel {
                 width: box.width - parent.leftPadding
                 text: card.desc
-                size: 11
-                lh: 16.5
+                size: Theme.captionSize
+                lh: Theme.captionLine
                 color: Theme.text2
                 wrapMode: Text.Wrap
             }

@@ -68,17 +68,17 @@ Item {
                             x: browserIcon.visible ? 22 : 0
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.modelData.name
-                            size: 12
+                            size: Theme.footnoteSize
                             weight: Font.DemiBold
-                            lh: 18
+                            lh: Theme.footnoteLine
                             Accessible.role: Accessible.Heading
                         }
                         PlainLabel {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.modelData.count
-                            size: 11
-                            lh: 16.5
+                            size: Theme.captionSize
+                            lh: Theme.captionLine
                             color: Theme.text2
                         }
                     }
@@ -106,8 +106,8 @@ Item {
                                 width: Math.max(0, row.width - 24 - 8 - (add.visible ? add.width : added.width))
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.modelData.name
-                                size: 12
-                                lh: 18
+                                size: Theme.footnoteSize
+                                lh: Theme.footnoteLine
                                 elide: Text.ElideRight
                                 color: row.modelData.has ? Theme.text : Theme.text2
                             }
@@ -117,8 +117,8 @@ Item {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTr("Added")
-                                size: 11
-                                lh: 16.5
+                                size: Theme.captionSize
+                                lh: Theme.captionLine
                                 color: Theme.muted
                             }
                             AddExtensionButton {

@@ -149,8 +149,8 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             runs: [{text: profileRow.modelData.name},
                                 {text: qsTr(" · %1").arg(profileRow.modelData.browser), color: Theme.text2}]
-                            size: 13
-                            lh: 19.5
+                            size: Theme.bodySize
+                            lh: Theme.bodyLine
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }

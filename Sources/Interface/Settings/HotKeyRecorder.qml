@@ -66,8 +66,8 @@ Button {
             visible: control.recording
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Type a shortcut…")
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: Theme.text2
         }
         Repeater {

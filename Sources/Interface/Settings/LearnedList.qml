@@ -18,9 +18,9 @@ Column {
         objectName: "learnedHeader"
         width: list.width
         text: list.sites.learnedHeader
-        size: 12
+        size: Theme.footnoteSize
         weight: Font.DemiBold
-        lh: 18
+        lh: Theme.footnoteLine
         color: Theme.text2
         leftPadding: 4
         rightPadding: 4
@@ -53,9 +53,9 @@ Column {
                     rightPadding: 24
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Nothing learned yet")
-                    size: 13
+                    size: Theme.bodySize
                     weight: Font.DemiBold
-                    lh: 19.5
+                    lh: Theme.bodyLine
                 }
                 PlainLabel {
                     width: card.width
@@ -64,8 +64,8 @@ Column {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                 }
             }

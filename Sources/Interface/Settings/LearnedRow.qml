@@ -37,17 +37,17 @@ Item {
                 PlainLabel {
                     width: parent.width
                     text: row.modelData.site
-                    size: 13
+                    size: Theme.bodySize
                     weight: Font.Medium
-                    lh: 19.5
+                    lh: Theme.bodyLine
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
                 PlainLabel {
                     width: parent.width
                     text: row.modelData.age
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.text2
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -78,8 +78,8 @@ Item {
                         warn: line.modelData.warn
                         avatarSize: 18
                         letter: 9
-                        size: 12
-                        lh: 18
+                        size: Theme.footnoteSize
+                        lh: Theme.footnoteLine
                         spacing: 6
                     }
                     Row {
@@ -90,17 +90,17 @@ Item {
                         PlainLabel {
                             visible: line.modelData.picked !== ""
                             text: line.modelData.picked
-                            size: 11
+                            size: Theme.captionSize
                             weight: Font.DemiBold
-                            lh: 16.5
+                            lh: Theme.captionLine
                             color: Theme.ok
                         }
                         PlainLabel {
                             visible: line.modelData.undone !== ""
                             text: line.modelData.undone
-                            size: 11
+                            size: Theme.captionSize
                             weight: Font.DemiBold
-                            lh: 16.5
+                            lh: Theme.captionLine
                             color: Theme.bad
                         }
                     }
@@ -109,8 +109,8 @@ Item {
             PlainLabel {
                 visible: row.modelData.more !== ""
                 text: row.modelData.more
-                size: 11
-                lh: 16.5
+                size: Theme.captionSize
+                lh: Theme.captionLine
                 color: Theme.text2
             }
         }
@@ -136,9 +136,9 @@ Item {
                 id: ruleLabel
                 anchors.centerIn: parent
                 text: qsTr("Make Rule")
-                size: 12
+                size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: 18
+                lh: Theme.footnoteLine
                 color: Theme.accent
                 Accessible.ignored: true
             }

@@ -8,7 +8,7 @@ PlainLabel {
     readonly property string message: qsTr("Not available on Linux.")
 
     text: message
-    size: 13
-    lh: 19.5
+    size: Theme.bodySize
+    lh: Theme.bodyLine
     color: Theme.text2
 }

@@ -18,8 +18,8 @@ Row {
     }
     PlainLabel {
         text: line.text
-        size: 13
-        lh: 19.5
+        size: Theme.bodySize
+        lh: Theme.bodyLine
         color: Theme.text
         anchors.verticalCenter: parent.verticalCenter
     }

@@ -49,15 +49,15 @@ SettingsGroup {
                 PlainLabel {
                     width: texts.width
                     text: row.modelData[0]
-                    size: 13
-                    lh: 19.5
+                    size: Theme.bodySize
+                    lh: Theme.bodyLine
                     wrapMode: Text.Wrap
                 }
                 PlainLabel {
                     width: texts.width
                     text: row.modelData[1]
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.text2
                     wrapMode: Text.Wrap
                 }

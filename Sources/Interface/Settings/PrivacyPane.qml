@@ -58,9 +58,9 @@ Column {
                 PlainLabel {
                     width: words.width
                     text: qsTr("Everything is read on this computer. Nothing is uploaded.")
-                    size: 14
+                    size: Theme.calloutSize
                     weight: Font.DemiBold
-                    lh: 21
+                    lh: Theme.calloutLine
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                 }

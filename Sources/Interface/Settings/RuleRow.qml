@@ -59,9 +59,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 170 - 36)
                 text: row.title
-                size: 13
+                size: Theme.bodySize
                 weight: Font.Medium
-                lh: 19.5
+                lh: Theme.bodyLine
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -78,8 +78,8 @@ Item {
             width: 104
             anchors.verticalCenter: parent.verticalCenter
             text: row.modelData.added
-            size: 13
-            lh: 19.5
+            size: Theme.bodySize
+            lh: Theme.bodyLine
             color: Theme.text2
             // "Your organization" may run into the empty action cell.
             elide: row.removable ? Text.ElideRight : Text.ElideNone

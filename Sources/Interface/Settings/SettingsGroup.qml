@@ -21,9 +21,9 @@ Item {
         visible: group.title !== ""
         width: group.width
         text: group.title
-        size: 12
+        size: Theme.footnoteSize
         weight: Font.DemiBold
-        lh: 18
+        lh: Theme.footnoteLine
         color: Theme.text2
         leftPadding: 4
         rightPadding: 4

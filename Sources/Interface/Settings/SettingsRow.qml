@@ -34,8 +34,8 @@ Item {
             id: name
             width: labels.width
             text: row.label
-            size: 13
-            lh: 19.5
+            size: Theme.bodySize
+            lh: Theme.bodyLine
             color: Theme.text
             wrapMode: Text.Wrap
         }

@@ -76,9 +76,9 @@ Column {
                             rightPadding: 24
                             horizontalAlignment: Text.AlignHCenter
                             text: qsTr("No rules. Ranking decides.")
-                            size: 13
+                            size: Theme.bodySize
                             weight: Font.DemiBold
-                            lh: 19.5
+                            lh: Theme.bodyLine
                         }
                         PlainLabel {
                             width: card.width
@@ -87,8 +87,8 @@ Column {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: qsTr("Add one below, or tick “Always use this profile” in the picker.")
-                            size: 12
-                            lh: 18
+                            size: Theme.footnoteSize
+                            lh: Theme.footnoteLine
                             color: Theme.text2
                         }
                     }
@@ -111,9 +111,9 @@ Column {
                                     required property var modelData
                                     width: modelData[1]
                                     text: modelData[0]
-                                    size: 11
+                                    size: Theme.captionSize
                                     weight: Font.DemiBold
-                                    lh: 16.5
+                                    lh: Theme.captionLine
                                     color: Theme.text2
                                     Accessible.role: Accessible.ColumnHeader
                                 }
@@ -196,8 +196,8 @@ Column {
             visible: sites.countNote !== ""
             width: pane.width
             text: sites.countNote
-            size: 11
-            lh: 16.5
+            size: Theme.captionSize
+            lh: Theme.captionLine
             color: Theme.text2
             leftPadding: 4
             rightPadding: 4

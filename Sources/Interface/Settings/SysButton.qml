@@ -27,8 +27,8 @@ Button {
 
     contentItem: PlainLabel {
         text: control.text
-        size: 13
-        lh: 19.5
+        size: Theme.bodySize
+        lh: Theme.bodyLine
         color: control.enabled ? Theme.text : Theme.muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
