@@ -46,9 +46,9 @@ Pressable {
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: 18
+            lh: Theme.footnoteLine
             color: control.filled ? Theme.card : Theme.text2
             Accessible.ignored: true
         }

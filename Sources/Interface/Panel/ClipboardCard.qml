@@ -46,8 +46,8 @@ Item {
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Copy a link and press")
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: Theme.muted
             Accessible.ignored: true
         }
@@ -65,8 +65,8 @@ Item {
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("to open it here")
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: Theme.muted
             maximumLineCount: 1
             Accessible.ignored: true
@@ -152,9 +152,9 @@ Item {
                                 Layout.preferredWidth: Math.ceil(implicitWidth)
                                 Layout.minimumWidth: 0
                                 text: clip.title
-                                size: 14
+                                size: Theme.calloutSize
                                 weight: Font.DemiBold
-                                lh: 21
+                                lh: Theme.calloutLine
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                             }
@@ -171,9 +171,9 @@ Item {
                                 Layout.fillWidth: true
                                 visible: clip.hasTarget
                                 text: clip.store.focused.name
-                                size: 14
+                                size: Theme.calloutSize
                                 weight: Font.DemiBold
-                                lh: 21
+                                lh: Theme.calloutLine
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                             }
@@ -182,8 +182,8 @@ Item {
                             objectName: "copiedLink"
                             Layout.fillWidth: true
                             text: clip.line
-                            size: 12
-                            lh: 18
+                            size: Theme.footnoteSize
+                            lh: Theme.footnoteLine
                             color: Theme.text2
                             maximumLineCount: 1
                             elide: Text.ElideMiddle
@@ -216,9 +216,9 @@ Item {
 
                 contentItem: PlainLabel {
                     text: choose.text
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                 }
                 background: Rectangle {

@@ -41,9 +41,9 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: Texts.fill(qsTr("Nothing matches “%1” in any profile"), [Texts.trimmedHorizontal(empty.query)])
-            size: 15
+            size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: 22.5
+            lh: Theme.subheadLine
         }
         RunsLabel {
             objectName: "help"
@@ -71,8 +71,8 @@ Item {
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("clear")
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.text2
             }
         }

@@ -104,8 +104,8 @@ Item {
                 objectName: "lastRouteText"
                 Layout.fillWidth: true
                 text: footer.store.lastRoute
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideMiddle

@@ -40,8 +40,8 @@ Pressable {
             objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
             text: link.title
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: link.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }
@@ -50,8 +50,8 @@ Pressable {
             anchors.verticalCenter: parent.verticalCenter
             visible: link.shortcut !== ""
             text: link.shortcut
-            size: 11
-            lh: 16.5
+            size: Theme.captionSize
+            lh: Theme.captionLine
             color: Theme.muted
             Accessible.ignored: true
         }

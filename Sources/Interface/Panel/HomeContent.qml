@@ -65,9 +65,9 @@ Column {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.minimumWidth: 0
                     text: home.focused.name
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
+                    lh: Theme.footnoteLine
                     color: Theme.text
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -78,8 +78,8 @@ Column {
                     Layout.leftMargin: -6
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     text: qsTr(" · top sites")
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.muted
                     maximumLineCount: 1
                     Accessible.ignored: true
@@ -114,16 +114,16 @@ Column {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("profile")
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.muted
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
                     text: "·"
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.muted
                 }
                 Keycap {
@@ -135,8 +135,8 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
                     text: qsTr("open")
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.muted
                 }
             }

@@ -48,9 +48,9 @@ Clickable {
                     objectName: "title"
                     Layout.fillWidth: true
                     text: row.title
-                    size: 13
+                    size: Theme.bodySize
                     weight: Font.DemiBold
-                    lh: 19.5
+                    lh: Theme.bodyLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -67,8 +67,8 @@ Clickable {
                 objectName: "detail"
                 Layout.fillWidth: true
                 text: row.detail
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight

@@ -28,9 +28,9 @@ Item {
             id: title
             objectName: "title"
             text: qsTr("Pages you visited")
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: 18
+            lh: Theme.footnoteLine
             color: Theme.text2
             Accessible.ignored: true
         }
@@ -38,8 +38,8 @@ Item {
             objectName: "more"
             visible: heading.moreText !== ""
             text: heading.moreText
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: Theme.text2
             Accessible.ignored: true
         }

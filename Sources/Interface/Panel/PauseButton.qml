@@ -30,9 +30,9 @@ Row {
             objectName: "state"
             anchors.verticalCenter: parent.verticalCenter
             text: face.on ? qsTr("Routing links") : qsTr("Routing off")
-            size: 12
+            size: Theme.footnoteSize
             weight: face.on ? Font.Normal : Font.DemiBold
-            lh: 18
+            lh: Theme.footnoteLine
             color: face.on ? Theme.text2 : Theme.warn
             Accessible.ignored: true
         }
@@ -55,8 +55,8 @@ Row {
             objectName: "linkTitle"
             anchors.verticalCenter: parent.verticalCenter
             text: face.on ? qsTr("Pause") : qsTr("Resume")
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: face.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }

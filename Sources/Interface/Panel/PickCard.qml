@@ -69,9 +69,9 @@ Clickable {
                 objectName: "name"
                 Layout.fillWidth: true
                 text: card.name
-                size: 14
+                size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: 21
+                lh: Theme.calloutLine
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -79,8 +79,8 @@ Clickable {
                 objectName: "subtitle"
                 Layout.fillWidth: true
                 text: card.subtitle
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.muted
                 maximumLineCount: 1
                 elide: Text.ElideMiddle

@@ -108,9 +108,9 @@ FocusScope {
                     objectName: "pickTitle"
                     Layout.fillWidth: true
                     text: picker.title
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
+                    lh: Theme.footnoteLine
                     color: Theme.muted
                 }
                 RunsLabel {
@@ -119,8 +119,8 @@ FocusScope {
                     objectName: "link"
                     Layout.fillWidth: true
                     runs: picker.linkRuns
-                    size: 16
-                    lh: 24
+                    size: Theme.headlineSize
+                    lh: Theme.headlineLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -153,8 +153,8 @@ FocusScope {
                         objectName: "sourceText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: Texts.fill(qsTr("from %1"), [picker.store.pickSource])
-                        size: 12
-                        lh: 18
+                        size: Theme.footnoteSize
+                        lh: Theme.footnoteLine
                         color: Theme.text2
                     }
                 }
@@ -167,8 +167,8 @@ FocusScope {
             Layout.topMargin: 10
             visible: picker.store.pickTie !== ""
             text: picker.store.pickTie
-            size: 13
-            lh: 19.5
+            size: Theme.bodySize
+            lh: Theme.bodyLine
             color: Theme.text2
             wrapMode: Text.Wrap
         }
@@ -302,8 +302,8 @@ FocusScope {
                 onToggled: picker.store.alwaysUse = checked
                 contentItem: PlainLabel {
                     text: always.text
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                     leftPadding: always.indicator.width + always.spacing
                     verticalAlignment: Text.AlignVCenter
@@ -326,8 +326,8 @@ FocusScope {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "–"
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                 }
                 Keycap {
@@ -337,8 +337,8 @@ FocusScope {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("opens ·")
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                 }
                 Keycap {
@@ -348,8 +348,8 @@ FocusScope {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("private window ·")
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                 }
                 Pressable {
@@ -375,8 +375,8 @@ FocusScope {
                         PlainLabel {
                             anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("cancels")
-                            size: 12
-                            lh: 18
+                            size: Theme.footnoteSize
+                            lh: Theme.footnoteLine
                             color: cancel.activeFocus ? Theme.text : Theme.text2
                             font.underline: cancel.activeFocus
                         }

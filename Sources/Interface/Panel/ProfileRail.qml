@@ -81,9 +81,9 @@ Item {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Profiles")
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                     Accessible.ignored: true
                 }
@@ -92,8 +92,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: rail.store.hasIndex
                     text: rail.store.profiles.count
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.muted
                     Accessible.ignored: true
                 }
@@ -105,8 +105,8 @@ Item {
                 objectName: "openCount"
                 visible: rail.store.hasIndex
                 text: Texts.fill(qsTr("%1 open"), [rail.store.openCount])
-                size: 11
-                lh: 16.5
+                size: Theme.captionSize
+                lh: Theme.captionLine
                 color: Theme.muted
             }
         }
@@ -290,8 +290,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 4
                 text: qsTr("from anywhere")
-                size: 11
-                lh: 16.5
+                size: Theme.captionSize
+                lh: Theme.captionLine
                 color: Theme.text2
             }
         }

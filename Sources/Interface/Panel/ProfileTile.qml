@@ -129,8 +129,8 @@ Item {
                                                       }] : [{
                                                                 "text": tile.browserName
                                                             }]
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -140,8 +140,8 @@ Item {
                     Layout.fillWidth: true
                     visible: tile.third !== ""
                     text: tile.third
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     weight: tile.guess && !tile.dim ? Font.DemiBold : Font.Normal
                     color: tile.guess && !tile.dim ? Theme.warn : Theme.muted
                     maximumLineCount: 1

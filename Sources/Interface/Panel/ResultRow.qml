@@ -57,17 +57,17 @@ Clickable {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.minimumWidth: 0
                     text: row.name
-                    size: 14
+                    size: Theme.calloutSize
                     weight: Font.DemiBold
-                    lh: 21
+                    lh: Theme.calloutLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
                 PlainLabel {
                     objectName: "browser"
                     text: row.browserName
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.muted
                     maximumLineCount: 1
                 }
@@ -123,8 +123,8 @@ Clickable {
                     objectName: "address"
                     Layout.fillWidth: true
                     text: row.address
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideMiddle

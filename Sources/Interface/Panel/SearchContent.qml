@@ -86,9 +86,9 @@ ListView {
                 Layout.minimumWidth: 0
                 visible: list.store.headlineSite !== ""
                 text: list.store.headlineSite
-                size: 12
+                size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: 18
+                lh: Theme.footnoteLine
                 color: Theme.text
                 maximumLineCount: 1
                 elide: Text.ElideRight
@@ -98,9 +98,9 @@ ListView {
                 Layout.fillWidth: true
                 visible: list.store.headline !== ""
                 text: list.store.headlineSite !== "" ? Texts.fill(qsTr(" · %1"), [list.store.headline]) : list.store.headline
-                size: 12
+                size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: 18
+                lh: Theme.footnoteLine
                 color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight
@@ -183,8 +183,8 @@ ListView {
             width: parent.width - 8
             visible: list.store.otherMatches.length > 0
             text: qsTr("Also matches: %1").arg(Texts.join(list.store.otherMatches, ", "))
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: Theme.text2
             wrapMode: Text.Wrap
         }
@@ -204,8 +204,8 @@ ListView {
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("move ·")
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.text2
             }
             Keycap {
@@ -215,8 +215,8 @@ ListView {
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("open ·")
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.text2
             }
             Keycap {
@@ -226,8 +226,8 @@ ListView {
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("back")
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: Theme.text2
             }
         }

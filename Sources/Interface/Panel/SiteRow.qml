@@ -61,8 +61,8 @@ Clickable {
             objectName: "site"
             Layout.fillWidth: true
             text: row.site
-            size: 13
-            lh: 19.5
+            size: Theme.bodySize
+            lh: Theme.bodyLine
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -76,8 +76,8 @@ Clickable {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.countText
-                size: 11
-                lh: 16.5
+                size: Theme.captionSize
+                lh: Theme.captionLine
                 color: Theme.muted
                 opacity: row.hovered ? 0 : 1
             }

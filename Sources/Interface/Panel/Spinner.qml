@@ -46,17 +46,17 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Reading your browser profiles…")
-            size: 15
+            size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: 22.5
+            lh: Theme.subheadLine
         }
         PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Chrome and Firefox, on this computer. Nothing is uploaded.")
-            size: 13
-            lh: 19.5
+            size: Theme.bodySize
+            lh: Theme.bodyLine
             color: Theme.text2
         }
         Item {

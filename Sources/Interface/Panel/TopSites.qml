@@ -54,8 +54,8 @@ Column {
         width: parent.width - 8
         visible: list.sites.length === 0
         text: qsTr("No history in this profile yet.")
-        size: 12
-        lh: 18
+        size: Theme.footnoteSize
+        lh: Theme.footnoteLine
         color: Theme.text2
     }
 }

@@ -83,8 +83,8 @@ Item {
                     Layout.topMargin: 8
                     visible: banner.unavailable
                     text: qsTr("Not available on Linux.")
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: Theme.text2
                 }
                 BannerButton {
