@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Brevanto
 
@@ -7,7 +5,7 @@ import Brevanto
 // shows the stored value again (whatever the store made of the flip). With a `managedKey` an
 // administrator can force it; the settings window asks `settings`, the setup window `setup`.
 SettingSwitch {
-    id: owner
+    id: control
 
     property bool value
     property SettingsModel settings
@@ -21,18 +19,13 @@ SettingSwitch {
     onToggled: {
         flipped(checked);
         // A flip ends the binding; the stored value is what shows.
-        checked = Qt.binding(() => owner.value);
+        checked = Qt.binding(() => control.value);
     }
 
-    // The marker only for a setting an administrator can force: the others add nothing beside
-    // the switch.
-    Loader {
-        active: owner.managedKey !== ""
-        sourceComponent: Managed {
-            control: owner
-            settings: owner.settings
-            setup: owner.setup
-            key: owner.managedKey
-        }
+    Managed {
+        control: control
+        settings: control.settings
+        setup: control.setup
+        key: control.managedKey
     }
 }
