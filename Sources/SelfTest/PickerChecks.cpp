@@ -1,3 +1,4 @@
+#include "Interface/Panel/PanelGeometry.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 #include "Shell/EditMenu.h"
@@ -127,7 +128,7 @@ void pickerChecks(Run& run) {
     store.setChoices(saved + saved);
     settle(panel);
     check(QStringLiteral("the picker scrolls past 12 profiles"),
-          store.choices().size() >= 13 && panel.frameGeometry().height() < 800, [&] {
+          store.choices().size() >= PanelGeometry::pickerScrollsFrom && panel.frameGeometry().height() < 800, [&] {
               return QString::number(store.choices().size()) + QStringLiteral(" profiles, panel ")
                   + describe(QSizeF(panel.frameGeometry().size()));
           });

@@ -1,5 +1,6 @@
 #include "Shell/Panel.h"
 
+#include "Interface/Panel/PanelGeometry.h"
 #include "Interface/QmlModule.h"
 #include "Platform/MainQueue.h"
 #include "Platform/X11Display.h"
@@ -37,7 +38,7 @@ Panel::Panel(QQmlEngine& engine, QQuickItem* content)
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
-    resize(640, 480);
+    resize(PanelGeometry::width, PanelGeometry::height);
 
     traits_.level = WindowTraits::floatingLevel;
     traits_.collectionBehavior =

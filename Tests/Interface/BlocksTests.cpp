@@ -185,7 +185,7 @@ TEST(Blocks, EachLineOfALabelTakesItsLineHeight) {
 
 TEST(Blocks, TheColoursOfTFollowTheAppearance) {
     Scene scene;
-    scene.load(R"(Rectangle { width: 20; height: 20; color: T.page })");
+    scene.load(R"(Rectangle { width: 20; height: 20; color: Theme.page })");
     const QImage lit = Render::grab(scene.window, light);
     const QImage darkened = Render::grab(scene.window, dark);
     EXPECT_EQ(QColor(lit.pixel(5, 5)), QColor("#F3F1EC"));

@@ -19,7 +19,7 @@ const char* everyControl = R"(Column {
     id: root
     property string log
     ActionButton { objectName: "button"; text: "Save"; onClicked: root.log += "button;" }
-    LinkButton { objectName: "link"; text: "Learn more"; onClicked: root.log += "link;" }
+    FooterLink { objectName: "link"; title: "Learn more"; onClicked: root.log += "link;" }
     IconButton { objectName: "icon"; iconName: "gear"; tip: "Settings"; onClicked: root.log += "icon;" }
     CheckButton { objectName: "check"; text: "Show colours"; onToggled: root.log += "check;" }
     SwitchButton { objectName: "switch"; text: "Routing"; onToggled: root.log += "switch;" }
@@ -74,7 +74,7 @@ TEST_F(ControlsTest, EveryControlHasItsRoleAndName) {
         const char* subrole;
     } cases[] = {
         {"Save", "AXButton", ""},
-        {"Learn more", "AXLink", ""},
+        {"Learn more", "AXButton", ""},
         {"Settings", "AXButton", ""},
         {"Show colours", "AXCheckBox", ""},
         {"Routing", "AXCheckBox", "AXSwitch"},

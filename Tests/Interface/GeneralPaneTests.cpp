@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A workspace that records the links it was asked to open.
@@ -136,7 +138,11 @@ TEST_F(GeneralPaneTest, TheProfilesGroupListsEveryProfileFromTwoOn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->height() == 3 * rowHeight; }));
     EXPECT_EQ(list->property("contentHeight").toDouble(), 3 * rowHeight);
 
-    const auto switchOf = [](QQuickItem* row) { return row->childItems().constLast(); };
+    const auto switchOf = [](QQuickItem* row) {
+        const QList<QQuickItem*> children = row->childItems();
+        return *std::find_if(children.begin(), children.end(),
+                             [](const QQuickItem* child) { return child->inherits("QQuickSwitch"); });
+    };
     EXPECT_FALSE(switchOf(homeRow)->property("checked").toBool());
     EXPECT_TRUE(switchOf(item("profile Side"))->property("checked").toBool());
 

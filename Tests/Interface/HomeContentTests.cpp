@@ -136,7 +136,11 @@ TEST_F(HomeContentTest, ASiteRowCountsItsRecentVisits) {
     const struct {
         int visits;
         const char* text;
-    } cases[] = {{1, "1 recent visit"}, {0, "0 recent visits"}, {2, "2 recent visits"}};
+    } cases[] = {{1, "1 recent visit"},
+                 {0, "0 recent visits"},
+                 {2, "2 recent visits"},
+                 // The count as digits alone, with no grouping, translation or not.
+                 {12345, "12345 recent visits"}};
     for (const auto& c : cases) {
         scene.load(QStringLiteral("SiteRow { width: 300; site: \"github.com\"; visits: %1 }").arg(c.visits));
         ASSERT_TRUE(scene.root);

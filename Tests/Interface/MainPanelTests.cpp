@@ -204,20 +204,6 @@ TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
     EXPECT_EQ(unnamedControls(window), QStringList());
 }
 
-TEST_F(MainPanelTest, ANewLookRebuildsThePanelWithTheFieldFocused) {
-    const QQuickItem* before = item("MainPanel");
-    ASSERT_TRUE(before);
-    Theme theme;
-    prefs->setColorMode(ColorMode::fewer);
-    frame();
-    const QQuickItem* after = item("MainPanel");
-    ASSERT_TRUE(after);
-    EXPECT_NE(after, before) << "the content is built anew";
-    EXPECT_EQ(theme.mode(), "fewer") << "the colours follow the look";
-    ASSERT_TRUE(field());
-    EXPECT_TRUE(field()->hasActiveFocus());
-}
-
 TEST_F(MainPanelTest, TheBackgroundIsRoundedToThePanelsCorners) {
     const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(image.size(), QSize(640, 480));

@@ -1,6 +1,8 @@
+#include "Interface/Controls/Theme.h"
 #include "Interface/PanelFixture.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace {
 
@@ -186,6 +188,34 @@ TEST_F(PanelStatesTest, HoverSelectsWithoutScrollingAndKeysScrollTheSelectionInt
     animations.step(80);
     frame();
     EXPECT_TRUE(inView(0));
+}
+
+// A new look keeps the panel as it stands: the same items, the list where it was scrolled and the
+// keyboard where it was; the colours follow the theme by binding.
+TEST_F(PanelStatesTest, ANewLookKeepsThePanelItsScrollAndItsFocus) {
+    fiveProfiles();
+    build();
+    show();
+    twelveResults();
+    QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+    frame();
+    const double scrolled = contentY();
+    ASSERT_GT(scrolled, 0);
+    const QPointer<QQuickItem> panel = item("MainPanel");
+    const QPointer<QQuickItem> settings = item("settings");
+    ASSERT_TRUE(panel && settings);
+    settings->forceActiveFocus();
+    ASSERT_TRUE(settings->hasActiveFocus());
+
+    Theme theme;
+    prefs->setColorMode(ColorMode::fewer);
+    frame();
+    EXPECT_EQ(theme.mode(), "fewer") << "the colours follow the look";
+    ASSERT_TRUE(panel && settings) << "the content is kept";
+    EXPECT_EQ(item("MainPanel"), panel.data());
+    EXPECT_EQ(contentY(), scrolled);
+    EXPECT_TRUE(settings->hasActiveFocus());
+    EXPECT_FALSE(field()->hasActiveFocus());
 }
 
 TEST_F(PanelStatesTest, RowsShowFailuresAndGuessesOfTheirOwnProfileObject) {

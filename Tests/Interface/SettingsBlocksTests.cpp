@@ -12,15 +12,15 @@ TEST(SettingsBlocks, RowHeightsFollowTheirContent) {
     scene.window.resize(400, 400);
     scene.load(R"(Item {
         SettingsRow { objectName: "plain"; width: 400; label: "Show the toast"
-            MockSwitch { objectName: "toast"; label: "Show the toast" } }
+            SettingSwitch { objectName: "toast"; label: "Show the toast" } }
         SettingsRow { objectName: "button"; width: 400; label: "Rules file"
             SysButton { objectName: "sys"; text: "Export…"; property int presses: 0; onClicked: presses++ } }
         SettingsRow { objectName: "long"; width: 400; label: "Clean links"
             desc: "Removes tracking parameters from every link before it opens, so that sites see less of where you came from and what you clicked."
-            MockSwitch { objectName: "clean"; label: "Clean links" } }
+            SettingSwitch { objectName: "clean"; label: "Clean links" } }
         SettingsRow { objectName: "missing"; width: 400; label: "Hide from screen sharing"; unavailable: true
             desc: "Hidden while shared."
-            MockSwitch { objectName: "hide"; label: "Hide from screen sharing" } }
+            SettingSwitch { objectName: "hide"; label: "Hide from screen sharing" } }
     })");
     EXPECT_DOUBLE_EQ(scene.find("plain")->height(), 44);
     EXPECT_DOUBLE_EQ(scene.find("sys")->height(), 29.5);
@@ -56,10 +56,10 @@ TEST(SettingsBlocks, AGroupStacksTitleCardAndNote) {
     Scene scene;
     scene.load(R"(Column {
         SettingsGroup { objectName: "bare"; width: 400
-            SettingsRow { label: "One"; MockSwitch { label: "One" } }
-            SettingsRow { label: "Two"; divider: true; MockSwitch { label: "Two" } } }
+            SettingsRow { label: "One"; SettingSwitch { label: "One" } }
+            SettingsRow { label: "Two"; divider: true; SettingSwitch { label: "Two" } } }
         SettingsGroup { objectName: "full"; width: 400; title: "Links"; note: "Applies to every browser."
-            SettingsRow { label: "One"; MockSwitch { label: "One" } } }
+            SettingsRow { label: "One"; SettingSwitch { label: "One" } } }
         OkLine { objectName: "ok"; text: "Brevanto is the default browser" }
     })");
     EXPECT_DOUBLE_EQ(scene.find("bare")->implicitHeight(), 88);
@@ -80,13 +80,13 @@ TEST_F(ManagedTest, AForcedKeyDisablesAndDimsItsControl) {
         id: page
         property SettingsModel settings
         SettingsRow { width: 400; label: "Clean links"
-            MockSwitch { id: forced; objectName: "forced"; label: "Clean links"; checked: true }
+            SettingSwitch { id: forced; objectName: "forced"; label: "Clean links"; checked: true }
             Managed { control: forced; settings: page.settings; key: "cleanLinks" } }
         SettingsRow { width: 400; label: "Show the toast"
-            MockSwitch { id: free; objectName: "free"; label: "Show the toast" }
+            SettingSwitch { id: free; objectName: "free"; label: "Show the toast" }
             Managed { control: free; settings: page.settings; key: "showToast" } }
         SettingsRow { width: 400; label: "Hold to ask"
-            MockSwitch { id: off; objectName: "off"; label: "Hold to ask"; enabled: false }
+            SettingSwitch { id: off; objectName: "off"; label: "Hold to ask"; enabled: false }
             Managed { control: off; settings: page.settings; key: "holdToAsk" } }
     })");
     scene.root->setProperty("settings", QVariant::fromValue(&model));
@@ -105,9 +105,9 @@ TEST_F(ManagedTest, AForcedKeyDisablesAndDimsItsControl) {
     EXPECT_FALSE(scene.find("off")->isEnabled());
 }
 
-TEST(SettingsBlocks, AMockSwitchReportsItsKnobDrawn) {
+TEST(SettingsBlocks, ASettingSwitchReportsItsKnobDrawn) {
     Scene scene;
-    scene.load(R"(MockSwitch { objectName: "switch"; label: "Spotlight" })");
+    scene.load(R"(SettingSwitch { objectName: "switch"; label: "Spotlight" })");
     QQuickItem* control = scene.root;
     ASSERT_TRUE(control);
     EXPECT_FALSE(control->property("knobDrawn").toBool());
@@ -124,8 +124,8 @@ TEST(SettingsBlocks, AMockSwitchReportsItsKnobDrawn) {
 TEST(SettingsBlocks, AnUnavailableSwitchLooksAndActsDisabled) {
     Scene scene;
     scene.load(R"(Row {
-        MockSwitch { objectName: "missing"; label: "Switch to an open tab"; unavailable: true; checked: true }
-        MockSwitch { objectName: "off"; label: "Clean links" }
+        SettingSwitch { objectName: "missing"; label: "Switch to an open tab"; unavailable: true; checked: true }
+        SettingSwitch { objectName: "off"; label: "Clean links" }
     })");
     QQuickItem* missing = scene.find("missing");
     ASSERT_TRUE(missing);

@@ -254,15 +254,15 @@ TEST(SetupBlocks, StepBubbleStates) {
     EXPECT_EQ(number->property("color").value<QColor>(), T::onAccent.resolved(Theme::appearance()));
 }
 
-TEST(SetupBlocks, MockButtonsAndCards) {
+TEST(SetupBlocks, ButtonFacesAndCards) {
     Scene scene;
     scene.window.resize(400, 400);
     scene.load(R"(Column {
-        MockButton { objectName: "primary"; title: "Next"; primary: true }
-        MockButton { objectName: "wide"; title: "Next"; primary: true; wide: true }
-        MockButton { objectName: "secondary"; title: "Next" }
-        MockButton { objectName: "secondaryWide"; title: "Next"; wide: true }
-        MockButton { objectName: "icon"; title: "Next"; icon: "gear-settings" }
+        ButtonFace { objectName: "primary"; title: "Next"; primary: true }
+        ButtonFace { objectName: "wide"; title: "Next"; primary: true; wide: true }
+        ButtonFace { objectName: "secondary"; title: "Next" }
+        ButtonFace { objectName: "secondaryWide"; title: "Next"; wide: true }
+        ButtonFace { objectName: "icon"; title: "Next"; icon: "gear-settings" }
         DoneLine { objectName: "doneLine"; text: "<b>Added</b>" }
         StepCard { objectName: "card"; width: 300; Item { objectName: "inside"; implicitHeight: 40; width: 100 } }
         StepCard { objectName: "activeCard"; width: 300; active: true; Item { implicitHeight: 40; width: 100 } }

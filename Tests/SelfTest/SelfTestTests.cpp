@@ -319,13 +319,13 @@ TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseDrawnWithoutTheirKnobAsKnobl
     Scene scene;
     scene.load(R"(Item {
         width: 240; height: 160
-        MockSwitch { label: "drawn" }
-        Item { visible: false; MockSwitch { label: "under a hidden parent" } }
+        SettingSwitch { label: "drawn" }
+        Item { visible: false; SettingSwitch { label: "under a hidden parent" } }
         Flickable {
             y: 40; width: 240; height: 40; clip: true
             contentHeight: 400; contentY: 200
-            MockSwitch { label: "scrolled out of sight" }
-            MockSwitch { y: 210; label: "scrolled into sight" }
+            SettingSwitch { label: "scrolled out of sight" }
+            SettingSwitch { y: 210; label: "scrolled into sight" }
         }
         SwitchButton {
             y: 100; checked: true; text: "knob at the off end"

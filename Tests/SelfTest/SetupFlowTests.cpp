@@ -69,7 +69,7 @@ TEST(SetupFlowPress, PrintsOnlyAMissingButtonAndASwitchWithoutItsKnob) {
         PlainLabel { text: "Step 5 of 7" }
         PlainLabel { text: "Search the pages you visited?" }
         ActionButton { text: "Next"; onClicked: parent.pressed++ }
-        MockSwitch { label: "drawn" }
+        SettingSwitch { label: "drawn" }
         SwitchButton {
             text: "drawn without its knob"
             indicator: Rectangle { implicitWidth: 26; implicitHeight: 15; color: "gray" }

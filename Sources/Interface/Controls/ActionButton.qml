@@ -20,7 +20,7 @@ Button {
         text: control.text
         size: 13
         weight: Font.Medium
-        color: control.enabled ? T.text : T.muted
+        color: control.enabled ? Theme.text : Theme.muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -29,8 +29,8 @@ Button {
         implicitWidth: 64
         implicitHeight: 28
         radius: 6
-        color: control.down ? T.mix(T.text, 0.08, T.raised) : T.raised
-        border.color: control.visualFocus ? T.accent : T.border
+        color: control.down ? Theme.mix(Theme.text, 0.08, Theme.raised) : Theme.raised
+        border.color: control.visualFocus ? Theme.accent : Theme.border
     }
 
     TipPopup {

@@ -26,8 +26,8 @@ Item {
         height: avatar.size
         radius: avatar.radius >= 0 ? avatar.radius : avatar.size / 2
         antialiasing: true
-        color: avatar.grey ? Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.45)
-                           : T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(avatar.profile)
+        color: avatar.grey ? Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.45)
+                           : Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(avatar.profile)
     }
 
     PlainLabel {
@@ -36,7 +36,7 @@ Item {
         text: Texts.initial(avatar.profile.name)
         size: avatar.font
         weight: Font.Bold
-        color: T.mode === "fewer" ? T.text : T.onProfileColor(avatar.profile)
+        color: Theme.mode === "fewer" ? Theme.text : Theme.onProfileColor(avatar.profile)
         Accessible.ignored: true
     }
 
@@ -50,7 +50,7 @@ Item {
         height: 20
         radius: 10
         antialiasing: true
-        color: T.panelSolid
+        color: Theme.panelSolid
 
         Rectangle {
             anchors.centerIn: parent
@@ -58,7 +58,7 @@ Item {
             height: 14
             radius: 7
             antialiasing: true
-            color: T.ok
+            color: Theme.ok
         }
     }
 }

@@ -7,12 +7,12 @@ Rectangle {
     id: badge
 
     property string status
-    readonly property string tone: T.toneName(status)
-    readonly property color toneColor: tone === "ok" ? T.ok
-                                     : tone === "bad" ? T.bad
-                                     : tone === "warn" ? T.warn
-                                     : tone === "info" ? T.info : T.text2
-    readonly property string icon: T.toneIcon(status)
+    readonly property string tone: Theme.toneName(status)
+    readonly property color toneColor: tone === "ok" ? Theme.ok
+                                     : tone === "bad" ? Theme.bad
+                                     : tone === "warn" ? Theme.warn
+                                     : tone === "info" ? Theme.info : Theme.text2
+    readonly property string icon: Theme.toneIcon(status)
 
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 4
@@ -20,7 +20,7 @@ Rectangle {
     height: implicitHeight
     radius: height / 2
     antialiasing: true
-    color: tone === "" ? T.raised : Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.12)
+    color: tone === "" ? Theme.raised : Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.12)
 
     Row {
         id: row
@@ -41,9 +41,9 @@ Rectangle {
             objectName: "word"
             anchors.verticalCenter: parent.verticalCenter
             text: badge.status !== "" ? badge.status : qsTr("no visits")
-            size: 11
+            size: Theme.captionSize
             weight: Font.DemiBold
-            lh: 16.5
+            lh: Theme.captionLine
             maximumLineCount: 1
             color: badge.toneColor
         }

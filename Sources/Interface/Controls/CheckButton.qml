@@ -9,38 +9,22 @@ CheckBox {
     property string tip
     // A facility this system lacks: the control shows off and disabled, and says so to assistive
     // applications, whatever its caller binds.
-    property bool unavailable: false
+    property alias unavailable: access.unavailable
+
+    // Flips it as a click does.
+    function press() {
+        access.press();
+    }
 
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: checked
     Accessible.name: text !== "" ? text : tip
-    Accessible.description: unavailable ? "Not available on Linux." : ""
-    Accessible.onPressAction: control.press()
-    Accessible.onToggleAction: control.press()
-    Keys.onReturnPressed: control.press()
-    Keys.onEnterPressed: control.press()
 
-    Binding {
-        target: control
-        property: "checked"
-        value: false
-        when: control.unavailable
-    }
-    Binding {
-        target: control
-        property: "enabled"
-        value: false
-        when: control.unavailable
-    }
-
-    function press() {
-        if (!enabled)
-            return;
-        toggle();
-        toggled();
-        clicked();
+    ToggleAccess {
+        id: access
+        control: control
     }
 
     // The theme's colours, not the style's palette, so the box follows the appearance in force.
@@ -50,9 +34,9 @@ CheckBox {
         x: control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: 4
-        color: control.checked ? T.accent : T.card
+        color: control.checked ? Theme.accent : Theme.card
         border.width: control.checked ? 0 : 1
-        border.color: control.visualFocus ? T.accent : T.muted
+        border.color: control.visualFocus ? Theme.accent : Theme.muted
         opacity: control.enabled ? 1 : 0.5
 
         Icon {
@@ -60,7 +44,7 @@ CheckBox {
             name: "check"
             size: 12
             stroke: 2.4
-            color: T.onAccent
+            color: Theme.onAccent
             visible: control.checked
         }
     }
@@ -68,7 +52,7 @@ CheckBox {
     contentItem: PlainLabel {
         text: control.text
         size: 13
-        color: control.enabled ? T.text : T.muted
+        color: control.enabled ? Theme.text : Theme.muted
         leftPadding: control.indicator.width + control.spacing
         verticalAlignment: Text.AlignVCenter
     }

@@ -11,7 +11,7 @@ Row {
     property real size: 11
     property int weight: Font.DemiBold
     property real lh: 0
-    property color color: T.text2
+    property color color: Theme.text2
 
     spacing: 6
     Accessible.role: Accessible.Heading

@@ -10,7 +10,7 @@ Image {
     property string name
     property real size: 16
     property real stroke: 1.6
-    property color color: T.text
+    property color color: Theme.text
 
     width: size
     height: size

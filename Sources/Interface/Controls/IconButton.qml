@@ -10,7 +10,7 @@ AbstractButton {
     property string iconName
     property real iconSize: 16
     property real stroke: 1.8
-    property color color: T.text2
+    property color color: Theme.text2
 
     focusPolicy: Qt.StrongFocus
     padding: 4
@@ -24,12 +24,12 @@ AbstractButton {
         name: control.iconName
         size: control.iconSize
         stroke: control.stroke
-        color: control.enabled ? control.color : T.muted
+        color: control.enabled ? control.color : Theme.muted
     }
     background: Rectangle {
         radius: 6
-        color: control.hovered || control.down ? Qt.rgba(T.text.r, T.text.g, T.text.b, 0.06) : "transparent"
-        border.color: control.visualFocus ? T.accent : "transparent"
+        color: control.hovered || control.down ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06) : "transparent"
+        border.color: control.visualFocus ? Theme.accent : "transparent"
     }
 
     TipPopup {

@@ -12,8 +12,8 @@ TextField {
     // The text's pixel size, the placeholder's too.
     property real size: 13
 
-    color: T.text
-    font.family: T.family
+    color: Theme.text
+    font.family: Theme.family
     font.pixelSize: size
     selectByMouse: true
     Accessible.role: Accessible.EditableText
@@ -25,9 +25,9 @@ TextField {
         implicitWidth: 200
         implicitHeight: 28
         radius: 6
-        color: T.card
+        color: Theme.card
         border.width: control.activeFocus ? 2 : 1
-        border.color: control.activeFocus ? T.accent : T.border
+        border.color: control.activeFocus ? Theme.accent : Theme.border
     }
 
     PlainLabel {
@@ -37,7 +37,7 @@ TextField {
         height: control.height - control.topPadding - control.bottomPadding
         text: control.placeholder
         visible: control.text === "" && control.preeditText === ""
-        color: T.muted
+        color: Theme.muted
         size: control.size
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

@@ -18,15 +18,15 @@ Item {
         height: cap.height
         radius: 6
         antialiasing: true
-        color: T.border
+        color: Theme.border
     }
     Rectangle {
         width: cap.width
         height: cap.height
         radius: 6
         antialiasing: true
-        color: T.card
-        border.color: T.border
+        color: Theme.card
+        border.color: Theme.border
         border.width: 1
     }
     PlainLabel {
@@ -35,6 +35,6 @@ Item {
         text: cap.text
         size: 11
         weight: Font.DemiBold
-        color: T.text2
+        color: Theme.text2
     }
 }

@@ -18,8 +18,8 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: control.down ? T.mix(T.text, 0.08, T.raised) : T.raised
-        border.color: control.activeFocus ? T.accent : T.border
+        color: control.down ? Theme.mix(Theme.text, 0.08, Theme.raised) : Theme.raised
+        border.color: control.activeFocus ? Theme.accent : Theme.border
     }
     PlainLabel {
         id: label
@@ -30,7 +30,7 @@ Pressable {
         size: 13
         weight: Font.Medium
         elide: Text.ElideRight
-        color: control.enabled ? T.text : T.muted
+        color: control.enabled ? Theme.text : Theme.muted
     }
     // Two strokes drawn as a downward chevron.
     Item {

@@ -15,7 +15,7 @@ MenuItem {
     contentItem: PlainLabel {
         text: control.text
         size: 13
-        color: control.enabled ? T.text : T.muted
+        color: control.enabled ? Theme.text : Theme.muted
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }

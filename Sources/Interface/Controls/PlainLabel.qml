@@ -12,12 +12,12 @@ Text {
     property int weight: Font.Normal
     // 0: the font's own line height.
     property real lh: 0
-    readonly property real natural: T.naturalLineHeight(size)
+    readonly property real natural: Theme.naturalLineHeight(size)
     readonly property real extra: Math.max(0, lh - natural)
 
     textFormat: Text.PlainText
-    color: T.text
-    font.family: T.family
+    color: Theme.text
+    font.family: Theme.family
     font.pixelSize: size
     font.weight: weight
     // Every line, also of a wrapped paragraph, takes the style's line height. Qt sets each line's

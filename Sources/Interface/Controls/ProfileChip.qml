@@ -9,8 +9,8 @@ Rectangle {
     property profileValue profile
     property real dot: 8
     property real vertical: 2
-    property color textColor: T.text
-    readonly property color tint: T.mode === "fewer" ? T.greyTint : T.profileNSColor(profile)
+    property color textColor: Theme.text
+    readonly property color tint: Theme.mode === "fewer" ? Theme.greyTint : Theme.profileNSColor(profile)
 
     implicitWidth: row.implicitWidth + 4 + 10
     implicitHeight: row.implicitHeight + 2 * vertical
@@ -32,16 +32,16 @@ Rectangle {
             height: chip.dot
             radius: chip.dot / 2
             antialiasing: true
-            color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(chip.profile)
+            color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(chip.profile)
             Accessible.ignored: true
         }
         PlainLabel {
             objectName: "name"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.profile.name
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.Medium
-            lh: 18
+            lh: Theme.footnoteLine
             maximumLineCount: 1
             color: chip.textColor
         }

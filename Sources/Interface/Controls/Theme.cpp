@@ -12,7 +12,7 @@
 
 namespace {
 
-// What every T of the process follows: the forced appearance, and the announcements of a changed
+// What every Theme of the process follows: the forced appearance, and the announcements of a changed
 // palette or changed display options.
 class Shared : public QObject {
 public:

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-// The colour set as the views see it: the QML singleton T. Its colours are those of the
+// The colour set as the views see it: the QML singleton Theme. Its colours are those of the
 // appearance in force and change with it: dark follows the desktop's style (the display options),
 // else the application palette's window colour; high contrast and less transparency follow the
 // display options, and the colour mode is T::mode(). Tests and snapshots force an appearance.
@@ -18,7 +18,7 @@
 // Main thread only.
 class Theme : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(T)
+    QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
 
     Q_PROPERTY(QColor page READ page NOTIFY changed)
@@ -47,6 +47,20 @@ class Theme : public QObject {
     Q_PROPERTY(bool reduceTransparency READ reduceTransparency NOTIFY changed)
     // The pinned font's family.
     Q_PROPERTY(QString family READ family CONSTANT)
+    // The type scale: each style's pixel size and the line height that goes with it, one and a
+    // half times the size (PlainLabel's `size` and `lh`).
+    Q_PROPERTY(double captionSize READ captionSize CONSTANT)
+    Q_PROPERTY(double captionLine READ captionLine CONSTANT)
+    Q_PROPERTY(double footnoteSize READ footnoteSize CONSTANT)
+    Q_PROPERTY(double footnoteLine READ footnoteLine CONSTANT)
+    Q_PROPERTY(double bodySize READ bodySize CONSTANT)
+    Q_PROPERTY(double bodyLine READ bodyLine CONSTANT)
+    Q_PROPERTY(double calloutSize READ calloutSize CONSTANT)
+    Q_PROPERTY(double calloutLine READ calloutLine CONSTANT)
+    Q_PROPERTY(double subheadSize READ subheadSize CONSTANT)
+    Q_PROPERTY(double subheadLine READ subheadLine CONSTANT)
+    Q_PROPERTY(double headlineSize READ headlineSize CONSTANT)
+    Q_PROPERTY(double headlineLine READ headlineLine CONSTANT)
 
 public:
     explicit Theme(QObject* parent = nullptr);
@@ -84,6 +98,18 @@ public:
     bool highContrast() const { return appearance().highContrast; }
     bool reduceTransparency() const { return appearance().reduceTransparency; }
     QString family() const;
+    static constexpr double captionSize() { return 11; }
+    static constexpr double captionLine() { return 16.5; }
+    static constexpr double footnoteSize() { return 12; }
+    static constexpr double footnoteLine() { return 18; }
+    static constexpr double bodySize() { return 13; }
+    static constexpr double bodyLine() { return 19.5; }
+    static constexpr double calloutSize() { return 14; }
+    static constexpr double calloutLine() { return 21; }
+    static constexpr double subheadSize() { return 15; }
+    static constexpr double subheadLine() { return 22.5; }
+    static constexpr double headlineSize() { return 16; }
+    static constexpr double headlineLine() { return 24; }
 
     // The status colour of a word, or undefined for the empty word.
     Q_INVOKABLE QVariant tone(const QString& status) const;

@@ -14,8 +14,8 @@ ToolTip {
         wrapMode: Text.Wrap
     }
     background: Rectangle {
-        color: T.panelSolid
-        border.color: T.border
+        color: Theme.panelSolid
+        border.color: Theme.border
         radius: 6
     }
 }

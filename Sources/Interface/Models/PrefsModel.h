@@ -9,9 +9,9 @@
 class Prefs;
 
 // The preferences as the views read them. The look (colour mode, more contrast, less
-// transparency) is the identity of the panel's content: when it changes, the colour set is read
-// again first (Theme::update), then lookChanged tells the views to rebuild. Main thread only; it
-// keeps the preferences alive.
+// transparency): when it changes, the colour set is read again first (Theme::update), then
+// lookChanged tells the views (the panel keeps its content; the settings' pane and the setup's
+// page are made anew). Main thread only; it keeps the preferences alive.
 class PrefsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -18,7 +18,7 @@ Pressable {
         visible: control.filled
         radius: 8
         antialiasing: true
-        color: T.warn
+        color: Theme.warn
     }
     Rectangle {
         anchors.fill: parent
@@ -27,7 +27,7 @@ Pressable {
         antialiasing: true
         color: "transparent"
         border.width: 2
-        border.color: control.activeFocus ? T.accent : "transparent"
+        border.color: control.activeFocus ? Theme.accent : "transparent"
     }
     Row {
         id: row
@@ -41,15 +41,15 @@ Pressable {
             name: control.icon
             size: 14
             stroke: 1.7
-            color: T.card
+            color: Theme.card
         }
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: 18
-            color: control.filled ? T.card : T.text2
+            lh: Theme.footnoteLine
+            color: control.filled ? Theme.card : Theme.text2
             Accessible.ignored: true
         }
     }

@@ -12,9 +12,9 @@ Rectangle {
     implicitHeight: row.implicitHeight + 30
     radius: 12
     antialiasing: true
-    color: Qt.rgba(T.warn.r, T.warn.g, T.warn.b, 0.12)
+    color: Qt.rgba(Theme.warn.r, Theme.warn.g, Theme.warn.b, 0.12)
     border.width: 1
-    border.color: Qt.rgba(T.warn.r, T.warn.g, T.warn.b, 0.35)
+    border.color: Qt.rgba(Theme.warn.r, Theme.warn.g, Theme.warn.b, 0.35)
 
     RowLayout {
         id: row
@@ -30,7 +30,7 @@ Rectangle {
             name: "lock"
             size: 18
             stroke: 1.7
-            color: T.warn
+            color: Theme.warn
         }
         RunsLabel {
             objectName: "message"
@@ -39,13 +39,13 @@ Rectangle {
             runs: [{
                     "text": qsTr("No top sites to show."),
                     "bold": true,
-                    "color": T.text
+                    "color": Theme.text
                 }, {
                     "text": Texts.fill(qsTr(" This profile's history couldn't be read, so links routed to %1 are guesses."), [card.profile.name])
                 }]
             size: 13
             lh: 21.125
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
     }

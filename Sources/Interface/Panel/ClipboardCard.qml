@@ -41,14 +41,14 @@ Item {
             name: "clip"
             size: 14
             stroke: 1.7
-            color: T.muted
+            color: Theme.muted
         }
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Copy a link and press")
-            size: 12
-            lh: 18
-            color: T.muted
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: Theme.muted
             Accessible.ignored: true
         }
         Repeater {
@@ -65,9 +65,9 @@ Item {
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("to open it here")
-            size: 12
-            lh: 18
-            color: T.muted
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: Theme.muted
             maximumLineCount: 1
             Accessible.ignored: true
         }
@@ -82,10 +82,10 @@ Item {
         implicitHeight: row.implicitHeight + 26
         radius: 12
         antialiasing: true
-        color: T.card
+        color: Theme.card
         border.width: 1
         border.color: hover.hovered && clip.hasTarget
-                      ? (T.mode === "fewer" ? T.accent : T.profileNSColor(clip.store.focused)) : T.border
+                      ? (Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(clip.store.focused)) : Theme.border
 
         HoverHandler {
             id: hover
@@ -109,7 +109,8 @@ Item {
                 focusPolicy: Qt.TabFocus
                 enabled: clip.link !== ""
                 // Read as one sentence: "Open in Work, a.com/x".
-                Accessible.name: (clip.hasTarget ? clip.title + " " + clip.store.focused.name : clip.title) + ", " + clip.line
+                Accessible.name: clip.hasTarget ? Texts.fill(qsTr("Open in %1, %2"), [clip.store.focused.name, clip.line])
+                                                 : Texts.fill(qsTr("Open Link from Clipboard, %1"), [clip.line])
                 onClicked: if (clip.hasTarget) clip.open(clip.store.choiceFor(clip.store.focused, clip.link))
 
                 background: Rectangle {
@@ -117,7 +118,7 @@ Item {
                     antialiasing: true
                     color: "transparent"
                     border.width: openButton.visualFocus ? 1.5 : 0
-                    border.color: T.accent
+                    border.color: Theme.accent
                 }
 
                 contentItem: RowLayout {
@@ -128,14 +129,14 @@ Item {
                         Layout.preferredHeight: 40
                         radius: 12
                         antialiasing: true
-                        color: T.accentBg
+                        color: Theme.accentBg
 
                         Icon {
                             anchors.centerIn: parent
                             name: "clip"
                             size: 20
                             stroke: 1.7
-                            color: T.accent
+                            color: Theme.accent
                         }
                     }
                     ColumnLayout {
@@ -151,9 +152,9 @@ Item {
                                 Layout.preferredWidth: Math.ceil(implicitWidth)
                                 Layout.minimumWidth: 0
                                 text: clip.title
-                                size: 14
+                                size: Theme.calloutSize
                                 weight: Font.DemiBold
-                                lh: 21
+                                lh: Theme.calloutLine
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                             }
@@ -163,16 +164,16 @@ Item {
                                 Layout.preferredHeight: 10
                                 radius: 5
                                 antialiasing: true
-                                color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(clip.store.focused)
+                                color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(clip.store.focused)
                             }
                             PlainLabel {
                                 objectName: "target"
                                 Layout.fillWidth: true
                                 visible: clip.hasTarget
                                 text: clip.store.focused.name
-                                size: 14
+                                size: Theme.calloutSize
                                 weight: Font.DemiBold
-                                lh: 21
+                                lh: Theme.calloutLine
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                             }
@@ -181,16 +182,16 @@ Item {
                             objectName: "copiedLink"
                             Layout.fillWidth: true
                             text: clip.line
-                            size: 12
-                            lh: 18
-                            color: T.text2
+                            size: Theme.footnoteSize
+                            lh: Theme.footnoteLine
+                            color: Theme.text2
                             maximumLineCount: 1
                             elide: Text.ElideMiddle
                         }
                     }
                     Keycap {
                         visible: clip.hasTarget
-                        text: "Enter"
+                        text: qsTr("Enter")
                     }
                 }
 
@@ -215,17 +216,17 @@ Item {
 
                 contentItem: PlainLabel {
                     text: choose.text
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
-                    color: T.text2
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                 }
                 background: Rectangle {
                     radius: 8
                     antialiasing: true
-                    color: T.raised
+                    color: Theme.raised
                     border.width: choose.visualFocus ? 1.5 : 0
-                    border.color: T.accent
+                    border.color: Theme.accent
                 }
             }
         }

@@ -11,7 +11,8 @@ class Store;
 // The panel's root view (Panel/ContentView.qml): the picker while the store picks a link and an
 // index exists, else the main panel; its rounded background; and the one open action through
 // which everything chosen in the panel opens (the store's openChoice without a toast, privately
-// while Shift is held, then dismiss). A new look of the preferences rebuilds its content.
+// while Shift is held, then dismiss). A new look of the preferences keeps its content, with its
+// scroll positions and focus; the colours follow by binding.
 //
 // In QML it takes four inputs: `store` (a StoreModel), `prefs` (a PrefsModel), and the signals
 // `dismiss()` (order the panel out) and `openSettings()` (show the settings window on its default

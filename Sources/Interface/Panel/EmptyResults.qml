@@ -25,14 +25,14 @@ Item {
             implicitHeight: 48
             radius: 16
             antialiasing: true
-            color: T.raised
+            color: Theme.raised
 
             Icon {
                 anchors.centerIn: parent
                 name: "search"
                 size: 24
                 stroke: 1.7
-                color: T.text2
+                color: Theme.text2
             }
         }
         PlainLabel {
@@ -41,9 +41,9 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: Texts.fill(qsTr("Nothing matches “%1” in any profile"), [Texts.trimmedHorizontal(empty.query)])
-            size: 15
+            size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: 22.5
+            lh: Theme.subheadLine
         }
         RunsLabel {
             objectName: "help"
@@ -52,10 +52,10 @@ Item {
             wrapMode: Text.Wrap
             size: 13
             lh: 21.125
-            color: T.text2
+            color: Theme.text2
             runs: [
                 {text: qsTr("Check the spelling, or pick a profile on the left to open it. A full address like ")},
-                {text: "example.com", bold: true, color: T.text},
+                {text: "example.com", bold: true, color: Theme.text},
                 {text: qsTr(" opens in the profile you pick.")}
             ]
         }
@@ -66,14 +66,14 @@ Item {
 
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Esc"
+                text: qsTr("Esc")
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("clear")
-                size: 12
-                lh: 18
-                color: T.text2
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
             }
         }
         Item {

@@ -30,9 +30,9 @@ Item {
         if (store.hasIndex)
             lines.push({key: "age", text: Texts.fill(qsTr("Browsers last read %1"), [PanelTexts.ago(store.builtAt, moment)]),
                         shortcut: ""});
-        lines.push({key: "r", text: qsTr("Refresh Profiles"), shortcut: "Ctrl+R"});
+        lines.push({key: "r", text: qsTr("Refresh Profiles"), shortcut: qsTr("Ctrl+R")});
         lines.push({key: "-", text: "", shortcut: ""});
-        lines.push({key: "q", text: qsTr("Quit Brevanto"), shortcut: "Ctrl+Q"});
+        lines.push({key: "q", text: qsTr("Quit Brevanto"), shortcut: qsTr("Ctrl+Q")});
         return lines;
     }
 
@@ -72,12 +72,12 @@ Item {
         anchors.fill: parent
         roundLeft: false
         roundTop: false
-        color: Qt.rgba(T.raised.r, T.raised.g, T.raised.b, T.raised.a * 0.6)
+        color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, Theme.raised.a * 0.6)
     }
     Rectangle {
         width: parent.width
         height: 1
-        color: T.border
+        color: Theme.border
     }
 
     ColumnLayout {
@@ -98,15 +98,15 @@ Item {
                 name: "turn"
                 size: 14
                 stroke: 1.7
-                color: T.text2
+                color: Theme.text2
             }
             PlainLabel {
                 objectName: "lastRouteText"
                 Layout.fillWidth: true
                 text: footer.store.lastRoute
-                size: 12
-                lh: 18
-                color: T.text2
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
             }
@@ -134,7 +134,7 @@ Item {
                 objectName: "settings"
                 icon: "gear"
                 title: qsTr("Settings…")
-                shortcut: "Ctrl+,"
+                shortcut: qsTr("Ctrl+,")
                 onClicked: footer.openSettings()
             }
             IconButton {

@@ -19,7 +19,7 @@ Pressable {
         anchors.fill: parent
         radius: 6
         color: "transparent"
-        border.color: link.activeFocus ? T.accent : "transparent"
+        border.color: link.activeFocus ? Theme.accent : "transparent"
     }
     Row {
         id: row
@@ -34,15 +34,15 @@ Pressable {
             name: link.icon
             size: 14
             stroke: 1.7
-            color: link.hovered ? T.text : T.text2
+            color: link.hovered ? Theme.text : Theme.text2
         }
         PlainLabel {
             objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
             text: link.title
-            size: 12
-            lh: 18
-            color: link.hovered ? T.text : T.text2
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: link.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }
         PlainLabel {
@@ -50,9 +50,9 @@ Pressable {
             anchors.verticalCenter: parent.verticalCenter
             visible: link.shortcut !== ""
             text: link.shortcut
-            size: 11
-            lh: 16.5
-            color: T.muted
+            size: Theme.captionSize
+            lh: Theme.captionLine
+            color: Theme.muted
             Accessible.ignored: true
         }
     }

@@ -11,7 +11,7 @@ Item {
     // The first bar's share of the column's width, by n modulo 4.
     readonly property real factor: [0.70, 0.85, 0.92, 0.78][((n % 4) + 4) % 4]
 
-    implicitWidth: 224
+    implicitWidth: PanelGeometry.railWidth
     implicitHeight: 48 + 20
     Accessible.ignored: true
 
@@ -24,7 +24,7 @@ Item {
         height: 48
         radius: 14
         antialiasing: true
-        color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.15)
+        color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.15)
     }
     Item {
         id: column
@@ -47,14 +47,14 @@ Item {
                 height: 10
                 radius: 4
                 antialiasing: true
-                color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.2)
+                color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.2)
             }
             Rectangle {
                 width: 48
                 height: 8
                 radius: 4
                 antialiasing: true
-                color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.15)
+                color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.15)
             }
         }
     }

@@ -50,14 +50,14 @@ Column {
                 Layout.minimumWidth: 0
                 spacing: 6
                 Accessible.role: Accessible.Heading
-                Accessible.name: home.focused.name + qsTr(" · top sites")
+                Accessible.name: qsTr("%1 · top sites").arg(home.focused.name)
 
                 Rectangle {
                     Layout.preferredWidth: 8
                     Layout.preferredHeight: 8
                     radius: 4
                     antialiasing: true
-                    color: T.mode === "fewer" ? T.greyAvatar : T.profileNSColor(home.focused)
+                    color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(home.focused)
                     Accessible.ignored: true
                 }
                 PlainLabel {
@@ -65,10 +65,10 @@ Column {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.minimumWidth: 0
                     text: home.focused.name
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
-                    color: T.text
+                    lh: Theme.footnoteLine
+                    color: Theme.text
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     Accessible.ignored: true
@@ -78,9 +78,9 @@ Column {
                     Layout.leftMargin: -6
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     text: qsTr(" · top sites")
-                    size: 12
-                    lh: 18
-                    color: T.muted
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.muted
                     maximumLineCount: 1
                     Accessible.ignored: true
                 }
@@ -114,30 +114,30 @@ Column {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("profile")
-                    size: 11
-                    lh: 16.5
-                    color: T.muted
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.muted
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
                     text: "·"
-                    size: 11
-                    lh: 16.5
-                    color: T.muted
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.muted
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
-                    text: "Enter"
+                    text: qsTr("Enter")
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: home.store.clipboardLink === ""
                     text: qsTr("open")
-                    size: 11
-                    lh: 16.5
-                    color: T.muted
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.muted
                 }
             }
         }

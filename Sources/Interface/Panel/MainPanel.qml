@@ -26,8 +26,8 @@ Item {
     readonly property bool banner: store.hasProblem && store.hasIndex
     // Where Return would open shows in the field's border.
     readonly property color fieldBorder: searching && store.selectedChoice.valid
-                                         ? (T.mode === "fewer" ? T.accent : T.profileNSColor(store.selectedChoice.profile))
-                                         : T.border
+                                         ? (Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(store.selectedChoice.profile))
+                                         : Theme.border
 
     // One step of the selection (+1 down, -1 up), wrapping; nothing in an empty list.
     function move(step: int) {
@@ -49,8 +49,8 @@ Item {
             panel.open(selected);
     }
 
-    implicitWidth: 640
-    implicitHeight: banner ? 560 : 480
+    implicitWidth: PanelGeometry.width
+    implicitHeight: banner ? PanelGeometry.bannerHeight : PanelGeometry.height
 
     Component.onCompleted: if (visible) field.forceActiveFocus()
     onVisibleChanged: if (visible) field.forceActiveFocus()
@@ -73,7 +73,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.left: rail.right
         width: 1
-        color: T.border
+        color: Theme.border
     }
     // Anchored, not inside a row layout: there, Qt 6.4 left the field where it was when the
     // banner appeared above it.
@@ -109,7 +109,7 @@ Item {
                 antialiasing: true
                 color: "transparent"
                 border.width: 2
-                border.color: field.activeFocus && panel.store.hasIndex ? T.accent : "transparent"
+                border.color: field.activeFocus && panel.store.hasIndex ? Theme.accent : "transparent"
             }
             Rectangle {
                 id: box
@@ -120,7 +120,7 @@ Item {
                 height: fieldRow.implicitHeight + 22
                 radius: 12
                 antialiasing: true
-                color: T.card
+                color: Theme.card
                 border.width: 1
                 border.color: panel.fieldBorder
 
@@ -137,7 +137,7 @@ Item {
                         name: "search"
                         size: 18
                         stroke: 1.7
-                        color: T.text2
+                        color: Theme.text2
                     }
                     InputField {
                         id: field
@@ -186,7 +186,7 @@ Item {
                         background: Rectangle {
                             radius: 10
                             antialiasing: true
-                            color: Qt.rgba(T.muted.r, T.muted.g, T.muted.b, 0.25)
+                            color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.25)
                         }
                         onClicked: panel.store.showHome()
                     }

@@ -26,21 +26,21 @@ MenuItem {
             Layout.fillWidth: true
             implicitHeight: 1
             visible: control.separator
-            color: T.border
+            color: Theme.border
         }
         PlainLabel {
             Layout.fillWidth: true
             visible: !control.separator
             text: control.text
             size: 13
-            color: control.enabled ? T.text : T.muted
+            color: control.enabled ? Theme.text : Theme.muted
             Accessible.ignored: true
         }
         PlainLabel {
             visible: !control.separator && control.shortcut !== ""
             text: control.shortcut
             size: 12
-            color: T.muted
+            color: Theme.muted
             Accessible.ignored: true
         }
     }

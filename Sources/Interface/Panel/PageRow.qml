@@ -12,7 +12,7 @@ Clickable {
     property string title
     property string detail
     property bool failed: false
-    readonly property color tint: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+    readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
     topPadding: 8
@@ -48,9 +48,9 @@ Clickable {
                     objectName: "title"
                     Layout.fillWidth: true
                     text: row.title
-                    size: 13
+                    size: Theme.bodySize
                     weight: Font.DemiBold
-                    lh: 19.5
+                    lh: Theme.bodyLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -67,9 +67,9 @@ Clickable {
                 objectName: "detail"
                 Layout.fillWidth: true
                 text: row.detail
-                size: 12
-                lh: 18
-                color: T.text2
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }

@@ -28,19 +28,19 @@ Item {
             id: title
             objectName: "title"
             text: qsTr("Pages you visited")
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: 18
-            color: T.text2
+            lh: Theme.footnoteLine
+            color: Theme.text2
             Accessible.ignored: true
         }
         PlainLabel {
             objectName: "more"
             visible: heading.moreText !== ""
             text: heading.moreText
-            size: 12
-            lh: 18
-            color: T.text2
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: Theme.text2
             Accessible.ignored: true
         }
     }

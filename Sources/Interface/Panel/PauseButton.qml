@@ -24,16 +24,16 @@ Row {
             height: 7
             radius: 3.5
             antialiasing: true
-            color: face.on ? T.ok : T.warn
+            color: face.on ? Theme.ok : Theme.warn
         }
         PlainLabel {
             objectName: "state"
             anchors.verticalCenter: parent.verticalCenter
             text: face.on ? qsTr("Routing links") : qsTr("Routing off")
-            size: 12
+            size: Theme.footnoteSize
             weight: face.on ? Font.Normal : Font.DemiBold
-            lh: 18
-            color: face.on ? T.text2 : T.warn
+            lh: Theme.footnoteLine
+            color: face.on ? Theme.text2 : Theme.warn
             Accessible.ignored: true
         }
     }
@@ -49,15 +49,15 @@ Row {
             name: face.on ? "pause" : "play"
             size: 14
             stroke: 1.7
-            color: face.hovered ? T.text : T.text2
+            color: face.hovered ? Theme.text : Theme.text2
         }
         PlainLabel {
             objectName: "linkTitle"
             anchors.verticalCenter: parent.verticalCenter
             text: face.on ? qsTr("Pause") : qsTr("Resume")
-            size: 12
-            lh: 18
-            color: face.hovered ? T.text : T.text2
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: face.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }
     }

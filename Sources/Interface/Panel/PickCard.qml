@@ -21,7 +21,7 @@ Clickable {
     property bool failed: false
     property bool guess: false
     readonly property string subtitle: email !== "" ? Texts.fill(qsTr("%1 · %2"), [browserName, email]) : browserName
-    readonly property color accent: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+    readonly property color accent: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
     padding: 12
@@ -30,9 +30,9 @@ Clickable {
         objectName: "cardFill"
         radius: 12
         antialiasing: true
-        color: card.selected ? T.mix(card.accent, 0.1, T.card) : card.hovered ? T.raised : T.card
+        color: card.selected ? Theme.mix(card.accent, 0.1, Theme.card) : card.hovered ? Theme.raised : Theme.card
         border.width: card.selected ? 2 : 1
-        border.color: card.selected ? card.accent : card.visualFocus ? T.accent : T.border
+        border.color: card.selected ? card.accent : card.visualFocus ? Theme.accent : Theme.border
     }
 
     contentItem: ColumnLayout {
@@ -69,9 +69,9 @@ Clickable {
                 objectName: "name"
                 Layout.fillWidth: true
                 text: card.name
-                size: 14
+                size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: 21
+                lh: Theme.calloutLine
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -79,9 +79,9 @@ Clickable {
                 objectName: "subtitle"
                 Layout.fillWidth: true
                 text: card.subtitle
-                size: 12
-                lh: 18
-                color: T.muted
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.muted
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
             }
@@ -113,7 +113,7 @@ Clickable {
             text: card.reasons
             size: 12
             lh: 16.5
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
         // Cards of a row share its height: the content keeps to the top.

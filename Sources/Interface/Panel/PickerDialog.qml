@@ -25,7 +25,7 @@ FocusScope {
     signal dismiss()
 
     readonly property int count: store.choices.count
-    readonly property bool scrolls: count >= 13
+    readonly property bool scrolls: count >= PanelGeometry.pickerScrollsFrom
     readonly property int queued: store.queuedCount
     readonly property string title: queued < 1 ? qsTr("Open Link In…")
                                     : Texts.fill(queued === 1 ? qsTr("Open Link In… · %1 more link after this")
@@ -35,10 +35,10 @@ FocusScope {
     readonly property var linkParts: PanelTexts.linkParts(url)
     readonly property var linkRuns: linkParts.host === undefined
                                     ? [{text: url, bold: false}]
-                                    : [{text: linkParts.userInfo, bold: false, color: T.muted},
+                                    : [{text: linkParts.userInfo, bold: false, color: Theme.muted},
                                        {text: linkParts.host, bold: true},
-                                       {text: linkParts.port, bold: false, color: T.muted},
-                                       {text: linkParts.rest, bold: false, color: T.text2}].filter(run => run.text !== "")
+                                       {text: linkParts.port, bold: false, color: Theme.muted},
+                                       {text: linkParts.rest, bold: false, color: Theme.text2}].filter(run => run.text !== "")
 
     // The always-use box's label for a site: the highlighted profile's name, or "this profile"
     // while the highlight lies outside the cards.
@@ -89,14 +89,14 @@ FocusScope {
                 implicitHeight: 40
                 radius: 12
                 antialiasing: true
-                color: T.accentBg
+                color: Theme.accentBg
 
                 Icon {
                     anchors.centerIn: parent
                     name: "link"
                     size: 20
                     stroke: 1.7
-                    color: T.accent
+                    color: Theme.accent
                 }
             }
             ColumnLayout {
@@ -108,10 +108,10 @@ FocusScope {
                     objectName: "pickTitle"
                     Layout.fillWidth: true
                     text: picker.title
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
-                    color: T.muted
+                    lh: Theme.footnoteLine
+                    color: Theme.muted
                 }
                 RunsLabel {
                     id: link
@@ -119,8 +119,8 @@ FocusScope {
                     objectName: "link"
                     Layout.fillWidth: true
                     runs: picker.linkRuns
-                    size: 16
-                    lh: 24
+                    size: Theme.headlineSize
+                    lh: Theme.headlineLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -133,7 +133,7 @@ FocusScope {
                 implicitHeight: sourceRow.implicitHeight + 8
                 radius: height / 2
                 antialiasing: true
-                color: T.raised
+                color: Theme.raised
 
                 Row {
                     id: sourceRow
@@ -147,15 +147,15 @@ FocusScope {
                         name: picker.store.pickSource === "clipboard" ? "clip" : "hash"
                         size: 14
                         stroke: 1.7
-                        color: T.text2
+                        color: Theme.text2
                     }
                     PlainLabel {
                         objectName: "sourceText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: Texts.fill(qsTr("from %1"), [picker.store.pickSource])
-                        size: 12
-                        lh: 18
-                        color: T.text2
+                        size: Theme.footnoteSize
+                        lh: Theme.footnoteLine
+                        color: Theme.text2
                     }
                 }
             }
@@ -167,9 +167,9 @@ FocusScope {
             Layout.topMargin: 10
             visible: picker.store.pickTie !== ""
             text: picker.store.pickTie
-            size: 13
-            lh: 19.5
-            color: T.text2
+            size: Theme.bodySize
+            lh: Theme.bodyLine
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
 
@@ -191,7 +191,7 @@ FocusScope {
                 objectName: "scrollBar"
                 visible: picker.scrolls
                 policy: ScrollBar.AlwaysOn
-                Accessible.name: "Profiles"
+                Accessible.name: qsTr("Profiles")
             }
 
             // Brings a card into view with the least scrolling.
@@ -241,7 +241,7 @@ FocusScope {
                 y: picker.scrolls ? 1 : 0
                 // The scroll bar has a lane of its own beside the third column.
                 width: scroll.width - (picker.scrolls ? 2 + scrollBar.width + 4 : 0)
-                columns: 3
+                columns: PanelGeometry.pickerColumns
                 columnSpacing: 12
                 rowSpacing: 12
 
@@ -280,7 +280,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.topMargin: 14
             implicitHeight: 1
-            color: T.border
+            color: Theme.border
         }
         RowLayout {
             objectName: "footer"
@@ -302,9 +302,9 @@ FocusScope {
                 onToggled: picker.store.alwaysUse = checked
                 contentItem: PlainLabel {
                     text: always.text
-                    size: 12
-                    lh: 18
-                    color: T.text2
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                     leftPadding: always.indicator.width + always.spacing
                     verticalAlignment: Text.AlignVCenter
                     maximumLineCount: 1
@@ -326,9 +326,9 @@ FocusScope {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "–"
-                    size: 12
-                    lh: 18
-                    color: T.text2
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
@@ -337,20 +337,20 @@ FocusScope {
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("opens ·")
-                    size: 12
-                    lh: 18
-                    color: T.text2
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                 }
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Shift"
+                    text: qsTr("Shift")
                 }
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("private window ·")
-                    size: 12
-                    lh: 18
-                    color: T.text2
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                 }
                 Pressable {
                     id: cancel
@@ -370,14 +370,14 @@ FocusScope {
 
                         Keycap {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "Esc"
+                            text: qsTr("Esc")
                         }
                         PlainLabel {
                             anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("cancels")
-                            size: 12
-                            lh: 18
-                            color: cancel.activeFocus ? T.text : T.text2
+                            size: Theme.footnoteSize
+                            lh: Theme.footnoteLine
+                            color: cancel.activeFocus ? Theme.text : Theme.text2
                             font.underline: cancel.activeFocus
                         }
                     }

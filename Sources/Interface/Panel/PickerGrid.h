@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interface/Panel/PanelGeometry.h"
+
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,7 +46,7 @@ private:
     QList<QQuickItem*> cards() const;
     void arrange();
 
-    int columns_ = 3;
+    int columns_ = PanelGeometry::pickerColumns;
     qreal columnSpacing_ = 0;
     qreal rowSpacing_ = 0;
     bool arranging_ = false;

@@ -1,5 +1,6 @@
 #include "Interface/Panel/PickerKeys.h"
 
+#include "Interface/Panel/PanelGeometry.h"
 #include "Store/Store.h"
 
 #include <QCoreApplication>
@@ -105,12 +106,12 @@ bool PickerKeys::handle(QObject* target, QKeyEvent& event) {
                 Selection::moved(int(s), event.key() == Qt::Key_Left ? -1 : 1, int(std::min<qint64>(n, INT_MAX))));
         return true;
     case Qt::Key_Down:
-        if (s + 3 < n)
-            store_->store().setSelection(int(s + 3));
+        if (s + PanelGeometry::pickerColumns < n)
+            store_->store().setSelection(int(s + PanelGeometry::pickerColumns));
         return true;
     case Qt::Key_Up:
-        if (s >= 3)
-            store_->store().setSelection(int(s - 3));
+        if (s >= PanelGeometry::pickerColumns)
+            store_->store().setSelection(int(s - PanelGeometry::pickerColumns));
         return true;
     default:
         break;

@@ -47,16 +47,16 @@ Item {
     }
 
     // The rail's translucent colour over the panel's own.
-    readonly property color railDrawn: Qt.rgba(T.rail.r * T.rail.a + T.panelSolid.r * (1 - T.rail.a),
-                                               T.rail.g * T.rail.a + T.panelSolid.g * (1 - T.rail.a),
-                                               T.rail.b * T.rail.a + T.panelSolid.b * (1 - T.rail.a), 1)
+    readonly property color railDrawn: Qt.rgba(Theme.rail.r * Theme.rail.a + Theme.panelSolid.r * (1 - Theme.rail.a),
+                                               Theme.rail.g * Theme.rail.a + Theme.panelSolid.g * (1 - Theme.rail.a),
+                                               Theme.rail.b * Theme.rail.a + Theme.panelSolid.b * (1 - Theme.rail.a), 1)
 
-    implicitWidth: 224
+    implicitWidth: PanelGeometry.railWidth
 
     RoundedFill {
         anchors.fill: parent
         roundRight: false
-        color: T.rail
+        color: Theme.rail
     }
 
     ColumnLayout {
@@ -76,15 +76,15 @@ Item {
                 objectName: "title"
                 spacing: 6
                 Accessible.role: Accessible.Heading
-                Accessible.name: rail.store.hasIndex ? qsTr("Profiles") + ", " + rail.store.profiles.count : qsTr("Profiles")
+                Accessible.name: rail.store.hasIndex ? qsTr("Profiles, %1").arg(rail.store.profiles.count) : qsTr("Profiles")
 
                 PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Profiles")
-                    size: 12
+                    size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: 18
-                    color: T.text2
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                     Accessible.ignored: true
                 }
                 PlainLabel {
@@ -92,9 +92,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: rail.store.hasIndex
                     text: rail.store.profiles.count
-                    size: 12
-                    lh: 18
-                    color: T.muted
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.muted
                     Accessible.ignored: true
                 }
             }
@@ -105,9 +105,9 @@ Item {
                 objectName: "openCount"
                 visible: rail.store.hasIndex
                 text: Texts.fill(qsTr("%1 open"), [rail.store.openCount])
-                size: 11
-                lh: 16.5
-                color: T.muted
+                size: Theme.captionSize
+                lh: Theme.captionLine
+                color: Theme.muted
             }
         }
 
@@ -290,9 +290,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 4
                 text: qsTr("from anywhere")
-                size: 11
-                lh: 16.5
-                color: T.text2
+                size: Theme.captionSize
+                lh: Theme.captionLine
+                color: Theme.text2
             }
         }
     }

@@ -26,7 +26,7 @@ Item {
     property bool guess: false
     property bool canOpen: false
     readonly property bool hovered: hover.hovered
-    readonly property color tint: active && T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+    readonly property color tint: active && Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
     readonly property bool buttonShown: canOpen && (hovered || openButton.visualFocus)
     // The third line: the dim reason, the guess note or the e-mail address, the first that applies.
     readonly property string third: dim ? dimReason : guess ? qsTr("guess · blocked") : email
@@ -59,7 +59,7 @@ Item {
                 radius: 12
                 antialiasing: true
                 visible: tile.hovered && !tile.active
-                color: Qt.rgba(T.text.r, T.text.g, T.text.b, 0.06)
+                color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
             }
             Rectangle {
                 objectName: "activeFill"
@@ -67,7 +67,7 @@ Item {
                 radius: 12
                 antialiasing: true
                 opacity: tile.active ? 1 : 0
-                color: T.mix(tile.tint, 0.13, T.card)
+                color: Theme.mix(tile.tint, 0.13, Theme.card)
                 border.width: 1.5
                 border.color: tile.tint
 
@@ -85,7 +85,7 @@ Item {
                 visible: button.visualFocus && !tile.active
                 color: "transparent"
                 border.width: 1.5
-                border.color: T.accent
+                border.color: Theme.accent
             }
         }
 
@@ -113,7 +113,7 @@ Item {
                     size: 13
                     weight: Font.DemiBold
                     lh: 16.25
-                    color: tile.dim ? T.text2 : T.text
+                    color: tile.dim ? Theme.text2 : Theme.text
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -122,16 +122,16 @@ Item {
                     objectName: "browserLine"
                     Layout.fillWidth: true
                     runs: tile.isOpen && !tile.dim ? [{
-                                                          "text": tile.browserName + " · "
+                                                          "text": qsTr("%1 · ").arg(tile.browserName)
                                                       }, {
                                                           "text": qsTr("open"),
-                                                          "color": T.ok
+                                                          "color": Theme.ok
                                                       }] : [{
                                                                 "text": tile.browserName
                                                             }]
-                    size: 11
-                    lh: 16.5
-                    color: T.muted
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -140,10 +140,10 @@ Item {
                     Layout.fillWidth: true
                     visible: tile.third !== ""
                     text: tile.third
-                    size: 11
-                    lh: 16.5
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
                     weight: tile.guess && !tile.dim ? Font.DemiBold : Font.Normal
-                    color: tile.guess && !tile.dim ? T.warn : T.muted
+                    color: tile.guess && !tile.dim ? Theme.warn : Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -176,9 +176,9 @@ Item {
             radius: 14
             antialiasing: true
             opacity: tile.buttonShown ? 1 : 0
-            color: T.mix(tile.tint, 0.18, T.card)
+            color: Theme.mix(tile.tint, 0.18, Theme.card)
             border.width: openButton.visualFocus ? 1.5 : 0
-            border.color: T.accent
+            border.color: Theme.accent
 
             Icon {
                 anchors.centerIn: parent

@@ -18,7 +18,7 @@ Clickable {
     property string address
     property bool failed: false
     property bool guess: false
-    readonly property color tint: T.mode === "fewer" ? T.accent : T.profileNSColor(profile)
+    readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
     topPadding: 10
@@ -57,18 +57,18 @@ Clickable {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.minimumWidth: 0
                     text: row.name
-                    size: 14
+                    size: Theme.calloutSize
                     weight: Font.DemiBold
-                    lh: 21
+                    lh: Theme.calloutLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
                 PlainLabel {
                     objectName: "browser"
                     text: row.browserName
-                    size: 12
-                    lh: 18
-                    color: T.muted
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.muted
                     maximumLineCount: 1
                 }
                 Item {
@@ -104,7 +104,7 @@ Clickable {
                 text: row.reasons
                 size: 12
                 lh: 16.5
-                color: T.text2
+                color: Theme.text2
                 wrapMode: Text.Wrap
             }
             RowLayout {
@@ -117,15 +117,15 @@ Clickable {
                     name: "globe"
                     size: 12
                     stroke: 1.7
-                    color: T.muted
+                    color: Theme.muted
                 }
                 PlainLabel {
                     objectName: "address"
                     Layout.fillWidth: true
                     text: row.address
-                    size: 11
-                    lh: 16.5
-                    color: T.muted
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideMiddle
                 }

@@ -26,7 +26,7 @@ Pressable {
         anchors.margins: -2
         radius: 6
         color: "transparent"
-        border.color: control.activeFocus ? T.accent : "transparent"
+        border.color: control.activeFocus ? Theme.accent : "transparent"
     }
     PauseButton {
         id: face

@@ -9,7 +9,7 @@ Item {
 
     property bool selected: false
     property bool hovered: false
-    property color tint: T.accent
+    property color tint: Theme.accent
 
     Rectangle {
         objectName: "hoverFill"
@@ -17,7 +17,7 @@ Item {
         radius: 12
         antialiasing: true
         visible: frame.hovered && !frame.selected
-        color: Qt.rgba(T.text.r, T.text.g, T.text.b, 0.06)
+        color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
     }
     Rectangle {
         objectName: "selectedFill"
@@ -25,7 +25,7 @@ Item {
         radius: 12
         antialiasing: true
         opacity: frame.selected ? 1 : 0
-        color: T.mix(frame.tint, 0.1, T.card)
+        color: Theme.mix(frame.tint, 0.1, Theme.card)
         border.width: 1.5
         border.color: frame.tint
 

@@ -86,10 +86,10 @@ ListView {
                 Layout.minimumWidth: 0
                 visible: list.store.headlineSite !== ""
                 text: list.store.headlineSite
-                size: 12
+                size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: 18
-                color: T.text
+                lh: Theme.footnoteLine
+                color: Theme.text
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -98,10 +98,10 @@ ListView {
                 Layout.fillWidth: true
                 visible: list.store.headline !== ""
                 text: list.store.headlineSite !== "" ? Texts.fill(qsTr(" · %1"), [list.store.headline]) : list.store.headline
-                size: 12
+                size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: 18
-                color: T.text2
+                lh: Theme.footnoteLine
+                color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -182,10 +182,10 @@ ListView {
             x: 4
             width: parent.width - 8
             visible: list.store.otherMatches.length > 0
-            text: "Also matches: " + Texts.join(list.store.otherMatches, ", ")
-            size: 12
-            lh: 18
-            color: T.text2
+            text: qsTr("Also matches: %1").arg(Texts.join(list.store.otherMatches, ", "))
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
         Row {
@@ -204,31 +204,31 @@ ListView {
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("move ·")
-                size: 12
-                lh: 18
-                color: T.text2
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Enter"
+                text: qsTr("Enter")
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("open ·")
-                size: 12
-                lh: 18
-                color: T.text2
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
             }
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Esc"
+                text: qsTr("Esc")
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("back")
-                size: 12
-                lh: 18
-                color: T.text2
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
             }
         }
     }

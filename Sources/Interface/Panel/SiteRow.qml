@@ -10,7 +10,8 @@ Clickable {
 
     property string site
     property int visits: 0
-    readonly property string countText: visits === 1 ? qsTr("1 recent visit") : Texts.fill(qsTr("%1 recent visits"), [visits])
+    // The English plural by hand: without a translation %n alone cannot choose the singular.
+    readonly property string countText: visits === 1 ? qsTr("%n recent visit", "", visits) : qsTr("%n recent visits", "", visits)
 
     hoverEnabled: true
     // A click leaves the keyboard with the search field; Tab still reaches the row.
@@ -22,7 +23,7 @@ Clickable {
 
     TextMetrics {
         id: countWidth
-        font.family: T.family
+        font.family: Theme.family
         font.pixelSize: 11
         text: row.countText
     }
@@ -30,9 +31,9 @@ Clickable {
     background: Rectangle {
         radius: 8
         antialiasing: true
-        color: row.hovered ? Qt.rgba(T.text.r, T.text.g, T.text.b, 0.06) : "transparent"
+        color: row.hovered ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06) : "transparent"
         border.width: row.visualFocus ? 1.5 : 0
-        border.color: T.accent
+        border.color: Theme.accent
     }
 
     contentItem: RowLayout {
@@ -43,7 +44,7 @@ Clickable {
             Layout.preferredHeight: 24
             radius: 6
             antialiasing: true
-            color: T.raised
+            color: Theme.raised
             Accessible.ignored: true
 
             PlainLabel {
@@ -52,7 +53,7 @@ Clickable {
                 text: Texts.initial(row.site)
                 size: 11
                 weight: Font.Bold
-                color: T.text2
+                color: Theme.text2
                 Accessible.ignored: true
             }
         }
@@ -60,8 +61,8 @@ Clickable {
             objectName: "site"
             Layout.fillWidth: true
             text: row.site
-            size: 13
-            lh: 19.5
+            size: Theme.bodySize
+            lh: Theme.bodyLine
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -75,9 +76,9 @@ Clickable {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.countText
-                size: 11
-                lh: 16.5
-                color: T.muted
+                size: Theme.captionSize
+                lh: Theme.captionLine
+                color: Theme.muted
                 opacity: row.hovered ? 0 : 1
             }
             Icon {
@@ -87,7 +88,7 @@ Clickable {
                 name: "arrow"
                 size: 14
                 stroke: 1.7
-                color: T.text2
+                color: Theme.text2
                 opacity: row.hovered ? 1 : 0
             }
         }

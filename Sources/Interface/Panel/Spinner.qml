@@ -27,7 +27,7 @@ Item {
                 name: "spin-track"
                 size: 28
                 stroke: 2.2
-                color: T.text2
+                color: Theme.text2
                 opacity: 0.2
             }
             Icon {
@@ -37,7 +37,7 @@ Item {
                 name: "spin-arc"
                 size: 28
                 stroke: 2.2
-                color: T.text2
+                color: Theme.text2
                 rotation: SpinnerClock.angle()
             }
         }
@@ -46,18 +46,18 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Reading your browser profiles…")
-            size: 15
+            size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: 22.5
+            lh: Theme.subheadLine
         }
         PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Chrome and Firefox, on this computer. Nothing is uploaded.")
-            size: 13
-            lh: 19.5
-            color: T.text2
+            size: Theme.bodySize
+            lh: Theme.bodyLine
+            color: Theme.text2
         }
         Item {
             Layout.fillHeight: true

@@ -36,7 +36,7 @@ Column {
                 width: parent.width - 20
                 height: 1
                 visible: entry.index > 0
-                color: T.border
+                color: Theme.border
             }
             SiteRow {
                 width: parent.width
@@ -54,8 +54,8 @@ Column {
         width: parent.width - 8
         visible: list.sites.length === 0
         text: qsTr("No history in this profile yet.")
-        size: 12
-        lh: 18
-        color: T.text2
+        size: Theme.footnoteSize
+        lh: Theme.footnoteLine
+        color: Theme.text2
     }
 }

@@ -36,9 +36,9 @@ Item {
         height: row.implicitHeight + 26
         radius: 12
         antialiasing: true
-        color: Qt.rgba(T.warn.r, T.warn.g, T.warn.b, 0.12)
+        color: Qt.rgba(Theme.warn.r, Theme.warn.g, Theme.warn.b, 0.12)
         border.width: 1
-        border.color: Qt.rgba(T.warn.r, T.warn.g, T.warn.b, 0.35)
+        border.color: Qt.rgba(Theme.warn.r, Theme.warn.g, Theme.warn.b, 0.35)
 
         RowLayout {
             id: row
@@ -54,7 +54,7 @@ Item {
                 name: "warn"
                 size: 18
                 stroke: 1.7
-                color: T.warn
+                color: Theme.warn
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -83,9 +83,9 @@ Item {
                     Layout.topMargin: 8
                     visible: banner.unavailable
                     text: qsTr("Not available on Linux.")
-                    size: 12
-                    lh: 18
-                    color: T.text2
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                 }
                 BannerButton {
                     objectName: "saveHelper"

@@ -7,6 +7,6 @@ SysButton {
     property LinksModel links
     property string profileKey
 
-    text: "Add"
+    text: qsTr("Add")
     onClicked: links.addExtension(profileKey)
 }

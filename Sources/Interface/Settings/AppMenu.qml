@@ -15,8 +15,8 @@ MenuButton {
     property var chosen: null
     property var offered: []
 
-    text: chosen ? chosen.name : "Choose an app"
-    Accessible.name: "App"
+    text: chosen ? chosen.name : qsTr("Choose an app")
+    Accessible.name: qsTr("App")
 
     function browse() {
         const got = sites.browse();
@@ -40,7 +40,7 @@ MenuButton {
     }
     MenuSeparator {}
     MenuEntry {
-        text: "Other…"
+        text: qsTr("Other…")
         onTriggered: later.start()
     }
     // The dialog comes up once the menu has closed.

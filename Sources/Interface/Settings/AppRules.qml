@@ -19,11 +19,11 @@ Column {
 
     PlainLabel {
         width: section.width
-        text: "Apps"
-        size: 12
+        text: qsTr("Apps")
+        size: Theme.footnoteSize
         weight: Font.DemiBold
-        lh: 18
-        color: T.text2
+        lh: Theme.footnoteLine
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         bottomPadding: -extra / 2 + 6
@@ -38,7 +38,7 @@ Column {
         Rectangle {
             anchors.fill: parent
             radius: 8
-            color: T.card
+            color: Theme.card
             clip: true
 
             Column {
@@ -48,92 +48,15 @@ Column {
                 Repeater {
                     model: section.rules
 
-                    Item {
+                    RuleRow {
                         id: appRow
-
-                        required property var modelData
-                        required property int index
 
                         objectName: "app " + modelData.appName
                         width: card.width
-                        height: 44
-
-                        Rectangle {
-                            visible: appRow.index > 0
-                            width: parent.width
-                            height: 1
-                            color: T.border
-                        }
-                        Row {
-                            x: 12
-                            height: parent.height
-                            spacing: 12
-
-                            Row {
-                                width: 170
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 8
-
-                                Item {
-                                    width: 28
-                                    height: 28
-
-                                    Image {
-                                        id: picture
-                                        anchors.fill: parent
-                                        source: appRow.modelData.icon
-                                        sourceSize.width: 56
-                                        sourceSize.height: 56
-                                        fillMode: Image.Stretch
-                                        asynchronous: false
-                                        Accessible.ignored: true
-                                    }
-                                    LetterTile {
-                                        visible: picture.status !== Image.Ready
-                                        letter: appRow.modelData.tile
-                                    }
-                                }
-                                PlainLabel {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, 170 - 36)
-                                    text: appRow.modelData.appName
-                                    size: 13
-                                    weight: Font.Medium
-                                    lh: 19.5
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                }
-                            }
-                            ProfileCell {
-                                width: 230
-                                anchors.verticalCenter: parent.verticalCenter
-                                profile: appRow.modelData.profile
-                                name: appRow.modelData.name
-                                browser: appRow.modelData.browser
-                                warn: appRow.modelData.warn
-                            }
-                            PlainLabel {
-                                width: 104
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: appRow.modelData.added
-                                size: 13
-                                lh: 19.5
-                                color: T.text2
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
-                            Item {
-                                width: 28
-                                height: 24
-                                anchors.verticalCenter: parent.verticalCenter
-
-                                RemoveButton {
-                                    anchors.centerIn: parent
-                                    help: appRow.modelData.help
-                                    onClicked: section.sites.removeAppRule(appRow.modelData.app, appRow.modelData.appName)
-                                }
-                            }
-                        }
+                        title: modelData.appName
+                        icon: modelData.icon
+                        help: modelData.help
+                        onRemove: section.sites.removeAppRule(appRow.modelData.app, appRow.modelData.appName)
                     }
                 }
                 Item {
@@ -144,7 +67,7 @@ Column {
                         visible: section.rules.length > 0
                         width: parent.width
                         height: 1
-                        color: T.border
+                        color: Theme.border
                     }
                     Row {
                         x: 12
@@ -175,7 +98,7 @@ Column {
                         objectName: "addApp"
                         x: parent.width - 12 - width
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Add App Rule"
+                        text: qsTr("Add App Rule")
                         enabled: appMenu.chosen !== null && appProfile.key !== ""
                         onClicked: section.addAppRule()
                     }
@@ -186,17 +109,17 @@ Column {
             anchors.fill: parent
             radius: 8
             color: "transparent"
-            border.color: T.border
+            border.color: Theme.border
             border.width: 1
         }
     }
 
     PlainLabel {
         width: section.width
-        text: "Every link clicked in that app opens in its profile, like “links from Slack go to Work”. A site's own rule comes first."
+        text: qsTr("Every link clicked in that app opens in its profile, like “links from Slack go to Work”. A site's own rule comes first.")
         size: 11
         lh: 15.125
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         topPadding: extra / 2 + 6

@@ -20,8 +20,8 @@ Rectangle {
 
     implicitHeight: box.implicitHeight + 22
     radius: 8
-    color: T.card
-    border.color: T.border
+    color: Theme.card
+    border.color: Theme.border
     border.width: 1
 
     CheckButton {
@@ -47,17 +47,17 @@ Rectangle {
             PlainLabel {
                 width: box.width - parent.leftPadding
                 text: card.title
-                size: 13
-                lh: 19.5
-                color: box.enabled ? T.text : T.muted
+                size: Theme.bodySize
+                lh: Theme.bodyLine
+                color: box.enabled ? Theme.text : Theme.muted
                 wrapMode: Text.Wrap
             }
             PlainLabel {
                 width: box.width - parent.leftPadding
                 text: card.desc
-                size: 11
-                lh: 16.5
-                color: T.text2
+                size: Theme.captionSize
+                lh: Theme.captionLine
+                color: Theme.text2
                 wrapMode: Text.Wrap
             }
         }

@@ -26,7 +26,7 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: AreaScrollBar {
-            name: "Extension profiles"
+            name: qsTr("Extension profiles")
         }
 
         Column {
@@ -68,18 +68,18 @@ Item {
                             x: browserIcon.visible ? 22 : 0
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.modelData.name
-                            size: 12
+                            size: Theme.footnoteSize
                             weight: Font.DemiBold
-                            lh: 18
+                            lh: Theme.footnoteLine
                             Accessible.role: Accessible.Heading
                         }
                         PlainLabel {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.modelData.count
-                            size: 11
-                            lh: 16.5
-                            color: T.text2
+                            size: Theme.captionSize
+                            lh: Theme.captionLine
+                            color: Theme.text2
                         }
                     }
                     Repeater {
@@ -99,27 +99,27 @@ Item {
                                 name: row.modelData.has ? "check" : "minus"
                                 size: 12
                                 stroke: 1.7
-                                color: row.modelData.has ? T.ok : T.muted
+                                color: row.modelData.has ? Theme.ok : Theme.muted
                             }
                             PlainLabel {
                                 x: 24
                                 width: Math.max(0, row.width - 24 - 8 - (add.visible ? add.width : added.width))
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.modelData.name
-                                size: 12
-                                lh: 18
+                                size: Theme.footnoteSize
+                                lh: Theme.footnoteLine
                                 elide: Text.ElideRight
-                                color: row.modelData.has ? T.text : T.text2
+                                color: row.modelData.has ? Theme.text : Theme.text2
                             }
                             PlainLabel {
                                 id: added
                                 visible: row.modelData.has
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "Added"
-                                size: 11
-                                lh: 16.5
-                                color: T.muted
+                                text: qsTr("Added")
+                                size: Theme.captionSize
+                                lh: Theme.captionLine
+                                color: Theme.muted
                             }
                             AddExtensionButton {
                                 id: add

@@ -28,11 +28,11 @@ Column {
     SettingsGroup {
         objectName: "panelGroup"
         width: pane.width
-        title: "Panel"
+        title: qsTr("Panel")
 
         SettingsRow {
             objectName: "openPanel"
-            label: "Open the panel"
+            label: qsTr("Open the panel")
             desc: general.panelText
 
             HotKeyRecorder {
@@ -47,49 +47,42 @@ Column {
         }
         SettingsRow {
             objectName: "profileOrder"
-            label: "Profile order"
+            label: qsTr("Profile order")
             desc: general.orderText
             divider: true
 
             OptionMenu {
                 objectName: "orderMenu"
-                name: "Profile order"
+                name: qsTr("Profile order")
                 options: general.orders
                 value: general.order
                 onChosen: value => general.order = value
             }
         }
         SettingsRow {
-            label: "Search pages you visited"
-            desc: "Find a page by a word from its title, in whichever profile has it."
-            more: "Uses the history already on this computer, and your bookmarks. Sites still come first."
+            label: qsTr("Search pages you visited")
+            desc: qsTr("Find a page by a word from its title, in whichever profile has it.")
+            more: qsTr("Uses the history already on this computer, and your bookmarks. Sites still come first.")
             divider: true
 
-            MockSwitch {
-                id: pageSearch
+            PrefSwitch {
                 objectName: "pageSearch"
-                label: "Search pages you visited"
-                checked: general.pageSearch
-                onToggled: {
-                    general.pageSearch = checked;
-                    checked = Qt.binding(() => general.pageSearch);
-                }
-            }
-            Managed {
-                control: pageSearch
+                label: qsTr("Search pages you visited")
+                value: general.pageSearch
+                onFlipped: on => general.pageSearch = on
                 settings: pane.settings
-                key: "pageSearch"
+                managedKey: "pageSearch"
             }
         }
         SettingsRow {
             objectName: "colours"
-            label: "Colours"
+            label: qsTr("Colours")
             desc: general.colorsText
             divider: true
 
             OptionMenu {
                 objectName: "colourMenu"
-                name: "Colours"
+                name: qsTr("Colours")
                 options: general.colorModes
                 value: general.colors
                 onChosen: value => general.colors = value
@@ -101,8 +94,8 @@ Column {
         objectName: "profilesGroup"
         visible: general.profiles.length >= 2
         width: pane.width
-        title: "Profiles"
-        note: "A profile that's off is left out of the panel and the picker. A rule can still send links there."
+        title: qsTr("Profiles")
+        note: qsTr("A profile that's off is left out of the panel and the picker. A rule can still send links there.")
 
         // As tall as its rows up to 190, scrolling beyond.
         Flickable {
@@ -115,7 +108,7 @@ Column {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: AreaScrollBar {
-                name: "Profiles"
+                name: qsTr("Profiles")
             }
 
             Column {
@@ -140,7 +133,7 @@ Column {
                             visible: profileRow.index > 0
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                         Avatar {
                             x: 12
@@ -155,22 +148,19 @@ Column {
                             width: Math.max(0, shown.x - 8 - x)
                             anchors.verticalCenter: parent.verticalCenter
                             runs: [{text: profileRow.modelData.name},
-                                {text: " · " + profileRow.modelData.browser, color: T.text2}]
-                            size: 13
-                            lh: 19.5
+                                {text: qsTr(" · %1").arg(profileRow.modelData.browser), color: Theme.text2}]
+                            size: Theme.bodySize
+                            lh: Theme.bodyLine
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        MockSwitch {
+                        PrefSwitch {
                             id: shown
                             x: profileRow.width - 12 - width
                             anchors.verticalCenter: parent.verticalCenter
-                            label: "Show " + profileRow.modelData.name + " in the panel"
-                            checked: !pane.hidden.includes(profileRow.key)
-                            onToggled: {
-                                general.showProfile(profileRow.key, checked);
-                                checked = Qt.binding(() => !pane.hidden.includes(profileRow.key));
-                            }
+                            label: qsTr("Show %1 in the panel").arg(profileRow.modelData.name)
+                            value: !pane.hidden.includes(profileRow.key)
+                            onFlipped: on => general.showProfile(profileRow.key, on)
                         }
                     }
                 }
@@ -181,11 +171,11 @@ Column {
     SettingsGroup {
         objectName: "thisMac"
         width: pane.width
-        title: "This computer"
+        title: qsTr("This computer")
 
         SettingsRow {
-            label: "Read browser history"
-            desc: "Your browsers' history and cookie names, read from their folders. Nothing is uploaded."
+            label: qsTr("Read browser history")
+            desc: qsTr("Your browsers' history and cookie names, read from their folders. Nothing is uploaded.")
 
             // Nothing here opens a page that grants it: where the folders cannot be listed, the
             // note stands in place of the button.
@@ -197,7 +187,7 @@ Column {
                     id: granted
                     objectName: "granted"
                     visible: general.diskAccess
-                    text: "Granted"
+                    text: qsTr("Granted")
                 }
                 NotAvailable {
                     id: missing
@@ -208,28 +198,25 @@ Column {
         }
         SettingsRow {
             objectName: "launchAtLogin"
-            label: "Launch at login"
+            label: qsTr("Launch at login")
             desc: general.loginProblem !== "" ? general.loginProblem
-                                              : "Waits in the menu bar, doing next to nothing while you aren't browsing."
+                                              : qsTr("Waits in the menu bar, doing next to nothing while you aren't browsing.")
             divider: true
 
-            MockSwitch {
+            PrefSwitch {
                 objectName: "loginSwitch"
-                label: "Launch at login"
-                checked: general.loginItem
-                onToggled: {
-                    general.setLoginItem(checked);
-                    checked = Qt.binding(() => general.loginItem);
-                }
+                label: qsTr("Launch at login")
+                value: general.loginItem
+                onFlipped: on => general.setLoginItem(on)
             }
         }
         SettingsRow {
-            label: "Run setup again"
-            desc: "The permissions and a few choices, one step at a time."
+            label: qsTr("Run setup again")
+            desc: qsTr("The permissions and a few choices, one step at a time.")
             divider: true
 
             SysButton {
-                text: "Open Setup"
+                text: qsTr("Open Setup")
                 onClicked: general.runSetup()
             }
         }
@@ -238,31 +225,28 @@ Column {
     SettingsGroup {
         objectName: "updates"
         width: pane.width
-        title: "Updates"
-        note: general.updatesOn ? "" : "Updates are off in this build: it isn't signed for release."
+        title: qsTr("Updates")
+        note: general.updatesOn ? "" : qsTr("Updates are off in this build: it isn't signed for release.")
 
         SettingsRow {
-            label: "Check for updates automatically"
+            label: qsTr("Check for updates automatically")
             desc: general.versionLine
 
-            MockSwitch {
+            PrefSwitch {
                 objectName: "automaticUpdates"
-                label: "Check for updates automatically"
+                label: qsTr("Check for updates automatically")
                 enabled: general.updatesOn
-                checked: general.checksAutomatically
-                onToggled: {
-                    general.checksAutomatically = checked;
-                    checked = Qt.binding(() => general.checksAutomatically);
-                }
+                value: general.checksAutomatically
+                onFlipped: on => general.checksAutomatically = on
             }
         }
         SettingsRow {
-            label: "Check now"
+            label: qsTr("Check now")
             divider: true
 
             SysButton {
                 objectName: "checkNow"
-                text: "Check for Updates…"
+                text: qsTr("Check for Updates…")
                 enabled: general.updatesOn
                 opacity: enabled ? 1 : 0.6
                 onClicked: general.checkNow()
@@ -273,14 +257,14 @@ Column {
     SettingsGroup {
         objectName: "help"
         width: pane.width
-        title: "Help"
+        title: qsTr("Help")
 
         SettingsRow {
-            label: "Contact support"
+            label: qsTr("Contact support")
             desc: general.supportLine
 
             SysButton {
-                text: "Email Support"
+                text: qsTr("Email Support")
                 onClicked: general.emailSupport()
             }
         }

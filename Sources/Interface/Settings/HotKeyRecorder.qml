@@ -65,10 +65,10 @@ Button {
             id: prompt
             visible: control.recording
             anchors.verticalCenter: parent.verticalCenter
-            text: "Type a shortcut…"
-            size: 12
-            lh: 18
-            color: T.text2
+            text: qsTr("Type a shortcut…")
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
+            color: Theme.text2
         }
         Repeater {
             model: control.recording ? [] : control.keys
@@ -90,20 +90,20 @@ Button {
             radius: 7
             color: "transparent"
             border.width: 2
-            border.color: control.recording ? T.accentBg : "transparent"
+            border.color: control.recording ? Theme.accentBg : "transparent"
         }
         Rectangle {
             anchors.fill: parent
             radius: 6
-            color: T.page
+            color: Theme.page
             border.width: 1
-            border.color: control.recording || control.visualFocus ? T.accent : T.border
+            border.color: control.recording || control.visualFocus ? Theme.accent : Theme.border
         }
     }
 
     TipPopup {
         id: tip
-        text: "Click to record a new shortcut"
+        text: qsTr("Click to record a new shortcut")
         visible: control.hovered
     }
     HandCursor {}

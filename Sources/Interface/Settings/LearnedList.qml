@@ -18,10 +18,10 @@ Column {
         objectName: "learnedHeader"
         width: list.width
         text: list.sites.learnedHeader
-        size: 12
+        size: Theme.footnoteSize
         weight: Font.DemiBold
-        lh: 18
-        color: T.text2
+        lh: Theme.footnoteLine
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         bottomPadding: -extra / 2 + 6
@@ -36,7 +36,7 @@ Column {
         Rectangle {
             anchors.fill: parent
             radius: 8
-            color: T.card
+            color: Theme.card
             clip: true
 
             Column {
@@ -52,10 +52,10 @@ Column {
                     leftPadding: 24
                     rightPadding: 24
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Nothing learned yet"
-                    size: 13
+                    text: qsTr("Nothing learned yet")
+                    size: Theme.bodySize
                     weight: Font.DemiBold
-                    lh: 19.5
+                    lh: Theme.bodyLine
                 }
                 PlainLabel {
                     width: card.width
@@ -63,10 +63,10 @@ Column {
                     rightPadding: 24
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: "Profiles you pick by hand, and the ones you undo, nudge the ranking for that site."
-                    size: 12
-                    lh: 18
-                    color: T.text2
+                    text: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
+                    color: Theme.text2
                 }
             }
             Flickable {
@@ -78,7 +78,7 @@ Column {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: AreaScrollBar {
-                    name: "Learned picks"
+                    name: qsTr("Learned picks")
                 }
 
                 Column {
@@ -103,7 +103,7 @@ Column {
             anchors.fill: parent
             radius: 8
             color: "transparent"
-            border.color: T.border
+            border.color: Theme.border
             border.width: 1
         }
     }
@@ -121,7 +121,7 @@ Column {
             text: list.sites.learnedNote
             size: 11
             lh: 15.125
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
         SysButton {
@@ -130,7 +130,7 @@ Column {
             visible: list.rows.length > 0
             x: list.width - 4 - width
             y: 6 + (parent.height - 6 - height) / 2
-            text: "Forget All"
+            text: qsTr("Forget All")
             onClicked: list.sites.forgetAll()
         }
     }

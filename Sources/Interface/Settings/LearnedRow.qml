@@ -37,18 +37,18 @@ Item {
                 PlainLabel {
                     width: parent.width
                     text: row.modelData.site
-                    size: 13
+                    size: Theme.bodySize
                     weight: Font.Medium
-                    lh: 19.5
+                    lh: Theme.bodyLine
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
                 PlainLabel {
                     width: parent.width
                     text: row.modelData.age
-                    size: 11
-                    lh: 16.5
-                    color: T.text2
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.text2
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -78,8 +78,8 @@ Item {
                         warn: line.modelData.warn
                         avatarSize: 18
                         letter: 9
-                        size: 12
-                        lh: 18
+                        size: Theme.footnoteSize
+                        lh: Theme.footnoteLine
                         spacing: 6
                     }
                     Row {
@@ -90,18 +90,18 @@ Item {
                         PlainLabel {
                             visible: line.modelData.picked !== ""
                             text: line.modelData.picked
-                            size: 11
+                            size: Theme.captionSize
                             weight: Font.DemiBold
-                            lh: 16.5
-                            color: T.ok
+                            lh: Theme.captionLine
+                            color: Theme.ok
                         }
                         PlainLabel {
                             visible: line.modelData.undone !== ""
                             text: line.modelData.undone
-                            size: 11
+                            size: Theme.captionSize
                             weight: Font.DemiBold
-                            lh: 16.5
-                            color: T.bad
+                            lh: Theme.captionLine
+                            color: Theme.bad
                         }
                     }
                 }
@@ -109,9 +109,9 @@ Item {
             PlainLabel {
                 visible: row.modelData.more !== ""
                 text: row.modelData.more
-                size: 11
-                lh: 16.5
-                color: T.text2
+                size: Theme.captionSize
+                lh: Theme.captionLine
+                color: Theme.text2
             }
         }
         Pressable {
@@ -120,7 +120,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: ruleLabel.implicitWidth + 16
             implicitHeight: ruleLabel.implicitHeight + 6
-            text: "Make Rule"
+            text: qsTr("Make Rule")
             tip: row.modelData.rule
             Accessible.role: Accessible.Button
             Accessible.description: tip
@@ -129,17 +129,17 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: 6
-                color: T.accentBg
-                border.color: makeRule.activeFocus ? T.accent : "transparent"
+                color: Theme.accentBg
+                border.color: makeRule.activeFocus ? Theme.accent : "transparent"
             }
             PlainLabel {
                 id: ruleLabel
                 anchors.centerIn: parent
-                text: "Make Rule"
-                size: 12
+                text: qsTr("Make Rule")
+                size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: 18
-                color: T.accent
+                lh: Theme.footnoteLine
+                color: Theme.accent
                 Accessible.ignored: true
             }
             HandCursor {}
@@ -160,6 +160,6 @@ Item {
         visible: row.divider
         width: row.width
         height: 1
-        color: T.border
+        color: Theme.border
     }
 }

@@ -9,7 +9,7 @@ Rectangle {
     width: 28
     height: 28
     radius: 8
-    color: T.raised
+    color: Theme.raised
     Accessible.ignored: true
 
     PlainLabel {
@@ -17,7 +17,7 @@ Rectangle {
         text: parent.letter
         size: 12
         weight: Font.Bold
-        color: T.text2
+        color: Theme.text2
         Accessible.ignored: true
     }
 }

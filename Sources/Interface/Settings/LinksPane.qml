@@ -17,7 +17,7 @@ Column {
     readonly property var switches: links.switches
     // Only where the permission can be asked for does re-asking mean anything.
     readonly property string accessibilityTail: links.mayClickMenus || !links.windowControl
-        ? "" : " Already on in that list? Select Brevanto there, click −, then click Allow again."
+        ? "" : qsTr(" Already on in that list? Select Brevanto there, click −, then click Allow again.")
 
     spacing: 20
 
@@ -46,11 +46,11 @@ Column {
 
         OkLine {
             visible: access.model.mayClickMenus
-            text: "Allowed"
+            text: qsTr("Allowed")
         }
         SysButton {
             visible: !access.model.mayClickMenus && access.model.windowControl
-            text: "Allow"
+            text: qsTr("Allow")
             onClicked: access.model.askAccessibility()
         }
         NotAvailable {
@@ -62,60 +62,62 @@ Column {
     SettingsGroup {
         visible: pane.onLinks
         width: pane.width
-        title: "Links from other apps"
+        title: qsTr("Links from other apps")
 
         SettingsRow {
-            label: "Default browser"
-            desc: "Links you click in Slack, Mail and other apps come here first, then go to the right profile."
+            label: qsTr("Default browser")
+            desc: qsTr("Links you click in Slack, Mail and other apps come here first, then go to the right profile.")
 
             OkLine {
                 visible: links.isDefault
-                text: "Brevanto is your default browser"
+                text: qsTr("Brevanto is your default browser")
             }
             SysButton {
                 visible: !links.isDefault
-                text: "Set as Default"
+                text: qsTr("Set as Default")
                 onClicked: links.makeDefault()
             }
         }
         SettingsRow {
-            label: "Route links to the right profile"
-            desc: "Off, links open in your browser as they are, with no profile picked."
-            more: "The panel's footer and the menu bar icon's menu have this switch too."
+            label: qsTr("Route links to the right profile")
+            desc: qsTr("Off, links open in your browser as they are, with no profile picked.")
+            more: qsTr("The panel's footer and the menu bar icon's menu have this switch too.")
             divider: true
 
             PrefSwitch {
-                label: "Route links to the right profile"
-                links: links
-                pref: "routing"
+                label: qsTr("Route links to the right profile")
+                value: pane.switches.routing === true
+                onFlipped: on => links.setSwitch("routing", on)
             }
         }
         SettingsRow {
-            label: "Say where each link went"
-            desc: "A notice names the profile a link opened in and why, with Undo, or Other Profile when it can't close the tab. Off, links still go to the same profiles, without the notice."
+            label: qsTr("Say where each link went")
+            desc: qsTr("A notice names the profile a link opened in and why, with Undo, or Other Profile when it can't close the tab. Off, links still go to the same profiles, without the notice.")
             divider: true
 
             PrefSwitch {
-                label: "Say where each link went"
-                links: links
-                pref: "showToast"
+                label: qsTr("Say where each link went")
+                value: pane.switches.showToast === true
+                onFlipped: on => links.setSwitch("showToast", on)
+                settings: links.settings
                 managedKey: "showToast"
             }
         }
         SettingsRow {
-            label: "Hold Shift to choose the profile"
-            desc: "Hold Shift while you click a link in another app and the picker asks where it goes, even when Brevanto is sure or a rule decides."
+            label: qsTr("Hold Shift to choose the profile")
+            desc: qsTr("Hold Shift while you click a link in another app and the picker asks where it goes, even when Brevanto is sure or a rule decides.")
             divider: true
 
             PrefSwitch {
-                label: "Hold Shift to choose the profile"
-                links: links
-                pref: "holdToAsk"
+                label: qsTr("Hold Shift to choose the profile")
+                value: pane.switches.holdToAsk === true
+                onFlipped: on => links.setSwitch("holdToAsk", on)
+                settings: links.settings
                 managedKey: "holdToAsk"
             }
         }
         SettingsRow {
-            label: "Open copied link"
+            label: qsTr("Open copied link")
             desc: links.clipDesc
             divider: true
 
@@ -130,10 +132,10 @@ Column {
     SettingsGroup {
         visible: pane.onLinks
         width: pane.width
-        title: "Chrome tabs"
+        title: qsTr("Chrome tabs")
 
         SettingsRow {
-            label: "Move tab to another profile"
+            label: qsTr("Move tab to another profile")
             desc: links.undoDesc
 
             HotKeyRecorder {
@@ -147,30 +149,30 @@ Column {
             }
         }
         SettingsRow {
-            label: "Control Chrome"
+            label: qsTr("Control Chrome")
             // Where nothing can ask for it, only what it would do is said.
             desc: !links.scripting
-                  ? "Lets Brevanto bring the window with the link forward and read the tab to move."
+                  ? qsTr("Lets Brevanto bring the window with the link forward and read the tab to move.")
                   : links.denied
-                    ? "You said no when macOS asked. Ask again, or turn it on under Brevanto in Privacy & Security › Automation."
+                    ? qsTr("You said no when macOS asked. Ask again, or turn it on under Brevanto in Privacy & Security › Automation.")
                     : links.mayRaise || links.runningChromium.length > 0
-                      ? "Lets Brevanto bring the window with the link forward and read the tab to move. Chrome and other Chromium browsers ask once; Firefox needs nothing."
-                      : "Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running."
+                      ? qsTr("Lets Brevanto bring the window with the link forward and read the tab to move. Chrome and other Chromium browsers ask once; Firefox needs nothing.")
+                      : qsTr("Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running.")
             divider: true
 
             OkLine {
                 visible: links.mayRaise
-                text: "Allowed"
+                text: qsTr("Allowed")
             }
             SysButton {
                 visible: !links.mayRaise && links.scripting && links.denied
-                text: "Ask Again"
+                text: qsTr("Ask Again")
                 onClicked: links.askAgain()
             }
             SysButton {
                 visible: !links.mayRaise && links.scripting && !links.denied
                 enabled: links.runningChromium.length > 0
-                text: "Allow"
+                text: qsTr("Allow")
                 onClicked: links.allow()
             }
             NotAvailable {
@@ -178,23 +180,24 @@ Column {
             }
         }
         SettingsRow {
-            label: "Switch to an open tab"
-            desc: "If the link is already open in that profile, go to its tab instead of opening another. Chromium browsers only."
+            label: qsTr("Switch to an open tab")
+            desc: qsTr("If the link is already open in that profile, go to its tab instead of opening another. Chromium browsers only.")
             // Nothing here can see another browser's tabs.
             unavailable: !links.scripting
             divider: true
 
             PrefSwitch {
-                label: "Switch to an open tab"
+                label: qsTr("Switch to an open tab")
                 unavailable: !links.scripting
-                links: links
-                pref: "reuseTabs"
+                value: pane.switches.reuseTabs === true
+                onFlipped: on => links.setSwitch("reuseTabs", on)
+                settings: links.settings
                 managedKey: "reuseTabs"
             }
         }
         SettingsRow {
-            label: "Bring an open window forward"
-            desc: "Picking a profile that has a window open brings that window forward instead of opening another."
+            label: qsTr("Bring an open window forward")
+            desc: qsTr("Picking a profile that has a window open brings that window forward instead of opening another.")
                   + pane.accessibilityTail
             divider: true
 
@@ -232,28 +235,30 @@ Column {
     SettingsGroup {
         visible: pane.onLinks
         width: pane.width
-        title: "Cleaning links"
+        title: qsTr("Cleaning links")
 
         SettingsRow {
-            label: "Remove tracking from links"
-            desc: "Drops tracking parameters like utm_source before a link opens, on this computer, with ClearURLs' rules. While this is on, the app downloads their latest rules once a week."
+            label: qsTr("Remove tracking from links")
+            desc: qsTr("Drops tracking parameters like utm_source before a link opens, on this computer, with ClearURLs' rules. While this is on, the app downloads their latest rules once a week.")
 
             PrefSwitch {
-                label: "Remove tracking from links"
-                links: links
-                pref: "cleanLinks"
+                label: qsTr("Remove tracking from links")
+                value: pane.switches.cleanLinks === true
+                onFlipped: on => links.setSwitch("cleanLinks", on)
+                settings: links.settings
                 managedKey: "cleanLinks"
             }
         }
         SettingsRow {
-            label: "Expand short links"
-            desc: "Finds where links like bit.ly and t.co go, to pick the profile for that site. This sends a request to the short-link service, only for known short-link sites."
+            label: qsTr("Expand short links")
+            desc: qsTr("Finds where links like bit.ly and t.co go, to pick the profile for that site. This sends a request to the short-link service, only for known short-link sites.")
             divider: true
 
             PrefSwitch {
-                label: "Expand short links"
-                links: links
-                pref: "expandShortLinks"
+                label: qsTr("Expand short links")
+                value: pane.switches.expandShortLinks === true
+                onFlipped: on => links.setSwitch("expandShortLinks", on)
+                settings: links.settings
                 managedKey: "expandShortLinks"
             }
         }
@@ -262,13 +267,13 @@ Column {
     SettingsGroup {
         visible: pane.onLinks
         width: pane.width
-        title: "Desktop apps"
-        note: "Links a site says its app opens go to that app instead of a browser tab. Other pages of the site, like its sign-in page, still open in a browser profile."
+        title: qsTr("Desktop apps")
+        note: qsTr("Links a site says its app opens go to that app instead of a browser tab. Other pages of the site, like its sign-in page, still open in a browser profile.")
 
         SettingsRow {
             visible: links.desktop.length === 0
-            label: "No apps yet"
-            desc: "Apps on this computer show up here once a site you use says it has one, or once a page opens one of them, like a meeting link opening its app. Pages opening apps are seen through the browser extension."
+            label: qsTr("No apps yet")
+            desc: qsTr("Apps on this computer show up here once a site you use says it has one, or once a page opens one of them, like a meeting link opening its app. Pages opening apps are seen through the browser extension.")
         }
         Repeater {
             model: links.desktop
@@ -283,23 +288,24 @@ Column {
                 desc: modelData.desc
                 divider: index > 0
 
-                MockSwitch {
+                PrefSwitch {
                     visible: app.modelData.switchable
                     label: qsTr("Open %1 links in the app").arg(app.modelData.name)
-                    checked: app.modelData.on
-                    onToggled: links.setAppOn(app.modelData.id, checked)
+                    value: app.modelData.on
+                    onFlipped: on => links.setAppOn(app.modelData.id, on)
                 }
             }
         }
         SettingsRow {
-            label: "Look up apps for your sites"
-            desc: "Reads each site's own list of apps, and a page or two of yours there the way a link preview does, to learn the app's links. No cookies, at most once a week per site. With this off, an app is found only when a page opens it."
+            label: qsTr("Look up apps for your sites")
+            desc: qsTr("Reads each site's own list of apps, and a page or two of yours there the way a link preview does, to learn the app's links. No cookies, at most once a week per site. With this off, an app is found only when a page opens it.")
             divider: true
 
             PrefSwitch {
-                label: "Look up apps for your sites"
-                links: links
-                pref: "appLookups"
+                label: qsTr("Look up apps for your sites")
+                value: pane.switches.appLookups === true
+                onFlipped: on => links.setSwitch("appLookups", on)
+                settings: links.settings
                 managedKey: "appLookups"
             }
         }
@@ -308,11 +314,11 @@ Column {
     SettingsGroup {
         visible: pane.onLinks && links.safariProfiles
         width: pane.width
-        title: "Safari"
+        title: qsTr("Safari")
 
         SettingsRow {
-            label: "Open links in a Safari profile"
-            desc: "Safari can't be told which profile to use, so Brevanto picks File › New Window › the profile's window for you. Without it, links open in Safari's last-used profile."
+            label: qsTr("Open links in a Safari profile")
+            desc: qsTr("Safari can't be told which profile to use, so Brevanto picks File › New Window › the profile's window for you. Without it, links open in Safari's last-used profile.")
                   + pane.accessibilityTail
 
             AccessibilityControl {
@@ -325,43 +331,45 @@ Column {
     SettingsGroup {
         visible: !pane.onLinks
         width: pane.width
-        title: "Links clicked in a browser"
+        title: qsTr("Links clicked in a browser")
 
         SettingsRow {
-            label: "Move them to the right profile"
-            desc: "With the Brevanto extension in " + links.extensionBrowsers
-                  + ", a link you click that opens a new tab moves to the profile where you use that site, when Brevanto is sure. Close calls stay where you are. Off also stops browsers from starting Brevanto for the extension."
+            label: qsTr("Move them to the right profile")
+            desc: qsTr("With the Brevanto extension in %1, a link you click that opens a new tab moves to the profile where you use that site, when Brevanto is sure. Close calls stay where you are. Off also stops browsers from starting Brevanto for the extension.").arg(links.extensionBrowsers)
 
             PrefSwitch {
-                label: "Move them to the right profile"
-                links: links
-                pref: "browserLinks"
+                label: qsTr("Move them to the right profile")
+                value: pane.switches.browserLinks === true
+                onFlipped: on => links.setSwitch("browserLinks", on)
+                settings: links.settings
                 managedKey: "browserLinks"
             }
         }
         SettingsRow {
             visible: pane.switches.browserLinks === true
-            label: "Say when a link stays"
-            desc: "When another profile nearly got a link, a notice says why it stayed, with a button to open it there."
+            label: qsTr("Say when a link stays")
+            desc: qsTr("When another profile nearly got a link, a notice says why it stayed, with a button to open it there.")
             divider: true
 
             PrefSwitch {
-                label: "Say when a link stays"
-                links: links
-                pref: "browserLinkNotices"
+                label: qsTr("Say when a link stays")
+                value: pane.switches.browserLinkNotices === true
+                onFlipped: on => links.setSwitch("browserLinkNotices", on)
+                settings: links.settings
                 managedKey: "browserLinkNotices"
             }
         }
         SettingsRow {
             visible: pane.switches.browserLinks === true
-            label: "Follow the link's path"
-            desc: "When one profile clearly uses the part of a site in the link (github.com/your-org), the link moves there, also from a profile that uses the rest of that site a lot. It stays when this profile is signed in to the site."
+            label: qsTr("Follow the link's path")
+            desc: qsTr("When one profile clearly uses the part of a site in the link (github.com/your-org), the link moves there, also from a profile that uses the rest of that site a lot. It stays when this profile is signed in to the site.")
             divider: true
 
             PrefSwitch {
-                label: "Follow the link's path"
-                links: links
-                pref: "browserLinksFollowPath"
+                label: qsTr("Follow the link's path")
+                value: pane.switches.browserLinksFollowPath === true
+                onFlipped: on => links.setSwitch("browserLinksFollowPath", on)
+                settings: links.settings
                 managedKey: "browserLinksFollowPath"
             }
         }
@@ -370,7 +378,7 @@ Column {
     SettingsGroup {
         visible: !pane.onLinks && pane.switches.browserLinks === true && links.hasExtensionProfiles
         width: pane.width
-        title: "The extension"
+        title: qsTr("The extension")
         note: links.extensionNote
 
         ExtensionOverview {
@@ -383,17 +391,17 @@ Column {
     SettingsGroup {
         visible: !pane.onLinks && pane.switches.browserLinks === true && links.safariProfiles
         width: pane.width
-        title: "Safari"
+        title: qsTr("Safari")
 
         SettingsRow {
-            label: "Links clicked in Safari"
+            label: qsTr("Links clicked in Safari")
             desc: links.safariExtension
-                  ? "The Brevanto extension is on in Safari. Turn it on in each Safari profile you want it in: Safari › Settings › Profiles › the profile › Extensions."
-                  : "Turn on the Brevanto extension in Safari, and allow it on all websites, so links clicked in Safari move to the right profile too."
+                  ? qsTr("The Brevanto extension is on in Safari. Turn it on in each Safari profile you want it in: Safari › Settings › Profiles › the profile › Extensions.")
+                  : qsTr("Turn on the Brevanto extension in Safari, and allow it on all websites, so links clicked in Safari move to the right profile too.")
 
             OkLine {
                 visible: links.safariExtension
-                text: "On"
+                text: qsTr("On")
             }
             NotAvailable {
                 visible: !links.safariExtension

@@ -15,7 +15,7 @@ Item {
     property string key
     readonly property bool forced: key !== "" && ((settings !== null && settings.forced(key))
                                                   || (setup !== null && setup.forced(key)))
-    readonly property string reason: "Set by your organization"
+    readonly property string reason: qsTr("Set by your organization")
 
     parent: control ? control.parent : null
     visible: forced

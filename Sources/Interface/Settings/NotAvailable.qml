@@ -5,10 +5,10 @@ import Brevanto
 // windows, another browser's own settings, a full-disk permission page, a search index, keeping
 // windows out of captures), this stands in place of the button that would ask for it.
 PlainLabel {
-    readonly property string message: "Not available on Linux."
+    readonly property string message: qsTr("Not available on Linux.")
 
     text: message
-    size: 13
-    lh: 19.5
-    color: T.text2
+    size: Theme.bodySize
+    lh: Theme.bodyLine
+    color: Theme.text2
 }

@@ -13,14 +13,14 @@ Row {
         name: "check"
         size: 16
         stroke: 1.7
-        color: T.ok
+        color: Theme.ok
         anchors.verticalCenter: parent.verticalCenter
     }
     PlainLabel {
         text: line.text
-        size: 13
-        lh: 19.5
-        color: T.text
+        size: Theme.bodySize
+        lh: Theme.bodyLine
+        color: Theme.text
         anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -1,26 +1,31 @@
 import QtQuick
 import Brevanto
 
-// A switch of the Links and Extension tabs: it shows the model's switch named `pref` and writes
-// a flip through the model at once; with a `managedKey` an administrator can force it.
-MockSwitch {
+// A switch over one stored setting: it shows `value` and hands a flip to `flipped` at once, then
+// shows the stored value again (whatever the store made of the flip). With a `managedKey` an
+// administrator can force it; the settings window asks `settings`, the setup window `setup`.
+SettingSwitch {
     id: control
 
-    property LinksModel links
-    property string pref
+    property bool value
+    property SettingsModel settings
+    property SetupModel setup
     property string managedKey
-    readonly property bool stored: links !== null && links.switches[pref] === true
 
-    checked: stored
+    // The user flipped the switch to `on`.
+    signal flipped(bool on)
+
+    checked: value
     onToggled: {
-        links.setSwitch(pref, checked);
+        flipped(checked);
         // A flip ends the binding; the stored value is what shows.
-        checked = Qt.binding(() => control.stored);
+        checked = Qt.binding(() => control.value);
     }
 
     Managed {
         control: control
-        settings: control.links ? control.links.settings : null
+        settings: control.settings
+        setup: control.setup
         key: control.managedKey
     }
 }

@@ -29,7 +29,7 @@ SettingsGroup {
                 visible: row.index > 0
                 width: parent.width
                 height: 1
-                color: T.border
+                color: Theme.border
             }
             Icon {
                 x: 12
@@ -49,16 +49,16 @@ SettingsGroup {
                 PlainLabel {
                     width: texts.width
                     text: row.modelData[0]
-                    size: 13
-                    lh: 19.5
+                    size: Theme.bodySize
+                    lh: Theme.bodyLine
                     wrapMode: Text.Wrap
                 }
                 PlainLabel {
                     width: texts.width
                     text: row.modelData[1]
-                    size: 11
-                    lh: 16.5
-                    color: T.text2
+                    size: Theme.captionSize
+                    lh: Theme.captionLine
+                    color: Theme.text2
                     wrapMode: Text.Wrap
                 }
             }

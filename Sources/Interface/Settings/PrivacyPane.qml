@@ -26,8 +26,8 @@ Column {
         width: pane.width
         height: statement.implicitHeight + 30
         radius: 8
-        color: T.card
-        border.color: T.border
+        color: Theme.card
+        border.color: Theme.border
         border.width: 1
 
         Row {
@@ -40,14 +40,14 @@ Column {
                 width: 36
                 height: 36
                 radius: 8
-                color: T.accentBg
+                color: Theme.accentBg
 
                 Icon {
                     anchors.centerIn: parent
                     name: "lock"
                     size: 20
                     stroke: 1.7
-                    color: T.accent
+                    color: Theme.accent
                 }
             }
             Column {
@@ -57,19 +57,19 @@ Column {
 
                 PlainLabel {
                     width: words.width
-                    text: "Everything is read on this computer. Nothing is uploaded."
-                    size: 14
+                    text: qsTr("Everything is read on this computer. Nothing is uploaded.")
+                    size: Theme.calloutSize
                     weight: Font.DemiBold
-                    lh: 21
+                    lh: Theme.calloutLine
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                 }
                 PlainLabel {
                     width: words.width
-                    text: "It goes online only for updates, public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes."
+                    text: qsTr("It goes online only for updates, public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes.")
                     size: 12
                     lh: 16.5
-                    color: T.text2
+                    color: Theme.text2
                     wrapMode: Text.Wrap
                 }
             }
@@ -81,7 +81,7 @@ Column {
         width: pane.width
         settings: pane.settings
         key: "hideFromSharing"
-        title: "Hide the panel while screen sharing"
+        title: qsTr("Hide the panel while screen sharing")
         desc: missing.message
         unavailable: true
         checked: privacy.hideFromSharing
@@ -92,7 +92,7 @@ Column {
         width: pane.width
         settings: pane.settings
         key: "spotlight"
-        title: "Show your sites in Spotlight"
+        title: qsTr("Show your sites in Spotlight")
         desc: missing.message
         unavailable: true
         checked: privacy.spotlight
@@ -106,24 +106,24 @@ Column {
         PrivacyList {
             objectName: "reads"
             width: (pane.width - 16) / 2
-            title: "What it reads"
+            title: qsTr("What it reads")
             icon: "check"
-            tone: T.ok
-            entries: [["History", "Which pages each profile visits, their titles, and how often."],
-                ["Bookmarks", "Their names and addresses, only while page search is on."],
-                ["Site engagement", "The browser’s own score for sites you use."],
-                ["Cookie names and dates", "To tell signed in from signed out."],
-                ["Saved-password site names", "Only the site, never the password."]]
+            tone: Theme.ok
+            entries: [[qsTr("History"), qsTr("Which pages each profile visits, their titles, and how often.")],
+                [qsTr("Bookmarks"), qsTr("Their names and addresses, only while page search is on.")],
+                [qsTr("Site engagement"), qsTr("The browser’s own score for sites you use.")],
+                [qsTr("Cookie names and dates"), qsTr("To tell signed in from signed out.")],
+                [qsTr("Saved-password site names"), qsTr("Only the site, never the password.")]]
         }
         PrivacyList {
             objectName: "neverReads"
             width: (pane.width - 16) / 2
-            title: "What it never reads"
+            title: qsTr("What it never reads")
             icon: "slash"
-            tone: T.text2
-            entries: [["Passwords", "Saved passwords stay in your browser."],
-                ["Cookie values", "So it can’t use or copy a sign-in."],
-                ["Page content", "Nothing you see or type on a page."]]
+            tone: Theme.text2
+            entries: [[qsTr("Passwords"), qsTr("Saved passwords stay in your browser.")],
+                [qsTr("Cookie values"), qsTr("So it can’t use or copy a sign-in.")],
+                [qsTr("Page content"), qsTr("Nothing you see or type on a page.")]]
         }
     }
 }

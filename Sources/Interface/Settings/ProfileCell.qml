@@ -43,7 +43,7 @@ Item {
                 id: shown
                 width: Math.min(implicitWidth, texts.room)
                 text: cell.warn !== "" ? cell.warn : cell.name
-                color: cell.warn !== "" ? T.warn : T.text
+                color: cell.warn !== "" ? Theme.warn : Theme.text
                 size: cell.size
                 lh: cell.lh
                 elide: Text.ElideRight
@@ -54,7 +54,7 @@ Item {
                 visible: cell.warn === "" && cell.browser !== ""
                 width: Math.min(implicitWidth, Math.max(0, texts.room - shown.width))
                 text: cell.browser
-                color: T.text2
+                color: Theme.text2
                 size: cell.size
                 lh: cell.lh
                 elide: Text.ElideRight

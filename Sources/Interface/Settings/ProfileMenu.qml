@@ -16,14 +16,14 @@ MenuButton {
             if (each.key === key)
                 return each.label;
         }
-        return "Choose a profile";
+        return qsTr("Choose a profile");
     }
 
     text: chosenLabel
-    Accessible.name: "Profile"
+    Accessible.name: qsTr("Profile")
 
     MenuEntry {
-        text: "Choose a profile"
+        text: qsTr("Choose a profile")
         onTriggered: control.key = ""
     }
     Instantiator {

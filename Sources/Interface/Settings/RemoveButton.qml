@@ -17,16 +17,16 @@ Pressable {
         anchors.fill: parent
         radius: 12
         antialiasing: true
-        color: T.page
+        color: Theme.page
         border.width: 1
-        border.color: control.hovered ? T.bad : control.activeFocus ? T.accent : T.border
+        border.color: control.hovered ? Theme.bad : control.activeFocus ? Theme.accent : Theme.border
     }
     Icon {
         anchors.centerIn: parent
         name: "minus"
         size: 14
         stroke: 1.7
-        color: control.hovered ? T.bad : T.text2
+        color: control.hovered ? Theme.bad : Theme.text2
     }
     HandCursor {}
 }

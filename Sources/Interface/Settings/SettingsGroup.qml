@@ -21,10 +21,10 @@ Item {
         visible: group.title !== ""
         width: group.width
         text: group.title
-        size: 12
+        size: Theme.footnoteSize
         weight: Font.DemiBold
-        lh: 18
-        color: T.text2
+        lh: Theme.footnoteLine
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         bottomPadding: -extra / 2 + 6
@@ -36,7 +36,7 @@ Item {
         width: group.width
         height: column.implicitHeight
         radius: 8
-        color: T.card
+        color: Theme.card
         // Qt Quick clips to rectangles only: the rows are clipped to the card's bounds.
         clip: true
 
@@ -52,7 +52,7 @@ Item {
         height: card.height
         radius: 8
         color: "transparent"
-        border.color: T.border
+        border.color: Theme.border
         border.width: 1
     }
     PlainLabel {
@@ -63,7 +63,7 @@ Item {
         text: group.note
         size: 11
         lh: 15.125
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         topPadding: extra / 2 + 6

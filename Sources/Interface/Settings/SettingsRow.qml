@@ -34,9 +34,9 @@ Item {
             id: name
             width: labels.width
             text: row.label
-            size: 13
-            lh: 19.5
-            color: T.text
+            size: Theme.bodySize
+            lh: Theme.bodyLine
+            color: Theme.text
             wrapMode: Text.Wrap
         }
         PlainLabel {
@@ -47,7 +47,7 @@ Item {
             text: row.shownDesc
             size: 11
             lh: 15.125
-            color: T.text2
+            color: Theme.text2
             wrapMode: Text.Wrap
         }
         HoverHandler {
@@ -91,6 +91,6 @@ Item {
         visible: row.divider
         width: row.width
         height: 1
-        color: T.border
+        color: Theme.border
     }
 }

@@ -16,7 +16,7 @@ Rectangle {
     property string picked: ""
     property bool measuring: false
     readonly property string current: picked !== "" ? picked : start
-    readonly property real tabHeight: 4 + 22 + 2 + T.naturalLineHeight(11) + 4
+    readonly property real tabHeight: 4 + 22 + 2 + Theme.naturalLineHeight(11) + 4
 
     // The user switched tabs.
     signal selected(string name)
@@ -30,7 +30,7 @@ Rectangle {
     }
 
     // The pane of a tab ("Sites", "Privacy", "Links" and "Extension" each have their own; any
-    // other name shows the General pane). Placeholders until the panes exist.
+    // other name shows the General pane).
     function paneFor(name: string): url {
         if (name === "Sites")
             return Qt.resolvedUrl("SitesPane.qml");
@@ -46,13 +46,13 @@ Rectangle {
     width: 640
     implicitWidth: 640
     implicitHeight: header.height + area.height
-    color: T.page
+    color: Theme.page
 
     Rectangle {
         id: header
         width: root.width
         height: 32 + root.tabHeight + 6
-        color: T.raised
+        color: Theme.raised
 
         PlainLabel {
             width: root.width
@@ -94,7 +94,7 @@ Rectangle {
                             name: tab.modelData.icon
                             size: 22
                             stroke: 1.7
-                            color: tab.selected ? T.accent : T.text2
+                            color: tab.selected ? Theme.accent : Theme.text2
                         }
                         PlainLabel {
                             y: 24
@@ -103,12 +103,12 @@ Rectangle {
                             text: tab.name
                             size: 11
                             weight: tab.selected ? Font.DemiBold : Font.Normal
-                            color: tab.selected ? T.accent : T.text2
+                            color: tab.selected ? Theme.accent : Theme.text2
                         }
                     }
                     background: Rectangle {
                         radius: 6
-                        color: tab.selected ? Qt.rgba(T.text.r, T.text.g, T.text.b, 0.08) : "transparent"
+                        color: tab.selected ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08) : "transparent"
                     }
                 }
             }
@@ -117,7 +117,7 @@ Rectangle {
             y: header.height - 1
             width: header.width
             height: 1
-            color: T.border
+            color: Theme.border
         }
     }
 

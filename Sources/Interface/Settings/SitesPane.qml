@@ -35,10 +35,10 @@ Column {
 
     PlainLabel {
         width: pane.width
-        text: "Links to these sites skip the ranking and open straight in the chosen profile."
+        text: qsTr("Links to these sites skip the ranking and open straight in the chosen profile.")
         size: 13
         lh: 21.125
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         wrapMode: Text.Wrap
@@ -55,7 +55,7 @@ Column {
             Rectangle {
                 anchors.fill: parent
                 radius: 8
-                color: T.card
+                color: Theme.card
                 clip: true
 
                 Column {
@@ -75,10 +75,10 @@ Column {
                             leftPadding: 24
                             rightPadding: 24
                             horizontalAlignment: Text.AlignHCenter
-                            text: "No rules. Ranking decides."
-                            size: 13
+                            text: qsTr("No rules. Ranking decides.")
+                            size: Theme.bodySize
                             weight: Font.DemiBold
-                            lh: 19.5
+                            lh: Theme.bodyLine
                         }
                         PlainLabel {
                             width: card.width
@@ -86,17 +86,17 @@ Column {
                             rightPadding: 24
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: "Add one below, or tick “Always use this profile” in the picker."
-                            size: 12
-                            lh: 18
-                            color: T.text2
+                            text: qsTr("Add one below, or tick “Always use this profile” in the picker.")
+                            size: Theme.footnoteSize
+                            lh: Theme.footnoteLine
+                            color: Theme.text2
                         }
                     }
                     Rectangle {
                         visible: pane.rules.length > 0
                         width: card.width
                         height: heading.implicitHeight + 12
-                        color: Qt.rgba(T.raised.r, T.raised.g, T.raised.b, 0.6 * T.raised.a)
+                        color: Qt.rgba(Theme.raised.r, Theme.raised.g, Theme.raised.b, 0.6 * Theme.raised.a)
 
                         Row {
                             id: heading
@@ -105,16 +105,16 @@ Column {
                             spacing: 12
 
                             Repeater {
-                                model: [["Site", 170], ["Profile", 230], ["Added", 104]]
+                                model: [[qsTr("Site"), 170], [qsTr("Profile"), 230], [qsTr("Added"), 104]]
 
                                 PlainLabel {
                                     required property var modelData
                                     width: modelData[1]
                                     text: modelData[0]
-                                    size: 11
+                                    size: Theme.captionSize
                                     weight: Font.DemiBold
-                                    lh: 16.5
-                                    color: T.text2
+                                    lh: Theme.captionLine
+                                    color: Theme.text2
                                     Accessible.role: Accessible.ColumnHeader
                                 }
                             }
@@ -123,98 +123,22 @@ Column {
                             y: parent.height - 1
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                     }
                     Repeater {
                         model: pane.rules
 
-                        Item {
+                        RuleRow {
                             id: ruleRow
-
-                            required property var modelData
-                            required property int index
-                            readonly property bool mine: modelData.owner === "user"
 
                             objectName: "rule " + modelData.site
                             width: card.width
-                            height: 44
-
-                            Rectangle {
-                                visible: ruleRow.index > 0
-                                width: parent.width
-                                height: 1
-                                color: T.border
-                            }
-                            Row {
-                                x: 12
-                                height: parent.height
-                                spacing: 12
-
-                                Row {
-                                    width: 170
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    spacing: 8
-
-                                    LetterTile {
-                                        letter: ruleRow.modelData.tile
-                                    }
-                                    PlainLabel {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        width: Math.min(implicitWidth, 170 - 36)
-                                        text: ruleRow.modelData.site
-                                        size: 13
-                                        weight: Font.Medium
-                                        lh: 19.5
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                    }
-                                }
-                                ProfileCell {
-                                    width: 230
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    profile: ruleRow.modelData.profile
-                                    name: ruleRow.modelData.name
-                                    browser: ruleRow.modelData.browser
-                                    warn: ruleRow.modelData.warn
-                                }
-                                PlainLabel {
-                                    width: 104
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    // "Your organization" may run into the empty action cell.
-                                    text: ruleRow.modelData.added
-                                    size: 13
-                                    lh: 19.5
-                                    color: T.text2
-                                    maximumLineCount: 1
-                                }
-                                Item {
-                                    width: 28
-                                    height: 24
-                                    anchors.verticalCenter: parent.verticalCenter
-
-                                    RemoveButton {
-                                        visible: ruleRow.mine
-                                        anchors.centerIn: parent
-                                        help: "Remove rule"
-                                        onClicked: sites.removeRule(ruleRow.modelData.site)
-                                    }
-                                    // The organisation's rule cannot be removed here.
-                                    Item {
-                                        visible: !ruleRow.mine
-                                        width: 28
-                                        height: 1
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        HoverHandler {
-                                            id: managedHover
-                                        }
-                                        TipPopup {
-                                            text: "Set by your organization"
-                                            visible: managedHover.hovered
-                                        }
-                                    }
-                                }
-                            }
+                            title: modelData.site
+                            // The organization's rules cannot be removed here.
+                            removable: modelData.owner === "user"
+                            help: qsTr("Remove rule")
+                            onRemove: sites.removeRule(ruleRow.modelData.site)
                         }
                     }
                     Item {
@@ -224,7 +148,7 @@ Column {
                         Rectangle {
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                         Row {
                             x: 12
@@ -236,8 +160,8 @@ Column {
                                 objectName: "siteField"
                                 width: 190
                                 anchors.verticalCenter: parent.verticalCenter
-                                label: "Site"
-                                placeholder: "A site, like wikipedia.org"
+                                label: qsTr("Site")
+                                placeholder: qsTr("A site, like wikipedia.org")
                                 onAccepted: if (pane.canAdd) pane.addSiteRule()
                             }
                             ProfileMenu {
@@ -252,7 +176,7 @@ Column {
                             objectName: "addRule"
                             x: parent.width - 12 - width
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "Add Rule"
+                            text: qsTr("Add Rule")
                             enabled: pane.canAdd
                             onClicked: pane.addSiteRule()
                         }
@@ -263,7 +187,7 @@ Column {
                 anchors.fill: parent
                 radius: 8
                 color: "transparent"
-                border.color: T.border
+                border.color: Theme.border
                 border.width: 1
             }
         }
@@ -272,9 +196,9 @@ Column {
             visible: sites.countNote !== ""
             width: pane.width
             text: sites.countNote
-            size: 11
-            lh: 16.5
-            color: T.text2
+            size: Theme.captionSize
+            lh: Theme.captionLine
+            color: Theme.text2
             leftPadding: 4
             rightPadding: 4
             topPadding: extra / 2 + 6
@@ -295,22 +219,22 @@ Column {
     SettingsGroup {
         objectName: "anotherComputer"
         width: pane.width
-        title: "Another computer"
+        title: qsTr("Another computer")
         note: pane.moved
 
         SettingsRow {
-            label: "Carry your rules to another computer"
-            desc: "One file with your site rules, app rules and learned picks, for Brevanto on another computer. Profiles are matched by browser and name."
+            label: qsTr("Carry your rules to another computer")
+            desc: qsTr("One file with your site rules, app rules and learned picks, for Brevanto on another computer. Profiles are matched by browser and name.")
 
             Row {
                 spacing: 8
 
                 SysButton {
-                    text: "Export…"
+                    text: qsTr("Export…")
                     onClicked: pane.transfer(sites.exportRules())
                 }
                 SysButton {
-                    text: "Import…"
+                    text: qsTr("Import…")
                     onClicked: pane.transfer(sites.importRules())
                 }
             }

@@ -27,9 +27,9 @@ Button {
 
     contentItem: PlainLabel {
         text: control.text
-        size: 13
-        lh: 19.5
-        color: control.enabled ? T.text : T.muted
+        size: Theme.bodySize
+        lh: Theme.bodyLine
+        color: control.enabled ? Theme.text : Theme.muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
@@ -42,13 +42,13 @@ Button {
             width: parent.width
             height: parent.height
             radius: 6
-            color: T.border
+            color: Theme.border
         }
         Rectangle {
             anchors.fill: parent
             radius: 6
-            color: control.hovered ? T.raised : T.card
-            border.color: control.visualFocus ? T.accent : T.border
+            color: control.hovered ? Theme.raised : Theme.card
+            border.color: control.visualFocus ? Theme.accent : Theme.border
             border.width: 1
         }
     }

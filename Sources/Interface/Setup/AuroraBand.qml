@@ -31,11 +31,11 @@ Item {
     // grey tones in the fewer-colours mode; the first once more at the end.
     readonly property var stops: {
         let colours = [];
-        if (T.mode === "fewer") {
-            colours = [T.raised, T.border];
+        if (Theme.mode === "fewer") {
+            colours = [Theme.raised, Theme.border];
         } else {
             for (let i = 0; i < profiles.length; ++i)
-                colours.push(T.profileNSColor(profiles[i]));
+                colours.push(Theme.profileNSColor(profiles[i]));
             if (colours.length < 2)
                 colours = [Qt.rgba(47 / 255, 125 / 255, 225 / 255, 1), Qt.rgba(224 / 255, 102 / 255, 47 / 255, 1),
                            Qt.rgba(47 / 255, 174 / 255, 107 / 255, 1), Qt.rgba(138 / 255, 87 / 255, 216 / 255, 1)];
@@ -113,11 +113,11 @@ Item {
         gradient: Gradient {
             GradientStop {
                 position: 0
-                color: Qt.rgba(T.panelSolid.r, T.panelSolid.g, T.panelSolid.b, 0)
+                color: Qt.rgba(Theme.panelSolid.r, Theme.panelSolid.g, Theme.panelSolid.b, 0)
             }
             GradientStop {
                 position: 1
-                color: T.panelSolid
+                color: Theme.panelSolid
             }
         }
     }
@@ -160,7 +160,7 @@ Item {
                     antialiasing: true
                     color: "transparent"
                     border.width: 4
-                    border.color: T.panelSolid
+                    border.color: Theme.panelSolid
                 }
             }
         }
@@ -190,16 +190,16 @@ Item {
             height: 32
             radius: 16
             antialiasing: true
-            color: Qt.rgba(T.card.r, T.card.g, T.card.b, 0.85)
+            color: Qt.rgba(Theme.card.r, Theme.card.g, Theme.card.b, 0.85)
             border.width: pause.activeFocus ? 2 : 0
-            border.color: T.accent
+            border.color: Theme.accent
         }
         Icon {
             anchors.centerIn: parent
             name: band.paused ? "play" : "pause"
             size: 16
             stroke: 1.7
-            color: T.text
+            color: Theme.text
         }
         HandCursor {}
     }

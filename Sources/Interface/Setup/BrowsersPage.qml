@@ -18,10 +18,10 @@ Column {
         SettingsRow {
             objectName: "controlChrome"
             visible: page.hasChromium
-            label: "Control Chrome"
+            label: qsTr("Control Chrome")
             desc: page.setup && (page.setup.mayScript || page.setup.runningChromium.length > 0)
-                ? "Brings the window with the link forward, switches to a tab that's already open, and reads the tab to move. Chrome and other Chromium browsers ask once."
-                : "Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running."
+                ? qsTr("Brings the window with the link forward, switches to a tab that's already open, and reads the tab to move. Chrome and other Chromium browsers ask once.")
+                : qsTr("Open Chrome (or another Chromium browser) first: macOS can only ask about a browser that's running.")
 
             Item {
                 width: page.setup && page.setup.mayScript ? scriptAllowed.implicitWidth : noScript.implicitWidth
@@ -30,7 +30,7 @@ Column {
                 OkLine {
                     id: scriptAllowed
                     visible: page.setup !== null && page.setup.mayScript
-                    text: "Allowed"
+                    text: qsTr("Allowed")
                 }
                 NotAvailable {
                     id: noScript
@@ -40,7 +40,7 @@ Column {
         }
         SettingsRow {
             objectName: "accessibility"
-            label: "Accessibility"
+            label: qsTr("Accessibility")
             desc: page.setup ? page.setup.accessibilityText : ""
             divider: page.hasChromium
 
@@ -51,7 +51,7 @@ Column {
                 OkLine {
                     id: clickAllowed
                     visible: page.setup !== null && page.setup.mayClick
-                    text: "Allowed"
+                    text: qsTr("Allowed")
                 }
                 NotAvailable {
                     id: noClick

@@ -23,7 +23,7 @@ Column {
 
         SettingsRow {
             objectName: "openPanel"
-            label: "Open the panel"
+            label: qsTr("Open the panel")
             desc: choices.panelText
 
             HotKeyRecorder {
@@ -35,13 +35,13 @@ Column {
         }
         SettingsRow {
             objectName: "profileOrder"
-            label: "Profile order"
-            desc: "Which profiles come first in the panel."
+            label: qsTr("Profile order")
+            desc: qsTr("Which profiles come first in the panel.")
             divider: true
 
             OptionMenu {
                 objectName: "orderMenu"
-                name: "Profile order"
+                name: qsTr("Profile order")
                 options: choices.orders
                 value: choices.order
                 onChosen: value => choices.order = value
@@ -49,13 +49,13 @@ Column {
         }
         SettingsRow {
             objectName: "colours"
-            label: "Colours"
+            label: qsTr("Colours")
             desc: choices.colorsText
             divider: true
 
             OptionMenu {
                 objectName: "colourMenu"
-                name: "Colours"
+                name: qsTr("Colours")
                 options: choices.colorModes
                 value: choices.colors
                 onChosen: value => choices.colors = value
@@ -63,19 +63,16 @@ Column {
         }
         SettingsRow {
             objectName: "launchAtLogin"
-            label: "Launch at login"
+            label: qsTr("Launch at login")
             desc: page.setup && page.setup.loginProblem !== "" ? page.setup.loginProblem
-                : "Starts in the menu bar, so links always have somewhere to go."
+                : qsTr("Starts in the menu bar, so links always have somewhere to go.")
             divider: true
 
-            MockSwitch {
+            PrefSwitch {
                 objectName: "loginSwitch"
-                label: "Launch at login"
-                checked: page.setup ? page.setup.loginItem : false
-                onToggled: {
-                    page.setup.setLoginItem(checked);
-                    checked = Qt.binding(() => page.setup ? page.setup.loginItem : false);
-                }
+                label: qsTr("Launch at login")
+                value: page.setup ? page.setup.loginItem : false
+                onFlipped: on => page.setup.setLoginItem(on)
             }
         }
     }
@@ -85,95 +82,67 @@ Column {
         width: page.width
 
         SettingsRow {
-            label: "Remove tracking from links"
-            desc: "Drops parameters like utm_source before a link opens."
+            label: qsTr("Remove tracking from links")
+            desc: qsTr("Drops parameters like utm_source before a link opens.")
 
-            MockSwitch {
-                id: cleanLinks
+            PrefSwitch {
                 objectName: "cleanLinks"
-                label: "Remove tracking from links"
-                checked: choices.cleanLinks
-                onToggled: {
-                    choices.cleanLinks = checked;
-                    checked = Qt.binding(() => choices.cleanLinks);
-                }
-            }
-            Managed {
-                control: cleanLinks
+                label: qsTr("Remove tracking from links")
+                value: choices.cleanLinks
+                onFlipped: on => choices.cleanLinks = on
                 setup: page.setup
-                key: "cleanLinks"
+                managedKey: "cleanLinks"
             }
         }
         SettingsRow {
-            label: "Expand short links"
+            label: qsTr("Expand short links")
             desc: choices.expandText
             divider: true
 
-            MockSwitch {
-                id: expandShortLinks
+            PrefSwitch {
                 objectName: "expandShortLinks"
-                label: "Expand short links"
-                checked: choices.expandShortLinks
-                onToggled: {
-                    choices.expandShortLinks = checked;
-                    checked = Qt.binding(() => choices.expandShortLinks);
-                }
-            }
-            Managed {
-                control: expandShortLinks
+                label: qsTr("Expand short links")
+                value: choices.expandShortLinks
+                onFlipped: on => choices.expandShortLinks = on
                 setup: page.setup
-                key: "expandShortLinks"
+                managedKey: "expandShortLinks"
             }
         }
         SettingsRow {
             objectName: "reuseTabsRow"
             visible: page.setup !== null && page.setup.chromium.length > 0
-            label: "Switch to an open tab"
-            desc: "If the link is already open in that profile, go to its tab."
+            label: qsTr("Switch to an open tab")
+            desc: qsTr("If the link is already open in that profile, go to its tab.")
             // Nothing here can see another browser's tabs.
             unavailable: true
             divider: true
 
-            MockSwitch {
-                id: reuseTabs
+            PrefSwitch {
                 objectName: "reuseTabs"
-                label: "Switch to an open tab"
+                label: qsTr("Switch to an open tab")
                 unavailable: true
-                checked: choices.reuseTabs
-                onToggled: {
-                    choices.reuseTabs = checked;
-                    checked = Qt.binding(() => choices.reuseTabs);
-                }
-            }
-            Managed {
-                control: reuseTabs
+                value: choices.reuseTabs
+                onFlipped: on => choices.reuseTabs = on
                 setup: page.setup
-                key: "reuseTabs"
+                managedKey: "reuseTabs"
             }
         }
         SettingsRow {
             objectName: "spotlightRow"
-            label: "Show your sites in Spotlight"
-            desc: "Type a site or a profile in Spotlight to open it in the right profile."
+            label: qsTr("Show your sites in Spotlight")
+            desc: qsTr("Type a site or a profile in Spotlight to open it in the right profile.")
             // No search index here takes the sites.
             unavailable: true
             divider: true
 
-            MockSwitch {
-                id: spotlight
+            PrefSwitch {
                 objectName: "spotlight"
-                label: "Show your sites in Spotlight"
+                label: qsTr("Show your sites in Spotlight")
                 unavailable: true
-                checked: choices.spotlight
-                onToggled: {
-                    choices.spotlight = checked;
-                    checked = Qt.binding(() => choices.spotlight);
-                }
-            }
-            Managed {
-                control: spotlight
+                value: choices.spotlight
+                onFlipped: on => choices.spotlight = on
                 setup: page.setup
-                key: "spotlight"
+                managedKey: "spotlight"
             }
         }
     }

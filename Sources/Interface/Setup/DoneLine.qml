@@ -17,7 +17,7 @@ Row {
         name: "check"
         size: 14
         stroke: 1.7
-        color: T.ok
+        color: Theme.ok
         y: line.topPadding + (label.lh - height) / 2
     }
     PlainLabel {
@@ -25,10 +25,10 @@ Row {
         objectName: "doneLabel"
         width: Math.max(0, line.width - mark.width - line.spacing)
         text: line.text
-        size: 13
+        size: Theme.bodySize
         weight: Font.Medium
-        lh: 19.5
-        color: T.ok
+        lh: Theme.bodyLine
+        color: Theme.ok
         wrapMode: Text.Wrap
     }
 }

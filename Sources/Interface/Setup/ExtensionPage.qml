@@ -30,7 +30,7 @@ Column {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: AreaScrollBar {
-                name: "Extension profiles"
+                name: qsTr("Extension profiles")
             }
 
             Column {
@@ -56,7 +56,7 @@ Column {
                             visible: row.index > 0
                             width: parent.width
                             height: 1
-                            color: T.border
+                            color: Theme.border
                         }
                         Avatar {
                             x: 14
@@ -74,9 +74,9 @@ Column {
                             PlainLabel {
                                 width: names.width
                                 text: row.modelData.name
-                                size: 13
+                                size: Theme.bodySize
                                 weight: Font.Medium
-                                lh: 19.5
+                                lh: Theme.bodyLine
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
@@ -85,9 +85,9 @@ Column {
                                 visible: row.modelData.browser !== ""
                                 width: names.width
                                 text: row.modelData.browser
-                                size: 11
-                                lh: 16.5
-                                color: T.text2
+                                size: Theme.captionSize
+                                lh: Theme.captionLine
+                                color: Theme.text2
                             }
                         }
                         Item {
@@ -100,13 +100,13 @@ Column {
                             OkLine {
                                 id: added
                                 visible: row.has
-                                text: "Added"
+                                text: qsTr("Added")
                             }
                             SysButton {
                                 id: add
                                 visible: !row.has
-                                text: "Add"
-                                Accessible.name: "Add to " + row.modelData.name
+                                text: qsTr("Add")
+                                Accessible.name: qsTr("Add to %1").arg(row.modelData.name)
                                 onClicked: page.setup.addExtension(row.modelData.key)
                             }
                         }
@@ -121,7 +121,7 @@ Column {
         text: page.setup ? page.setup.extensionStatus : ""
         size: 11
         lh: 15.125
-        color: T.text2
+        color: Theme.text2
         leftPadding: 4
         rightPadding: 4
         wrapMode: Text.Wrap

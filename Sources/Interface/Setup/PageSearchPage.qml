@@ -15,27 +15,20 @@ Column {
 
     SettingsGroup {
         width: page.width
-        note: "Change it any time in Settings › General."
+        note: qsTr("Change it any time in Settings › General.")
 
         SettingsRow {
             objectName: "pageSearchRow"
-            label: "Search pages you visited"
-            desc: "Type “lanterns” and see “Watch Lanterns · Personal · Chrome · yesterday” below the sites that match. Sites still come first. It uses the history Brevanto already reads on this computer; nothing is uploaded."
+            label: qsTr("Search pages you visited")
+            desc: qsTr("Type “lanterns” and see “Watch Lanterns · Personal · Chrome · yesterday” below the sites that match. Sites still come first. It uses the history Brevanto already reads on this computer; nothing is uploaded.")
 
-            MockSwitch {
-                id: pageSearch
+            PrefSwitch {
                 objectName: "pageSearch"
-                label: "Search pages you visited"
-                checked: choices.pageSearch
-                onToggled: {
-                    choices.pageSearch = checked;
-                    checked = Qt.binding(() => choices.pageSearch);
-                }
-            }
-            Managed {
-                control: pageSearch
+                label: qsTr("Search pages you visited")
+                value: choices.pageSearch
+                onFlipped: on => choices.pageSearch = on
                 setup: page.setup
-                key: "pageSearch"
+                managedKey: "pageSearch"
             }
         }
     }

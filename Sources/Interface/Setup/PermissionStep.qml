@@ -31,9 +31,9 @@ Item {
         PlainLabel {
             width: texts.width
             text: step.title
-            size: 15
+            size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: 22.5
+            lh: Theme.subheadLine
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
         }
@@ -47,7 +47,7 @@ Item {
             text: step.desc
             size: 13
             lh: 21.125
-            color: T.text2
+            color: Theme.text2
             topPadding: extra / 2 + 4
             wrapMode: Text.Wrap
         }

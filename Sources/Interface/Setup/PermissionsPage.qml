@@ -23,9 +23,9 @@ Column {
             n: 1
             done: page.diskAccess
             active: !page.diskAccess
-            title: "Let Brevanto read browser history"
-            doneText: "Your browsers' history can be read. Picks now use your history and sign-ins."
-            desc: "To know which profile you use for each site, it reads your browsers' history and cookie names on this computer. Nothing is uploaded."
+            title: qsTr("Let Brevanto read browser history")
+            doneText: qsTr("Your browsers' history can be read. Picks now use your history and sign-ins.")
+            desc: qsTr("To know which profile you use for each site, it reads your browsers' history and cookie names on this computer. Nothing is uploaded.")
 
             NotAvailable {
                 objectName: "noDiskSettings"
@@ -42,14 +42,14 @@ Column {
             n: 2
             done: page.isDefault
             active: page.diskAccess && !page.isDefault
-            title: "Send clicked links here"
-            doneText: "Brevanto is your default browser."
-            desc: "Make Brevanto your default browser so links from Slack, Mail and everywhere else open in the right profile."
+            title: qsTr("Send clicked links here")
+            doneText: qsTr("Brevanto is your default browser.")
+            desc: qsTr("Make Brevanto your default browser so links from Slack, Mail and everywhere else open in the right profile.")
 
             SetupButton {
                 objectName: "makeDefault"
                 icon: "globe"
-                text: "Set as default browser"
+                text: qsTr("Set as default browser")
                 primary: page.diskAccess
                 onClicked: page.setup.makeDefaultBrowser()
             }

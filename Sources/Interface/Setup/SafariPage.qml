@@ -14,9 +14,9 @@ Column {
 
         SettingsRow {
             objectName: "safariRow"
-            label: "Turn it on in Safari"
-            desc: page.on ? "It's on. To use it in another Safari profile: Safari › Settings › Profiles › the profile › Extensions."
-                          : "Safari's settings open at Extensions: tick Brevanto, then allow it on all websites."
+            label: qsTr("Turn it on in Safari")
+            desc: page.on ? qsTr("It's on. To use it in another Safari profile: Safari › Settings › Profiles › the profile › Extensions.")
+                          : qsTr("Safari's settings open at Extensions: tick Brevanto, then allow it on all websites.")
 
             Item {
                 width: page.on ? safariOn.implicitWidth : safariOff.implicitWidth
@@ -26,7 +26,7 @@ Column {
                     id: safariOn
                     objectName: "safariOn"
                     visible: page.on
-                    text: "On"
+                    text: qsTr("On")
                 }
                 NotAvailable {
                     id: safariOff

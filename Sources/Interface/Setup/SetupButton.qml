@@ -1,7 +1,7 @@
 import QtQuick
 import Brevanto
 
-// A footer button of the setup window: a MockButton face in the plain style (no bezel of its
+// A footer button of the setup window: a `ButtonFace` in the plain style (no bezel of its
 // own), named by its title; a click anywhere on the face, Tab then Space or Return, or an
 // assistive application's press runs `clicked`. The keyboard's focus shows as an accent ring.
 Pressable {
@@ -15,7 +15,7 @@ Pressable {
     implicitHeight: face.implicitHeight
     Accessible.role: Accessible.Button
 
-    MockButton {
+    ButtonFace {
         id: face
         anchors.fill: parent
         icon: button.icon
@@ -31,7 +31,7 @@ Pressable {
         radius: 11
         color: "transparent"
         border.width: 2
-        border.color: T.accent
+        border.color: Theme.accent
     }
     HandCursor {}
 }

@@ -42,7 +42,7 @@ Rectangle {
     width: 580
     implicitWidth: 580
     implicitHeight: column.implicitHeight
-    color: T.panelSolid
+    color: Theme.panelSolid
     focus: true
     Keys.onReturnPressed: pressDefault()
     Keys.onEnterPressed: pressDefault()
@@ -86,7 +86,7 @@ Rectangle {
                                 height: 6
                                 radius: 3
                                 antialiasing: true
-                                color: index <= root.setup.position ? T.accent : T.border
+                                color: index <= root.setup.position ? Theme.accent : Theme.border
 
                                 Behavior on width {
                                     NumberAnimation {
@@ -110,9 +110,9 @@ Rectangle {
                         objectName: "step"
                         anchors.right: parent.right
                         text: qsTr("Step %1 of %2").arg(root.setup.position + 1).arg(root.setup.pages.length)
-                        size: 12
-                        lh: 18
-                        color: T.text2
+                        size: Theme.footnoteSize
+                        lh: Theme.footnoteLine
+                        color: Theme.text2
                     }
                 }
                 PlainLabel {
@@ -131,9 +131,9 @@ Rectangle {
                     objectName: "subtitle"
                     width: inner.width
                     text: root.setup.subtitle
-                    size: 13
-                    lh: 19.5
-                    color: T.text2
+                    size: Theme.bodySize
+                    lh: Theme.bodyLine
+                    color: Theme.text2
                     topPadding: extra / 2 + 4
                     wrapMode: Text.Wrap
                 }
@@ -181,9 +181,9 @@ Rectangle {
                             PlainLabel {
                                 id: skipLabel
                                 text: skip.text
-                                size: 13
-                                lh: 19.5
-                                color: T.text2
+                                size: Theme.bodySize
+                                lh: Theme.bodyLine
+                                color: Theme.text2
                                 font.underline: skip.activeFocus
                                 Accessible.ignored: true
                             }

@@ -17,7 +17,7 @@ Rectangle {
     height: 28
     radius: 14
     antialiasing: true
-    color: done ? T.ok : !skipped && active ? T.accent : T.raised
+    color: done ? Theme.ok : !skipped && active ? Theme.accent : Theme.raised
     Accessible.ignored: true
 
     Icon {
@@ -27,7 +27,7 @@ Rectangle {
         name: bubble.done ? "check" : "minus"
         size: 16
         stroke: 1.7
-        color: bubble.done ? T.card : T.text2
+        color: bubble.done ? Theme.card : Theme.text2
     }
     PlainLabel {
         objectName: "number"
@@ -36,6 +36,6 @@ Rectangle {
         text: qsTr("%1").arg(bubble.n)
         size: 13
         weight: Font.Bold
-        color: bubble.active ? T.onAccent : T.text2
+        color: bubble.active ? Theme.onAccent : Theme.text2
     }
 }

@@ -25,9 +25,9 @@ Item {
         height: card.height - 2 * x
         radius: 16
         antialiasing: true
-        color: T.card
+        color: Theme.card
         border.width: card.active ? 2 : 1
-        border.color: card.active ? T.accent : T.border
+        border.color: card.active ? Theme.accent : Theme.border
 
         Behavior on x {
             NumberAnimation {

@@ -11,7 +11,7 @@ Column {
     SettingsGroup {
         objectName: "summary"
         width: page.width
-        note: "Anything not done yet is in Settings whenever you want it."
+        note: qsTr("Anything not done yet is in Settings whenever you want it.")
 
         Repeater {
             model: page.setup ? page.setup.summary : []
@@ -38,9 +38,9 @@ Column {
                         id: notYet
                         visible: !row.modelData.ok
                         text: row.modelData.text
-                        size: 13
-                        lh: 19.5
-                        color: T.text2
+                        size: Theme.bodySize
+                        lh: Theme.bodyLine
+                        color: Theme.text2
                     }
                 }
             }

@@ -47,9 +47,9 @@ ToastCard {
                 objectName: "title"
                 width: parent.width
                 text: view.title
-                size: 14
+                size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: 21
+                lh: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -58,8 +58,8 @@ ToastCard {
                 objectName: "line"
                 width: parent.width
                 text: view.line
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: "white"
                 opacity: 0.85
                 wrapMode: Text.Wrap
@@ -80,7 +80,7 @@ ToastCard {
             x: 48
             width: Math.min(implicitWidth, parent.width - x)
             text: view.button
-            tip: "Change it later in Settings › Links › Desktop apps"
+            tip: qsTr("Change it later in Settings › Links › Desktop apps")
             onClicked: view.act()
         }
     }

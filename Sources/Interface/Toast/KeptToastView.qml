@@ -14,7 +14,7 @@ ToastCard {
     signal move()
     signal silence()
 
-    color: T.mode === "fewer" ? "#2360D0" : T.profileNSColor(here)
+    color: Theme.mode === "fewer" ? "#2360D0" : Theme.profileNSColor(here)
 
     Item {
         width: parent.width
@@ -33,10 +33,10 @@ ToastCard {
             PlainLabel {
                 objectName: "title"
                 width: parent.width
-                text: "Kept in " + view.here.name
-                size: 14
+                text: qsTr("Kept in %1").arg(view.here.name)
+                size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: 21
+                lh: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -45,8 +45,8 @@ ToastCard {
                 objectName: "line"
                 width: parent.width
                 text: ToastTexts.sentence(view.why)
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: "white"
                 opacity: 0.85
                 wrapMode: Text.Wrap
@@ -67,7 +67,7 @@ ToastCard {
             x: 48
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width - x - silenceLink.width - 8)
-            text: "Open in " + view.instead.name
+            text: qsTr("Open in %1").arg(view.instead.name)
             onClicked: view.move()
         }
         Pressable {
@@ -77,16 +77,16 @@ ToastCard {
             anchors.verticalCenter: parent.verticalCenter
             width: silenceText.implicitWidth
             height: silenceText.implicitHeight
-            text: "Don't show again"
-            tip: "Turn it back on in Settings › Extension"
+            text: qsTr("Don't show again")
+            tip: qsTr("Turn it back on in Settings › Extension")
             Accessible.role: Accessible.Button
             onClicked: view.silence()
 
             PlainLabel {
                 id: silenceText
                 text: silenceLink.text
-                size: 12
-                lh: 18
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
                 color: "white"
                 opacity: 0.75
                 font.underline: silenceLink.activeFocus

@@ -46,9 +46,9 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.maximumWidth: implicitWidth
             text: control.text
-            size: 12
+            size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: 18
+            lh: Theme.footnoteLine
             color: "white"
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -57,8 +57,8 @@ AbstractButton {
             objectName: "pillKey"
             visible: control.keyText !== ""
             text: control.keyText
-            size: 12
-            lh: 18
+            size: Theme.footnoteSize
+            lh: Theme.footnoteLine
             color: "white"
             opacity: 0.8
         }

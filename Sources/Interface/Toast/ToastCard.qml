@@ -54,7 +54,7 @@ Item {
         height: body.implicitHeight + 24
         radius: 16
         antialiasing: true
-        color: T.mix(card.color, 0.7, Qt.rgba(0, 0, 0, 1))
+        color: Theme.mix(card.color, 0.7, Qt.rgba(0, 0, 0, 1))
 
         HoverHandler {
             id: cardHover
@@ -99,7 +99,7 @@ Item {
         readonly property bool shown: card.hover || dismiss.hovered
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
-        Accessible.name: "Dismiss"
+        Accessible.name: qsTr("Dismiss")
         Accessible.onPressAction: card.close()
         Keys.onReturnPressed: card.close()
         Keys.onEnterPressed: card.close()
@@ -117,7 +117,7 @@ Item {
             opacity: dismiss.shown ? 1 : 0
             radius: 9
             antialiasing: true
-            color: T.mix(card.color, 0.5, Qt.rgba(0, 0, 0, 1))
+            color: Theme.mix(card.color, 0.5, Qt.rgba(0, 0, 0, 1))
 
             Rectangle {
                 x: -0.5
@@ -134,7 +134,7 @@ Item {
 
         HandCursor {}
         TipPopup {
-            text: "Dismiss"
+            text: qsTr("Dismiss")
             visible: dismiss.hovered
         }
     }

@@ -17,7 +17,7 @@ ToastCard {
 
     signal undo()
 
-    color: T.mode === "fewer" ? "#2360D0" : T.profileNSColor(profile)
+    color: Theme.mode === "fewer" ? "#2360D0" : Theme.profileNSColor(profile)
 
     Shortcut {
         sequence: "Ctrl+Z"
@@ -43,10 +43,10 @@ ToastCard {
             PlainLabel {
                 objectName: "title"
                 width: parent.width
-                text: "Opened in " + view.profile.name
-                size: 14
+                text: qsTr("Opened in %1").arg(view.profile.name)
+                size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: 21
+                lh: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -88,8 +88,8 @@ ToastCard {
                     x: appIcon.visible ? appIcon.width + 5 : clipIcon.visible ? clipIcon.width + 5 : 0
                     width: parent.width - x
                     runs: view.detail
-                    size: 12
-                    lh: 18
+                    size: Theme.footnoteSize
+                    lh: Theme.footnoteLine
                     color: "white"
                     opacity: 0.85
                     wrapMode: Text.Wrap

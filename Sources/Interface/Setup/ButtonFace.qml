@@ -17,9 +17,9 @@ Rectangle {
     implicitHeight: row.implicitHeight + 2 * verticalPadding
     radius: 8
     antialiasing: true
-    color: primary ? T.accent : T.raised
+    color: primary ? Theme.accent : Theme.raised
     border.width: 1
-    border.color: primary ? "transparent" : T.border
+    border.color: primary ? "transparent" : Theme.border
     Accessible.ignored: true
 
     Row {
@@ -39,10 +39,10 @@ Rectangle {
         PlainLabel {
             id: label
             text: face.title
-            size: 13
+            size: Theme.bodySize
             weight: Font.DemiBold
-            lh: 19.5
-            color: face.primary ? T.onAccent : T.text
+            lh: Theme.bodyLine
+            color: face.primary ? Theme.onAccent : Theme.text
             anchors.verticalCenter: parent.verticalCenter
         }
     }

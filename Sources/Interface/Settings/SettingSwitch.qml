@@ -25,11 +25,11 @@ SwitchButton {
         implicitWidth: 26
         implicitHeight: 15
         radius: height / 2
-        color: control.checked ? T.accent : T.mix(T.text, 0.18, T.card)
+        color: control.checked ? Theme.accent : Theme.mix(Theme.text, 0.18, Theme.card)
         // Off, the pale track alone would stand too close to the card behind it: its edge in
         // the muted text colour keeps the control's outline at 3:1 or more in every mode.
         border.width: control.checked ? 0 : 1
-        border.color: T.muted
+        border.color: Theme.muted
 
         Rectangle {
             width: parent.height - 2

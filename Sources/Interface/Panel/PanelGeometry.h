@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The panel's numbers that the views, the window around them and the self-test share, kept in
+// one place so that no copy can drift from the layout.
+namespace PanelGeometry {
+
+inline constexpr int width = 640;
+inline constexpr int height = 480;
+// Its height while a warning banner shows above the content.
+inline constexpr int bannerHeight = 560;
+// The profile rail, the main panel's left column.
+inline constexpr int railWidth = 224;
+// The picker's grid: its columns (the arrow keys move up and down by a row), and the count of
+// cards from which it scrolls in a fixed height.
+inline constexpr int pickerColumns = 3;
+inline constexpr int pickerScrollsFrom = 13;
+
+}
+
+// The same numbers for the views: the QML singleton PanelGeometry.
+class PanelGeometryValues : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PanelGeometry)
+    QML_SINGLETON
+
+    Q_PROPERTY(int width READ width CONSTANT)
+    Q_PROPERTY(int height READ height CONSTANT)
+    Q_PROPERTY(int bannerHeight READ bannerHeight CONSTANT)
+    Q_PROPERTY(int railWidth READ railWidth CONSTANT)
+    Q_PROPERTY(int pickerColumns READ pickerColumns CONSTANT)
+    Q_PROPERTY(int pickerScrollsFrom READ pickerScrollsFrom CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    int width() const { return PanelGeometry::width; }
+    int height() const { return PanelGeometry::height; }
+    int bannerHeight() const { return PanelGeometry::bannerHeight; }
+    int railWidth() const { return PanelGeometry::railWidth; }
+    int pickerColumns() const { return PanelGeometry::pickerColumns; }
+    int pickerScrollsFrom() const { return PanelGeometry::pickerScrollsFrom; }
+};
