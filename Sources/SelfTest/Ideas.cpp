@@ -4,6 +4,7 @@
 #include "Shell/StatusMenu.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace SelfTest {
 
@@ -49,11 +50,6 @@ bool Ideas::asked(const QString& link) {
 
 QString Ideas::nameOf(const std::optional<Choice>& choice) {
     return choice && choice->profile ? choice->profile->name() : QStringLiteral("nothing");
-}
-
-void poll(int times, double seconds, const std::function<bool()>& done) {
-    for (int step = 0; step < times && !done(); ++step)
-        wait(seconds);
 }
 
 QString lastDesktopLink(const Store& store) {
