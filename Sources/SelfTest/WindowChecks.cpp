@@ -89,7 +89,8 @@ void windowChecks(Run& run) {
             toast.hovering(false);
             clock.advance(1.5);
             check(QStringLiteral("…and goes once it leaves"), !toast.visible());
-            // What the rest of the program posted meanwhile runs before the real queue is back.
+            // What the rest of the program posted meanwhile runs before the real queue is back;
+            // what is due later (the hidden window's release) goes with this clock.
             clock.drain();
         }
 
