@@ -8,10 +8,12 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace SelfTest {
 
@@ -23,8 +25,19 @@ QString hex(const QColor& colour) {
 }
 
 QByteArray pixels(QQuickWindow& window) {
-    wait(0.3);
-    const QImage image = Render::grab(window, Appearance{});
+    // Frame after frame until the picture has kept still for 0.05 s, longer than an animation's
+    // step: what a change started has run its course.
+    QImage image;
+    QElapsedTimer still;
+    still.start();
+    waitUntil(
+        [&] {
+            const QImage before = std::exchange(image, Render::grab(window, Appearance{}));
+            if (image.isNull() || image != before)
+                still.restart();
+            return !image.isNull() && still.elapsed() >= 50;
+        },
+        3);
     if (image.isNull())
         return QByteArray();
     QByteArray bytes;

@@ -150,7 +150,8 @@ void closedFreesViewsCheck(QWindow& window, const QPointer<QQuickItem>& view);
 void closingChecks(Run& run, SettingsWindow& settings);
 // A colour as its light form's "rrggbb"; empty when it is not valid.
 QString hex(const QColor& colour);
-// The window's picture as PNG bytes, 0.3 s from now; empty when it never drew.
+// The window's picture as PNG bytes once it has kept still for 0.05 s (at most 3 s); empty when
+// it never drew.
 QByteArray pixels(QQuickWindow& window);
 
 // The profiles the simulated world must yield, and the Spotlight items made from the index.

@@ -4,6 +4,7 @@
 #include "Shell/StatusMenu.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace SelfTest {
 
@@ -51,11 +52,6 @@ QString Ideas::nameOf(const std::optional<Choice>& choice) {
     return choice && choice->profile ? choice->profile->name() : QStringLiteral("nothing");
 }
 
-void poll(int times, double seconds, const std::function<bool()>& done) {
-    for (int step = 0; step < times && !done(); ++step)
-        wait(seconds);
-}
-
 QString lastDesktopLink(const Store& store) {
     return store.lastDesktop ? store.lastDesktop->link : QStringLiteral("-");
 }
@@ -89,6 +85,20 @@ std::optional<double> openedAt(const Store& store) {
     return store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
 }
 
+namespace {
+
+// Safari has a profile named Personal too, and the profiles' order follows the time of day: the
+// group's is Chrome's, which opens private windows and which its rules file names.
+ProfilePtr chromePersonal(const Store& store) {
+    for (const ProfilePtr& profile : store.profiles()) {
+        if (profile->name() == u"Personal" && profile->browser().bundleID() == u"com.google.Chrome")
+            return profile;
+    }
+    return nullptr;
+}
+
+}
+
 bool ideas(Run& run) {
     Ideas group(run);
     Store& store = group.store;
@@ -96,7 +106,7 @@ bool ideas(Run& run) {
     store.showToast = [toasts = group.toasts](const Choice& choice) { toasts->append(choice); };
 
     group.work = named(store, QStringLiteral("Work (Acme)"));
-    group.personal = named(store, QStringLiteral("Personal"));
+    group.personal = chromePersonal(store);
     group.client = named(store, QStringLiteral("Client (Northwind)"));
     for (const auto& [profile, name] : {std::pair{group.work, "Work (Acme)"}, std::pair{group.personal, "Personal"},
                                         std::pair{group.client, "Client (Northwind)"}}) {

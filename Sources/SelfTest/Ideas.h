@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,8 +58,6 @@ inline const DesktopApp spotifyApp{QStringLiteral("com.spotify.client"), QString
 inline const DesktopApp zoomApp{QStringLiteral("us.zoom.xos"), QStringLiteral("zoom.us"),
                                 QStringLiteral("/Applications/zoom.us.app")};
 
-// Runs the main loop in slices of seconds until done holds, at most times slices.
-void poll(int times, double seconds, const std::function<bool()>& done);
 // The link of the last link handed to a desktop app, or "-".
 QString lastDesktopLink(const Store& store);
 // The shapes of the learned app links, as a list text.

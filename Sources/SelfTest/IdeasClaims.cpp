@@ -36,8 +36,9 @@ bool hasLinearLink(const Prefs& prefs) {
     return std::any_of(rules.begin(), rules.end(), [](const AppLink& rule) { return rule.app == linear.bundleID; });
 }
 
-// Installs the made-up apps, association document and pages; the pages read are listed.
-void installStubs(const std::shared_ptr<QStringList>& pagesRead) {
+// Installs the made-up apps, association document and pages; the pages read are listed, and the
+// look-ups of a scheme's app counted.
+void installStubs(const std::shared_ptr<QStringList>& pagesRead, const std::shared_ptr<int>& ownersAsked) {
     DesktopApps::setInstalled([] {
         return std::vector<DesktopApps::Installed>{
             {vault, {}, {QStringLiteral("*.vault.example")}, std::nullopt, false},
@@ -49,7 +50,8 @@ void installStubs(const std::shared_ptr<QStringList>& pagesRead) {
     const QHash<QString, DesktopApp> owners{{QStringLiteral("linear"), linear},
                                             {QStringLiteral("spotify"), spotifyApp},
                                             {QStringLiteral("zoommtg"), zoomApp}};
-    DesktopApps::setOwner([owners](const QString& scheme) -> std::optional<DesktopApp> {
+    DesktopApps::setOwner([owners, ownersAsked](const QString& scheme) -> std::optional<DesktopApp> {
+        MainQueue::post([ownersAsked] { ++*ownersAsked; });
         if (!owners.contains(scheme))
             return std::nullopt;
         return owners.value(scheme);
@@ -84,10 +86,11 @@ void claimedAppChecks(Ideas& ideas) {
     Store& store = ideas.store;
     Prefs& prefs = ideas.prefs;
     auto pagesRead = std::make_shared<QStringList>();
+    auto ownersAsked = std::make_shared<int>(0);
 
-    installStubs(pagesRead);
+    installStubs(pagesRead, ownersAsked);
     store.load(store.index());
-    poll(50, 0.1, [&] { return !store.claims().empty() && !store.verified().isEmpty() && hasLinearLink(prefs); });
+    waitUntil([&] { return !store.claims().empty() && !store.verified().isEmpty() && hasLinearLink(prefs); }, 5);
 
     const QList<Store::Verified>& verified = store.verified();
     QStringList verifiedNames;
@@ -127,10 +130,12 @@ void claimedAppChecks(Ideas& ideas) {
     };
     ideas.offers->clear();
     ideas.route(billing);
-    poll(20, 0.05, [&] {
-        return store.lastDesktop && store.lastDesktop->link.startsWith(QStringLiteral("linear:"))
-            && !ideas.offers->isEmpty();
-    });
+    waitUntil(
+        [&] {
+            return store.lastDesktop && store.lastDesktop->link.startsWith(QStringLiteral("linear:"))
+                && !ideas.offers->isEmpty();
+        },
+        1);
     check(QStringLiteral("so a Linear issue opens in the app straight away, and a notice says so once, with a way "
                          "back"),
           lastDesktopLink(store) == QStringLiteral("linear://northwind/issue/NW-320/billing-page")
@@ -152,7 +157,7 @@ void claimedAppChecks(Ideas& ideas) {
           !store.appOn(linear.bundleID) && prefs.desktopAppsOff().contains(linear.bundleID));
 
     ideas.route(firstVault);
-    poll(20, 0.05, [&] { return lastDesktopLink(store) == firstVault; });
+    waitUntil([&] { return lastDesktopLink(store) == firstVault; }, 1);
     check(QStringLiteral("an app that claims a site's links takes them from the start"),
           lastDesktopLink(store) == firstVault
               && store.lastRoute() == QStringLiteral("my.vault.example → the Vault app"),
@@ -166,8 +171,12 @@ void claimedAppChecks(Ideas& ideas) {
           });
 
     const qsizetype read = pagesRead->size();
+    const int asked = *ownersAsked;
     store.load(store.index());
-    wait(0.5);
+    // A load looks the apps over again: verified, their pages read when due, then the app of
+    // each learned link's scheme asked for last. Once that is asked, any page read is counted.
+    waitFor(
+        QStringLiteral("the apps to be looked over again after a load"), [&] { return *ownersAsked > asked; }, 5);
     check(QStringLiteral("…and stay off, though the site still vouches for it; its pages aren't read again within "
                          "the week"),
           !store.appOn(vault.bundleID) && pagesRead->size() == read,

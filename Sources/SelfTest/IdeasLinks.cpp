@@ -13,14 +13,24 @@ namespace {
 
 const QString issue = QStringLiteral("https://linear.app/acme/issue/ENG-7");
 
-// Delivers an own-scheme link as the system does from another app (the made-up Slack process);
-// the last notice shown, if any. A text that does not parse reaches the store not at all.
-std::optional<Choice> send(Ideas& ideas, const QString& text) {
+// Delivers an own-scheme link as the system does from another app (the made-up Slack process),
+// until it went somewhere: a notice, a browser, the picker or the panel (shown counts the panel's
+// showings); the last notice shown, if any. A text that does not parse reaches the store not at all.
+std::optional<Choice> send(Ideas& ideas, const QString& text, const int& shown) {
+    Store& store = ideas.store;
     ideas.toasts->clear();
-    ideas.store.showHome();
-    if (const auto link = BrevantoLink::parse(text))
-        ideas.store.handle(*link, Store::ByProcess{slackProcess});
-    wait(0.3);
+    store.showHome();
+    if (const auto link = BrevantoLink::parse(text)) {
+        const std::optional<double> opened = openedAt(store);
+        const int showings = shown;
+        store.handle(*link, Store::ByProcess{slackProcess});
+        waitUntil(
+            [&] {
+                return !ideas.toasts->isEmpty() || openedAt(store) != opened || shown != showings
+                    || std::holds_alternative<Modes::Pick>(store.mode());
+            },
+            3);
+    }
     return ideas.toasts->isEmpty() ? std::nullopt : std::optional(ideas.toasts->last());
 }
 
@@ -34,7 +44,7 @@ using Answer = std::optional<ProfilePtr>;
 Answer find(Store& store, const QString& site) {
     auto box = std::make_shared<Answer>();
     store.profile(site, [box](const ProfilePtr& profile) { *box = profile; });
-    poll(20, 0.1, [&] { return box->has_value(); });
+    waitUntil([&] { return box->has_value(); }, 2);
     return *box;
 }
 
@@ -55,7 +65,7 @@ void ownLinkChecks(Ideas& ideas) {
     store.showPanel = [shown] { ++*shown; };
     prefs.setLearned({});
 
-    std::optional<Choice> got = send(ideas, BrevantoLink::open(issue, personal, false));
+    std::optional<Choice> got = send(ideas, BrevantoLink::open(issue, personal, false), *shown);
     check(QStringLiteral("brevanto://open with a profile opens the link there, with the notice"),
           got && got->profile == personal && store.lastOpened && store.lastOpened->choice.url == issue && *shown == 0,
           [&] {
@@ -71,43 +81,43 @@ void ownLinkChecks(Ideas& ideas) {
         return describe(sites);
     });
 
-    got = send(ideas, QStringLiteral("brevanto://open?url=linear.app/acme&profile=work%20(acme)&private=1"));
+    got = send(ideas, QStringLiteral("brevanto://open?url=linear.app/acme&profile=work%20(acme)&private=1"), *shown);
     check(QStringLiteral("…a profile by its name, in a private window"),
           got && got->profile == work && store.lastOpened && store.lastOpened->choice.privately
               && store.lastOpened->choice.url == QStringLiteral("https://linear.app/acme"),
           [&] { return store.lastRoute().value_or(QStringLiteral("-")); });
 
-    got = send(ideas, QStringLiteral("brevanto://open?url=") + firstPull);
+    got = send(ideas, QStringLiteral("brevanto://open?url=") + firstPull, *shown);
     check(QStringLiteral("…without a profile it's routed like a clicked link"),
           got && got->profile == work && got->url == firstPull, [&] { return labelOf(got); });
     const std::optional<double> t1 = openedAt(store);
 
-    send(ideas, QStringLiteral("brevanto://open?url=https://linear.app/x&profile=Nobody"));
+    send(ideas, QStringLiteral("brevanto://open?url=https://linear.app/x&profile=Nobody"), *shown);
     check(QStringLiteral("…a profile that isn't there asks in the picker"),
           store.mode() == Mode(Modes::Pick{QStringLiteral("https://linear.app/x")}) && *shown == 1
               && openedAt(store) == t1,
           [&] { return describe(store.mode()) + QStringLiteral(", shown ") + QString::number(*shown); });
 
-    send(ideas, QStringLiteral("brevanto://search?q=github"));
+    send(ideas, QStringLiteral("brevanto://search?q=github"), *shown);
     check(QStringLiteral("brevanto://search shows the panel with the results"),
           *shown == 2 && store.query() == u"github" && !store.choices().isEmpty()
               && store.choices().first().profile == work,
           [&] { return describe(store.mode()) + QStringLiteral(", ") + store.query(); });
 
-    send(ideas, QStringLiteral("brevanto://panel"));
+    send(ideas, QStringLiteral("brevanto://panel"), *shown);
     check(QStringLiteral("brevanto://panel shows the panel"), *shown == 3 && store.mode() == Mode(Modes::Home{}));
 
-    got = send(ideas, QStringLiteral("brevanto://open?profile=chrome/personal"));
+    got = send(ideas, QStringLiteral("brevanto://open?profile=chrome/personal"), *shown);
     check(QStringLiteral("brevanto://open with only a profile opens a window of it"),
           got && got->profile == personal && (!store.lastOpened || !store.lastOpened->choice.url)
               && openedAt(store) != t1);
     const std::optional<double> t2 = openedAt(store);
 
-    send(ideas, QStringLiteral("brevanto://open?profile=Personal"));
+    send(ideas, QStringLiteral("brevanto://open?profile=Personal"), *shown);
     check(QStringLiteral("…a name that fits two profiles shows the panel instead of guessing"),
           *shown == 4 && openedAt(store) == t2);
 
-    send(ideas, QStringLiteral("brevanto://open?url=file:///etc/hosts&profile=chrome/personal"));
+    send(ideas, QStringLiteral("brevanto://open?url=file:///etc/hosts&profile=chrome/personal"), *shown);
     check(QStringLiteral("…and a link that isn't a web link does nothing"), *shown == 4 && openedAt(store) == t2);
 
     store.showPanel = kept;
@@ -132,7 +142,7 @@ void shortcutChecks(Ideas& ideas) {
 
     const QString unvisited = QStringLiteral("https://never-visited.example/");
     store.pick(unvisited, nullptr, std::nullopt);
-    wait(0.3);
+    waitUntil([&] { return store.mode() == Mode(Modes::Pick{unvisited}) && !store.choices().isEmpty(); }, 3);
     const ProfilePtr first = store.choices().isEmpty() ? nullptr : store.choices().first().profile;
     store.showHome();
     bool ok = first != nullptr;

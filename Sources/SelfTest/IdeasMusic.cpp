@@ -22,7 +22,7 @@ const QString plainMeetingApp = QStringLiteral("zoommtg://zoom.us/join?action=jo
 void handOff(Ideas& ideas, const QString& page, const QString& link, const ProfilePtr& from) {
     const QList<AppLink> before = ideas.prefs.appLinks();
     ideas.store.learnAppLink(page, link, std::nullopt, true, from);
-    poll(20, 0.1, [&] { return ideas.prefs.appLinks() != before; });
+    waitUntil([&] { return ideas.prefs.appLinks() != before; }, 2);
 }
 
 }

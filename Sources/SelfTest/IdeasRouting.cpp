@@ -140,7 +140,7 @@ void holdChecks(Ideas& ideas) {
 
     const size_t count = store.profiles().size();
     prefs.setHiddenProfiles({client->key()});
-    poll(30, 0.1, [&] { return !holds(store.profiles(), client); });
+    waitUntil([&] { return !holds(store.profiles(), client); }, 3);
     check(QStringLiteral("a hidden profile has no tile in the panel"),
           store.profiles().size() == count - 1 && !holds(store.profiles(), client),
           [&] { return names(store.profiles()); });
@@ -165,7 +165,7 @@ void holdChecks(Ideas& ideas) {
     prefs.removeRule(githubSite);
 
     prefs.setHiddenProfiles({});
-    poll(30, 0.1, [&] { return holds(store.profiles(), client); });
+    waitUntil([&] { return holds(store.profiles(), client); }, 3);
     check(QStringLiteral("shown again, its tile is back"),
           store.profiles().size() == count && holds(store.profiles(), client), [&] {
               QStringList hidden(prefs.hiddenProfiles().begin(), prefs.hiddenProfiles().end());

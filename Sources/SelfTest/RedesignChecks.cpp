@@ -1,10 +1,12 @@
 #include "Interface/Controls/A11y.h"
+#include "Interface/Panel/PickerKeys.h"
 #include "SelfTest/Redesign.h"
 #include "SelfTest/SelfTest.h"
 #include "Shell/Panel.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
 
 #include <algorithm>
 
@@ -49,6 +51,13 @@ QString yes(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Whether the panel shows the picker for the link and its monitor listens for the keys.
+bool pickerTakesKeys(Panel& panel, const QString& link) {
+    const QQuickItem* picker = findItem(panel, QStringLiteral("PickerDialog"));
+    const auto* keys = picker ? picker->findChild<PickerKeys*>() : nullptr;
+    return keys && keys->listening() && picker->property("url").toString() == link;
+}
+
 // The profile of the last choice opened; null before the first.
 ProfilePtr lastProfile(const Store& store) {
     return store.lastOpened ? store.lastOpened->choice.profile : nullptr;
@@ -64,20 +73,25 @@ void homeAndPickerChecks(Redesign& group) {
     store.testClipboard = std::optional<QString>();
     store.setQuery(QString());
     store.showHome();
-    wait(0.3);
-    check(QStringLiteral("design: with nothing copied, home shows the tip"),
-          has(&panel, QStringLiteral("Copy a link and press")) && has(&panel, QStringLiteral("top sites")),
+    const auto tipShown = [&] {
+        return has(&panel, QStringLiteral("Copy a link and press")) && has(&panel, QStringLiteral("top sites"));
+    };
+    waitUntil(tipShown, 3);
+    check(QStringLiteral("design: with nothing copied, home shows the tip"), tipShown(),
           [&] { return describe(texts(&panel).mid(0, 12)); });
 
     store.testClipboard = std::optional<QString>(copiedLink);
     store.showHome();
-    wait(0.3);
-    check(QStringLiteral("design: a copied link gets the card with Choose…"),
-          buttons(&panel).contains(QStringLiteral("Choose…")) && !has(&panel, QStringLiteral("Copy a link and press")),
+    const auto cardShown = [&] {
+        return buttons(&panel).contains(QStringLiteral("Choose…"))
+            && !has(&panel, QStringLiteral("Copy a link and press"));
+    };
+    waitUntil(cardShown, 3);
+    check(QStringLiteral("design: a copied link gets the card with Choose…"), cardShown(),
           [&] { return sorted(buttons(&panel)); });
 
     const bool pressed = A11y::press(u"Choose…", &panel);
-    wait(0.3);
+    waitUntil([&] { return store.mode() == Mode(Modes::Pick{copiedLink}) && pickerTakesKeys(panel, copiedLink); }, 3);
     check(QStringLiteral("design: Choose… opens the picker for the copied link"),
           pressed && store.mode() == Mode(Modes::Pick{copiedLink}),
           [&] { return QStringLiteral("pressed ") + yes(pressed) + QStringLiteral(", ") + describe(store.mode()); });
@@ -88,37 +102,41 @@ void homeAndPickerChecks(Redesign& group) {
             return QStringLiteral("Always use ") + choice.profile->name() + QStringLiteral(" for ") + *site;
         };
         const Choice highlighted = store.choices().value(store.selection());
+        waitUntil([&] { return highlighted.profile && buttons(&panel).contains(label(highlighted)); }, 3);
         check(QStringLiteral("design: the picker's checkbox names the profile"),
               highlighted.profile && buttons(&panel).contains(label(highlighted)),
               [&] { return sorted(buttons(&panel)); });
 
         store.setSelection(1);
-        wait(0.2);
         const Choice second = store.choices().at(1);
         const ProfilePtr secondProfile = second.profile;
+        waitUntil([&] { return buttons(&panel).contains(label(second)); }, 3);
         check(QStringLiteral("…and follows the highlight"), buttons(&panel).contains(label(second)));
 
         const bool ticked = A11y::press(label(second), &panel);
-        wait(0.1);
+        waitUntil([&] { return store.alwaysUse(); }, 3);
         check(QStringLiteral("…and ticks"), ticked && store.alwaysUse(),
               [&] { return QStringLiteral("pressed ") + yes(ticked); });
 
         store.openChoice(store.choices().at(1), false, false);
-        wait(0.3);
-        const std::optional<ProfilePtr> rule = prefs.ruleProfile(*site, store.profiles());
+        const auto ruleOf = [&] { return prefs.ruleProfile(*site, store.profiles()); };
+        waitUntil([&] { return ruleOf() == std::optional(secondProfile); }, 3);
+        const std::optional<ProfilePtr> rule = ruleOf();
         check(QStringLiteral("…and the rule goes to the profile opened"), rule && *rule == secondProfile,
               [&] { return rule && *rule ? (*rule)->name() : QStringLiteral("no rule"); });
         prefs.removeRule(*site);
     }
 
     store.pick(issueLink, nullptr, std::nullopt);
-    wait(0.3);
+    // The key goes to the picker's monitor, which listens once the picker for the link shows.
+    waitFor(QStringLiteral("the picker for ") + issueLink + QStringLiteral(" to take the keys"),
+            [&] { return pickerTakesKeys(panel, issueLink); });
     const ProfilePtr target = store.choices().size() >= 2 ? store.choices().at(1).profile : nullptr;
     const std::optional<double> before = store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
     // Sent through the application, so that the picker's key monitor sees it first.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
     QCoreApplication::sendEvent(&panel, &key);
-    wait(0.3);
+    waitUntil([&] { return store.lastOpened && std::optional(store.lastOpened->at) != before; }, 3);
     const std::optional<double> after = store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
     check(QStringLiteral("design: 2 in the picker opens the second card"),
           target && after != before && lastProfile(store) == target, [&] {
@@ -132,7 +150,9 @@ void homeAndPickerChecks(Redesign& group) {
     prefs.setLearned(kept);
     store.testClipboard = std::optional<QString>();
     store.showHome();
-    wait(0.3);
+    // The footer checks read the home view's rail.
+    waitFor(QStringLiteral("the panel to show home"),
+            [&] { return has(&panel, QStringLiteral("Copy a link and press")); });
 }
 
 void redesign(Run& run) {

@@ -39,7 +39,7 @@ void colourChecks(Redesign& group) {
     Panel& panel = *group.run.panel;
 
     store.setQuery(QStringLiteral("github"));
-    wait(0.3);
+    waitUntil([&] { return has(&panel, QStringLiteral("no visits to this site")); }, 3);
     check(QStringLiteral("design: faded profiles say why"), has(&panel, QStringLiteral("no visits to this site")),
           [&] { return describe(texts(&panel).mid(0, 20)); });
 
@@ -65,7 +65,9 @@ void colourChecks(Redesign& group) {
           });
 
     store.setQuery(QStringLiteral("zzqxv"));
-    wait(0.3);
+    // What the rail says is read once the panel shows that nothing matched.
+    waitFor(QStringLiteral("the panel to show that nothing matches"),
+            [&] { return has(&panel, QStringLiteral("Nothing matches “zzqxv”")); });
     check(QStringLiteral("design: with no match at all nothing fades"),
           !has(&panel, QStringLiteral("no visits to this site")) && !has(&panel, QStringLiteral("no matching pages")));
 

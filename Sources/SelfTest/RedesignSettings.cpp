@@ -3,6 +3,7 @@
 #include "SelfTest/Redesign.h"
 #include "SelfTest/SelfTest.h"
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -39,10 +40,12 @@ void settingsTabChecks(Redesign& group) {
         {QStringLiteral("General"), {"Profile order", "Colours", "Open Setup"}, 1},
         {QStringLiteral("Links"), {"Route links to the right profile", "Say where each link went"}, 2},
     };
+    QList<QPointer<SettingsWindow>> made;
     for (const auto& each : tabs) {
         // A settings view of its own at the tab, laid out whole.
         auto* window = new SettingsWindow(
             *group.run.store, prefs, [] {}, each.tab);
+        made.append(window);
         park(*window);
         waitFor(QStringLiteral("the settings window at ") + each.tab + QStringLiteral(" to show"),
                 [&] { return window->isExposed() && window->root() && !A11y::items(window).empty(); });
@@ -102,7 +105,10 @@ void settingsTabChecks(Redesign& group) {
         window->close();
         window->deleteLater();
     }
-    wait(0.1);
+    waitFor(QStringLiteral("the settings windows to go"), [&] {
+        return std::all_of(made.begin(), made.end(),
+                           [](const QPointer<SettingsWindow>& window) { return window.isNull(); });
+    });
 }
 
 }

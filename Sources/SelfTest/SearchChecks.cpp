@@ -79,7 +79,7 @@ void pageSearchChecks(Run& run) {
     Panel& panel = *run.panel;
 
     store.setQuery(QStringLiteral("roadmap"));
-    wait(0.4);
+    drawn(panel, QStringLiteral("the panel to draw the search for “roadmap”"));
     check(QStringLiteral("page search is off until you turn it on"),
           !prefs.pageSearch() && !store.pagesFrom() && store.index() && !store.index()->hasPages(), [&] {
               return QStringLiteral("on: ") + (prefs.pageSearch() ? QStringLiteral("true") : QStringLiteral("false"))
@@ -115,7 +115,7 @@ void pageSearchChecks(Run& run) {
     audit(panel, QStringLiteral("page search: a bookmark"));
 
     store.setQuery(QStringLiteral("github"));
-    wait(0.4);
+    drawn(panel, QStringLiteral("the panel to draw the search for “github”"));
     check(QStringLiteral("with page search on, a service still comes first"),
           !store.choices().isEmpty() && !store.choices().first().page && inWork(&store.choices().first()));
 

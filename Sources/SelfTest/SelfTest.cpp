@@ -316,7 +316,6 @@ void click(QQuickWindow& window, double fromTop, double x) {
     const QPointF at(x, fromTop);
     sendMouse(window, QEvent::MouseButtonPress, at);
     sendMouse(window, QEvent::MouseButtonRelease, at);
-    wait(0.2);
 }
 
 bool click(QQuickWindow& window, const QString& objectName) {
@@ -329,7 +328,8 @@ bool click(QQuickWindow& window, const QString& objectName) {
 }
 
 void audit(QWindow& window, const QString& label) {
-    wait(0.2);
+    if (auto* quick = qobject_cast<QQuickWindow*>(&window))
+        drawn(*quick, label + QStringLiteral(" to be drawn"));
     for (const QString& problem : A11y::problems(window))
         a11y.insert(label + QStringLiteral(": ") + problem);
 }

@@ -46,6 +46,15 @@ bool waitFor(const QString& what, const std::function<bool()>& condition, double
 // view has settled at its size), at most seconds; whether it settled.
 bool settle(QWindow& window, double seconds = 2);
 
+// Runs the main loop until the window has drawn a frame begun after the call, so that its items
+// are laid out as they are now, at most seconds; when it never draws (it is not exposed), one
+// failing line, "waited N s for WHAT".
+bool drawn(QQuickWindow& window, const QString& what, double seconds = 5);
+
+// Runs the main loop until what was posted to the main queue before the call has run (what the
+// program does "a turn later" is done), at most seconds; a failing line when it never comes round.
+bool queueTurned(double seconds = 3);
+
 // The visible item of that objectName in the window; null when none is shown.
 QQuickItem* findItem(QQuickWindow& window, const QString& objectName);
 
@@ -53,13 +62,16 @@ QQuickItem* findItem(QQuickWindow& window, const QString& objectName);
 void park(QWindow& window);
 
 // One left click at x points from the window's left edge and fromTop points below its top, sent
-// to the window itself; then wait 0.2 s.
+// to the window itself: what a click by name sends. The checks click by name, never at points
+// worked out from the views' layout.
 void click(QQuickWindow& window, double fromTop, double x);
 // One left click on the centre of the visible item of that objectName; false (and nothing sent)
-// when the window shows none.
+// when the window shows none. Both return once the press and release are delivered: the caller
+// waits for what the click starts.
 bool click(QQuickWindow& window, const QString& objectName);
 
-// Adds the window's accessibility problems, under the label, once laid out (after 0.2 s).
+// Adds the window's accessibility problems, under the label, once it has drawn what it shows now
+// (a failing line when it never draws).
 void audit(QWindow& window, const QString& label);
 
 // Prints the summary: "All checks passed.", or the count of failures and, when some failed with

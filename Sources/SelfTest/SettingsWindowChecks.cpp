@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace SelfTest {
 
@@ -63,9 +64,15 @@ double fittingHeight(Run& run, const QString& tab) {
     if (!view)
         return 0;
     view->setWidth(SettingsWindow::contentWidth);
-    WindowFit::polishAll(view);
-    wait(0.2);
-    WindowFit::polishAll(view);
+    // Laid out once a pass, after a turn of the loop, leaves its height as the pass before did.
+    double last = -1;
+    waitUntil(
+        [&] {
+            WindowFit::polishAll(view);
+            const double height = view->implicitHeight();
+            return std::exchange(last, height) == height;
+        },
+        2);
     return view->implicitHeight();
 }
 

@@ -34,7 +34,7 @@ void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupView::
     }
     park(window);
     model.start();
-    wait(0.2);
+    // The audit reads the page once the window has drawn it.
     audit(window, QStringLiteral("setup › ") + SetupView::rawValue(page));
     window.close();
     model.stop();
@@ -68,7 +68,8 @@ void setupChecks(Run& run) {
     setupFlow(store, prefs, suite);
 
     setup.window.reset();
-    wait(0.4);
+    // A closed window reports its end a turn of the main queue later.
+    waitUntil([&] { return setup.ended->value.has_value(); }, 3);
     const std::optional<bool> box = setup.ended->value;
     check(QStringLiteral("closing setup ends it, keeping the defaults"), box == false, [&] {
         return box ? QStringLiteral("Optional(") + (*box ? QStringLiteral("true") : QStringLiteral("false")) + u')'

@@ -6,9 +6,11 @@
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 
+#include <QQuickItem>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace SelfTest {
 
@@ -24,6 +26,14 @@ QString yes(bool value) {
 QString points(double value) {
     const QString text = QString::number(value, 'g', 15);
     return text.contains(u'.') || text.contains(u'e') ? text : text + QStringLiteral(".0");
+}
+
+// Whether a setup window has reached the height its view asks for: it follows a new page's height
+// over a short animation, and a switch cut off at the bottom would read as drawn without its knob.
+// Other windows have no such rule.
+bool atContentHeight(QQuickWindow& window) {
+    const auto* setup = qobject_cast<SetupWindow*>(&window);
+    return !setup || !setup->root() || std::abs(setup->height() - setup->root()->implicitHeight()) < 1;
 }
 
 QString sortedButtons(QQuickWindow& window) {
@@ -102,7 +112,7 @@ void press(const QString& label, QQuickWindow& window) {
     if (!A11y::press(label, &window))
         check(QStringLiteral("setup has a “") + label + QStringLiteral("” button"), false,
               [&] { return sortedButtons(window); });
-    wait(0.15);
+    shown(window, QStringLiteral("setup after “") + label + QStringLiteral("”"));
     const Knobs knobs = switchKnobs(window);
     if (knobs.knobless > 0)
         check(QStringLiteral("setup › ") + page(&window).title + QStringLiteral(": every switch draws its knob"), false,
@@ -110,6 +120,19 @@ void press(const QString& label, QQuickWindow& window) {
                   return QString::number(knobs.knobless) + QStringLiteral(" of ") + QString::number(knobs.switches)
                       + QStringLiteral(" without one");
               });
+}
+
+void shown(QQuickWindow& window, const QString& what) {
+    // A press that ended setup closed the window: nothing more to draw.
+    if (!window.isVisible())
+        return;
+    if (drawn(window, what + QStringLiteral(" to be drawn")))
+        waitFor(what + QStringLiteral(" at its content's height"), [&] { return atContentHeight(window); });
+}
+
+void endedOnce(const Ended& ended, const QWindow& window) {
+    waitUntil([&] { return ended.times > 0 && !window.isVisible(); }, 3);
+    queueTurned();
 }
 
 void Later::operator()(SetupWindow* window) const {
@@ -124,7 +147,7 @@ Opened open(Store& store, Prefs& prefs) {
         ++ended->times;
     };
     park(*made.window);
-    wait(0.4);
+    shown(*made.window, QStringLiteral("the setup window"));
     return made;
 }
 
@@ -209,7 +232,7 @@ void walk(Flow& flow) {
     check(QStringLiteral("setup hasn't ended before Start"), ended.times == 0,
           [&] { return QStringLiteral("ended ") + QString::number(ended.times) + QStringLiteral(" times"); });
     press(QStringLiteral("Start"), window);
-    wait(0.4);
+    endedOnce(ended, window);
     check(QStringLiteral("Start ends setup once, and closes it"),
           ended.times == 1 && ended.value == false && !window.isVisible(),
           [&] { return describe(ended) + QStringLiteral(", visible: ") + yes(window.isVisible()); });

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QQuickWindow;
+class QWindow;
 class SetupWindow;
 
 // The setup flow of the self-test: setup windows opened, walked and ended as a user does it, and
@@ -57,9 +58,18 @@ QString stepLine(int step, int count);
 // The progress line among the window's texts and the text after it.
 Page page(QObject* window);
 
-// Presses the button through the accessibility tree; then, 0.15 s later, looks at the switches
-// of the page. Prints a failure only for a button it cannot find or a switch without its knob.
+// Presses the button through the accessibility tree; then, once the window shows what the press
+// led to, looks at the switches of the page. Prints a failure only for a button it cannot find or
+// a switch without its knob.
 void press(const QString& label, QQuickWindow& window);
+
+// Runs the main loop until the window, while shown, has drawn what it shows now and, for a setup
+// window, has reached its content's height; a failing line names what when it never does.
+void shown(QQuickWindow& window, const QString& what);
+
+// Runs the main loop until the window ended and closed, and then until the main queue came round,
+// so that a second report sent "a turn later" is counted too.
+void endedOnce(const Ended& ended, const QWindow& window);
 
 // A setup window, closed and let go with deleteLater when dropped.
 struct Later {
@@ -67,7 +77,7 @@ struct Later {
 };
 using Window = std::unique_ptr<SetupWindow, Later>;
 
-// A setup window for the store and these preferences, parked, its end counted; 0.4 s later.
+// A setup window for the store and these preferences, parked, its end counted, once shown.
 struct Opened {
     Window window;
     std::shared_ptr<Ended> ended;

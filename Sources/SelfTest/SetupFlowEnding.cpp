@@ -4,6 +4,8 @@
 #include "SelfTest/SelfTest.h"
 #include "SelfTest/SetupFlow.h"
 
+#include <QPointer>
+
 namespace SelfTest::SetupFlow {
 
 namespace {
@@ -26,7 +28,7 @@ void ending(Flow& flow) {
         for (int step = 1; step < count; ++step)
             press(QStringLiteral("Next"), *b.window);
         press(QStringLiteral("Open Settings"), *b.window);
-        wait(0.4);
+        endedOnce(*b.ended, *b.window);
         check(QStringLiteral("Open Settings ends setup once, and says to open Settings"),
               b.ended->times == 1 && b.ended->value == true && !b.window->isVisible(),
               [&] { return describe(*b.ended); });
@@ -37,7 +39,7 @@ void ending(Flow& flow) {
         for (int step = 1; step < skipped; ++step)
             press(QStringLiteral("Next"), *w.window);
         press(QStringLiteral("Skip setup"), *w.window);
-        wait(0.4);
+        endedOnce(*w.ended, *w.window);
         check(QStringLiteral("Skip setup on step ") + QString::number(skipped)
                   + QStringLiteral(" ends it once, with the defaults"),
               w.ended->times == 1 && w.ended->value == false && !w.window->isVisible(),
@@ -65,7 +67,7 @@ void ending(Flow& flow) {
         // Out of sight is not closed: C must not end here.
         c.window->hide();
         press(QStringLiteral("Skip setup"), *d.window);
-        wait(0.4);
+        endedOnce(*d.ended, *d.window);
         check(QStringLiteral("…and Skip setup still ends it once"), d.ended->times == 1 && !d.window->isVisible(),
               [&] { return times(*d.ended); });
     }
@@ -76,9 +78,11 @@ void ending(Flow& flow) {
           [&] { return describe(page(e.window.get())); });
 
     // Closing both forgets the saved page again; the windows go before the preferences they read.
+    const QPointer<SetupWindow> last = e.window.get();
+    const QPointer<SetupWindow> left = c.window.get();
     e.window.reset();
     c.window.reset();
-    wait(0.4);
+    waitFor(QStringLiteral("the last setup windows to go"), [&] { return !last && !left; });
 }
 
 }

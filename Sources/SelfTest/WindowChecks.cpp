@@ -1,4 +1,5 @@
 #include "Platform/Activation.h"
+#include "Platform/MainQueue.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 #include "Shell/Panel.h"
@@ -71,28 +72,43 @@ void windowChecks(Run& run) {
 
     if (const std::optional<Choice> choice = toastChoice(store)) {
         Toast toast;
-        toast.show(*choice, QString(), std::nullopt, [] {});
-        QQuickWindow* window = toast.window();
-        if (window)
-            park(*window);
-        toast.hovering(true);
-        wait(4.4);
-        check(QStringLiteral("the toast stays while the pointer is on it"), window && toast.visible());
-        if (window)
-            audit(*window, QStringLiteral("notice"));
-        toast.hovering(false);
-        waitUntil([&] { return !toast.visible(); }, 1.8);
-        check(QStringLiteral("…and goes once it leaves"), !toast.visible());
+        QQuickWindow* window = nullptr;
+        {
+            // The toast's times run on the main queue: a clock of the check's own moves them past
+            // the card's 4 s on screen and the 1.5 s after the pointer leaves, without sleeping.
+            MainQueue::ManualQueue clock;
+            toast.show(*choice, QString(), std::nullopt, [] {});
+            window = toast.window();
+            if (window)
+                park(*window);
+            toast.hovering(true);
+            clock.advance(4.4);
+            check(QStringLiteral("the toast stays while the pointer is on it"), window && toast.visible());
+            if (window)
+                audit(*window, QStringLiteral("notice"));
+            toast.hovering(false);
+            clock.advance(1.5);
+            check(QStringLiteral("…and goes once it leaves"), !toast.visible());
+            // What the rest of the program posted meanwhile runs before the real queue is back;
+            // what is due later (the hidden window's release) goes with this clock.
+            clock.drain();
+        }
 
         toast.show(*choice, QString(), std::nullopt, [] {});
         window = toast.window();
+        bool clicked = false;
         if (window) {
             park(*window);
             waitUntil([&] { return window->isExposed(); }, 1);
-            click(*window, 48, 148);
+            // On the card's title, where no button takes the click.
+            clicked = click(*window, QStringLiteral("title"));
+            waitUntil([&] { return !toast.visible(); }, 2);
         }
-        check(QStringLiteral("a click on the toast dismisses it"), window && !toast.visible(),
-              [&] { return window ? QStringLiteral("it still shows") : QStringLiteral("no toast window to click"); });
+        check(QStringLiteral("a click on the toast dismisses it"), window && clicked && !toast.visible(), [&] {
+            if (!window)
+                return QStringLiteral("no toast window to click");
+            return clicked ? QStringLiteral("it still shows") : QStringLiteral("no title on the card to click");
+        });
 
         // A toast of its own, as a new one comes up: the window it shows its first card in.
         Toast fresh;

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 
@@ -52,6 +53,43 @@ TEST(SelfTestWaits, AWaitThatRunsOutSaysWhatItWaitedFor) {
         EXPECT_EQ(SelfTest::failures, 1);
         EXPECT_EQ(SelfTest::lastCheck(), "waited 0.05 s for the settings window to show");
     }
+}
+
+// A window that is shown draws a frame asked for after the call; one that is not never does,
+// and the line says what was awaited.
+TEST(SelfTestWaits, DrawnSeesAFrameOrSaysThatNoneCame) {
+    Scene scene;
+    ASSERT_TRUE(scene.load("Rectangle { width: 40; height: 40; color: \"blue\" }"));
+    {
+        Printed printed;
+        scene.window.show();
+        EXPECT_TRUE(SelfTest::drawn(scene.window, "the scene to be drawn"));
+        // Nothing changed since: a second frame is drawn all the same.
+        EXPECT_TRUE(SelfTest::drawn(scene.window, "the scene to be drawn again"));
+        EXPECT_TRUE(printed.lines.isEmpty()) << printed.lines.join('\n').toStdString();
+    }
+    {
+        Printed printed;
+        scene.window.hide();
+        EXPECT_FALSE(SelfTest::drawn(scene.window, "the hidden scene to be drawn", 0.2));
+        EXPECT_EQ(printed.lines, QStringList{"FAIL  waited 0.2 s for the hidden scene to be drawn: "});
+    }
+}
+
+// A picture is taken once what changed it has run its course: a colour that eases over 0.3 s is
+// read at its end, not on the way.
+TEST(SelfTestWaits, PixelsWaitForTheWindowToKeepStill) {
+    Scene scene;
+    ASSERT_TRUE(scene.load(R"(Rectangle {
+        width: 40; height: 40; color: "red"
+        Behavior on color { ColorAnimation { duration: 300 } }
+    })"));
+    scene.window.show();
+    ASSERT_TRUE(SelfTest::drawn(scene.window, "the scene"));
+    scene.root->setProperty("color", QColor("blue"));
+    const QImage picture = QImage::fromData(SelfTest::pixels(scene.window), "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(20, 20), QColor("blue"));
 }
 
 TEST(SelfTestWindows, AClickFindsItsItemByName) {

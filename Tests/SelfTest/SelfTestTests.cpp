@@ -127,21 +127,30 @@ TEST(SelfTestWindows, ParkingShowsAWindowOutOfSight) {
     EXPECT_EQ(window.framePosition(), QPoint(-20000, -20000));
 }
 
-TEST(SelfTestWindows, ClickLandsAtItsPointFromTheTopLeftAndWaitsForWhatItStarts) {
+// A click by name lands where the item is now, in a list scrolled or not, and returns at once:
+// what it starts is the caller's to wait for.
+TEST(SelfTestWindows, ClickLandsOnItsItemWhereverItIsDrawnAndLeavesTheWaitToItsCaller) {
     A11y::enable();   // as the run does first, so that controls wire their names as they are made
     Scene scene;
-    scene.load(R"(MouseArea {
+    scene.load(R"(Flickable {
+        id: list
         width: 240; height: 160
+        contentHeight: 400; contentY: 150
         property point at: Qt.point(-1, -1)
         property bool later: false
-        onClicked: (mouse) => { at = Qt.point(mouse.x, mouse.y); laterTimer.start() }
-        Timer { id: laterTimer; interval: 50; onTriggered: parent.later = true }
+        MouseArea {
+            objectName: "row"; x: 20; y: 200; width: 100; height: 30
+            onClicked: (mouse) => { list.at = Qt.point(x + mouse.x, y + mouse.y); laterTimer.start() }
+        }
+        Timer { id: laterTimer; interval: 50; onTriggered: list.later = true }
     })");
     ASSERT_TRUE(scene.root);
     scene.window.show();
-    SelfTest::click(scene.window, 40, 12);
-    EXPECT_EQ(scene.root->property("at").toPointF(), QPointF(12, 40));
-    EXPECT_TRUE(scene.root->property("later").toBool());
+    ASSERT_TRUE(SelfTest::drawn(scene.window, "the scene"));
+    ASSERT_TRUE(SelfTest::click(scene.window, "row"));
+    EXPECT_EQ(scene.root->property("at").toPointF(), QPointF(70, 215));
+    EXPECT_FALSE(scene.root->property("later").toBool());
+    EXPECT_TRUE(SelfTest::waitUntil([&] { return scene.root->property("later").toBool(); }, 2));
 }
 
 namespace {
@@ -298,7 +307,7 @@ TEST(SelfTestReading, TextsButtonsAndHasReadTheTreeAsAScreenReaderDoes) {
     })");
     ASSERT_TRUE(scene.root);
     scene.window.show();
-    SelfTest::wait(0.2);   // laid out, as the run's views are when it reads them
+    ASSERT_TRUE(SelfTest::drawn(scene.window, "the scene"));   // laid out, as the run's views are when it reads them
     EXPECT_EQ(SelfTest::texts(&scene.window), QStringList({"Copy a link and press", "Work (Acme) · top sites"}));
     EXPECT_EQ(SelfTest::buttons(&scene.window), QSet<QString>({"Choose…", "Choose..."}));
     EXPECT_EQ(SelfTest::sorted(SelfTest::buttons(&scene.window)), R"(["Choose...", "Choose…"])");
@@ -341,7 +350,7 @@ TEST(SelfTestKnobs, CountOnlySwitchesInSightAndThoseDrawnWithoutTheirKnobAsKnobl
     })");
     ASSERT_TRUE(scene.root);
     scene.window.show();
-    SelfTest::wait(0.3);
+    ASSERT_TRUE(SelfTest::drawn(scene.window, "the scene"));
     const SelfTest::Knobs knobs = SelfTest::switchKnobs(scene.window);
     EXPECT_EQ(knobs.switches, 4);
     EXPECT_EQ(knobs.knobless, 2);

@@ -1,9 +1,12 @@
 #include "SelfTest/SetupFlow.h"
 
 #include "Interface/SetupFixture.h"
+#include "Platform/MainQueue.h"
 #include "SelfTest/SelfTest.h"
 #include "Support/PrintedChecks.h"
 #include "Support/QmlScene.h"
+
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +56,7 @@ TEST(SetupFlowReading, APageIsItsProgressLineAndTheTitleAfterIt) {
         Scene scene;
         ASSERT_TRUE(scene.load(QString::fromUtf8(c.qml)));
         scene.window.show();
-        SelfTest::wait(0.2);
+        ASSERT_TRUE(SelfTest::drawn(scene.window, "the scene"));
         EXPECT_EQ(Flow::page(&scene.window), c.page) << c.qml;
     }
     EXPECT_EQ(Flow::describe(Flow::Page{"Step 1 of 5", "Don't \"wait\" \\ now"}),
@@ -76,7 +79,7 @@ TEST(SetupFlowPress, PrintsOnlyAMissingButtonAndASwitchWithoutItsKnob) {
         }
     })"));
     scene.window.show();
-    SelfTest::wait(0.3);
+    ASSERT_TRUE(SelfTest::drawn(scene.window, "the scene"));
 
     Printed printed;
     Flow::press("Next", scene.window);
@@ -90,4 +93,16 @@ TEST(SetupFlowPress, PrintsOnlyAMissingButtonAndASwitchWithoutItsKnob) {
     EXPECT_EQ(printed.lines.value(0),
               R"(FAIL  setup has a “Back” button: ["Next", "drawn", "drawn without its knob"])");
     EXPECT_EQ(SelfTest::failures, 3);
+}
+
+// A setup ended by a footer button is looked at once a second report, sent a turn of the main
+// queue later as a closing window sends it, would have arrived: "ends setup once" sees it.
+TEST(SetupFlowEnded, WaitsForTheEndAndATurnOfTheQueue) {
+    Printed printed;
+    QQuickWindow window;
+    Flow::Ended ended{false, 1};
+    MainQueue::post([&] { ++ended.times; });
+    Flow::endedOnce(ended, window);
+    EXPECT_EQ(ended.times, 2);
+    EXPECT_TRUE(printed.lines.isEmpty()) << printed.lines.join('\n').toStdString();
 }
