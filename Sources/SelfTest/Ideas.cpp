@@ -92,8 +92,7 @@ std::optional<double> openedAt(const Store& store) {
 bool ideas(Run& run) {
     Ideas group(run);
     Store& store = group.store;
-    const std::function<void(const Choice&)> kept = store.showToast;
-    store.showToast = [toasts = group.toasts](const Choice& choice) { toasts->append(choice); };
+    run.sendToastsTo(group.toasts);
 
     group.work = named(store, QStringLiteral("Work (Acme)"));
     group.personal = named(store, QStringLiteral("Personal"));
@@ -119,7 +118,7 @@ bool ideas(Run& run) {
     // The end of the group: a rule later groups find, home, and the notices shown as before.
     group.prefs.setRule(QStringLiteral("example.com"), *group.personal);
     store.showHome();
-    store.showToast = kept;
+    run.sendToastsTo(run.shownToasts);
     return true;
 }
 

@@ -95,7 +95,7 @@ public:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     // Builds and wires everything, in order: the edit menu, the tray icon, the observers, the
-    // panel and the store's hooks, the hot keys, the first refresh, the extension sockets, the
+    // panel and the store's requests, the hot keys, the first refresh, the extension sockets, the
     // extension and search switches, the refresh timer, the update framework, the setup window,
     // the crash notice and the links the previous run never handled. Once, with the application
     // object made.
@@ -176,7 +176,7 @@ public:
 
 private:
     void makePanel();
-    void setHooks();
+    void connectStore();
     void subscribe();
     void serveExtensions();
     void scheduleRefresh();
@@ -215,6 +215,5 @@ private:
     std::vector<Window*> tucked_;
     bool wasActive_ = false;
     std::optional<qint64> previousApp_;
-    std::optional<QString> clipboard_;   // the pasteboard's text, kept as it changes
     bool launched_ = false;
 };

@@ -144,12 +144,10 @@ TEST_F(StoreModelTest, TheResultsProfilesTheirFirstChoicesAndTheTopSites) {
 }
 
 TEST_F(StoreModelTest, TheCopiedLinkIsAnnouncedWhenThePasteboardChangesAndAtHome) {
-    std::optional<QString> held;
-    store->pasteboardText = [&] { return held; };
     StoreModel model(store);
     QSignalSpy announced(&model, &StoreModel::clipboardChanged);
-    held = QStringLiteral("https://a.example/x");
-    QGuiApplication::clipboard()->setText(*held);
+    store->pasteboardText = QStringLiteral("https://a.example/x");
+    QGuiApplication::clipboard()->setText(*store->pasteboardText);
     EXPECT_EQ(announced.count(), 0) << "after the application has kept the new text";
     QCoreApplication::processEvents();
     EXPECT_GE(announced.count(), 1);
@@ -163,7 +161,7 @@ TEST_F(StoreModelTest, TheCopiedLinkIsAnnouncedWhenThePasteboardChangesAndAtHome
 TEST_F(StoreModelTest, ChoosingTheCopiedLinkPicksItAndShowsThePanelLater) {
     build();
     int shown = 0;
-    store->showPanel = [&] { ++shown; };
+    QObject::connect(store.get(), &Store::showPanel, store.get(), [&] { ++shown; });
     {
         StoreModel model(store);
         model.chooseCopied("https://a.example/x");

@@ -476,6 +476,32 @@ TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {
     EXPECT_EQ(world->builds, builds + 1);
 }
 
+TEST_F(DelegateTest, TheStoreKnowsThePanelAndThePasteboardAndOutlivesTheDelegateQuietly) {
+    launch();
+    settle();
+    EXPECT_FALSE(store().panelVisible);
+    delegate->toggle(std::nullopt);
+    EXPECT_TRUE(store().panelVisible);
+    delegate->panel()->orderOut();
+    EXPECT_FALSE(store().panelVisible);
+    QGuiApplication::clipboard()->setText("https://copied.example/z");
+    EXPECT_EQ(store().pasteboardText, std::optional<QString>("https://copied.example/z"));
+
+    // Work still running may hold the store after the delegate is gone: what it asks for then
+    // reaches nothing.
+    const std::shared_ptr<Store> kept = store().shared_from_this();
+    delegate.reset();
+    emit kept->showPanel();
+    emit kept->showToast(Choice::of(world->p[0], "https://example.com/", "", {}));
+    emit kept->showKept({"example.com", world->p[0], "it's signed in here", world->p[1], [] {}});
+    emit kept->showAppOffer({});
+    emit kept->hideToast();
+    emit kept->openSetup();
+    emit kept->beep();
+    QGuiApplication::clipboard()->setText("https://later.example/");
+    EXPECT_EQ(kept->pasteboardText, std::optional<QString>("https://copied.example/z"));
+}
+
 TEST_F(DelegateTest, OnlyOurOwnSearchItemsAreOpened) {
     launch();
     settle();

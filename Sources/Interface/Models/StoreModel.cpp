@@ -287,6 +287,6 @@ void StoreModel::chooseCopied(const QString& url) {
     store_->pick(url, nullptr, QStringLiteral("clipboard"));
     MainQueue::post([weak = std::weak_ptr<Store>(store_)] {
         if (const std::shared_ptr<Store> store = weak.lock())
-            store->showPanel();
+            emit store->showPanel();
     });
 }
