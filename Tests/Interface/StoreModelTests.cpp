@@ -1,3 +1,4 @@
+#include "Interface/CheckedModel.h"
 #include "Interface/Models/StoreModel.h"
 #include "Store/StoreFixture.h"
 
@@ -41,6 +42,7 @@ protected:
 TEST_F(StoreModelTest, ChoicesStayInPlaceByTheirIds) {
     StoreModel model(store);
     ChoiceList& list = *model.choices();
+    const CheckedModel checked(&list);
     const Choice a = choice(0, "https://a.example/");
     const Choice b = choice(1, "https://b.example/");
     const Choice c = choice(2, "https://c.example/");
@@ -72,6 +74,7 @@ TEST_F(StoreModelTest, ChoicesStayInPlaceByTheirIds) {
     EXPECT_EQ(list.at(1)->id, d.id);
     store->setChoices({});
     EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(checked.failures().isEmpty()) << checked.failures().join("; ").toStdString();
 }
 
 TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
@@ -79,6 +82,7 @@ TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
     StoreModel model(store);
     ProfileList& list = *model.profiles();
     ASSERT_EQ(list.count(), 4);
+    const CheckedModel checked(&list);
     Changes changes(list);
     Store::Profiles reversed(store->profiles().rbegin(), store->profiles().rend());
     store->setProfiles(reversed);
@@ -89,6 +93,7 @@ TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
     EXPECT_EQ(model.openCount(), 1);
     EXPECT_EQ(changes.inserted.count() + changes.removed.count() + changes.reset.count(), 0);
     EXPECT_EQ(changes.changed.count(), 1) << "only the profile that opened changed";
+    EXPECT_TRUE(checked.failures().isEmpty()) << checked.failures().join("; ").toStdString();
 }
 
 TEST_F(StoreModelTest, TheSelectionsChoiceAndTheFocusedProfile) {
