@@ -309,7 +309,7 @@ double residentMiB() {
 // The resident memory idle after launch and that first show is resident_mib.
 void PanelToggle(benchmark::State& state) {
     SimulatedHome home;
-    AppDelegate delegate(AppDelegate::Options{});
+    AppDelegate delegate(AppDelegate::Options{.simulated = true});
     delegate.applicationDidFinishLaunching();
     waitForIndex(delegate);
     Panel* panel = delegate.panel();

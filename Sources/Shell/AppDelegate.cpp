@@ -5,12 +5,10 @@
 #include "Bridge/HostManifests.h"
 #include "BridgeServer/ExtensionBridge.h"
 #include "BrowserData/DesktopBrowsers.h"
-#include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Interface/Panel/ContentView.h"
 #include "Interface/Settings/HotKeyRecorder.h"
-#include "Interface/Settings/SitesModel.h"
 #include "Platform/Activation.h"
 #include "Platform/AppNotices.h"
 #include "Platform/AppRegistry.h"
@@ -48,10 +46,10 @@ namespace {
 // The first day of year 1, as the window order's times start.
 constexpr double distantPast = -62135596800;
 
-std::shared_ptr<Prefs> makePrefs() {
+std::shared_ptr<Prefs> makePrefs(bool simulated) {
     // The made-up world has settings of its own, so trying it never changes the user's.
-    const QString suite = Simulation::active() ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate")
-                                               : UserDefaults::standardSuite();
+    const QString suite = simulated ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate")
+                                    : UserDefaults::standardSuite();
     return std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
 }
 
@@ -111,7 +109,7 @@ std::optional<QString> chooseApp() {
 
 AppDelegate::AppDelegate(Options options)
     : options_(std::move(options)),
-      prefs_(makePrefs()),
+      prefs_(makePrefs(options_.simulated)),
       startedAt_(Clock::now()),
       linkAt_(distantPast),
       activeAt_(distantPast) {
@@ -184,7 +182,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     serveExtensions();
     scheduleRefresh();
-    if ((!Simulation::active() || options_.updateTest) && options_.startUpdates)
+    if ((!options_.simulated || options_.updateTest) && options_.startUpdates)
         options_.startUpdates();
     if (!prefs_->firstRunDone())
         showSetup();
@@ -301,12 +299,14 @@ void AppDelegate::connectStore() {
     };
     keep();
     connect(clipboard, &QClipboard::dataChanged, routing, keep);
-    RulesTransfer::setDialogs(fileDialogs());
-    SitesModel::setAppChooser(chooseApp);
+}
+
+SettingsModel::Facilities AppDelegate::settingsFacilities() const {
+    return {options_.updates, chooseApp, fileDialogs(), options_.simulated};
 }
 
 void AppDelegate::registerHotKey() {
-    if (Simulation::active())
+    if (options_.simulated)
         return;
     const QPointer<AppDelegate> self(this);
     hotKey_.reset();
@@ -338,7 +338,7 @@ void AppDelegate::serveExtensions() {
     // A browser's host that went away must fail a write, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
     bridge_->listen(BrowserExtension::socketPath(), false);
-    if (!Simulation::active())
+    if (!options_.simulated)
         bridge_->listen(BrowserExtension::safariSocketPath(), true);
 
     const QPointer<AppDelegate> self(this);
@@ -354,7 +354,7 @@ void AppDelegate::serveExtensions() {
             BrowserExtension::uninstall(index ? index->browsers() : std::vector<BrowserPtr>());
         });
     });
-    if (Simulation::active())
+    if (options_.simulated)
         return;
     // The system's search follows the newest index and switch, a turn of the main queue later.
     const auto followSearch = [self] {
@@ -384,7 +384,7 @@ void AppDelegate::scheduleRefresh() {
 
 void AppDelegate::tellCrash() {
     // A crash of a run on made-up browsers is not the user's to hear about.
-    if (!options_.crashedLastTime || Simulation::active())
+    if (!options_.crashedLastTime || options_.simulated)
         return;
     QString log = Crash::log();
     const QString home = Paths::home();
@@ -398,7 +398,7 @@ void AppDelegate::tellCrash() {
 }
 
 void AppDelegate::routeLeftovers() {
-    if (Simulation::active())
+    if (options_.simulated)
         return;
     const QStringList leftovers = Crash::leftovers();
     if (leftovers.isEmpty())

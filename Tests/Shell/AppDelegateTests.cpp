@@ -81,7 +81,9 @@ TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {
     time = now - 10;
     Crash::linkReceived("https://example.com/left");
     time = now;
-    launch(crashedLastTime());
+    AppDelegate::Options simulated = crashedLastTime();
+    simulated.simulated = true;
+    launch(std::move(simulated));
     settle();
     queue.advance(2);
     settle();
@@ -101,6 +103,7 @@ TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {
     delegate.reset();
     AppDelegate::Options updateTest;
     updateTest.updateTest = true;
+    updateTest.simulated = true;
     launch(std::move(updateTest));
     EXPECT_EQ(updates, 1);
 }
