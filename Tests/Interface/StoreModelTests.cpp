@@ -122,6 +122,60 @@ TEST_F(StoreModelTest, TheSelectionsChoiceAndTheFocusedProfile) {
     EXPECT_FALSE(model.choiceFor(ProfileValue(), "https://a.example/").valid());
 }
 
+TEST_F(StoreModelTest, EachModeHasOneRuleForATileReturnAndEscape) {
+    build();
+    StoreModel model(store);
+    const Choice alpha = choice(0, "https://a.example/");
+    const Choice gamma = choice(2, "https://c.example/");
+    store->testClipboard = std::optional<QString>("https://copied.example/");
+    // What a rule opens, as "profile link"; "" for nothing.
+    const auto opens = [](const ChoiceValue& value) {
+        if (!value.valid())
+            return QString();
+        const Choice& opened = *value.choice();
+        return opened.profile->name() + " " + opened.url.value_or("(window)");
+    };
+    const QString secondAtHome = store->profiles()[1]->name() + " https://copied.example/";
+    const struct {
+        const char* what;
+        Mode mode;
+        StoreModel::Mode shown;
+        QString tile;       // a tap on Gamma's tile (index 2)
+        QString returned;   // Return with the selection at 1
+        bool staysOnEscape;
+    } cases[] = {
+        {"home", Modes::Home{}, StoreModel::Mode::Home, "", secondAtHome, false},
+        {"search", Modes::Search{}, StoreModel::Mode::Search, "Gamma https://c.example/", "Gamma https://c.example/",
+         true},
+        {"pick", Modes::Pick{"https://picked.example/"}, StoreModel::Mode::Pick, "Gamma https://picked.example/",
+         "Gamma https://c.example/", true},
+    };
+    for (const auto& c : cases) {
+        const bool home = std::holds_alternative<Modes::Home>(c.mode);
+        store->setMode(c.mode);
+        store->setChoices(home ? QList<Choice>() : QList<Choice>{alpha, gamma});
+        store->setSelection(1);
+        EXPECT_EQ(model.mode(), c.shown) << c.what;
+        EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), c.returned) << c.what;
+        EXPECT_EQ(opens(model.choose(StoreModel::Action::Tile, 2, ProfileValue(world->p[2]))), c.tile) << c.what;
+        if (home)
+            EXPECT_EQ(store->selection(), 2) << "a tile at home selects its profile";
+        EXPECT_EQ(model.back(), c.staysOnEscape) << c.what;
+        EXPECT_TRUE(std::holds_alternative<Modes::Home>(store->mode())) << c.what;
+    }
+
+    // In a search, a profile without a result opens alone; Return with nothing selected, or at
+    // home without profiles, opens nothing.
+    store->setMode(Modes::Search{});
+    store->setChoices({alpha});
+    EXPECT_EQ(opens(model.choose(StoreModel::Action::Tile, 3, ProfileValue(world->p[3]))), "Default (window)");
+    store->setSelection(5);
+    EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), "");
+    store->setMode(Modes::Home{});
+    store->setProfiles({});
+    EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), "");
+}
+
 TEST_F(StoreModelTest, TheResultsProfilesTheirFirstChoicesAndTheTopSites) {
     StoreModel model(store);
     EXPECT_TRUE(model.topSites(ProfileValue(world->p[0]), 5).isEmpty()) << "no index";

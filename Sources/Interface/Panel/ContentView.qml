@@ -34,7 +34,7 @@ Item {
     }
 
     // Shows the picker in place of the main panel.
-    readonly property bool picking: store.mode === "pick" && store.hasIndex
+    readonly property bool picking: store.mode === StoreModel.Pick && store.hasIndex
 
     implicitWidth: faces.count > 0 ? (faces.itemAt(0) as Item).implicitWidth : 0
     implicitHeight: faces.count > 0 ? (faces.itemAt(0) as Item).implicitHeight : 0
