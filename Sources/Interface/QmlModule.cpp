@@ -40,7 +40,7 @@ QQuickItem* create(QQmlComponent& component, const QVariantMap& properties, OnFa
         return item;
     }
     const QString problem = component.url().toString() + QStringLiteral(" did not load: ")
-                            + (made ? QStringLiteral("it is no item") : component.errorString());
+        + (made ? QStringLiteral("it is no item") : component.errorString());
     if (onFailure == OnFailure::stop)
         qFatal("%s", qPrintable(problem));
     Log::error(QStringLiteral("interface"), problem);

@@ -27,8 +27,7 @@ enum class OnFailure { stop, log };
 // An item of the component with its initial (required) properties set, owned by C++: by the
 // caller, or by the parent it is given. When none is made, what the component said is logged (or
 // the program stops, as asked), whatever was made instead is deleted, and the result is null.
-QQuickItem* create(QQmlComponent& component, const QVariantMap& properties = {},
-                   OnFailure onFailure = OnFailure::log);
+QQuickItem* create(QQmlComponent& component, const QVariantMap& properties = {}, OnFailure onFailure = OnFailure::log);
 // The same from one of the module's files, on an engine made ready here.
 QQuickItem* create(QQmlEngine& engine, QStringView file, const QVariantMap& properties = {},
                    OnFailure onFailure = OnFailure::log);

@@ -56,9 +56,9 @@ double fittingHeight(Run& run, const QString& tab) {
     QQmlEngine engine;
     QmlModule::prepare(engine);
     SettingsModel model(*run.store, *run.prefs, [] {});
-    const std::unique_ptr<QQuickItem> made(QmlModule::create(
-        engine, u"Settings/SettingsView.qml",
-        {{QStringLiteral("settings"), QVariant::fromValue(&model)}, {QStringLiteral("start"), tab}}));
+    const std::unique_ptr<QQuickItem> made(
+        QmlModule::create(engine, u"Settings/SettingsView.qml",
+                          {{QStringLiteral("settings"), QVariant::fromValue(&model)}, {QStringLiteral("start"), tab}}));
     QQuickItem* view = made.get();
     if (!view)
         return 0;

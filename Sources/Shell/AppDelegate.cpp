@@ -48,8 +48,8 @@ constexpr double distantPast = -62135596800;
 
 std::shared_ptr<Prefs> makePrefs(bool simulated) {
     // The made-up world has settings of its own, so trying it never changes the user's.
-    const QString suite = simulated ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate")
-                                    : UserDefaults::standardSuite();
+    const QString suite =
+        simulated ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate") : UserDefaults::standardSuite();
     return std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
 }
 
@@ -262,7 +262,8 @@ void AppDelegate::connectStore() {
     const std::weak_ptr<Store> weakStore = store_;
     connect(routing, &Store::showPanel, this, [this] { presentPanel(std::nullopt); });
     routing->panelVisible = panel_->isVisible();
-    connect(panel_.get(), &QWindow::visibleChanged, routing, [routing](bool visible) { routing->panelVisible = visible; });
+    connect(panel_.get(), &QWindow::visibleChanged, routing,
+            [routing](bool visible) { routing->panelVisible = visible; });
     panel_->onClose = [weakStore] {
         if (const auto alive = weakStore.lock())
             alive->panelClosed();
@@ -298,7 +299,7 @@ void AppDelegate::connectStore() {
         routing->pasteboardText = text.isEmpty() ? std::nullopt : std::optional(text);
     };
     keep();
-    connect(clipboard, &QClipboard::dataChanged, routing, keep);
+    connect(clipboard, &QClipboard::dataChanged, this, keep);
 }
 
 SettingsModel::Facilities AppDelegate::settingsFacilities() const {

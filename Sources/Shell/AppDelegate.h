@@ -60,21 +60,21 @@ public:
     // the setup window (SetupHost).
     struct WindowMakers {
         // The settings window, at the tab named start; closed runs when it closes.
-        using Settings = std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs,
-                                                               std::function<void()> hotKeyChanged,
-                                                               const QString& start, std::function<void(Window*)> closed)>;
+        using Settings =
+            std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                                                  const QString& start, std::function<void(Window*)> closed)>;
         Settings settings;
         // The first-run setup window; ended runs when the user finishes it, true to open the
         // settings next.
-        using Setup = std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs,
-                                                            std::function<void()> hotKeyChanged,
-                                                            std::function<void(bool settingsNext)> ended)>;
+        using Setup =
+            std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                                                  std::function<void(bool settingsNext)> ended)>;
         Setup setup;
     };
 
     struct Options {
-        bool crashedLastTime = false;          // the previous run ended in a crash
-        bool updateTest = false;               // the update-test bundle: updates start although simulated
+        bool crashedLastTime = false;   // the previous run ended in a crash
+        bool updateTest = false;        // the update-test bundle: updates start although simulated
         // The browsers are the simulated world's: its own preferences, and nothing that reaches
         // the user's system (hot keys, the Safari socket, the system's search, updates, the crash
         // notice, links the previous run left).

@@ -14,8 +14,8 @@ SetupModel::Facilities facilities(bool simulated) {
 
 SetupHost::SetupHost(bool simulated, Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
                      std::function<void(bool settingsNext)> ended)
-    : window_(new SetupWindow(
-          std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged), facilities(simulated)))) {
+    : window_(
+        new SetupWindow(std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged), facilities(simulated)))) {
     window_->ended = std::move(ended);
     // The choices page's shortcut row names what stands in its way.
     window_->model().setHotKeyProblem(

@@ -25,7 +25,8 @@ QString unreadable(const QString& path) {
 
 namespace RulesTransfer {
 
-std::optional<QString> exportRules(const Dialogs& dialogs, const Prefs& prefs, const std::vector<ProfilePtr>& profiles) {
+std::optional<QString> exportRules(const Dialogs& dialogs, const Prefs& prefs,
+                                   const std::vector<ProfilePtr>& profiles) {
     const auto path = dialogs.save ? dialogs.save(proposedName) : std::nullopt;
     if (!path)
         return std::nullopt;

@@ -15,8 +15,8 @@ public:
     explicit CheckedModel(QAbstractItemModel* model) {
         held() = &failures_;
         forward() = qInstallMessageHandler(&CheckedModel::handle);
-        tester_ = std::make_unique<QAbstractItemModelTester>(
-            model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        tester_ =
+            std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
     ~CheckedModel() {
         tester_.reset();

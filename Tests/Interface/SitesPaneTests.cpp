@@ -357,7 +357,8 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
     bad.write("not json");
     bad.close();
     std::optional<QString> answer = file;
-    settings->setFacilities({.rulesDialogs = {[](const QString&) { return std::nullopt; }, [&answer] { return answer; }}});
+    settings->setFacilities(
+        {.rulesDialogs = {[](const QString&) { return std::nullopt; }, [&answer] { return answer; }}});
     EXPECT_TRUE(A11y::press(u"Import…", &scene.window));
     EXPECT_EQ(item("anotherComputer")->property("note"), "That isn't a rules file from Brevanto.");
     answer.reset();

@@ -151,15 +151,16 @@ TEST_F(StoreModelTest, EachModeHasOneRuleForATileReturnAndEscape) {
          "Gamma https://c.example/", true},
     };
     for (const auto& c : cases) {
-        const bool home = std::holds_alternative<Modes::Home>(c.mode);
+        const bool atHome = std::holds_alternative<Modes::Home>(c.mode);
         store->setMode(c.mode);
-        store->setChoices(home ? QList<Choice>() : QList<Choice>{alpha, gamma});
+        store->setChoices(atHome ? QList<Choice>() : QList<Choice>{alpha, gamma});
         store->setSelection(1);
         EXPECT_EQ(model.mode(), c.shown) << c.what;
         EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), c.returned) << c.what;
         EXPECT_EQ(opens(model.choose(StoreModel::Action::Tile, 2, ProfileValue(world->p[2]))), c.tile) << c.what;
-        if (home)
+        if (atHome) {
             EXPECT_EQ(store->selection(), 2) << "a tile at home selects its profile";
+        }
         EXPECT_EQ(model.back(), c.staysOnEscape) << c.what;
         EXPECT_TRUE(std::holds_alternative<Modes::Home>(store->mode())) << c.what;
     }

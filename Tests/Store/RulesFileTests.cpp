@@ -273,8 +273,7 @@ TEST_F(RulesFileTest, TransfersGoThroughTheDialogsAndReportFailures) {
     EXPECT_EQ(RulesTransfer::exportRules(chosen, prefs, {}),
               "Saved out.json. Import it in Brevanto on your other computer: Settings › Sites.");
     EXPECT_EQ(proposed, "Brevanto rules.json");
-    EXPECT_EQ(RulesTransfer::importRules(chosen, prefs, {}),
-              "Imported 0 site rules, 0 app rules and 0 learned picks.");
+    EXPECT_EQ(RulesTransfer::importRules(chosen, prefs, {}), "Imported 0 site rules, 0 app rules and 0 learned picks.");
     const RulesTransfer::Dialogs cancelled{[](const QString&) { return std::optional<QString>(); },
                                            [] { return std::optional<QString>(); }};
     EXPECT_EQ(RulesTransfer::exportRules(cancelled, prefs, {}), std::nullopt);

@@ -300,7 +300,8 @@ TEST_F(StoreAppsTest, AHandOffForAClaimedAppTeachesOnlyFromAKnownProfileOnItsOwn
 TEST_F(StoreAppsTest, AHandOffForAnAppNeitherClaimedNorVerifiedTeachesAndOffersItOnce) {
     build();
     QList<Store::AppOffer> offers;
-    QObject::connect(store.get(), &Store::showAppOffer, store.get(), [&](const Store::AppOffer& offer) { offers.append(offer); });
+    QObject::connect(store.get(), &Store::showAppOffer, store.get(),
+                     [&](const Store::AppOffer& offer) { offers.append(offer); });
     const auto handOff = [&](const char* page, const char* link, const ProfilePtr& from) {
         store->learnAppLink(QString::fromUtf8(page), QString::fromUtf8(link), std::nullopt, true, from);
         settle();

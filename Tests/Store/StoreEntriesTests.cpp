@@ -41,7 +41,8 @@ protected:
         prefs->setCleanLinks(false);
         QObject::connect(store.get(), &Store::showPanel, store.get(), [this] { ++panels; });
         QObject::connect(store.get(), &Store::beep, store.get(), [this] { ++beeps; });
-        QObject::connect(store.get(), &Store::showToast, store.get(), [this](const Choice& choice) { toasts.push_back(choice); });
+        QObject::connect(store.get(), &Store::showToast, store.get(),
+                         [this](const Choice& choice) { toasts.push_back(choice); });
         // Alpha uses the link's site most; Gamma a little.
         visit(0, 6);
         visit(2, 2);

@@ -103,7 +103,8 @@ protected:
             toasts.push_back(choice);
             toastSources.push_back(store->routeSource);
         });
-        QObject::connect(store.get(), &Store::showAppOffer, store.get(), [this](const Store::AppOffer& offer) { offers.push_back(offer); });
+        QObject::connect(store.get(), &Store::showAppOffer, store.get(),
+                         [this](const Store::AppOffer& offer) { offers.push_back(offer); });
     }
     void TearDown() override {
         DesktopApps::setLocate({});

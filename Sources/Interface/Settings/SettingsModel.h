@@ -55,10 +55,10 @@ public:
     // Unset, there are no updates, "Other…" and the rules transfers count as cancelled, and the
     // browsers are the user's.
     struct Facilities {
-        Updates updates;
+        Updates updates{};
         // The Sites tab's "Other…": the file of the app the user chose; nothing when cancelled.
-        std::function<std::optional<QString>()> chooseApp;
-        RulesTransfer::Dialogs rulesDialogs;
+        std::function<std::optional<QString>()> chooseApp{};
+        RulesTransfer::Dialogs rulesDialogs{};
         // The browsers are the simulated world's.
         bool simulated = false;
     };

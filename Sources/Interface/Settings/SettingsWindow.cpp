@@ -117,9 +117,10 @@ void SettingsWindow::build(const QString& start) {
 }
 
 QQuickItem* SettingsWindow::makeRoot(const QString& start, bool measuring) const {
-    return QmlModule::create(*component_, {{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
-                                           {QStringLiteral("start"), start},
-                                           {QStringLiteral("measuring"), measuring}});
+    return QmlModule::create(*component_,
+                             {{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
+                              {QStringLiteral("start"), start},
+                              {QStringLiteral("measuring"), measuring}});
 }
 
 double SettingsWindow::measured(const QString& tab) const {
