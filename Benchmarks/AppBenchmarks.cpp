@@ -309,7 +309,9 @@ double residentMiB() {
 // The resident memory idle after launch and that first show is resident_mib.
 void PanelToggle(benchmark::State& state) {
     SimulatedHome home;
-    AppDelegate delegate(AppDelegate::Options{});
+    AppDelegate::Options simulated;
+    simulated.simulated = true;
+    AppDelegate delegate(std::move(simulated));
     delegate.applicationDidFinishLaunching();
     waitForIndex(delegate);
     Panel* panel = delegate.panel();

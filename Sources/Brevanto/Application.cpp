@@ -7,7 +7,7 @@
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Interface/Controls/AccessibleItems.h"
-#include "Interface/Settings/GeneralModel.h"
+#include "Interface/Settings/SettingsModel.h"
 #include "Platform/DisplayOptions.h"
 #include "Platform/Log.h"
 #include "Platform/RunningApps.h"
@@ -40,8 +40,8 @@ const QString category = QStringLiteral("application");
 int quitPipe[2] = {-1, -1};
 
 // The General tab's update controls are the updater's.
-void handUpdatesToSettings() {
-    GeneralModel::setUpdates({
+SettingsModel::Updates updates() {
+    return {
         [] { return Updater::shared().running(); },
         [] { return Updater::shared().checksAutomatically(); },
         [](bool on) { Updater::shared().setChecksAutomatically(on); },
@@ -52,7 +52,7 @@ void handUpdatesToSettings() {
             QObject::connect(&Updater::shared(), &Updater::aboutToChange, context, std::move(changed),
                              Qt::QueuedConnection);
         },
-    });
+    };
 }
 
 // Async-signal-safe: one byte into the pipe, which the main loop reads.
@@ -138,6 +138,8 @@ QString cannotOpenDisplay(const QString& display) {
 
 int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     const QStringList links = RunningCopy::links(args.mid(1));
+    // Whether this is the simulated world's application, read here once and handed down.
+    const bool simulated = Simulation::active();
 
     // The lock is taken before anything else is made, so two starts at once never both become
     // the application.
@@ -165,7 +167,7 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     }
 
     bool crashedLastTime = false;
-    if (!Simulation::active()) {
+    if (!simulated) {
         UserDefaults defaults(UserDefaults::standardSuite(), Paths::preferences());
         crashedLastTime = Crash::install(defaults);
     }
@@ -188,14 +190,15 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     quitOnTerm(application);
     // Before the preferences resolve the colours: the desktop's style and display settings.
     DisplayOptions::followDesktop();
-    if (!RunningApps::registerApplication(RunningCopy::registeredAs(bundleID, Simulation::active())))
+    if (!RunningApps::registerApplication(RunningCopy::registeredAs(bundleID, simulated)))
         Log::error(category, QStringLiteral("not registered: `--quit` won't find this application"));
 
     AppDelegate::Options options;
     options.crashedLastTime = crashedLastTime;
     options.updateTest = updateTest;
+    options.simulated = simulated;
     options.startUpdates = [] { Updater::shared().start(); };
-    handUpdatesToSettings();
+    options.updates = updates();
     AppDelegate delegate(std::move(options));
     // A verdict or an open never waits for the preferences file; the quit writes what waits.
     delegate.prefs().writeInBatches();

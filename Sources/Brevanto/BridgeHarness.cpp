@@ -60,7 +60,7 @@ Harness::Harness(Print print) : state_(std::make_shared<State>()) {
             alive->print(QStringLiteral("hello from ")
                          + (profile ? profile->label() : QStringLiteral("an unknown profile")));
     };
-    state.store->showKept = [weak](const Store::KeptNotice& notice) {
+    QObject::connect(state.store.get(), &Store::showKept, state.store.get(), [weak](const Store::KeptNotice& notice) {
         const auto alive = weak.lock();
         if (!alive)
             return;
@@ -68,7 +68,7 @@ Harness::Harness(Print print) : state_(std::make_shared<State>()) {
         alive->print(QStringLiteral("notice: kept %1 in %2: %3; offers %4")
                          .arg(notice.site, notice.here ? notice.here->name() : QString(), notice.why,
                               notice.instead ? notice.instead->name() : QString()));
-    };
+    });
     DesktopApps::setOwner(simulatedOwner);
     Simulation::setOpenOutcome([weak](const Profile& profile, const std::optional<QString>& url) -> Opener::Outcome {
         const auto alive = weak.lock();
@@ -81,10 +81,10 @@ Harness::Harness(Print print) : state_(std::make_shared<State>()) {
     });
     state.prefs->setAppLinks({});
     state.prefs->setDesktopApps({});
-    state.store->showAppOffer = [weak](const Store::AppOffer& offer) {
+    QObject::connect(state.store.get(), &Store::showAppOffer, state.store.get(), [weak](const Store::AppOffer& offer) {
         if (const auto alive = weak.lock())
             alive->print(QStringLiteral("offer: ") + offer.site + QStringLiteral(" opened ") + offer.app.name);
-    };
+    });
 
     const auto serve = [weak](const IndexPtr& index) {
         const auto alive = weak.lock();

@@ -8,6 +8,13 @@ ProfilePtr Run::lastToastProfile() const {
     return shownToasts->isEmpty() ? nullptr : shownToasts->last().profile;
 }
 
+void Run::sendToastsTo(const std::shared_ptr<QList<Choice>>& list) {
+    QObject::disconnect(toasting_);
+    if (list)
+        toasting_ = QObject::connect(store.get(), &Store::showToast, store.get(),
+                                     [list](const Choice& choice) { list->append(choice); });
+}
+
 QString describe(const Mode& mode) {
     if (const auto* pick = std::get_if<Modes::Pick>(&mode))
         return QStringLiteral("pick(url: \"") + pick->url + QStringLiteral("\")");

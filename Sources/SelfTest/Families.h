@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -48,6 +49,11 @@ struct Run {
 
     // The profile of the last notice shown; null without one.
     ProfilePtr lastToastProfile() const;
+    // The notices the store asks to show go to list from now on; to none when it is null.
+    void sendToastsTo(const std::shared_ptr<QList<Choice>>& list);
+
+private:
+    QMetaObject::Connection toasting_;
 };
 
 // Where a link given to the store has gone so far: the last link opened and the notices shown.

@@ -102,8 +102,7 @@ ProfilePtr chromePersonal(const Store& store) {
 bool ideas(Run& run) {
     Ideas group(run);
     Store& store = group.store;
-    const std::function<void(const Choice&)> kept = store.showToast;
-    store.showToast = [toasts = group.toasts](const Choice& choice) { toasts->append(choice); };
+    run.sendToastsTo(group.toasts);
 
     group.work = named(store, QStringLiteral("Work (Acme)"));
     group.personal = chromePersonal(store);
@@ -129,7 +128,7 @@ bool ideas(Run& run) {
     // The end of the group: a rule later groups find, home, and the notices shown as before.
     group.prefs.setRule(QStringLiteral("example.com"), *group.personal);
     store.showHome();
-    store.showToast = kept;
+    run.sendToastsTo(run.shownToasts);
     return true;
 }
 

@@ -60,9 +60,8 @@ void ownLinkChecks(Ideas& ideas) {
     const ProfilePtr& work = ideas.work;
     const ProfilePtr& personal = ideas.personal;
 
-    const std::function<void()> kept = store.showPanel;
     auto shown = std::make_shared<int>(0);
-    store.showPanel = [shown] { ++*shown; };
+    const QMetaObject::Connection counting = QObject::connect(&store, &Store::showPanel, &store, [shown] { ++*shown; });
     prefs.setLearned({});
 
     std::optional<Choice> got = send(ideas, BrevantoLink::open(issue, personal, false), *shown);
@@ -120,7 +119,7 @@ void ownLinkChecks(Ideas& ideas) {
     send(ideas, QStringLiteral("brevanto://open?url=file:///etc/hosts&profile=chrome/personal"), *shown);
     check(QStringLiteral("…and a link that isn't a web link does nothing"), *shown == 4 && openedAt(store) == t2);
 
-    store.showPanel = kept;
+    QObject::disconnect(counting);
 }
 
 void shortcutChecks(Ideas& ideas) {

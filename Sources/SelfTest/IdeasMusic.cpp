@@ -45,7 +45,8 @@ void musicAppChecks(Ideas& ideas) {
         }
         return std::nullopt;
     });
-    store.showAppOffer = [offers = ideas.offers](const Store::AppOffer& offer) { offers->append(offer); };
+    QObject::connect(&store, &Store::showAppOffer, &store,
+                     [offers = ideas.offers](const Store::AppOffer& offer) { offers->append(offer); });
 
     std::optional<Choice> got = ideas.route(track);
     check(QStringLiteral("a Spotify link goes to a browser profile while nothing is learned"), ideas.wentToBrowser(got),

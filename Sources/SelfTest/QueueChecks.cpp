@@ -31,7 +31,7 @@ void queueChecks(Run& run) {
     store.showHome();
     store.pick(roadmap, nullptr, std::nullopt);
     waitUntil([&] { return store.mode() == Mode(Modes::Pick{roadmap}); }, 1);
-    store.panelVisible = [] { return true; };
+    store.panelVisible = true;
     store.ask(linear, slack);
     store.ask(linear, slack);
     store.ask(roadmap, slack);
@@ -49,7 +49,7 @@ void queueChecks(Run& run) {
           store.mode() == Mode(Modes::Pick{linear}) && store.queued().isEmpty() && store.pickSource() == slack,
           [&] { return describe(store.mode()); });
 
-    store.panelVisible = [] { return false; };
+    store.panelVisible = false;
     store.showHome();
     Landing before = landing(run);
     store.route({.url = signIn + QStringLiteral("907")});

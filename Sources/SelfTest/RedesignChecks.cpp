@@ -158,15 +158,14 @@ void homeAndPickerChecks(Redesign& group) {
 void redesign(Run& run) {
     Redesign group(run);
     Store& store = group.store;
-    const std::function<void(const Choice&)> kept = store.showToast;
-    store.showToast = [](const Choice&) {};
+    run.sendToastsTo(nullptr);
     group.work = named(store, QStringLiteral("Work (Acme)"));
 
     homeAndPickerChecks(group);
     footerChecks(group);
     colourChecks(group);
     settingsTabChecks(group);
-    store.showToast = kept;
+    run.sendToastsTo(run.shownToasts);
 }
 
 }

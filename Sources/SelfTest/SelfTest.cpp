@@ -364,8 +364,7 @@ int run() {
     state.prefs = std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
     state.store = Store::make(state.prefs, std::make_shared<World>());
     Store& store = *state.store;
-    store.showToast = [toasts = state.shownToasts](const Choice& choice) { toasts->append(choice); };
-    store.showPanel = [] {};
+    state.sendToastsTo(state.shownToasts);
     store.testClipboard = std::optional<QString>();
 
     auto index = std::make_shared<const Index>(discoverBrowsers(), false, QList<TakenBack>());

@@ -57,10 +57,10 @@ double fittingHeight(Run& run, const QString& tab) {
     QQmlEngine engine;
     QmlModule::prepare(engine);
     SettingsModel model(*run.store, *run.prefs, [] {});
-    QQmlComponent component(&engine, QmlModule::url(u"Settings/SettingsView.qml"));
-    const std::unique_ptr<QObject> made(component.createWithInitialProperties(
-        {{QStringLiteral("settings"), QVariant::fromValue(&model)}, {QStringLiteral("start"), tab}}));
-    auto* view = qobject_cast<QQuickItem*>(made.get());
+    const std::unique_ptr<QQuickItem> made(
+        QmlModule::create(engine, u"Settings/SettingsView.qml",
+                          {{QStringLiteral("settings"), QVariant::fromValue(&model)}, {QStringLiteral("start"), tab}}));
+    QQuickItem* view = made.get();
     if (!view)
         return 0;
     view->setWidth(SettingsWindow::contentWidth);

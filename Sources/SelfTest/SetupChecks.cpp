@@ -26,8 +26,8 @@ void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupView::
     window.setFlag(Qt::FramelessWindowHint);
     window.resize(SetupWindow::contentWidth, 700);
     // Made after the window and the model, so that it goes first.
-    const std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(&model)}})));
+    const std::unique_ptr<QQuickItem> view(
+        QmlModule::create(component, {{QStringLiteral("setup"), QVariant::fromValue(&model)}}));
     if (view) {
         view->setParentItem(window.contentItem());
         view->setSize(window.size());

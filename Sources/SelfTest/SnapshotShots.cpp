@@ -50,11 +50,7 @@ Shots::Shots(QDir folder, std::shared_ptr<Prefs> prefs, std::shared_ptr<Store> s
 Shots::~Shots() = default;
 
 QQuickItem* made(QQmlComponent& component, const QVariantMap& properties) {
-    QObject* object = component.createWithInitialProperties(properties);
-    auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item)
-        delete object;
-    return item;
+    return QmlModule::create(component, properties);
 }
 
 QString Shots::file(const QString& name) const {

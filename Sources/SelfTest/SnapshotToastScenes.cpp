@@ -14,11 +14,7 @@ namespace {
 // One of the module's toast cards with its inputs; the caller owns it. Nothing when it does not
 // load, and then the shot writes nothing.
 QQuickItem* card(QQmlEngine& engine, const QString& file, const QVariantMap& properties) {
-    QQmlComponent component(&engine, QmlModule::url(QStringLiteral("Toast/") + file));
-    QQuickItem* item = made(component, properties);
-    if (item)
-        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    return item;
+    return QmlModule::create(engine, QString(QStringLiteral("Toast/") + file), properties);
 }
 
 // The picture an app without an icon of its own gets: one of ours, drawn as the system's

@@ -5,12 +5,10 @@
 #include "Bridge/HostManifests.h"
 #include "BridgeServer/ExtensionBridge.h"
 #include "BrowserData/DesktopBrowsers.h"
-#include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Interface/Panel/ContentView.h"
 #include "Interface/Settings/HotKeyRecorder.h"
-#include "Interface/Settings/SitesModel.h"
 #include "Platform/Activation.h"
 #include "Platform/AppNotices.h"
 #include "Platform/AppRegistry.h"
@@ -48,10 +46,10 @@ namespace {
 // The first day of year 1, as the window order's times start.
 constexpr double distantPast = -62135596800;
 
-std::shared_ptr<Prefs> makePrefs() {
+std::shared_ptr<Prefs> makePrefs(bool simulated) {
     // The made-up world has settings of its own, so trying it never changes the user's.
-    const QString suite = Simulation::active() ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate")
-                                               : UserDefaults::standardSuite();
+    const QString suite =
+        simulated ? BuildInfo::bundleIdentifier + QStringLiteral(".simulate") : UserDefaults::standardSuite();
     return std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
 }
 
@@ -111,7 +109,7 @@ std::optional<QString> chooseApp() {
 
 AppDelegate::AppDelegate(Options options)
     : options_(std::move(options)),
-      prefs_(makePrefs()),
+      prefs_(makePrefs(options_.simulated)),
       startedAt_(Clock::now()),
       linkAt_(distantPast),
       activeAt_(distantPast) {
@@ -119,17 +117,10 @@ AppDelegate::AppDelegate(Options options)
 
 AppDelegate::~AppDelegate() {
     delete statusMenu_.data();
-    // The store may outlive the delegate in work still running; its hooks no longer reach here.
-    if (store_) {
-        store_->showPanel = [] {};
-        store_->panelVisible = [] { return false; };
-        store_->showToast = [](const Choice&) {};
-        store_->showKept = [](const Store::KeptNotice&) {};
-        store_->showAppOffer = [](const Store::AppOffer&) {};
-        store_->hideToast = [] {};
-        store_->openSetup = [] {};
-        store_->pasteboardText = [] { return std::optional<QString>(); };
-    }
+    // The store may outlive the delegate in work still running: its requests stop reaching here
+    // before the members below go, rather than when QObject's destructor ends the connections.
+    if (store_)
+        store_->disconnect(this);
 }
 
 Store& AppDelegate::store() {
@@ -165,7 +156,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     subscribe();
 
     makePanel();
-    setHooks();
+    connectStore();
     registerHotKey();
     const auto hideFromSharing = [this](bool hide) {
         const auto sharing = hide ? WindowTraits::SharingType::none : WindowTraits::SharingType::readOnly;
@@ -191,7 +182,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     serveExtensions();
     scheduleRefresh();
-    if ((!Simulation::active() || options_.updateTest) && options_.startUpdates)
+    if ((!options_.simulated || options_.updateTest) && options_.startUpdates)
         options_.startUpdates();
     if (!prefs_->firstRunDone())
         showSetup();
@@ -266,72 +257,57 @@ void AppDelegate::makePanel() {
     };
 }
 
-void AppDelegate::setHooks() {
-    Store& routing = store();
-    const QPointer<AppDelegate> self(this);
+void AppDelegate::connectStore() {
+    Store* routing = &store();
     const std::weak_ptr<Store> weakStore = store_;
-    routing.showPanel = [self] {
-        if (self)
-            self->presentPanel(std::nullopt);
-    };
-    routing.panelVisible = [self] { return self && self->panel_->isVisible(); };
+    connect(routing, &Store::showPanel, this, [this] { presentPanel(std::nullopt); });
+    routing->panelVisible = panel_->isVisible();
+    connect(panel_.get(), &QWindow::visibleChanged, routing,
+            [routing](bool visible) { routing->panelVisible = visible; });
     panel_->onClose = [weakStore] {
         if (const auto alive = weakStore.lock())
             alive->panelClosed();
     };
-    routing.hideToast = [self] {
-        if (self)
-            self->toast_.hide();
-    };
-    routing.openSetup = [self] {
-        if (self)
-            self->showSetup();
-    };
-    routing.showToast = [self, weakStore](const Choice& choice) {
-        const auto alive = weakStore.lock();
-        if (!self || !alive)
-            return;
+    connect(routing, &Store::hideToast, this, [this] { toast_.hide(); });
+    connect(routing, &Store::openSetup, this, &AppDelegate::showSetup);
+    connect(routing, &Store::showToast, this, [this, routing, weakStore](const Choice& choice) {
         std::optional<Toast::Source> from;
-        if (alive->routeCopied)
+        if (routing->routeCopied)
             from = Toast::Source{Toast::Source::Kind::copied, {}, {}};
-        else if (alive->routeSource)
-            from = Toast::Source{Toast::Source::Kind::app, *alive->routeSource, alive->routeIcon};
-        self->toast_.show(choice, alive->why(choice), from, [weakStore, choice] {
+        else if (routing->routeSource)
+            from = Toast::Source{Toast::Source::Kind::app, *routing->routeSource, routing->routeIcon};
+        toast_.show(choice, routing->why(choice), from, [weakStore, choice] {
             if (const auto still = weakStore.lock())
                 still->undo(choice);
         });
-    };
-    routing.showKept = [self](const Store::KeptNotice& notice) {
-        if (!self)
-            return;
-        const std::weak_ptr<Prefs> prefs = self->prefs_;
-        self->toast_.showKept(notice, [prefs] {
+    });
+    connect(routing, &Store::showKept, this, [this](const Store::KeptNotice& notice) {
+        const std::weak_ptr<Prefs> prefs = prefs_;
+        toast_.showKept(notice, [prefs] {
             if (const auto alive = prefs.lock())
                 alive->setBrowserLinkNotices(false);
         });
-    };
-    routing.showAppOffer = [self](const Store::AppOffer& offer) {
-        if (self)
-            self->toast_.showAppOffer(offer);
-    };
+    });
+    connect(routing, &Store::showAppOffer, this, [this](const Store::AppOffer& offer) { toast_.showAppOffer(offer); });
+    connect(routing, &Store::beep, this, [] { QApplication::beep(); });
 
     // Reading the clipboard may wait for its owner, so the text is kept as it changes rather
     // than asked for when a hot key wants it.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const auto keep = [this, clipboard] {
+    const auto keep = [routing, clipboard] {
         const QString text = clipboard->text();
-        clipboard_ = text.isEmpty() ? std::nullopt : std::optional(text);
+        routing->pasteboardText = text.isEmpty() ? std::nullopt : std::optional(text);
     };
     keep();
     connect(clipboard, &QClipboard::dataChanged, this, keep);
-    routing.pasteboardText = [self] { return self ? self->clipboard_ : std::nullopt; };
-    routing.beep = [] { QApplication::beep(); };
-    RulesTransfer::setDialogs(fileDialogs());
-    SitesModel::setAppChooser(chooseApp);
+}
+
+SettingsModel::Facilities AppDelegate::settingsFacilities() const {
+    return {options_.updates, chooseApp, fileDialogs(), options_.simulated};
 }
 
 void AppDelegate::registerHotKey() {
-    if (Simulation::active())
+    if (options_.simulated)
         return;
     const QPointer<AppDelegate> self(this);
     hotKey_.reset();
@@ -363,7 +339,7 @@ void AppDelegate::serveExtensions() {
     // A browser's host that went away must fail a write, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
     bridge_->listen(BrowserExtension::socketPath(), false);
-    if (!Simulation::active())
+    if (!options_.simulated)
         bridge_->listen(BrowserExtension::safariSocketPath(), true);
 
     const QPointer<AppDelegate> self(this);
@@ -379,7 +355,7 @@ void AppDelegate::serveExtensions() {
             BrowserExtension::uninstall(index ? index->browsers() : std::vector<BrowserPtr>());
         });
     });
-    if (Simulation::active())
+    if (options_.simulated)
         return;
     // The system's search follows the newest index and switch, a turn of the main queue later.
     const auto followSearch = [self] {
@@ -409,7 +385,7 @@ void AppDelegate::scheduleRefresh() {
 
 void AppDelegate::tellCrash() {
     // A crash of a run on made-up browsers is not the user's to hear about.
-    if (!options_.crashedLastTime || Simulation::active())
+    if (!options_.crashedLastTime || options_.simulated)
         return;
     QString log = Crash::log();
     const QString home = Paths::home();
@@ -423,7 +399,7 @@ void AppDelegate::tellCrash() {
 }
 
 void AppDelegate::routeLeftovers() {
-    if (Simulation::active())
+    if (options_.simulated)
         return;
     const QStringList leftovers = Crash::leftovers();
     if (leftovers.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interface/Settings/SettingsModel.h"
 #include "Platform/Activation.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Toast.h"
@@ -59,21 +60,28 @@ public:
     // the setup window (SetupHost).
     struct WindowMakers {
         // The settings window, at the tab named start; closed runs when it closes.
-        std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
-                                              const QString& start, std::function<void(Window*)> closed)>
-            settings;
+        using Settings =
+            std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                                                  const QString& start, std::function<void(Window*)> closed)>;
+        Settings settings;
         // The first-run setup window; ended runs when the user finishes it, true to open the
         // settings next.
-        std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
-                                              std::function<void(bool settingsNext)> ended)>
-            setup;
+        using Setup =
+            std::function<std::unique_ptr<Window>(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                                                  std::function<void(bool settingsNext)> ended)>;
+        Setup setup;
     };
 
     struct Options {
-        bool crashedLastTime = false;          // the previous run ended in a crash
-        bool updateTest = false;               // the update-test bundle: updates start although simulated
+        bool crashedLastTime = false;   // the previous run ended in a crash
+        bool updateTest = false;        // the update-test bundle: updates start although simulated
+        // The browsers are the simulated world's: its own preferences, and nothing that reaches
+        // the user's system (hot keys, the Safari socket, the system's search, updates, the crash
+        // notice, links the previous run left).
+        bool simulated = false;
         std::shared_ptr<Store::World> world;   // the store's world; the real one when none
         std::function<void()> startUpdates;    // starts the software-update framework
+        SettingsModel::Updates updates;        // the update controls the settings window shows
         WindowMakers windows;
         // Whether the application is active, and whether a mouse button is down; Qt's own answers
         // when not given.
@@ -95,7 +103,7 @@ public:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     // Builds and wires everything, in order: the edit menu, the tray icon, the observers, the
-    // panel and the store's hooks, the hot keys, the first refresh, the extension sockets, the
+    // panel and the store's requests, the hot keys, the first refresh, the extension sockets, the
     // extension and search switches, the refresh timer, the update framework, the setup window,
     // the crash notice and the links the previous run never handled. Once, with the application
     // object made.
@@ -176,7 +184,9 @@ public:
 
 private:
     void makePanel();
-    void setHooks();
+    void connectStore();
+    // What each settings window is handed: the updates, Qt's file dialogs, the world.
+    SettingsModel::Facilities settingsFacilities() const;
     void subscribe();
     void serveExtensions();
     void scheduleRefresh();
@@ -215,6 +225,5 @@ private:
     std::vector<Window*> tucked_;
     bool wasActive_ = false;
     std::optional<qint64> previousApp_;
-    std::optional<QString> clipboard_;   // the pasteboard's text, kept as it changes
     bool launched_ = false;
 };

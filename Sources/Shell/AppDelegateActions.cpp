@@ -116,7 +116,9 @@ void AppDelegate::showSettings(const std::optional<QString>& tab) {
     }
     if (!settingsWindow_) {
         const QPointer<AppDelegate> self(this);
-        const auto& make = options_.windows.settings ? options_.windows.settings : SettingsHost::make;
+        const AppDelegate::WindowMakers::Settings make = options_.windows.settings
+            ? options_.windows.settings
+            : [facilities = settingsFacilities()](auto&&... made) { return SettingsHost::make(facilities, made...); };
         settingsWindow_ = make(
             store(), *prefs_,
             [self] {
@@ -145,7 +147,9 @@ void AppDelegate::showSetup() {
     }
     if (!setupWindow_) {
         const QPointer<AppDelegate> self(this);
-        const auto& make = options_.windows.setup ? options_.windows.setup : SetupHost::make;
+        const AppDelegate::WindowMakers::Setup make = options_.windows.setup
+            ? options_.windows.setup
+            : [simulated = options_.simulated](auto&&... made) { return SetupHost::make(simulated, made...); };
         setupWindow_ = make(
             store(), *prefs_,
             [self] {

@@ -1,6 +1,5 @@
 #include "Shell/AppDelegate.h"
 
-#include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
 #include "Links/BrevantoLink.h"
@@ -34,7 +33,7 @@ void AppDelegate::open(const QStringList& links, std::optional<qint32> sender) {
         }
         Timing::line(QStringLiteral("link arrived: ") + timingLabel(link));
         arrived_.insert(link);
-        const bool simulated = Simulation::active();
+        const bool simulated = options_.simulated;
         if (!simulated)
             Crash::linkReceived(link);
         const bool asking = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

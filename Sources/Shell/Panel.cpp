@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
@@ -47,13 +46,7 @@ Panel::Panel(QQmlEngine& engine, QQuickItem* content)
     // application's deactivation, is what hides it.
     traits_.nonActivating = true;
 
-    QmlModule::prepare(engine);
-    QQmlComponent component(&engine, QmlModule::url(u"Panel/PanelFrame.qml"));
-    frame_ = qobject_cast<QQuickItem*>(component.create());
-    // The frame is compiled into the program: when it does not load, the build is broken.
-    if (!frame_)
-        qFatal("The panel's frame did not load: %s", qPrintable(component.errorString()));
-    QQmlEngine::setObjectOwnership(frame_, QQmlEngine::CppOwnership);
+    frame_ = QmlModule::create(engine, u"Panel/PanelFrame.qml", {}, QmlModule::OnFailure::stop);
     frame_->setParent(contentItem());
     frame_->setParentItem(contentItem());
     if (content_) {

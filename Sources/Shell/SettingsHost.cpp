@@ -5,14 +5,26 @@
 #include "Shell/HelperRow.h"
 #include "Shell/HotKey.h"
 
-SettingsHost::SettingsHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, const QString& start,
-                           std::function<void(AppDelegate::Window*)> closed)
-    : window_(new SettingsWindow(store, prefs, std::move(hotKeyChanged), start)) {
+namespace {
+
+// The window's model with what the shell hands it, before any tab reads it.
+std::unique_ptr<SettingsModel> handed(SettingsModel::Facilities facilities, Store& store, Prefs& prefs,
+                                      std::function<void()> hotKeyChanged) {
+    auto model = std::make_unique<SettingsModel>(store, prefs, std::move(hotKeyChanged));
+    model->setFacilities(std::move(facilities));
     // The rows of the shortcuts name what stands in their way.
-    window_->model().setHotKeyProblem(
-        [](quint32 keyCode, quint32 modifiers) { return HotKey::problem(keyCode, modifiers); });
+    model->setHotKeyProblem([](quint32 keyCode, quint32 modifiers) { return HotKey::problem(keyCode, modifiers); });
     // The helper's row is the last of the Links tab's "Chrome tabs".
-    window_->model().setHelper(new HelperRow(true, &window_->model()));
+    model->setHelper(new HelperRow(true, model.get()));
+    return model;
+}
+
+}
+
+SettingsHost::SettingsHost(SettingsModel::Facilities facilities, Store& store, Prefs& prefs,
+                           std::function<void()> hotKeyChanged, const QString& start,
+                           std::function<void(AppDelegate::Window*)> closed)
+    : window_(new SettingsWindow(handed(std::move(facilities), store, prefs, std::move(hotKeyChanged)), start)) {
     window_->closed = [this, closed = std::move(closed)](SettingsWindow*) {
         if (closed)
             closed(this);
@@ -27,10 +39,12 @@ SettingsHost::~SettingsHost() {
     }
 }
 
-std::unique_ptr<AppDelegate::Window> SettingsHost::make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+std::unique_ptr<AppDelegate::Window> SettingsHost::make(SettingsModel::Facilities facilities, Store& store,
+                                                        Prefs& prefs, std::function<void()> hotKeyChanged,
                                                         const QString& start,
                                                         std::function<void(AppDelegate::Window*)> closed) {
-    return std::make_unique<SettingsHost>(store, prefs, std::move(hotKeyChanged), start, std::move(closed));
+    return std::make_unique<SettingsHost>(std::move(facilities), store, prefs, std::move(hotKeyChanged), start,
+                                          std::move(closed));
 }
 
 bool SettingsHost::isVisible() const {

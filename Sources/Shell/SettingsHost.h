@@ -9,13 +9,14 @@
 // delegate drops it.
 class SettingsHost final : public AppDelegate::Window {
 public:
-    SettingsHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, const QString& start,
-                 std::function<void(AppDelegate::Window*)> closed);
+    // The window's model is handed the facilities before its view is made.
+    SettingsHost(SettingsModel::Facilities facilities, Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+                 const QString& start, std::function<void(AppDelegate::Window*)> closed);
     ~SettingsHost() override;
 
     // The delegate's settings maker.
-    static std::unique_ptr<AppDelegate::Window> make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
-                                                     const QString& start,
+    static std::unique_ptr<AppDelegate::Window> make(SettingsModel::Facilities facilities, Store& store, Prefs& prefs,
+                                                     std::function<void()> hotKeyChanged, const QString& start,
                                                      std::function<void(AppDelegate::Window*)> closed);
 
     bool isVisible() const override;

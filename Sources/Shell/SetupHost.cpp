@@ -2,9 +2,20 @@
 
 #include "Shell/HotKey.h"
 
-SetupHost::SetupHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+namespace {
+
+SetupModel::Facilities facilities(bool simulated) {
+    SetupModel::Facilities system = SetupModel::Facilities::system();
+    system.simulated = simulated;
+    return system;
+}
+
+}
+
+SetupHost::SetupHost(bool simulated, Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
                      std::function<void(bool settingsNext)> ended)
-    : window_(new SetupWindow(store, prefs, std::move(hotKeyChanged))) {
+    : window_(
+        new SetupWindow(std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged), facilities(simulated)))) {
     window_->ended = std::move(ended);
     // The choices page's shortcut row names what stands in its way.
     window_->model().setHotKeyProblem(
@@ -26,9 +37,10 @@ SetupHost::~SetupHost() {
     delete window_.data();
 }
 
-std::unique_ptr<AppDelegate::Window> SetupHost::make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+std::unique_ptr<AppDelegate::Window> SetupHost::make(bool simulated, Store& store, Prefs& prefs,
+                                                     std::function<void()> hotKeyChanged,
                                                      std::function<void(bool settingsNext)> ended) {
-    return std::make_unique<SetupHost>(store, prefs, std::move(hotKeyChanged), std::move(ended));
+    return std::make_unique<SetupHost>(simulated, store, prefs, std::move(hotKeyChanged), std::move(ended));
 }
 
 bool SetupHost::isVisible() const {

@@ -9,12 +9,14 @@
 // when the delegate drops it.
 class SetupHost final : public AppDelegate::Window {
 public:
-    SetupHost(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+    // Simulated: the browsers are the simulated world's.
+    SetupHost(bool simulated, Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
               std::function<void(bool settingsNext)> ended);
     ~SetupHost() override;
 
     // The delegate's setup maker.
-    static std::unique_ptr<AppDelegate::Window> make(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
+    static std::unique_ptr<AppDelegate::Window> make(bool simulated, Store& store, Prefs& prefs,
+                                                     std::function<void()> hotKeyChanged,
                                                      std::function<void(bool settingsNext)> ended);
 
     bool isVisible() const override;

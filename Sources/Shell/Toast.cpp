@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -102,13 +101,8 @@ bool Toast::drawsMargin() {
 
 QQuickItem* Toast::make(const QString& file, const QVariantMap& properties) {
     ensureWindow();
-    QQmlComponent component(engine_.get(), QmlModule::url(QStringLiteral("Toast/") + file));
-    auto* card = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
-    // The views are compiled into the program: when one does not load, the build is broken.
-    if (!card)
-        qFatal("A toast's view did not load: %s", qPrintable(component.errorString()));
-    QQmlEngine::setObjectOwnership(card, QQmlEngine::CppOwnership);
-    return card;
+    return QmlModule::create(*engine_, QString(QStringLiteral("Toast/") + file), properties,
+                             QmlModule::OnFailure::stop);
 }
 
 void Toast::relay(QQuickItem* card, const char* signal, std::function<void()> run) {

@@ -24,8 +24,8 @@ class X11Display;
 
 // The toast controller: the one small floating window that says where a link went (the opened-in
 // card), that a link clicked in a browser stayed (the kept card), or that a desktop app takes a
-// site's links (the app-offer card). The application delegate owns one and calls it from the
-// store's hooks; the self-test makes its own.
+// site's links (the app-offer card). The application delegate owns one and calls it on the
+// store's requests; the self-test makes its own.
 //
 // Each card replaces the one before at once, near the top right of the screen under the pointer,
 // without taking the keyboard or bringing the application forward, is announced to assistive

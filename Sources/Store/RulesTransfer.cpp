@@ -9,8 +9,6 @@
 
 namespace {
 
-RulesTransfer::Dialogs dialogs;
-
 // Why a file could not be read, in words that follow "Couldn't read the file: ".
 QString unreadable(const QString& path) {
     const QFileInfo info(path);
@@ -27,18 +25,15 @@ QString unreadable(const QString& path) {
 
 namespace RulesTransfer {
 
-void setDialogs(Dialogs value) {
-    dialogs = std::move(value);
-}
-
-std::optional<QString> exportRules(const Prefs& prefs, const std::vector<ProfilePtr>& profiles) {
+std::optional<QString> exportRules(const Dialogs& dialogs, const Prefs& prefs,
+                                   const std::vector<ProfilePtr>& profiles) {
     const auto path = dialogs.save ? dialogs.save(proposedName) : std::nullopt;
     if (!path)
         return std::nullopt;
     return exportTo(prefs, profiles, *path);
 }
 
-std::optional<QString> importRules(Prefs& prefs, const std::vector<ProfilePtr>& profiles) {
+std::optional<QString> importRules(const Dialogs& dialogs, Prefs& prefs, const std::vector<ProfilePtr>& profiles) {
     const auto path = dialogs.open ? dialogs.open() : std::nullopt;
     if (!path)
         return std::nullopt;

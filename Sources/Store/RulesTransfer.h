@@ -16,17 +16,16 @@ namespace RulesTransfer {
 inline const QString proposedName = QStringLiteral("Brevanto rules.json");
 
 // The file dialogs: each gives the chosen file, or nothing when the user cancels. The application
-// sets Qt's dialogs; until then every transfer counts as cancelled.
+// hands Qt's dialogs to the settings it makes; an unset dialog counts as cancelled.
 struct Dialogs {
     std::function<std::optional<QString>(const QString& proposedName)> save;   // JSON files
     std::function<std::optional<QString>()> open;                              // JSON files, prompt "Import"
 };
-void setDialogs(Dialogs dialogs);
 
 // Asks where to save, then saves there; nothing when the user cancelled.
-std::optional<QString> exportRules(const Prefs& prefs, const std::vector<ProfilePtr>& profiles);
+std::optional<QString> exportRules(const Dialogs& dialogs, const Prefs& prefs, const std::vector<ProfilePtr>& profiles);
 // Asks which file, then imports it; nothing when the user cancelled.
-std::optional<QString> importRules(Prefs& prefs, const std::vector<ProfilePtr>& profiles);
+std::optional<QString> importRules(const Dialogs& dialogs, Prefs& prefs, const std::vector<ProfilePtr>& profiles);
 
 // Writes the rules file at path atomically: "Saved <name>. Import it in Brevanto on your other
 // computer: Settings › Sites." or "Couldn't save the file: <why>".

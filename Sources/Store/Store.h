@@ -36,8 +36,8 @@
 using IndexPtr = std::shared_ptr<const Index>;
 
 // The application's one state object: the current index, the profiles in display order, the
-// panel's state, the banner, the desktop apps, the links waiting for the picker, and the hooks
-// through which it reaches the interface (each does nothing until the application sets it).
+// panel's state, the banner, the desktop apps, the links waiting for the picker, and the
+// signals through which it asks the application to show something.
 //
 // Published members announce every assignment: willChange() first, then the member's signal
 // with the new value in place. The index is never changed in place: a build in the background
@@ -318,16 +318,10 @@ public:
     std::vector<Waiting> waiting;
     static constexpr size_t waitingAtMost = 1000;
 
-    // Hooks into the interface.
-    std::function<void()> showPanel = [] {};
-    std::function<bool()> panelVisible = [] { return false; };
-    std::function<void(const Choice&)> showToast = [](const Choice&) {};
-    std::function<void(const KeptNotice&)> showKept = [](const KeptNotice&) {};
-    std::function<void(const AppOffer&)> showAppOffer = [](const AppOffer&) {};
-    std::function<void()> hideToast = [] {};
-    std::function<void()> openSetup = [] {};
-    std::function<std::optional<QString>()> pasteboardText = [] { return std::optional<QString>(); };
-    std::function<void()> beep = [] {};   // the system's alert sound
+    // What the application keeps the store told of: whether the panel shows, and the
+    // pasteboard's text as it last changed (read then, since asking may wait for its owner).
+    bool panelVisible = false;
+    std::optional<QString> pasteboardText;
 
     // The refresh's state.
     bool building() const { return building_; }
@@ -527,6 +521,16 @@ signals:
     void profilesChanged(const Store::Profiles& value);
     void openChanged(const OpenMap& value);
     void queuedChanged(const QList<Store::Queued>& value);
+
+    // Requests to the application, which connects them; nothing happens while no one listens,
+    // and a connection ends with either side.
+    void showPanel();
+    void showToast(const Choice& choice);
+    void showKept(const Store::KeptNotice& notice);
+    void showAppOffer(const Store::AppOffer& offer);
+    void hideToast();
+    void openSetup();
+    void beep();   // the system's alert sound
 
 private:
     Store(std::shared_ptr<Prefs> prefs, std::shared_ptr<World> world);

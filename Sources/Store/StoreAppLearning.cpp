@@ -150,7 +150,7 @@ void learnHandOff(Store& store, const QString& page, const QString& link, const 
         if (const auto alive = weak.lock())
             alive->setAppOn(bundleID, true);
     };
-    store.showAppOffer(offer);
+    emit store.showAppOffer(offer);
 }
 
 }

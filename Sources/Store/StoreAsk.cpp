@@ -6,7 +6,7 @@
 
 void Store::ask(const QString& url, const std::optional<QString>& source) {
     const auto* picking = std::get_if<Modes::Pick>(&mode_);
-    const bool showing = picking && panelVisible();
+    const bool showing = picking && panelVisible;
     // While the panel is between a closing and the next queued link, a link that arrives waits
     // its turn too: shown now, it would be replaced by that one, and lost.
     if (showing || nextPick_) {
@@ -24,7 +24,7 @@ void Store::ask(const QString& url, const std::optional<QString>& source) {
         return;
     }
     pick(url, nullptr, source);
-    showPanel();
+    emit showPanel();
 }
 
 void Store::panelClosed() {
@@ -47,7 +47,7 @@ void Store::panelClosed() {
         const Queued next = *store->nextPick_;
         store->nextPick_.reset();
         store->pick(next.url, nullptr, next.source);
-        store->showPanel();
+        emit store->showPanel();
     });
 }
 

@@ -167,7 +167,7 @@ struct Store::BrowserVerdict {
             notice.move =
                 moveLater(store, here, Choice::of(better.profile, forms.toOpen, better.status, better.reasons),
                           forms.received, click.close);
-            store.showKept(notice);
+            emit store.showKept(notice);
         }
         stay(click, staying.reason);
     }

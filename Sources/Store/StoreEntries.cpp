@@ -38,12 +38,12 @@ void Store::handle(const BrevantoLink& link, const LinkFrom& from) {
     if (const auto* search = std::get_if<BrevantoLink::Search>(&link.value)) {
         showHome();
         setQuery(search->text);
-        showPanel();
+        emit showPanel();
         return;
     }
     if (std::holds_alternative<BrevantoLink::Panel>(link.value)) {
         showHome();
-        showPanel();
+        emit showPanel();
         return;
     }
     const auto& open = std::get<BrevantoLink::Open>(link.value);
@@ -81,7 +81,7 @@ void Store::handle(const BrevantoLink& link, const LinkFrom& from) {
                 store.ask(*open.url, std::nullopt);
             } else {
                 store.showHome();
-                store.showPanel();
+                emit store.showPanel();
             }
             return;
         }
@@ -106,7 +106,7 @@ void Store::handle(const BrevantoLink& link, const LinkFrom& from) {
             const auto at = std::find(store.profiles_.begin(), store.profiles_.end(), named);
             if (at != store.profiles_.end())
                 store.setSelection(int(at - store.profiles_.begin()));
-            store.showPanel();
+            emit store.showPanel();
             return;
         }
         store.ask(*open.url, std::nullopt);
@@ -135,7 +135,7 @@ void Store::openFromSpotlight(const QString& identifier) {
             std::find_if(all.begin(), all.end(), [&](const ProfilePtr& profile) { return profile->key() == item.key; });
         store.showHome();
         if (found == all.end()) {
-            store.showPanel();
+            emit store.showPanel();
             return;
         }
         store.openChoice(Choice::of(*found, item.url, fromSpotlight), false, false);
@@ -145,8 +145,8 @@ void Store::openFromSpotlight(const QString& identifier) {
 void Store::openClipboard() {
     const auto link = clipboardURL();
     if (!link) {
-        beep();
-        showPanel();
+        emit beep();
+        emit showPanel();
         return;
     }
     route({.url = *link, .copied = true});

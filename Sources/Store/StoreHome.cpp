@@ -134,7 +134,7 @@ ProfilePtr Store::predicted(const QString& url) const {
 }
 
 std::optional<QString> Store::clipboardURL() const {
-    const std::optional<QString> held = testClipboard ? *testClipboard : pasteboardText();
+    const std::optional<QString> held = testClipboard ? *testClipboard : pasteboardText;
     if (!held)
         return std::nullopt;
     const QString text = Text::trimmed(*held);

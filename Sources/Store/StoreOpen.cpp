@@ -81,7 +81,7 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
             Choice switched;
             switched.profile = profile;
             switched.status = QStringLiteral("switched to the open tab");
-            showToast(switched);
+            emit showToast(switched);
         }
     } else {
         const std::optional<double> start = Timing::on() ? std::optional(Clock::now()) : std::nullopt;
@@ -105,7 +105,7 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
             setLastRoute(line);
         }
         if (wantToast)
-            showToast(copy);
+            emit showToast(copy);
     }
 
     if (closing)
@@ -146,11 +146,11 @@ void Store::opened(const Choice& choice, const Opener::Outcome& outcome) {
     setProblem(problem);
     setFailed(profile);
     setLastRoute(QStringLiteral("didn't open in ") + profile->label());
-    hideToast();
+    emit hideToast();
     // A browser or profile that is gone leaves the index with the next build.
     if (Opener::problem(*profile))
         refresh(0, Priority::userInitiated);
-    showPanel();
+    emit showPanel();
 }
 
 void Store::tookBack(const QString& url, const ProfilePtr& profile) {

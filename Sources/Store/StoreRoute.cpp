@@ -140,7 +140,7 @@ void Store::routeExpanded(Routed routed) {
         problem.text =
             QStringLiteral(" An app sent it something else (not an http or https link), so nothing was opened.");
         setProblem(problem);
-        showPanel();
+        emit showPanel();
         return;
     }
 
@@ -446,7 +446,7 @@ void Store::toldOpened(const DesktopApp& app, const Routed& routed) {
     offer.site = siteOf(hostOf(routed.url).value_or(QString()));
     offer.kind = AppOffer::Kind::opened;
     offer.act = tellOpened(app, routed);
-    showAppOffer(offer);
+    emit showAppOffer(offer);
 }
 
 std::function<void()> Store::tellOpened(const DesktopApp& app, const Routed& routed) {

@@ -56,7 +56,7 @@ void Store::undo(const Choice& choice) {
         pendingClose = PendingClose{profile->browser().bundleID(), *tab, link};
     if (const auto site = siteOfLink(link))
         undone = Undone{*site, source, profile, link};
-    showPanel();
+    emit showPanel();
 }
 
 void Store::undoFrontTab() {
@@ -82,7 +82,7 @@ void Store::undoFrontTab() {
             return beep();
         showHome();
         setProblem(scriptingBlocked(*browser));
-        showPanel();
+        emit showPanel();
         return;
     }
 
@@ -112,5 +112,5 @@ void Store::undoFrontTab() {
         if (const auto site = siteOfLink(link))
             undone = Undone{*site, std::nullopt, profile, link};
     }
-    showPanel();
+    emit showPanel();
 }

@@ -69,7 +69,6 @@ protected:
     void TearDown() override {
         delete scene.root;   // the pane before the settings it reads
         scene.root = nullptr;
-        GeneralModel::setUpdates({});
         Workspace::setForTesting();
         SystemState::setForTesting();
         Log::setSinkForTesting();
@@ -304,9 +303,9 @@ TEST_F(GeneralPaneTest, WithAnUpdaterTheSwitchShowsItsSetting) {
     bool on = true;
     int checks = 0;
     std::function<void()> announce;
-    GeneralModel::setUpdates({[] { return true; }, [&] { return on; }, [&](bool value) { on = value; },
-                              [&] { ++checks; }, [] { return QString("2.5"); },
-                              [&](QObject*, std::function<void()> changed) { announce = changed; }});
+    settings->setFacilities({.updates = {[] { return true; }, [&] { return on; }, [&](bool value) { on = value; },
+                                         [&] { ++checks; }, [] { return QString("2.5"); },
+                                         [&](QObject*, std::function<void()> changed) { announce = changed; }}});
     load();
     EXPECT_EQ(read("updates", "note"), "");
     QQuickItem* automatic = item("automaticUpdates");
@@ -328,7 +327,7 @@ TEST_F(GeneralPaneTest, WithAnUpdaterTheSwitchShowsItsSetting) {
 TEST_F(GeneralPaneTest, SetupAndSupport) {
     const QString mail = home.program("usr/bin/mailer");
     home.write(".local/share/applications/mailer.desktop", desktopEntry("Mailer", mail, "x-scheme-handler/mailto;"));
-    GeneralModel::setUpdates({{}, {}, {}, {}, [] { return QString("1.2 (beta)&x"); }, {}});
+    settings->setFacilities({.updates = {{}, {}, {}, {}, [] { return QString("1.2 (beta)&x"); }, {}}});
     load();
     ASSERT_TRUE(press("Open Setup"));
     ASSERT_TRUE(press("Open Setup"));

@@ -7,7 +7,7 @@ class HomeContentTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        store->showPanel = [this] { ++panelShown; };
+        QObject::connect(store.get(), &Store::showPanel, store.get(), [this] { ++panelShown; });
     }
     // The elements of the panel as assistive applications read them, "ROLE name" each.
     QStringList elements() {

@@ -93,7 +93,7 @@ protected:
         probes.background = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
         probes.running = [this] { return running; };
         probes.has = [this](const Profile& profile) { return has.contains(profile.key()); };
-        probes.safari = [this](const QStringList&, std::function<void(bool)> answer) {
+        probes.safari = [this](const QStringList&, bool, std::function<void(bool)> answer) {
             ++safariAsks;
             safariAnswer = std::move(answer);
         };

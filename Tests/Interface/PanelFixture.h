@@ -55,7 +55,7 @@ protected:
         prefs = std::make_shared<Prefs>(defaults());
         store = Store::make(prefs, world);
         store->testClipboard = std::optional<QString>();
-        store->showToast = [this](const Choice&) { ++toasts; };
+        QObject::connect(store.get(), &Store::showToast, store.get(), [this](const Choice&) { ++toasts; });
         window.setColor(Scene::behind);
     }
     void TearDown() override {

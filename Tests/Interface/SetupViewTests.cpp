@@ -1,4 +1,3 @@
-#include "BrowserData/SimulationSwitch.h"
 #include "Interface/Setup/SetupPages.h"
 #include "Interface/SetupFixture.h"
 #include "Platform/AppNotices.h"
@@ -268,11 +267,12 @@ TEST_F(SetupTest, SafariIsAskedOnlyWhileItsExtensionIsOff) {
     answer();
     EXPECT_EQ(system.safariAsked, 2);
     install({safariWith({"Personal", "Work"})});
-    Simulation::setRoot(home.path() + "/Simulated");
-    auto simulated = makeModel();
-    simulated->start();
+    SetupModel::Facilities simulatedWorld = system.facilities();
+    simulatedWorld.simulated = true;
+    SetupModel simulated(
+        *store, *prefs, [] {}, simulatedWorld);
+    simulated.start();
     answer();
-    Simulation::setRoot(std::nullopt);
     EXPECT_EQ(system.safariAsked, 2);
 }
 

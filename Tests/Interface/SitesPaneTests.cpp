@@ -63,8 +63,6 @@ protected:
     void TearDown() override {
         SitesModel::setRunningAppsForTesting();
         SitesModel::setIconsForTesting();
-        SitesModel::setAppChooser({});
-        RulesTransfer::setDialogs({});
         Dates::setForTesting(std::nullopt, std::nullopt);
         PrefsTest::TearDown();
     }
@@ -223,7 +221,7 @@ TEST_F(SitesTest, OtherChoosesABundleOrADesktopEntryButNoBrowser) {
 
     EXPECT_TRUE(sites.browse().isNull());
     const QString chosen = cases[0].path;
-    SitesModel::setAppChooser([&chosen] { return std::optional(chosen); });
+    settings->setFacilities({.chooseApp = [&chosen] { return std::optional(chosen); }});
     EXPECT_EQ(sites.browse().toMap(), (QVariantMap{{"app", "com.acme.web"}, {"name", "Web.apps"}}));
 }
 
@@ -359,7 +357,8 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
     bad.write("not json");
     bad.close();
     std::optional<QString> answer = file;
-    RulesTransfer::setDialogs({[](const QString&) { return std::nullopt; }, [&answer] { return answer; }});
+    settings->setFacilities(
+        {.rulesDialogs = {[](const QString&) { return std::nullopt; }, [&answer] { return answer; }}});
     EXPECT_TRUE(A11y::press(u"Import…", &scene.window));
     EXPECT_EQ(item("anotherComputer")->property("note"), "That isn't a rules file from Brevanto.");
     answer.reset();

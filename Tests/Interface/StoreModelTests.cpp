@@ -1,3 +1,4 @@
+#include "Interface/CheckedModel.h"
 #include "Interface/Models/StoreModel.h"
 #include "Store/StoreFixture.h"
 
@@ -41,6 +42,7 @@ protected:
 TEST_F(StoreModelTest, ChoicesStayInPlaceByTheirIds) {
     StoreModel model(store);
     ChoiceList& list = *model.choices();
+    const CheckedModel checked(&list);
     const Choice a = choice(0, "https://a.example/");
     const Choice b = choice(1, "https://b.example/");
     const Choice c = choice(2, "https://c.example/");
@@ -72,6 +74,7 @@ TEST_F(StoreModelTest, ChoicesStayInPlaceByTheirIds) {
     EXPECT_EQ(list.at(1)->id, d.id);
     store->setChoices({});
     EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(checked.failures().isEmpty()) << checked.failures().join("; ").toStdString();
 }
 
 TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
@@ -79,6 +82,7 @@ TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
     StoreModel model(store);
     ProfileList& list = *model.profiles();
     ASSERT_EQ(list.count(), 4);
+    const CheckedModel checked(&list);
     Changes changes(list);
     Store::Profiles reversed(store->profiles().rbegin(), store->profiles().rend());
     store->setProfiles(reversed);
@@ -89,6 +93,7 @@ TEST_F(StoreModelTest, ProfilesFollowTheStoreByKey) {
     EXPECT_EQ(model.openCount(), 1);
     EXPECT_EQ(changes.inserted.count() + changes.removed.count() + changes.reset.count(), 0);
     EXPECT_EQ(changes.changed.count(), 1) << "only the profile that opened changed";
+    EXPECT_TRUE(checked.failures().isEmpty()) << checked.failures().join("; ").toStdString();
 }
 
 TEST_F(StoreModelTest, TheSelectionsChoiceAndTheFocusedProfile) {
@@ -115,6 +120,61 @@ TEST_F(StoreModelTest, TheSelectionsChoiceAndTheFocusedProfile) {
     EXPECT_TRUE(own.choice()->status.isEmpty());
     EXPECT_NE(own.id(), model.choiceFor(ProfileValue(world->p[3]), "").id()) << "each is new";
     EXPECT_FALSE(model.choiceFor(ProfileValue(), "https://a.example/").valid());
+}
+
+TEST_F(StoreModelTest, EachModeHasOneRuleForATileReturnAndEscape) {
+    build();
+    StoreModel model(store);
+    const Choice alpha = choice(0, "https://a.example/");
+    const Choice gamma = choice(2, "https://c.example/");
+    store->testClipboard = std::optional<QString>("https://copied.example/");
+    // What a rule opens, as "profile link"; "" for nothing.
+    const auto opens = [](const ChoiceValue& value) {
+        if (!value.valid())
+            return QString();
+        const Choice& opened = *value.choice();
+        return opened.profile->name() + " " + opened.url.value_or("(window)");
+    };
+    const QString secondAtHome = store->profiles()[1]->name() + " https://copied.example/";
+    const struct {
+        const char* what;
+        Mode mode;
+        StoreModel::Mode shown;
+        QString tile;       // a tap on Gamma's tile (index 2)
+        QString returned;   // Return with the selection at 1
+        bool staysOnEscape;
+    } cases[] = {
+        {"home", Modes::Home{}, StoreModel::Mode::Home, "", secondAtHome, false},
+        {"search", Modes::Search{}, StoreModel::Mode::Search, "Gamma https://c.example/", "Gamma https://c.example/",
+         true},
+        {"pick", Modes::Pick{"https://picked.example/"}, StoreModel::Mode::Pick, "Gamma https://picked.example/",
+         "Gamma https://c.example/", true},
+    };
+    for (const auto& c : cases) {
+        const bool atHome = std::holds_alternative<Modes::Home>(c.mode);
+        store->setMode(c.mode);
+        store->setChoices(atHome ? QList<Choice>() : QList<Choice>{alpha, gamma});
+        store->setSelection(1);
+        EXPECT_EQ(model.mode(), c.shown) << c.what;
+        EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), c.returned) << c.what;
+        EXPECT_EQ(opens(model.choose(StoreModel::Action::Tile, 2, ProfileValue(world->p[2]))), c.tile) << c.what;
+        if (atHome) {
+            EXPECT_EQ(store->selection(), 2) << "a tile at home selects its profile";
+        }
+        EXPECT_EQ(model.back(), c.staysOnEscape) << c.what;
+        EXPECT_TRUE(std::holds_alternative<Modes::Home>(store->mode())) << c.what;
+    }
+
+    // In a search, a profile without a result opens alone; Return with nothing selected, or at
+    // home without profiles, opens nothing.
+    store->setMode(Modes::Search{});
+    store->setChoices({alpha});
+    EXPECT_EQ(opens(model.choose(StoreModel::Action::Tile, 3, ProfileValue(world->p[3]))), "Default (window)");
+    store->setSelection(5);
+    EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), "");
+    store->setMode(Modes::Home{});
+    store->setProfiles({});
+    EXPECT_EQ(opens(model.choose(StoreModel::Action::Return)), "");
 }
 
 TEST_F(StoreModelTest, TheResultsProfilesTheirFirstChoicesAndTheTopSites) {
@@ -144,12 +204,10 @@ TEST_F(StoreModelTest, TheResultsProfilesTheirFirstChoicesAndTheTopSites) {
 }
 
 TEST_F(StoreModelTest, TheCopiedLinkIsAnnouncedWhenThePasteboardChangesAndAtHome) {
-    std::optional<QString> held;
-    store->pasteboardText = [&] { return held; };
     StoreModel model(store);
     QSignalSpy announced(&model, &StoreModel::clipboardChanged);
-    held = QStringLiteral("https://a.example/x");
-    QGuiApplication::clipboard()->setText(*held);
+    store->pasteboardText = QStringLiteral("https://a.example/x");
+    QGuiApplication::clipboard()->setText(*store->pasteboardText);
     EXPECT_EQ(announced.count(), 0) << "after the application has kept the new text";
     QCoreApplication::processEvents();
     EXPECT_GE(announced.count(), 1);
@@ -163,7 +221,7 @@ TEST_F(StoreModelTest, TheCopiedLinkIsAnnouncedWhenThePasteboardChangesAndAtHome
 TEST_F(StoreModelTest, ChoosingTheCopiedLinkPicksItAndShowsThePanelLater) {
     build();
     int shown = 0;
-    store->showPanel = [&] { ++shown; };
+    QObject::connect(store.get(), &Store::showPanel, store.get(), [&] { ++shown; });
     {
         StoreModel model(store);
         model.chooseCopied("https://a.example/x");

@@ -81,7 +81,9 @@ TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {
     time = now - 10;
     Crash::linkReceived("https://example.com/left");
     time = now;
-    launch(crashedLastTime());
+    AppDelegate::Options simulated = crashedLastTime();
+    simulated.simulated = true;
+    launch(std::move(simulated));
     settle();
     queue.advance(2);
     settle();
@@ -101,6 +103,7 @@ TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {
     delegate.reset();
     AppDelegate::Options updateTest;
     updateTest.updateTest = true;
+    updateTest.simulated = true;
     launch(std::move(updateTest));
     EXPECT_EQ(updates, 1);
 }
@@ -474,6 +477,32 @@ TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {
     emit AppNotices::center().folderGranted();
     settle();
     EXPECT_EQ(world->builds, builds + 1);
+}
+
+TEST_F(DelegateTest, TheStoreKnowsThePanelAndThePasteboardAndOutlivesTheDelegateQuietly) {
+    launch();
+    settle();
+    EXPECT_FALSE(store().panelVisible);
+    delegate->toggle(std::nullopt);
+    EXPECT_TRUE(store().panelVisible);
+    delegate->panel()->orderOut();
+    EXPECT_FALSE(store().panelVisible);
+    QGuiApplication::clipboard()->setText("https://copied.example/z");
+    EXPECT_EQ(store().pasteboardText, std::optional<QString>("https://copied.example/z"));
+
+    // Work still running may hold the store after the delegate is gone: what it asks for then
+    // reaches nothing.
+    const std::shared_ptr<Store> kept = store().shared_from_this();
+    delegate.reset();
+    emit kept->showPanel();
+    emit kept->showToast(Choice::of(world->p[0], "https://example.com/", "", {}));
+    emit kept->showKept({"example.com", world->p[0], "it's signed in here", world->p[1], [] {}});
+    emit kept->showAppOffer({});
+    emit kept->hideToast();
+    emit kept->openSetup();
+    emit kept->beep();
+    QGuiApplication::clipboard()->setText("https://later.example/");
+    EXPECT_EQ(kept->pasteboardText, std::optional<QString>("https://copied.example/z"));
 }
 
 TEST_F(DelegateTest, OnlyOurOwnSearchItemsAreOpened) {

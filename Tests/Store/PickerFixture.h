@@ -40,9 +40,8 @@ protected:
         store.reset();
         world = tabs;
         store = Store::make(prefs, world);
-        store->showPanel = [this] { ++panels; };
-        store->panelVisible = [this] { return visible; };
-        store->beep = [this] { ++beeps; };
+        QObject::connect(store.get(), &Store::showPanel, store.get(), [this] { ++panels; });
+        QObject::connect(store.get(), &Store::beep, store.get(), [this] { ++beeps; });
     }
 
     // Visits of link's site in a profile of the fake world (0-2 Chrome, 3 Firefox).
@@ -78,5 +77,4 @@ protected:
     std::shared_ptr<TabWorld> tabs = std::make_shared<TabWorld>();
     int panels = 0;
     int beeps = 0;
-    bool visible = false;
 };

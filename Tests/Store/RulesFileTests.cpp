@@ -260,25 +260,23 @@ TEST(RulesFileSummary, CountsAndMissingProfiles) {
 
 TEST_F(RulesFileTest, TransfersGoThroughTheDialogsAndReportFailures) {
     Prefs prefs(defaults());
-    RulesTransfer::setDialogs({});
-    EXPECT_EQ(RulesTransfer::exportRules(prefs, {}), std::nullopt);   // no dialogs: cancelled
-    EXPECT_EQ(RulesTransfer::importRules(prefs, {}), std::nullopt);
+    EXPECT_EQ(RulesTransfer::exportRules({}, prefs, {}), std::nullopt);   // no dialogs: cancelled
+    EXPECT_EQ(RulesTransfer::importRules({}, prefs, {}), std::nullopt);
 
     QString proposed;
     const QString path = file("out.json");
-    RulesTransfer::setDialogs({[&](const QString& name) -> std::optional<QString> {
-                                   proposed = name;
-                                   return path;
-                               },
-                               [&]() -> std::optional<QString> { return path; }});
-    EXPECT_EQ(RulesTransfer::exportRules(prefs, {}),
+    const RulesTransfer::Dialogs chosen{[&](const QString& name) -> std::optional<QString> {
+                                            proposed = name;
+                                            return path;
+                                        },
+                                        [&]() -> std::optional<QString> { return path; }};
+    EXPECT_EQ(RulesTransfer::exportRules(chosen, prefs, {}),
               "Saved out.json. Import it in Brevanto on your other computer: Settings › Sites.");
     EXPECT_EQ(proposed, "Brevanto rules.json");
-    EXPECT_EQ(RulesTransfer::importRules(prefs, {}), "Imported 0 site rules, 0 app rules and 0 learned picks.");
-    RulesTransfer::setDialogs(
-        {[](const QString&) { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
-    EXPECT_EQ(RulesTransfer::exportRules(prefs, {}), std::nullopt);
-    RulesTransfer::setDialogs({});
+    EXPECT_EQ(RulesTransfer::importRules(chosen, prefs, {}), "Imported 0 site rules, 0 app rules and 0 learned picks.");
+    const RulesTransfer::Dialogs cancelled{[](const QString&) { return std::optional<QString>(); },
+                                           [] { return std::optional<QString>(); }};
+    EXPECT_EQ(RulesTransfer::exportRules(cancelled, prefs, {}), std::nullopt);
 
     EXPECT_TRUE(
         RulesTransfer::exportTo(prefs, {}, file("no/such/folder/x.json")).startsWith("Couldn't save the file: "));

@@ -272,7 +272,7 @@ TEST_F(StoreAppsTest, AHandOffForAClaimedAppTeachesOnlyFromAKnownProfileOnItsOwn
     installedApps = {DesktopApps::Installed{tunes, {"tunes"}, {"*.tunes.example"}, team, false}};
     build();
     int offers = 0;
-    store->showAppOffer = [&](const Store::AppOffer&) { ++offers; };
+    QObject::connect(store.get(), &Store::showAppOffer, store.get(), [&](const Store::AppOffer&) { ++offers; });
     const ProfilePtr known = world->p[0];
     const struct {
         const char* what;
@@ -300,7 +300,8 @@ TEST_F(StoreAppsTest, AHandOffForAClaimedAppTeachesOnlyFromAKnownProfileOnItsOwn
 TEST_F(StoreAppsTest, AHandOffForAnAppNeitherClaimedNorVerifiedTeachesAndOffersItOnce) {
     build();
     QList<Store::AppOffer> offers;
-    store->showAppOffer = [&](const Store::AppOffer& offer) { offers.append(offer); };
+    QObject::connect(store.get(), &Store::showAppOffer, store.get(),
+                     [&](const Store::AppOffer& offer) { offers.append(offer); });
     const auto handOff = [&](const char* page, const char* link, const ProfilePtr& from) {
         store->learnAppLink(QString::fromUtf8(page), QString::fromUtf8(link), std::nullopt, true, from);
         settle();

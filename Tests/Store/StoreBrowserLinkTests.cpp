@@ -56,7 +56,8 @@ protected:
         verdicts = std::make_shared<VerdictWorld>();
         world = verdicts;
         store = Store::make(prefs, world);
-        store->showKept = [this](const Store::KeptNotice& notice) { notices.push_back(notice); };
+        QObject::connect(store.get(), &Store::showKept, store.get(),
+                         [this](const Store::KeptNotice& notice) { notices.push_back(notice); });
         results.clear();
         notices.clear();
         closes = 0;

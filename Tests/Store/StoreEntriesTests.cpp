@@ -39,9 +39,10 @@ protected:
         world = entries;
         store = Store::make(prefs, world);
         prefs->setCleanLinks(false);
-        store->showPanel = [this] { ++panels; };
-        store->beep = [this] { ++beeps; };
-        store->showToast = [this](const Choice& choice) { toasts.push_back(choice); };
+        QObject::connect(store.get(), &Store::showPanel, store.get(), [this] { ++panels; });
+        QObject::connect(store.get(), &Store::beep, store.get(), [this] { ++beeps; });
+        QObject::connect(store.get(), &Store::showToast, store.get(),
+                         [this](const Choice& choice) { toasts.push_back(choice); });
         // Alpha uses the link's site most; Gamma a little.
         visit(0, 6);
         visit(2, 2);

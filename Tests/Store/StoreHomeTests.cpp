@@ -158,8 +158,6 @@ TEST_F(StoreHomeTest, HomeSelectsWhereACopiedLinkWouldGo) {
 }
 
 TEST_F(StoreHomeTest, ReadsOnlyWebLinksFromThePasteboard) {
-    std::optional<QString> pasted;
-    store->pasteboardText = [&] { return pasted; };
     const struct {
         std::optional<QString> text;
         std::optional<QString> link;
@@ -172,10 +170,10 @@ TEST_F(StoreHomeTest, ReadsOnlyWebLinksFromThePasteboard) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        pasted = c.text;
+        store->pasteboardText = c.text;
         EXPECT_EQ(store->clipboardURL(), c.link) << c.text.value_or("(none)").toStdString();
     }
-    pasted = "https://a.example/";
+    store->pasteboardText = "https://a.example/";
     store->testClipboard = std::optional<QString>();   // the self-test's empty pasteboard wins
     EXPECT_EQ(store->clipboardURL(), std::nullopt);
 }

@@ -107,9 +107,9 @@ TEST_F(PickerQueue, HoldsEachLinkOnceInArrivalOrder) {
     };
     for (const Case& c : cases) {
         store->setQueued({});
-        visible = false;
+        store->panelVisible = false;
         store->ask(link, std::nullopt);
-        visible = true;
+        store->panelVisible = true;
         const int shown = panels;
         for (const QString& url : c.asked)
             store->ask(url, QStringLiteral("Mail"));
@@ -124,7 +124,7 @@ TEST_F(PickerQueue, HoldsEachLinkOnceInArrivalOrder) {
 
 TEST_F(PickerQueue, VisibleHomeOrSearchGivesWayAtOnce) {
     build();
-    visible = true;
+    store->panelVisible = true;
     for (const Mode& mode : {Mode(Modes::Home{}), Mode(Modes::Search{})}) {
         store->setMode(mode);
         store->ask(other, std::nullopt);
@@ -137,7 +137,7 @@ TEST_F(PickerQueue, VisibleHomeOrSearchGivesWayAtOnce) {
 TEST_F(PickerQueue, ClosingThePanelAsksTheNextOneLater) {
     build();
     store->ask(link, std::nullopt);
-    visible = true;
+    store->panelVisible = true;
     store->ask(other, QStringLiteral("Mail"));
     store->ask(third, std::nullopt);
     store->panelClosed();
@@ -170,11 +170,11 @@ TEST_F(PickerQueue, ALinkAskedBeforeTheNextOneShowsWaitsBehindIt) {
     build();
     for (const Case& c : cases) {
         store->setQueued({});
-        visible = false;
+        store->panelVisible = false;
         store->ask(link, std::nullopt);
-        visible = true;
+        store->panelVisible = true;
         store->ask(other, std::nullopt);
-        visible = false;
+        store->panelVisible = false;
         store->panelClosed();
         const int shown = panels;
         store->ask(c.arriving, QStringLiteral("Mail"));
@@ -196,7 +196,7 @@ TEST_F(PickerQueue, ALinkAskedBeforeTheNextOneShowsWaitsBehindIt) {
 TEST_F(PickerQueue, ALinkShownBeforeItsTurnLeavesTheQueue) {
     build();
     store->ask(link, std::nullopt);
-    visible = true;
+    store->panelVisible = true;
     store->ask(other, std::nullopt);
     store->pick(other, nullptr, std::nullopt);
     EXPECT_TRUE(store->queued().isEmpty());

@@ -97,13 +97,14 @@ protected:
         workspace->opened.clear();
         store = Store::make(prefs, world);
         prefs->setCleanLinks(false);
-        store->showPanel = [this] { ++panels; };
-        store->hideToast = [this] { ++hidden; };
-        store->showToast = [this](const Choice& choice) {
+        QObject::connect(store.get(), &Store::showPanel, store.get(), [this] { ++panels; });
+        QObject::connect(store.get(), &Store::hideToast, store.get(), [this] { ++hidden; });
+        QObject::connect(store.get(), &Store::showToast, store.get(), [this](const Choice& choice) {
             toasts.push_back(choice);
             toastSources.push_back(store->routeSource);
-        };
-        store->showAppOffer = [this](const Store::AppOffer& offer) { offers.push_back(offer); };
+        });
+        QObject::connect(store.get(), &Store::showAppOffer, store.get(),
+                         [this](const Store::AppOffer& offer) { offers.push_back(offer); });
     }
     void TearDown() override {
         DesktopApps::setLocate({});

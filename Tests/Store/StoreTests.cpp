@@ -14,9 +14,9 @@ QStringList names(const Store::Profiles& profiles) {
 TEST_F(StoreTest, AFreshStoreIsTheCurrentOneUntilItGoes) {
     EXPECT_EQ(Store::current(), store);
     EXPECT_TRUE(std::holds_alternative<Modes::Home>(store->mode()));
-    EXPECT_FALSE(store->panelVisible());
-    store->showPanel();   // the hooks do nothing until they are set
-    store->showToast(Choice{});
+    EXPECT_FALSE(store->panelVisible);
+    emit store->showPanel();   // nothing listens yet
+    emit store->showToast(Choice{});
 
     auto second = Store::make(prefs, world);
     EXPECT_EQ(Store::current(), second);

@@ -100,9 +100,9 @@ TEST_F(Undo, AClosedPickerActsOnNoLaterOpen) {
             store->undo(opened(0));
         else
             store->ask(link, QStringLiteral("Mail"));
-        visible = true;
+        store->panelVisible = true;
         store->setAlwaysUse(c.alwaysUse);
-        visible = false;
+        store->panelVisible = false;
         store->panelClosed();
         time += 600;
         queue.drain();
@@ -136,7 +136,7 @@ TEST_F(Undo, AnOpenOfAnotherLinkLeavesThePickerItsPick) {
     build();
     tabs->opened = tab;
     store->undo(opened(0));
-    visible = true;
+    store->panelVisible = true;
     store->setAlwaysUse(true);
     store->route({.url = other});
     settle();

@@ -94,12 +94,40 @@ bool StoreModel::hasIndex() const {
     return store_->index() != nullptr;
 }
 
-QString StoreModel::mode() const {
+StoreModel::Mode StoreModel::mode() const {
     if (std::holds_alternative<Modes::Pick>(store_->mode()))
-        return QStringLiteral("pick");
+        return Mode::Pick;
     if (std::holds_alternative<Modes::Search>(store_->mode()))
-        return QStringLiteral("search");
-    return QStringLiteral("home");
+        return Mode::Search;
+    return Mode::Home;
+}
+
+ChoiceValue StoreModel::choose(Action action, int index, const ProfileValue& profile) {
+    const Mode now = mode();
+    if (action == Action::Return) {
+        if (now != Mode::Home)
+            return selectedChoice();
+        return choiceFor(focused(), clipboardURL());
+    }
+    switch (now) {
+    case Mode::Home:
+        setSelection(index);
+        return ChoiceValue();
+    case Mode::Search:
+        if (const ChoiceValue first = firstChoiceOf(profile); first.valid())
+            return first;
+        return choiceFor(profile, QString());
+    case Mode::Pick:
+        return choiceFor(profile, pickUrl());
+    }
+    return ChoiceValue();
+}
+
+bool StoreModel::back() {
+    if (mode() == Mode::Home)
+        return false;
+    showHome();
+    return true;
 }
 
 QString StoreModel::pickUrl() const {
@@ -287,6 +315,6 @@ void StoreModel::chooseCopied(const QString& url) {
     store_->pick(url, nullptr, QStringLiteral("clipboard"));
     MainQueue::post([weak = std::weak_ptr<Store>(store_)] {
         if (const std::shared_ptr<Store> store = weak.lock())
-            store->showPanel();
+            emit store->showPanel();
     });
 }

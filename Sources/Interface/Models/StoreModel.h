@@ -26,8 +26,8 @@ class StoreModel : public QObject {
     QML_UNCREATABLE("made by the application around its store")
 
     Q_PROPERTY(bool hasIndex READ hasIndex NOTIFY indexChanged)
-    // "home", "search" or "pick"; pickUrl is the link being picked ("" in the other modes).
-    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    // The panel's mode; pickUrl is the link being picked ("" in the other modes).
+    Q_PROPERTY(Mode mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QString pickUrl READ pickUrl NOTIFY modeChanged)
     // The search text; writing a new text searches again.
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -72,13 +72,26 @@ class StoreModel : public QObject {
     Q_PROPERTY(ChoiceList* choices READ choices CONSTANT)
 
 public:
+    // The store's mode as the views tell it apart (QML reads only capitalised enumerators).
+    enum class Mode { Home, Search, Pick };
+    Q_ENUM(Mode)
+    // What the user does in the panel. The rules, one per mode, are choose's and back's:
+    //           Home                            Search                            Pick
+    // Tile      selects the profile             its first result, else the        the link being
+    //                                           profile alone                     picked, there
+    // Return    the focused profile, with the   the selected result               the selected result
+    //           copied link when there is one
+    // Escape    closes the panel                back home                         back home
+    enum class Action { Tile, Return };
+    Q_ENUM(Action)
+
     explicit StoreModel(std::shared_ptr<Store> store, QObject* parent = nullptr);
     ~StoreModel() override;
 
     Store& store() const { return *store_; }
 
     bool hasIndex() const;
-    QString mode() const;
+    Mode mode() const;
     QString pickUrl() const;
     QString query() const;
     void setQuery(const QString& value);
@@ -109,6 +122,11 @@ public:
     double builtAt() const;
     ChoiceList* choices() { return &choices_; }
 
+    // The choice a tile (the profile at index) or Return opens in the current mode; not valid
+    // when there is nothing to open (a tile at home selects its profile instead).
+    Q_INVOKABLE ChoiceValue choose(Action action, int index = -1, const ProfileValue& profile = {});
+    // Escape: back home from a search or the picker; false at home, where the panel closes.
+    Q_INVOKABLE bool back();
     // Moves the selection one step (+1 or -1, wrapping) through the profiles at home and the
     // choices otherwise, and counts a keyboard move; nothing in an empty list.
     Q_INVOKABLE void move(int step);

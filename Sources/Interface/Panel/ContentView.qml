@@ -34,7 +34,7 @@ Item {
     }
 
     // Shows the picker in place of the main panel.
-    readonly property bool picking: store.mode === "pick" && store.hasIndex
+    readonly property bool picking: store.mode === StoreModel.Pick && store.hasIndex
 
     implicitWidth: picking ? picker.implicitWidth : main.implicitWidth
     implicitHeight: picking ? picker.implicitHeight : main.implicitHeight

@@ -21,7 +21,7 @@ Item {
     signal saveHelper()
     signal quit()
 
-    readonly property bool searching: store.mode === "search"
+    readonly property bool searching: store.mode === StoreModel.Search
     // The store's problem, shown only once an index exists.
     readonly property bool banner: store.hasProblem && store.hasIndex
     // Where Return would open shows in the field's border.
@@ -34,19 +34,11 @@ Item {
         store.move(step);
     }
 
-    // Return: the selected result; at home the focused profile, with the copied link when there
-    // is one. Nothing when there is nothing to open.
+    // Return, by the store model's rule for the mode; nothing when there is nothing to open.
     function openSelected() {
-        if (store.mode === "home") {
-            const focused = store.focused;
-            if (focused.key === "")
-                return;
-            panel.open(store.choiceFor(focused, store.clipboardURL()));
-            return;
-        }
-        const selected = store.selectedChoice;
-        if (selected.valid)
-            panel.open(selected);
+        const choice = store.choose(StoreModel.Return);
+        if (choice.valid)
+            panel.open(choice);
     }
 
     implicitWidth: PanelGeometry.width
@@ -160,10 +152,8 @@ Item {
                         Keys.onDownPressed: panel.move(1)
                         // Before the window's own Escape, which would close the panel.
                         Keys.onEscapePressed: {
-                            if (panel.store.mode === "home")
+                            if (!panel.store.back())
                                 panel.dismiss();
-                            else
-                                panel.store.showHome();
                         }
                     }
                     ProfileChip {

@@ -21,7 +21,7 @@ Item {
     // A tile was chosen: the panel's open action takes its choice.
     signal open(choice: choiceValue)
 
-    readonly property bool searching: store.mode === "search"
+    readonly property bool searching: store.mode === StoreModel.Search
     // The key of the profile whose tile is active; "" for none.
     readonly property string activeKey: {
         if (searching)
@@ -31,19 +31,11 @@ Item {
         return at >= 0 && at < store.profiles.count ? store.focused.key : "";
     }
 
-    // A click on the tile of the profile at index: at home it selects; in a search it opens the
-    // profile's first result, or the profile alone; in the picker it opens the link there.
+    // A click on the tile of the profile at index, by the store model's rule for the mode.
     function tap(index: int, profile: profileValue) {
-        if (store.mode === "home") {
-            store.selection = index;
-            return;
-        }
-        if (searching) {
-            const first = store.firstChoiceOf(profile);
-            rail.open(first.valid ? first : store.choiceFor(profile, ""));
-            return;
-        }
-        rail.open(store.choiceFor(profile, store.pickUrl));
+        const choice = store.choose(StoreModel.Tile, index, profile);
+        if (choice.valid)
+            rail.open(choice);
     }
 
     // The rail's translucent colour over the panel's own.
@@ -225,7 +217,7 @@ Item {
                     // In a search with results, a profile without one.
                     dim: rail.searching && rail.store.choices.count > 0 && rail.store.resultKeys.indexOf(key) < 0
                     dimReason: rail.store.pagesFrom === 0 ? qsTr("no matching pages") : qsTr("no visits to this site")
-                    canOpen: rail.store.mode === "home"
+                    canOpen: rail.store.mode === StoreModel.Home
                     onTapped: rail.tap(index, profile)
                     onOpenProfile: rail.open(rail.store.choiceFor(profile, ""))
                 }

@@ -19,11 +19,6 @@ namespace {
 
 const QString category = QStringLiteral("settings");
 
-GeneralModel::Updates& updates() {
-    static GeneralModel::Updates shared;
-    return shared;
-}
-
 struct Option {
     const char* label;
     const char* text;
@@ -80,13 +75,12 @@ std::optional<DesktopEntry> mailApplication() {
 
 }
 
-void GeneralModel::setUpdates(Updates value) {
-    updates() = std::move(value);
+GeneralModel::GeneralModel(QObject* parent) : QObject(parent) {
 }
 
-GeneralModel::GeneralModel(QObject* parent) : QObject(parent) {
-    if (updates().follow)
-        updates().follow(this, [this] { emit updatesChanged(); });
+const SettingsModel::Updates& GeneralModel::updates() const {
+    static const SettingsModel::Updates none;
+    return settings_ ? settings_->facilities().updates : none;
 }
 
 void GeneralModel::setSettings(SettingsModel* settings) {
@@ -104,6 +98,8 @@ void GeneralModel::setSettings(SettingsModel* settings) {
                    << connect(&prefs, &Prefs::hiddenProfilesChanged, this, hidden)
                    // A new index is announced as new tabs.
                    << connect(settings, &SettingsModel::tabsChanged, this, &GeneralModel::profilesChanged);
+        if (updates().follow)
+            updates().follow(this, [this] { emit updatesChanged(); });
         if (!begun_) {
             begun_ = true;
             MainQueue::post([self = QPointer<GeneralModel>(this)] {
@@ -119,6 +115,7 @@ void GeneralModel::setSettings(SettingsModel* settings) {
     emit pageSearchChanged();
     emit profilesChanged();
     emit hiddenProfilesChanged();
+    emit updatesChanged();
 }
 
 void GeneralModel::setMeasuring(bool measuring) {
@@ -292,7 +289,7 @@ void GeneralModel::checkNow() {
         updates().checkNow();
 }
 
-QString GeneralModel::version() {
+QString GeneralModel::version() const {
     return updates().version ? updates().version() : QStringLiteral("dev");
 }
 

@@ -41,19 +41,6 @@ class GeneralModel : public QObject {
     Q_PROPERTY(QString versionLine READ versionLine NOTIFY updatesChanged)
     Q_PROPERTY(QString supportLine READ supportLine CONSTANT)
 public:
-    // The software-update controls, as the application hands them over; an unset function
-    // counts as no update framework (and the version as "dev").
-    struct Updates {
-        std::function<bool()> running;
-        std::function<bool()> checksAutomatically;
-        std::function<void(bool on)> setChecksAutomatically;
-        std::function<void()> checkNow;
-        std::function<QString()> version;
-        // Calls changed after each change the updater announces, while context lives.
-        std::function<void(QObject* context, std::function<void()> changed)> follow;
-    };
-    static void setUpdates(Updates updates);
-
     // The seconds between two readings of Full Disk Access while the tab is shown.
     static constexpr double recheckSeconds = 1.0;
 
@@ -135,8 +122,10 @@ private:
     void begin();
     void schedule();
     void tick();
-    static QString version();
+    QString version() const;
     Prefs* prefs() const;
+    // The update controls the settings were handed; none without settings.
+    const SettingsModel::Updates& updates() const;
 
     QPointer<SettingsModel> settings_;
     QList<QMetaObject::Connection> following_;

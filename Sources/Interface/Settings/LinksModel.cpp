@@ -3,7 +3,6 @@
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionSockets.h"
 #include "BrowserData/DesktopBrowsers.h"
-#include "BrowserData/SimulationSwitch.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Links/Opener.h"
 #include "Platform/AppIcon.h"
@@ -36,8 +35,8 @@ const LinksModel::Probes& probes() {
 
 // Whether Safari has our extension on: in the simulated world, an Extensions.plist under one of
 // its profiles says so; elsewhere Safari's extension manager answers (no state counts as off).
-bool safariExtensionOn(const QStringList& folders) {
-    if (!Simulation::active())
+bool safariExtensionOn(const QStringList& folders, bool simulated) {
+    if (!simulated)
         return SafariExtensions::enabled(BrowserExtension::safariID()).value_or(false);
     const QString ours = BrowserExtension::safariID();
     for (const QString& folder : folders) {
@@ -67,13 +66,13 @@ LinksModel::Probes LinksModel::standardProbes() {
     result.has = [](const Profile& profile) { return BrowserExtension::has(profile); };
     // Where the system has no Safari extension manager, the extension is never on here, also in
     // the simulated world, whose Safari files may say otherwise: settings and setup tell alike.
-    result.safari = [](const QStringList& folders, std::function<void(bool)> answer) {
+    result.safari = [](const QStringList& folders, bool simulated, std::function<void(bool)> answer) {
         if (!SystemOffers::safariExtension) {
             answer(false);
             return;
         }
         QThreadPool::globalInstance()->start(
-            [folders, answer = std::move(answer)] { answer(safariExtensionOn(folders)); });
+            [folders, simulated, answer = std::move(answer)] { answer(safariExtensionOn(folders, simulated)); });
     };
     result.open = [](const ProfilePtr& profile, const QString& url) {
         // The page or file is not shown in the log: only that it failed and where.
@@ -242,7 +241,7 @@ void LinksModel::askSafari() {
             folders.append(browser->data());
     }
     QPointer<LinksModel> self(this);
-    probes().safari(folders, [self](bool on) {
+    probes().safari(folders, settings_->facilities().simulated, [self](bool on) {
         MainQueue::post([self, on] {
             if (!self)
                 return;

@@ -61,8 +61,9 @@ public:
         // The bundle identifiers of the running applications.
         std::function<QSet<QString>()> running;
         std::function<bool(const Profile&)> has;
-        // The Safari extension's state for Safari's data folders: answer (from any thread) once.
-        std::function<void(const QStringList& safariFolders, std::function<void(bool)> answer)> safari;
+        // The Safari extension's state for Safari's data folders (the simulated world's keep it in
+        // their own files): answer (from any thread) once.
+        std::function<void(const QStringList& safariFolders, bool simulated, std::function<void(bool)> answer)> safari;
         // Opens a link in a profile, the outcome ignored.
         std::function<void(const ProfilePtr&, const QString& url)> open;
         bool scripting = false;

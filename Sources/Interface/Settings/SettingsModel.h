@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ranking/Index.h"
+#include "Store/RulesTransfer.h"
 
 #include <QList>
 #include <QObject>
@@ -39,6 +40,29 @@ public:
     using IndexSource = std::function<std::shared_ptr<const Index>()>;
     using HotKeyProblem = std::function<std::optional<QString>(quint32 keyCode, quint32 modifiers)>;
 
+    // The software-update controls; an unset function counts as no update framework (and the
+    // version as "dev").
+    struct Updates {
+        std::function<bool()> running;
+        std::function<bool()> checksAutomatically;
+        std::function<void(bool on)> setChecksAutomatically;
+        std::function<void()> checkNow;
+        std::function<QString()> version;
+        // Calls changed after each change the updater announces, while context lives.
+        std::function<void(QObject* context, std::function<void()> changed)> follow;
+    };
+    // What the application hands to each settings window it makes; the tabs read it from here.
+    // Unset, there are no updates, "Other…" and the rules transfers count as cancelled, and the
+    // browsers are the user's.
+    struct Facilities {
+        Updates updates{};
+        // The Sites tab's "Other…": the file of the app the user chose; nothing when cancelled.
+        std::function<std::optional<QString>()> chooseApp{};
+        RulesTransfer::Dialogs rulesDialogs{};
+        // The browsers are the simulated world's.
+        bool simulated = false;
+    };
+
     // Follows the store's index; the store and the preferences outlive the model.
     SettingsModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, QObject* parent = nullptr);
     // Reads the index from source; indexChanged() tells of a new one.
@@ -62,6 +86,10 @@ public:
 
     QObject* helper() const { return helper_; }
     void setHelper(QObject* row);
+
+    // Set before the view is made: the tabs read it as they are made.
+    const Facilities& facilities() const { return facilities_; }
+    void setFacilities(Facilities facilities) { facilities_ = std::move(facilities); }
 
     // Whether an administrator forces the preference stored under key.
     Q_INVOKABLE bool forced(const QString& key) const;
@@ -96,5 +124,6 @@ private:
     HotKeyProblem hotKeyProblem_;
     std::function<void()> runSetup_;
     QPointer<QObject> helper_;
+    Facilities facilities_;
     QMetaObject::Connection screenArea_;
 };

@@ -4,7 +4,6 @@
 #include "Interface/QmlModule.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
-#include "Platform/Log.h"
 #include "Platform/MainQueue.h"
 
 #include <QCursor>
@@ -18,8 +17,6 @@
 #include <cmath>
 
 namespace {
-
-const QString category = QStringLiteral("settings");
 
 // Evdev key positions (X keycodes) of the US layout's brackets.
 constexpr quint32 leftBracketPosition = 34;
@@ -120,16 +117,10 @@ void SettingsWindow::build(const QString& start) {
 }
 
 QQuickItem* SettingsWindow::makeRoot(const QString& start, bool measuring) const {
-    QObject* made =
-        component_->createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
-                                                 {QStringLiteral("start"), start},
-                                                 {QStringLiteral("measuring"), measuring}});
-    auto* item = qobject_cast<QQuickItem*>(made);
-    if (!item) {
-        Log::error(category, QStringLiteral("settings view not made: %1").arg(component_->errorString()));
-        delete made;
-    }
-    return item;
+    return QmlModule::create(*component_,
+                             {{QStringLiteral("settings"), QVariant::fromValue(model_.get())},
+                              {QStringLiteral("start"), start},
+                              {QStringLiteral("measuring"), measuring}});
 }
 
 double SettingsWindow::measured(const QString& tab) const {

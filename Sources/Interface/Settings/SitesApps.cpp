@@ -21,7 +21,6 @@
 
 namespace {
 
-SitesModel::Chooser chooser;
 std::function<QList<Activation::App>()> runningForTesting;
 std::function<std::optional<QString>(const QString&)> iconForTesting;
 
@@ -54,10 +53,6 @@ QVariantMap entryOf(const AppRule& rule) {
     return {{QStringLiteral("app"), rule.app}, {QStringLiteral("name"), rule.name}};
 }
 
-}
-
-void SitesModel::setAppChooser(Chooser choose) {
-    chooser = std::move(choose);
 }
 
 void SitesModel::setRunningAppsForTesting(std::function<QList<Activation::App>()> running) {
@@ -156,7 +151,10 @@ std::optional<AppRule> SitesModel::chosenApp(const QString& path, const QSet<QSt
 }
 
 QVariant SitesModel::browse() const {
-    const std::optional<QString> path = chooser ? chooser() : std::nullopt;
+    // The application behind "Other…": a file the user picked (an "X.app" folder or a desktop
+    // entry), nothing when cancelled or when the settings were handed no dialog.
+    const auto& choose = settings_ ? settings_->facilities().chooseApp : nullptr;
+    const std::optional<QString> path = choose ? choose() : std::nullopt;
     if (!path)
         return {};
     const std::optional<AppRule> chosen = chosenApp(*path, browserIDs());

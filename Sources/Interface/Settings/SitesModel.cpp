@@ -171,7 +171,8 @@ QVariant SitesModel::exportRules() const {
     const Prefs* preferences = prefs();
     if (!preferences)
         return {};
-    const std::optional<QString> message = RulesTransfer::exportRules(*preferences, profiles());
+    const std::optional<QString> message =
+        RulesTransfer::exportRules(settings_->facilities().rulesDialogs, *preferences, profiles());
     return message ? QVariant(*message) : QVariant();
 }
 
@@ -179,6 +180,7 @@ QVariant SitesModel::importRules() {
     Prefs* preferences = prefs();
     if (!preferences)
         return {};
-    const std::optional<QString> message = RulesTransfer::importRules(*preferences, profiles());
+    const std::optional<QString> message =
+        RulesTransfer::importRules(settings_->facilities().rulesDialogs, *preferences, profiles());
     return message ? QVariant(*message) : QVariant();
 }

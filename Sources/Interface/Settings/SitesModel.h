@@ -87,10 +87,6 @@ public:
     Q_INVOKABLE QVariant exportRules() const;
     Q_INVOKABLE QVariant importRules();
 
-    // The application behind "Other…": a file the user picked (an "X.app" folder or a desktop
-    // entry), nothing when cancelled. The application sets a dialog; until then it is cancelled.
-    using Chooser = std::function<std::optional<QString>()>;
-    static void setAppChooser(Chooser chooser);
     // The menu entry of a chosen file: a bundle with an identifier, or an application entry;
     // nothing for anything else, and for a browser or this program.
     static std::optional<AppRule> chosenApp(const QString& path, const QSet<QString>& browsers);

@@ -3,7 +3,6 @@
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionSockets.h"
 #include "BrowserData/DesktopBrowsers.h"
-#include "BrowserData/SimulationSwitch.h"
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Setup/SetupSummary.h"
@@ -368,7 +367,7 @@ void SetupModel::askExtensions() {
 
 void SetupModel::askSafari() {
     const auto index = store_.index();
-    if (askingSafari_ || safariExtension_ || !facilities_.offers.safariExtension || !index || Simulation::active()
+    if (askingSafari_ || safariExtension_ || !facilities_.offers.safariExtension || !index || facilities_.simulated
         || !BrowserExtension::offeredInSafari(index->browsers()))
         return;
     askingSafari_ = true;

@@ -72,6 +72,8 @@ public:
         std::function<void(const ProfilePtr& profile, const QString& link)> open;
         // The steps this system offers; here none of the pages' optional ones.
         SetupView::Offers offers;
+        // The browsers are the simulated world's: Safari's extension manager is never asked.
+        bool simulated = false;
         // The system's own: SystemState, the window system, running applications, Apple events,
         // the extension on disk, Safari's extension manager, the global thread pool.
         static Facilities system();

@@ -2,7 +2,6 @@
 
 #include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
-#include "Platform/Log.h"
 #include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowCover.h"
@@ -10,18 +9,11 @@
 #include "Store/PrefsKeys.h"
 
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
 #include <QVariantAnimation>
 
 #include <cmath>
-
-namespace {
-
-const QString category = QStringLiteral("setup");
-
-}
 
 SetupWindow::SetupWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged)
     : model_(std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged))) {
@@ -43,15 +35,8 @@ void SetupWindow::build() {
     setMinimumWidth(contentWidth);
     setMaximumWidth(contentWidth);
     engine_ = std::make_unique<QQmlEngine>();
-    QmlModule::prepare(*engine_);
-    component_ = std::make_unique<QQmlComponent>(engine_.get(), QmlModule::url(u"Setup/SetupView.qml"));
-    QObject* made =
-        component_->createWithInitialProperties({{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
-    root_ = qobject_cast<QQuickItem*>(made);
-    if (!root_) {
-        Log::error(category, QStringLiteral("setup view not made: %1").arg(component_->errorString()));
-        delete made;
-    }
+    root_ = QmlModule::create(*engine_, u"Setup/SetupView.qml",
+                              {{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
 
     const QPointer<SetupWindow> self(this);
     connect(model_.get(), &SetupModel::finished, this, [self](bool settingsNext) {

@@ -12,7 +12,6 @@
 #include <memory>
 
 class Prefs;
-class QQmlComponent;
 class QQmlEngine;
 class QVariantAnimation;
 class Store;
@@ -77,7 +76,6 @@ private:
 
     std::unique_ptr<SetupModel> model_;
     std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<QQmlComponent> component_;
     QPointer<QQuickItem> root_;
     double contentHeight_ = 0;
     bool closed_ = false;
