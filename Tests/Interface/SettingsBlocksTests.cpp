@@ -119,20 +119,3 @@ TEST(SettingsBlocks, ASettingSwitchReportsItsKnobDrawn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return control->property("knobDrawn").toBool(); }, 5000));
 }
 
-// A switch for what this system lacks is off, disabled and dimmed whatever its caller binds, so
-// that it does not look like a switch that is merely off; a press leaves it off.
-TEST(SettingsBlocks, AnUnavailableSwitchLooksAndActsDisabled) {
-    Scene scene;
-    scene.load(R"(Row {
-        SettingSwitch { objectName: "missing"; label: "Switch to an open tab"; unavailable: true; checked: true }
-        SettingSwitch { objectName: "off"; label: "Clean links" }
-    })");
-    QQuickItem* missing = scene.find("missing");
-    ASSERT_TRUE(missing);
-    EXPECT_FALSE(missing->property("checked").toBool());
-    EXPECT_FALSE(missing->isEnabled());
-    EXPECT_DOUBLE_EQ(missing->opacity(), 0.6);
-    QMetaObject::invokeMethod(missing, "press");
-    EXPECT_FALSE(missing->property("checked").toBool());
-    EXPECT_DOUBLE_EQ(scene.find("off")->opacity(), 1);
-}

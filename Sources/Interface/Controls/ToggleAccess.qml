@@ -3,8 +3,8 @@ import QtQuick.Templates as T
 
 // What a check box and a switch share, as a child of the control: Return, Enter and an assistive
 // application's press or toggle act as a click (Qt 6.4's own press does nothing), and
-// `unavailable`, a facility this system lacks: the control shows off, disabled and dimmed, and
-// says so in its accessible description, whatever its caller binds.
+// `unavailable`, a facility this system lacks: the control shows off and disabled, and says so
+// in its accessible description, whatever its caller binds.
 Item {
     id: access
 
@@ -30,14 +30,6 @@ Item {
         target: access.control
         property: "enabled"
         value: false
-        when: access.unavailable
-    }
-    // Dimmed as a control set by the organization is: off and disabled alone look like a control
-    // that is merely off.
-    Binding {
-        target: access.control
-        property: "opacity"
-        value: 0.6
         when: access.unavailable
     }
     Binding {
