@@ -118,4 +118,3 @@ TEST(SettingsBlocks, ASettingSwitchReportsItsKnobDrawn) {
     EXPECT_FALSE(control->property("knobDrawn").toBool());
     EXPECT_TRUE(QTest::qWaitFor([&] { return control->property("knobDrawn").toBool(); }, 5000));
 }
-
