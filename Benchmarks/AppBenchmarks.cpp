@@ -3,6 +3,7 @@
 #include "Platform/PrivateFiles.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
+#include "ProcessStatus.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/HandOffServer.h"
 #include "Shell/Panel.h"
@@ -293,14 +294,7 @@ BENCHMARK(HandOffToSpawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 // The process's resident memory now, in MiB; 0 when /proc does not say.
 double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    }
-    return 0;
+    return statusMiB(QStringLiteral("self"), "VmRSS:");
 }
 
 // The panel over the simulated world, in this process: from toggle to the panel's first frame

@@ -4,6 +4,7 @@
 // it takes over 10 s idle, with the setup window showing and with no window. The program is
 // BREVANTO_RELEASE_PROGRAM when set, else this build's.
 
+#include "ProcessStatus.h"
 #include "Simulation/PopularSites.h"
 #include "Support/TestHome.h"
 #include "Support/XDesktop.h"
@@ -26,13 +27,7 @@
 namespace {
 
 bool eventually(const std::function<bool()>& holds, double seconds = 30) {
-    QDeadlineTimer deadline(qint64(seconds * 1000));
-    while (!deadline.hasExpired()) {
-        if (holds())
-            return true;
-        QThread::msleep(100);
-    }
-    return holds();
+    return XDesktop::eventually(holds, seconds);
 }
 
 // The desktop and the program on it; everything it started ends with it.
@@ -97,14 +92,7 @@ private:
 };
 
 double residentMiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    }
-    return 0;
+    return statusMiB(QString::number(pid), "VmRSS:");
 }
 
 // User and system time of the process so far, in seconds.

@@ -2,6 +2,7 @@
 #include "Base/Sites.h"
 #include "BrowserData/LoadFacts.h"
 #include "Platform/Files.h"
+#include "ProcessStatus.h"
 #include "Ranking/Index.h"
 #include "Support/ChromiumFixtures.h"
 
@@ -26,24 +27,13 @@ constexpr int visitsPerProfile = 100000;
 constexpr int addressesPerProfile = 5000;
 constexpr double now = 1.8e9;
 
-double statusMiB(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
 // The peak resident memory of this process since the last resetPeak, in MiB (VmHWM).
 double peakMiB() {
-    return statusMiB("VmHWM:");
+    return statusMiB(QStringLiteral("self"), "VmHWM:");
 }
 
 double residentMiB() {
-    return statusMiB("VmRSS:");
+    return statusMiB(QStringLiteral("self"), "VmRSS:");
 }
 
 // Hands freed memory back and starts a new peak from what is resident now, so that each case

@@ -102,10 +102,10 @@ std::optional<QString> displayProblem() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return std::nullopt;
     const QString display = qEnvironmentVariable("DISPLAY");
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && waylandPlatformInstalled();
-    if (display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (display.isEmpty() && !wayland)
         return Application::needsDesktop();
-    if (wayland || (!display.isEmpty() && X11Display::open(display)))
+    if ((!display.isEmpty() && X11Display::open(display)) || (wayland && waylandPlatformInstalled()))
         return std::nullopt;
     return Application::cannotOpenDisplay(display);
 }

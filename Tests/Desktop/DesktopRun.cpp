@@ -31,13 +31,7 @@ constexpr int screenHeight = XDesktop::height;
 
 // Polls until the condition holds or the seconds are over: the program runs on its own clock.
 bool eventually(const std::function<bool()>& holds, double seconds = 15) {
-    QDeadlineTimer deadline(qint64(seconds * 1000));
-    while (!deadline.hasExpired()) {
-        if (holds())
-            return true;
-        QThread::msleep(100);
-    }
-    return holds();
+    return XDesktop::eventually(holds, seconds);
 }
 
 struct Window {

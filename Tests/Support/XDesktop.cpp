@@ -94,6 +94,16 @@ XDesktop::~XDesktop() {
     }
 }
 
+bool XDesktop::eventually(const std::function<bool()>& holds, double seconds) {
+    QDeadlineTimer deadline(qint64(seconds * 1000));
+    while (!deadline.hasExpired()) {
+        if (holds())
+            return true;
+        QThread::msleep(100);
+    }
+    return holds();
+}
+
 QString XDesktop::run(const QString& tool, const QStringList& arguments) const {
     QProcess process;
     process.setProcessEnvironment(environment_);

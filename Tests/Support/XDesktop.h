@@ -28,6 +28,9 @@ public:
     const QString& problem() const { return problem_; }
     // DISPLAY and the bus's address on top of this process's environment.
     const QProcessEnvironment& environment() const { return environment_; }
+    // Polls the condition every 0.1 s until it holds or the seconds are over (once more at the
+    // end): the programs on the desktop run on their own clocks.
+    static bool eventually(const std::function<bool()>& holds, double seconds);
     // What a desktop tool prints, run to its end (nothing after 10 s).
     QString run(const QString& tool, const QStringList& arguments) const;
 
