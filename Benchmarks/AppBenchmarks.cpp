@@ -3,13 +3,13 @@
 #include "Platform/PrivateFiles.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
-#include "ProcessStatus.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/HandOffServer.h"
 #include "Shell/Panel.h"
 #include "Shell/RunningCopy.h"
 #include "Store/PrefsKeys.h"
 #include "Support/ChromiumFixtures.h"
+#include "Support/ProcessStatus.h"
 #include "Support/SimulatedHome.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // it takes over 10 s idle, with the setup window showing and with no window. The program is
 // BREVANTO_RELEASE_PROGRAM when set, else this build's.
 
-#include "ProcessStatus.h"
 #include "Simulation/PopularSites.h"
+#include "Support/ProcessStatus.h"
 #include "Support/TestHome.h"
 #include "Support/XDesktop.h"
 

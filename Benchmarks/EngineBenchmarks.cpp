@@ -2,9 +2,9 @@
 #include "Base/Sites.h"
 #include "BrowserData/LoadFacts.h"
 #include "Platform/Files.h"
-#include "ProcessStatus.h"
 #include "Ranking/Index.h"
 #include "Support/ChromiumFixtures.h"
+#include "Support/ProcessStatus.h"
 
 #include <QFile>
 #include <QFileInfo>
