@@ -188,6 +188,11 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     AccessibleItems::install();
     MenuAccessibility::install();
     quitOnTerm(application);
+    // Later starts are answered from here on, while the rest starts up; what they ask is taken
+    // once the delegate serves it.
+    std::unique_ptr<HandOffServer> server;
+    if (listener >= 0)
+        server = std::make_unique<HandOffServer>(listener, socket);
     // Before the preferences resolve the colours: the desktop's style and display settings.
     DisplayOptions::followDesktop();
     if (!RunningApps::registerApplication(RunningCopy::registeredAs(bundleID, simulated)))
@@ -204,15 +209,13 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     delegate.prefs().writeInBatches();
     delegate.applicationDidFinishLaunching();
 
-    std::unique_ptr<HandOffServer> server;
-    if (listener >= 0)
-        server = std::make_unique<HandOffServer>(
-            listener, socket,
-            [&delegate](const QStringList& handed, std::optional<qint32> sender) { delegate.open(handed, sender); },
-            [&delegate] { delegate.applicationShouldHandleReopen(); });
-    // The links of this start come from whoever started it.
+    // The links of this start come from whoever started it, and go before those of later starts.
     if (!links.isEmpty())
         delegate.open(links, qint32(::getppid()));
+    if (server)
+        server->serve(
+            [&delegate](const QStringList& handed, std::optional<qint32> sender) { delegate.open(handed, sender); },
+            [&delegate] { delegate.applicationShouldHandleReopen(); });
 
     application.exec();
     server.reset();

@@ -313,9 +313,9 @@ TEST(Application, SIGTERMRightAfterAMoveLeavesItsRecordWritten) {
                      "\x01leveldb " + token);
 
     const auto application = world.launch();
-    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(socketPath); }));
-    const int fd = Unix::connectToServer(socketPath);
-    ASSERT_GE(fd, 0);
+    // The file is there from the bind, a moment before the server listens.
+    int fd = -1;
+    ASSERT_TRUE(eventually([&] { return (fd = Unix::connectToServer(socketPath)) >= 0; }));
     Unix::LineSplitter lines;
     const auto answer = [&](const char* member) -> std::optional<QJsonObject> {
         QElapsedTimer waited;

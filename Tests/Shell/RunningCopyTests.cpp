@@ -172,6 +172,38 @@ TEST_F(HandOffTest, AHandedLinkIsCreditedToTheProgramThatStartedItBeforeTheStart
     EXPECT_EQ(credited->pid, 500);
 }
 
+// The application is still starting, or busy: the starts are answered all the same, and what they
+// asked is taken in order once the main thread serves it.
+TEST_F(HandOffTest, AStartIsAnsweredWhileTheMainThreadIsBusyAndItsLinksAreTakenLater) {
+    const int listener = RunningCopy::listen(socket);
+    ASSERT_GE(listener, 0);
+    server = std::make_unique<HandOffServer>(listener, socket);
+    // No event loop runs here until both starts have their answer.
+    EXPECT_TRUE(RunningCopy::handOff(socket, {"https://a.example/1"}, 10));
+    EXPECT_TRUE(RunningCopy::handOff(socket, {}, 10));
+    EXPECT_TRUE(RunningCopy::handOff(socket, {"https://a.example/2"}, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.empty());
+
+    server->serve(
+        [this](const QStringList& links, std::optional<qint32>) {
+            opened.push_back({links, {}});
+        },
+        [this] {
+            ++shown;
+            opened.push_back({{"shown"}, {}});
+        });
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].first, QStringList({"https://a.example/1"}));
+    EXPECT_EQ(opened[1].first, QStringList({"shown"}));
+    EXPECT_EQ(opened[2].first, QStringList({"https://a.example/2"}));
+
+    // Served and free, a start's links are taken before it is answered.
+    EXPECT_TRUE(handOff({"https://a.example/3"}));
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[3].first, QStringList({"https://a.example/3"}));
+}
+
 TEST_F(HandOffTest, RefusesAnotherUsersStartAndRequestsItDoesNotKnow) {
     serve();
     HandOffServer::setPeerForTesting([](int) { return std::optional(ucred{::getpid(), ::geteuid() + 1, 0}); });
