@@ -65,7 +65,10 @@ Panel::Panel(QQmlEngine& engine, QQuickItem* content)
 }
 
 Panel::~Panel() {
-    // Items go before their window.
+    // Items go before their window, and the content before the frame that holds it: deleted
+    // whole while its bindings still work, it goes quietly, where going as the frame's child it
+    // would unhook its rows from their parents first and their bindings would read a null parent.
+    delete content_;
     delete frame_;
 }
 

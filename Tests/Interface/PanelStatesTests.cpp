@@ -1,28 +1,11 @@
 #include "Interface/Controls/Theme.h"
 #include "Interface/PanelFixture.h"
+#include "Support/QtWarnings.h"
 
 #include <QMetaObject>
 #include <QPointer>
 
 namespace {
-
-// Every warning Qt logs while it lives (a QML warning goes to the log as well).
-class Warnings {
-public:
-    Warnings() { previous_ = qInstallMessageHandler(&Warnings::handle); }
-    ~Warnings() { qInstallMessageHandler(previous_); }
-    static QStringList& list() {
-        static QStringList logged;
-        return logged;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            list().append(message);
-    }
-    QtMessageHandler previous_;
-};
 
 class PanelStatesTest : public PanelTest {
 protected:
@@ -272,8 +255,7 @@ TEST_F(PanelStatesTest, ANewSearchsRowsShowOnlyTheirOwnChoices) {
 }
 
 TEST_F(PanelStatesTest, EveryFaceDrawsWithoutAWarning) {
-    Warnings::list().clear();
-    Warnings warnings;
+    QtWarnings warnings;
     fiveProfiles();
     store->setProblem(problem());
     show();   // loading
@@ -285,5 +267,5 @@ TEST_F(PanelStatesTest, EveryFaceDrawsWithoutAWarning) {
     frame();
     store->showHome();
     frame();
-    EXPECT_EQ(Warnings::list(), QStringList());
+    EXPECT_EQ(QtWarnings::list(), QStringList());
 }

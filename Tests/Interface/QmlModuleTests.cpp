@@ -1,4 +1,5 @@
 #include "Interface/QmlModule.h"
+#include "Support/QtWarnings.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,28 +16,9 @@
 
 namespace {
 
-// Every message Qt logs while it lives: a QML warning goes to the log as well as to the engine.
-class LoggedMessages {
-public:
-    LoggedMessages() { previous_ = qInstallMessageHandler(&LoggedMessages::handle); }
-    ~LoggedMessages() { qInstallMessageHandler(previous_); }
-    static QStringList& messages() {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            messages().append(message);
-    }
-    QtMessageHandler previous_;
-};
-
 class QmlModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoggedMessages::messages().clear();
         QmlModule::prepare(engine);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& errors) {
             for (const QQmlError& error : errors)
@@ -62,7 +44,7 @@ protected:
         return window.grabWindow();
     }
 
-    LoggedMessages logged;
+    QtWarnings logged;
     QQmlEngine engine;
     QQuickWindow window;
     QStringList warnings;
@@ -87,7 +69,7 @@ TEST_F(QmlModuleTest, ThePanelFrameIsRoundedWithABorderInsideItsEdge) {
     EXPECT_EQ(QColor(image.pixel(100, 1)), behind) << "the border is one point wide";
     EXPECT_EQ(QColor(image.pixel(199, 50)), border) << "the right edge's last line";
     EXPECT_EQ(warnings, QStringList());
-    EXPECT_EQ(LoggedMessages::messages(), QStringList());
+    EXPECT_EQ(QtWarnings::list(), QStringList());
 }
 
 TEST_F(QmlModuleTest, TheFramesBorderFollowsThePalette) {

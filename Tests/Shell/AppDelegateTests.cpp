@@ -16,6 +16,7 @@
 #include "Store/PrefsKeys.h"
 #include "Store/StoreFixture.h"
 #include "Support/Accessibility.h"
+#include "Support/QtWarnings.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -74,6 +75,24 @@ TEST_F(DelegateTest, LaunchWiresEverythingOutsideTheSimulatedWorld) {
     queue.advance(60);
     settle();
     EXPECT_EQ(world->openCalls, checks + 1);
+}
+
+// The quit lets the windows' items go: rows a repeater made lose their parent item before they
+// go, and nothing of theirs reads it then (each was a QML TypeError on every quit).
+TEST_F(DelegateTest, TheQuitLetsTheViewsGoWithoutAWarning) {
+    launch();
+    settle();
+    delegate->toggle(std::nullopt);
+    settle();
+    ASSERT_TRUE(delegate->panel()->isVisible());
+    for (const QString tab : {"general", "sites", "extension", "privacy"})
+        delegate->showSettings(tab);
+    delegate->showSetup();
+    settle();
+    QtWarnings warnings;
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QtWarnings::list(), QStringList());
 }
 
 TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {
