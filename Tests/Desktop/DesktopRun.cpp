@@ -64,8 +64,18 @@ public:
     qint64 pid() const { return program_ ? program_->processId() : 0; }
     bool running() const { return program_ && program_->state() == QProcess::Running; }
     QString output() const {
-        return program_ ? QString::fromUtf8(program_->readAllStandardOutput() + program_->readAllStandardError())
-                        : QString();
+        if (program_)
+            said_ += QString::fromUtf8(program_->readAllStandardOutput() + program_->readAllStandardError());
+        return said_;
+    }
+    // Ends the program as the system would (SIGTERM); everything it said.
+    QString end() {
+        if (program_) {
+            XDesktop::end(*program_);
+            output();
+            program_.reset();
+        }
+        return said_;
     }
 
     QString run(const QString& tool, const QStringList& arguments) const { return desktop_.run(tool, arguments); }
@@ -157,6 +167,7 @@ public:
 private:
     XDesktop desktop_;
     std::unique_ptr<QProcess> program_;
+    mutable QString said_;   // what the program said so far
     mutable QString walkerSaid_;
 };
 
@@ -218,6 +229,15 @@ protected:
         environment.insert("XDG_RUNTIME_DIR", home.makeFolder("run"));
         environment.insert("BV_LOGS", home.makeFolder("logs"));
         ASSERT_TRUE(desktop.ready()) << "the desktop did not start: " << desktop.problem().toStdString();
+    }
+
+    // Whatever the test did, the program's views logged no QML error (each names its qrc: file),
+    // up to and after its quit.
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        const QString all = desktop.end();
+        EXPECT_FALSE(all.contains(QStringLiteral("qrc:/"))) << all.toStdString();
     }
 
     // Fails the test with what the program said.
