@@ -111,7 +111,8 @@ QByteArray line(const QJsonObject& message) {
 
 std::optional<QJsonObject> message(QByteArrayView line) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    // Parsed where it lies: the document keeps nothing of the bytes.
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();

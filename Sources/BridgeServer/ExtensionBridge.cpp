@@ -117,9 +117,21 @@ void deliver(const std::weak_ptr<ExtensionBridge>& bridge, InOrder& preparing,
                 client->send(*answer);
             continue;
         }
-        ++client->queued;
         if (arrival.message.value(QLatin1String("hello")).isString())
             client->greeted = true;
+        // A connection that never said hello has no profile, and a link clicked there stays for
+        // that whatever the index says: it is answered here, with no turn of the main thread.
+        // Its replies keep their order, as no hello's reply of it waits there.
+        if (!client->safari() && !client->greeted.load()) {
+            const Protocol::Request request = Protocol::request(arrival.message, Protocol::Socket::application);
+            if (const auto* route = std::get_if<Protocol::RouteRequest>(&request)) {
+                if (const auto reply = RouteRequests::replyWithoutProfile(published->view(), route->id)) {
+                    client->send(*reply);
+                    continue;
+                }
+            }
+        }
+        ++client->queued;
         const bool prepare = arrival.message.value(QLatin1String("route")).isString()
             && (client->safari() || client->greeted.load() || client->inProfile.load());
         taken.push_back({std::move(arrival), prepare, std::nullopt});

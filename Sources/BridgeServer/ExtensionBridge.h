@@ -21,7 +21,9 @@ class SocketLoop;
 // own reads every connection, without ever waiting on one, and every message is handled on the
 // main thread: handoffs teach the store app links, hellos are answered with the profile the
 // extension runs in, route requests go to the route handling with the profile and a deadline
-// counted from their arrival. It keeps no state of the routing itself.
+// counted from their arrival. Only the route requests of a connection that never said hello are
+// answered on the server's thread, as their verdict needs nothing of the main thread
+// (RouteRequests::replyWithoutProfile). It keeps no state of the routing itself.
 //
 // Only peers of this user are served, at most maxClients at a time; one more is closed at once,
 // which its host takes for an application that cannot answer. The bridge serves for as long as it

@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <variant>
 
 namespace RouteRequests {
@@ -14,6 +15,8 @@ Verdict& verdictForTesting() {
     static Verdict verdict;   // main thread only
     return verdict;
 }
+// Whether a verdict is set, for the other threads.
+std::atomic<bool> verdictReplaced = false;
 
 void ask(Store& store, const Asked& asked) {
     // The extension stops listening soon after the deadline: only a stay can still be of use.
@@ -88,6 +91,13 @@ void reply(const Store& store, const Send& send, const QJsonValue& id, const Sto
                           : Protocol::stayedReply(id, result.why, off));
 }
 
+std::optional<QJsonObject> replyWithoutProfile(const Store::Published::View& view, const QJsonValue& id) {
+    if (verdictReplaced.load())
+        return std::nullopt;
+    const Store::Unprofiled verdict = Store::unprofiled(view);
+    return Protocol::stayedReply(id, verdict.result.why, verdict.off);
+}
+
 double deadline(double now, double waitMilliseconds) {
     return now + std::max(0.1, waitMilliseconds / 1000 - 0.3);
 }
@@ -98,6 +108,7 @@ bool loaded(const QJsonObject& message) {
 }
 
 void setVerdictForTesting(Verdict verdict) {
+    verdictReplaced = bool(verdict);
     verdictForTesting() = std::move(verdict);
 }
 

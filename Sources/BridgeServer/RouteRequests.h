@@ -14,7 +14,7 @@
 // reply says whether the link moved (and where) or stayed (and why). Browser clients may also
 // hear later that the tab is to be closed after all ("close") or the link loaded again after a
 // failed move ("reopen"); the Safari handler waits for one answer only and never does.
-// Main thread only.
+// Main thread only, unless said otherwise.
 namespace RouteRequests {
 
 // Writes one message to the client that asked; holding it holds the client. Once the client's
@@ -46,6 +46,12 @@ void handleSafari(Store& store, const QJsonObject& message, const ProfilePtr& pr
 
 // Sends the route reply for a verdict, with why links are not moved at present as it stands now.
 void reply(const Store& store, const Send& send, const QJsonValue& id, const Store::BrowserLinkResult& result);
+
+// The route reply to a request of a connection that named no profile (it never said hello),
+// whose verdict needs nothing of the main thread: Store::unprofiled on the published view. None
+// while tests take the verdicts (setVerdictForTesting): then every request goes to them. Any
+// thread.
+std::optional<QJsonObject> replyWithoutProfile(const Store::Published::View& view, const QJsonValue& id);
 
 // The time by which a move must be under way: 0.3 s before the extension stops waiting, but
 // 0.1 s from now at the least. now in seconds since 1970, wait in milliseconds.

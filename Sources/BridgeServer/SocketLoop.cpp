@@ -137,14 +137,7 @@ void SocketLoop::run() {
             if (fd == wake_) {
                 eventfd_t value = 0;
                 ::eventfd_read(wake_, &value);
-                std::vector<int> asked;
-                {
-                    std::lock_guard guard(flushLock_);
-                    asked.swap(toFlush_);
-                    woken_ = false;
-                }
-                for (const int waiting : asked)
-                    flush(waiting);
+                flushAsked();
                 continue;
             }
             if (const auto found = connections_.find(fd); found != connections_.end()) {
@@ -157,9 +150,23 @@ void SocketLoop::run() {
             if (!resting_)
                 accept(fd);
         }
-        if (!arrivals.empty())
+        if (!arrivals.empty()) {
             deliver_(std::move(arrivals));
+            // What was answered on the way goes out now, not a turn later.
+            flushAsked();
+        }
     }
+}
+
+void SocketLoop::flushAsked() {
+    std::vector<int> asked;
+    {
+        std::lock_guard guard(flushLock_);
+        asked.swap(toFlush_);
+        woken_ = false;
+    }
+    for (const int waiting : asked)
+        flush(waiting);
 }
 
 void SocketLoop::accept(int listener) {

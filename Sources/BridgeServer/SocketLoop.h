@@ -32,7 +32,8 @@ public:
         QJsonObject message;
         double arrived = 0;
     };
-    // Called on the loop's thread with every message one turn of the loop read, in order.
+    // Called on the loop's thread with every message one turn of the loop read, in order; what
+    // it sends there is written before the loop waits again.
     using Deliver = std::function<void(std::vector<Arrival> arrivals)>;
 
     // The name the loop's thread runs under.
@@ -73,6 +74,8 @@ private:
     // Any thread: the client of fd keeps bytes to write. One wake per turn of the loop.
     void askToFlush(int fd);
     void flush(int fd);
+    // Writes for every client that asked since the last time.
+    void flushAsked();
     // No descriptor is left to accept with: the waiting peer is told by a close, through the
     // spare descriptor kept for that; then accepting rests a little.
     void starve(int listener, int error);

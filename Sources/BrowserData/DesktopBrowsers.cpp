@@ -1,10 +1,16 @@
 #include "BrowserData/DesktopBrowsers.h"
 
 #include "Base/Paths.h"
+#include "Platform/Clock.h"
+#include "Platform/DesktopEntries.h"
+#include "Platform/ProcessTable.h"
 #include "Platform/RunningApps.h"
 #include "Platform/RunningEntries.h"
 
 #include <QFileInfo>
+#include <QHash>
+
+#include <mutex>
 
 namespace {
 
@@ -82,9 +88,76 @@ QString desktopBundleIdentifier(QStringView desktopID) {
     return id.toString();
 }
 
+namespace {
+
+// The bundle identifiers each of these processes runs as; a process that runs none is left out.
+QHash<qint64, QSet<QString>> identifiersOf(const QList<qint64>& pids) {
+    QHash<qint64, QSet<QString>> identifiers;
+    const QHash<qint64, QString> bundles = RunningApps::bundleIdentifiersOf(pids);
+    for (auto it = bundles.begin(); it != bundles.end(); ++it)
+        identifiers[it.key()].insert(it.value());
+    const QHash<qint64, QSet<QString>> entries = RunningEntries::idsOf(pids);
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        for (const QString& id : it.value())
+            identifiers[it.key()].insert(desktopBundleIdentifier(id));
+    }
+    return identifiers;
+}
+
+// How long what a process runs is taken as known.
+constexpr double keptSeconds = 1.0;
+
+// What each process was found to run, and when; for the table and folders it was read from.
+struct Kept {
+    QSet<QString> identifiers;
+    double readAt = 0;
+};
+std::mutex keptLock;
+QString keptProcFolder;
+QStringList keptFolders;
+QHash<qint64, Kept> kept;
+
+}
+
 QSet<QString> runningBundleIdentifiers() {
-    QSet<QString> identifiers = RunningApps::bundleIdentifiers();
-    for (const QString& id : RunningEntries::ids())
-        identifiers.insert(desktopBundleIdentifier(id));
+    QSet<QString> identifiers;
+    for (const QSet<QString>& each : identifiersOf(ProcessTables::processIds()))
+        identifiers.unite(each);
+    return identifiers;
+}
+
+QSet<QString> recentRunningBundleIdentifiers() {
+    const QList<qint64> pids = ProcessTables::processIds();
+    const QString procFolder = ProcessTables::procFolder();
+    const QStringList folders = DesktopEntries::folders();
+    const double now = Clock::now();
+    std::lock_guard guard(keptLock);
+    // Another process table or other applications folders (a test's) share nothing with these.
+    if (procFolder != keptProcFolder || folders != keptFolders) {
+        kept.clear();
+        keptProcFolder = procFolder;
+        keptFolders = folders;
+    }
+    QHash<qint64, Kept> fresh;
+    fresh.reserve(pids.size());
+    QList<qint64> toRead;
+    for (const qint64 pid : pids) {
+        const auto found = kept.constFind(pid);
+        // A clock set back makes every age unknown.
+        if (found != kept.constEnd() && now >= found->readAt && now - found->readAt < keptSeconds)
+            fresh.insert(pid, *found);
+        else
+            toRead.append(pid);
+    }
+    if (!toRead.isEmpty()) {
+        const QHash<qint64, QSet<QString>> read = identifiersOf(toRead);
+        for (const qint64 pid : toRead)
+            fresh.insert(pid, Kept{read.value(pid), now});
+    }
+    // Processes that ended are dropped here.
+    kept = std::move(fresh);
+    QSet<QString> identifiers;
+    for (const Kept& each : std::as_const(kept))
+        identifiers.unite(each.identifiers);
     return identifiers;
 }

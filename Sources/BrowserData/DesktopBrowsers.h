@@ -28,3 +28,12 @@ QString desktopBundleIdentifier(QStringView desktopID);
 // The bundle identifiers of the running applications: programs in bundles, and programs installed
 // the Linux way by their desktop entries' identifiers (desktopBundleIdentifier).
 QSet<QString> runningBundleIdentifiers();
+
+// The same answer, kept between calls process by process: a process that started since the last
+// call is read, one that ended is left out, and what a process was found to run is read again
+// once it is a second old (a process that became another program, an entry installed meanwhile).
+// For the opener's check before every opening, which must not read every process each time; an
+// answer a second old does no harm there, since a browser taken for stopped is launched (and its
+// new copy hands the link on) and one taken for running is handed the link (and launched when it
+// does not answer). Any thread.
+QSet<QString> recentRunningBundleIdentifiers();

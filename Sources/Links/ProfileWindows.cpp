@@ -96,8 +96,9 @@ std::optional<std::vector<WindowSystem::Window>> axWindows(qint64 pid) {
 }
 
 bool isRunning(const QString& bundleID) {
-    // The window system knows nothing here; the process table knows what runs.
-    return WindowSystem::current()->application(bundleID).has_value() || runningBundleIdentifiers().contains(bundleID);
+    // The window system knows nothing here; the process table knows what runs, as read a moment ago.
+    return WindowSystem::current()->application(bundleID).has_value()
+        || recentRunningBundleIdentifiers().contains(bundleID);
 }
 
 void activate(const QString& bundleID) {

@@ -17,7 +17,8 @@ bool raiseOpenWindow(const Profile& profile);
 // A process's standard windows in the order given; nothing when they cannot be read.
 std::optional<std::vector<WindowSystem::Window>> axWindows(qint64 pid);
 
-// Whether an application with this bundle identifier runs.
+// Whether an application with this bundle identifier runs: by the window system, else by the
+// process table (recentRunningBundleIdentifiers, which may be up to a second behind).
 bool isRunning(const QString& bundleID);
 
 // Brings the application with this bundle identifier to the front.

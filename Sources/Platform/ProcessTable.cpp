@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -82,6 +84,40 @@ QString procFolder() {
 void setProcFolderForTesting(const QString& folder) {
     std::lock_guard guard(procLock);
     procOverride = folder;
+}
+
+QList<qint64> processIds() {
+    QList<qint64> pids;
+    DIR* folder = ::opendir(QFile::encodeName(procFolder()).constData());
+    if (!folder)
+        return pids;
+    while (const dirent* entry = ::readdir(folder)) {
+        // A process's folder is named by its number in plain decimal; nothing else there is one.
+        const char* name = entry->d_name;
+        if (name[0] < '1' || name[0] > '9')
+            continue;
+        qint64 pid = 0;
+        bool number = true;
+        for (const char* digit = name; *digit && number; ++digit) {
+            number = *digit >= '0' && *digit <= '9' && pid < (qint64(1) << 40);
+            pid = pid * 10 + (*digit - '0');
+        }
+        if (number)
+            pids.append(pid);
+    }
+    ::closedir(folder);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+QList<QByteArray> leadingArguments(QByteArrayView cmdline, int count) {
+    QList<QByteArray> arguments;
+    while (arguments.size() < count && !cmdline.isEmpty()) {
+        const qsizetype end = cmdline.indexOf('\0');
+        arguments.append(cmdline.first(end < 0 ? cmdline.size() : end).toByteArray());
+        cmdline = end < 0 ? QByteArrayView() : cmdline.sliced(end + 1);
+    }
+    return arguments;
 }
 
 QList<QByteArray> statFields(const QByteArray& stat) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -29,6 +30,14 @@ namespace ProcessTables {
 QString procFolder();
 // An empty folder name puts "/proc" back.
 void setProcFolderForTesting(const QString& folder = {});
+
+// The identifiers of every process in procFolder, ascending: one read of the folder, nothing
+// read of the processes themselves.
+QList<qint64> processIds();
+
+// The first count arguments of a /proc/<pid>/cmdline text (NUL-separated), fewer when it holds
+// fewer; the rest is never split.
+QList<QByteArray> leadingArguments(QByteArrayView cmdline, int count);
 
 // The fields of a /proc/<pid>/stat text after the process name, field 3 (the state) first. The
 // name in parentheses may hold spaces and ")", so the fields start after the last ")"; none when

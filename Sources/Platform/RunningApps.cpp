@@ -63,14 +63,11 @@ std::optional<QByteArray> readUpTo(const QByteArray& path, qsizetype cap) {
     return bytes;
 }
 
-// The arguments the process was started with, read up to a cap: only the first two matter.
+// The first two arguments the process was started with: only they matter, and only as paths, so
+// the read stops where two paths end at the most.
 QList<QByteArray> argumentsOf(qint64 pid) {
-    const auto bytes = readUpTo(procFile(pid, "cmdline"), 64 * 1024);
-    return bytes ? bytes->split('\0') : QList<QByteArray>();
-}
-
-bool isProcessNumber(const QString& name) {
-    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const auto bytes = readUpTo(procFile(pid, "cmdline"), 2 * PATH_MAX);
+    return bytes ? ProcessTables::leadingArguments(*bytes, 2) : QList<QByteArray>();
 }
 
 }
@@ -99,18 +96,15 @@ std::optional<QString> bundleOfProcess(qint64 pid) {
 }
 
 QSet<QString> bundleIdentifiers() {
-    QSet<QString> identifiers;
+    const QHash<qint64, QString> running = bundleIdentifiersOf(ProcessTables::processIds());
+    return QSet<QString>(running.begin(), running.end());
+}
+
+QHash<qint64, QString> bundleIdentifiersOf(const QList<qint64>& pids) {
+    QHash<qint64, QString> identifiers;
     // Many processes share a bundle; each Info.plist is read once per call.
     QHash<QString, QString> identifierOfBundle;
-    const QStringList entries =
-        QDir(ProcessTables::procFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& entry : entries) {
-        if (!isProcessNumber(entry))
-            continue;
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
+    for (const qint64 pid : pids) {
         const auto bundle = bundleOfProcess(pid);
         if (!bundle)
             continue;
@@ -125,7 +119,7 @@ QSet<QString> bundleIdentifiers() {
             cached = identifierOfBundle.insert(*bundle, identifier);
         }
         if (!cached->isEmpty())
-            identifiers.insert(*cached);
+            identifiers.insert(pid, *cached);
     }
     return identifiers;
 }

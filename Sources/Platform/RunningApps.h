@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,6 +13,9 @@ namespace RunningApps {
 
 // The bundle identifiers of every running application; processes outside bundles are left out.
 QSet<QString> bundleIdentifiers();
+
+// The bundle identifier of each of these processes that runs in a bundle which has one.
+QHash<qint64, QString> bundleIdentifiersOf(const QList<qint64>& pids);
 
 // The bundle folder of one process, or nothing.
 std::optional<QString> bundleOfProcess(qint64 pid);

@@ -61,7 +61,7 @@ std::optional<Process> processOf(qint64 pid) {
     QFile commandLine(folder + QStringLiteral("/cmdline"));
     if (commandLine.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         // Only the first two arguments matter.
-        const QList<QByteArray> arguments = commandLine.read(8192).split('\0');
+        const QList<QByteArray> arguments = ProcessTables::leadingArguments(commandLine.read(8192), 2);
         process.first = QFile::decodeName(arguments.value(0));
         process.second = QFile::decodeName(arguments.value(1));
     }
@@ -156,20 +156,6 @@ std::shared_ptr<const EntryIndex> currentIndex() {
     return made;
 }
 
-QList<qint64> everyProcess() {
-    QList<qint64> pids;
-    const QStringList names =
-        QDir(ProcessTables::procFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (ok && pid > 0 && QString::number(pid) == name)
-            pids.append(pid);
-    }
-    std::sort(pids.begin(), pids.end());
-    return pids;
-}
-
 }
 
 namespace RunningEntries {
@@ -188,7 +174,7 @@ std::optional<DesktopEntry> entryOfProcess(qint64 pid) {
 QList<std::pair<qint64, DesktopEntry>> processes() {
     const auto index = currentIndex();
     QList<std::pair<qint64, DesktopEntry>> result;
-    for (const qint64 pid : everyProcess()) {
+    for (const qint64 pid : ProcessTables::processIds()) {
         const auto process = processOf(pid);
         if (!process)
             continue;
@@ -200,14 +186,25 @@ QList<std::pair<qint64, DesktopEntry>> processes() {
 }
 
 QSet<QString> ids() {
-    const auto index = currentIndex();
     QSet<QString> result;
-    for (const qint64 pid : everyProcess()) {
+    for (const QSet<QString>& each : idsOf(ProcessTables::processIds()))
+        result.unite(each);
+    return result;
+}
+
+QHash<qint64, QSet<QString>> idsOf(const QList<qint64>& pids) {
+    const auto index = currentIndex();
+    QHash<qint64, QSet<QString>> result;
+    for (const qint64 pid : pids) {
         const auto process = processOf(pid);
         if (!process)
             continue;
-        for (const int i : index->match(*process))
-            result.insert(index->entry(i).id);
+        const QList<int> found = index->match(*process);
+        if (found.isEmpty())
+            continue;
+        QSet<QString>& ids = result[pid];
+        for (const int i : found)
+            ids.insert(index->entry(i).id);
     }
     return result;
 }

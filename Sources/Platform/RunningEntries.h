@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopEntries.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -33,5 +34,8 @@ QList<std::pair<qint64, DesktopEntry>> processes();
 // The desktop file ids of every entry some running process matches (all that fit, so two ids of
 // one program both count).
 QSet<QString> ids();
+
+// The same for each of these processes that matches any entry.
+QHash<qint64, QSet<QString>> idsOf(const QList<qint64>& pids);
 
 }

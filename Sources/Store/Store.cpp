@@ -33,6 +33,8 @@ Store::Store(std::shared_ptr<Prefs> prefs, std::shared_ptr<World> world)
 
 Store::~Store() {
     disconnect(watcher_);
+    disconnect(switchesWatch_);
+    disconnect(routingWatch_);
     disconnect(orderWatch_);
     disconnect(pagesWatch_);
     disconnect(hiddenWatch_);
@@ -50,6 +52,11 @@ void Store::watch() {
             });
         };
     };
+    // Published at once, for the verdicts made off the main thread.
+    const auto publishSwitches = [this] { published_->setSwitches(prefs_->browserLinks(), prefs_->routingOff()); };
+    publishSwitches();
+    switchesWatch_ = connect(prefs_.get(), &Prefs::browserLinksChanged, this, publishSwitches);
+    routingWatch_ = connect(prefs_.get(), &Prefs::routingOffChanged, this, publishSwitches);
     orderWatch_ = connect(prefs_.get(), &Prefs::profileOrderChanged, this, later(&Store::reorder));
     hiddenWatch_ = connect(prefs_.get(), &Prefs::hiddenProfilesChanged, this, later(&Store::reorder));
     pagesWatch_ = connect(prefs_.get(), &Prefs::pageSearchChanged, this, [weak](bool on) {
@@ -165,7 +172,14 @@ Store::Published::View Store::Published::view() const {
 void Store::Published::set(const IndexPtr& index, const OpenMap& open) {
     auto openNow = std::make_shared<const OpenMap>(open);
     std::lock_guard guard(lock_);
-    view_ = {index, std::move(openNow)};
+    view_.index = index;
+    view_.open = std::move(openNow);
+}
+
+void Store::Published::setSwitches(bool browserLinks, bool routingOff) {
+    std::lock_guard guard(lock_);
+    view_.browserLinks = browserLinks;
+    view_.routingOff = routingOff;
 }
 void Store::setQueued(const QList<Queued>& value) {
     publish(queued_, value, &Store::queuedChanged);

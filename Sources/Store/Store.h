@@ -112,9 +112,14 @@ public:
         struct View {
             IndexPtr index;
             std::shared_ptr<const OpenMap> open;
+            // The preferences that decide whether links clicked in browsers are moved at all.
+            bool browserLinks = false;
+            bool routingOff = false;
         };
         View view() const;
-        void set(const IndexPtr& index, const OpenMap& open);   // by the store, on the main thread
+        // By the store, on the main thread.
+        void set(const IndexPtr& index, const OpenMap& open);
+        void setSwitches(bool browserLinks, bool routingOff);
 
     private:
         mutable std::mutex lock_;
@@ -418,6 +423,14 @@ public:
                      const std::optional<ClickedLink>& clicked = std::nullopt);
     // Why links clicked in browsers are not moved at present; none while they are.
     std::optional<QString> browserLinksOff() const;
+    // What a link clicked in a browser profile no extension named gets: the verdict (a stay) and
+    // why links are not moved, the same as browserLink and browserLinksOff would give, from the
+    // switches as the main thread last published them. Any thread.
+    struct Unprofiled {
+        BrowserLinkResult result;
+        std::optional<QString> off;
+    };
+    static Unprofiled unprofiled(const Published::View& view);
     // The reason a link clicked in a browser stays when its verdict came past the deadline.
     static QString tookTooLong();
     // The site of the link being picked; none outside the picker or for a link without host.
@@ -623,6 +636,8 @@ private:
     std::optional<bool> pageSearchSeen_;   // the last page-search value reacted to
 
     QMetaObject::Connection watcher_;
+    QMetaObject::Connection switchesWatch_;
+    QMetaObject::Connection routingWatch_;
     QMetaObject::Connection orderWatch_;
     QMetaObject::Connection pagesWatch_;
     QMetaObject::Connection hiddenWatch_;

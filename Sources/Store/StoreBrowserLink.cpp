@@ -37,6 +37,15 @@ std::optional<QString> siteOfLink(const QString& link) {
     return siteOfHost(*host);
 }
 
+// Why links clicked in browsers are not moved, by the two preferences that say so.
+std::optional<QString> linksOff(bool moving, bool routingStopped) {
+    if (!moving)
+        return QStringLiteral("Moving links is turned off in Brevanto › Settings › Extension.");
+    if (routingStopped)
+        return QStringLiteral("Routing is turned off in Brevanto's menu bar menu.");
+    return std::nullopt;
+}
+
 // A link a browser may hand over: http or https with a host. A file link, which the system's own
 // road accepts, names something on this computer and is never moved out of a browser.
 bool movable(const QString& link) {
@@ -262,9 +271,11 @@ QString Store::tookTooLong() {
 }
 
 std::optional<QString> Store::browserLinksOff() const {
-    if (!prefs_->browserLinks())
-        return QStringLiteral("Moving links is turned off in Brevanto › Settings › Extension.");
-    if (prefs_->routingOff())
-        return QStringLiteral("Routing is turned off in Brevanto's menu bar menu.");
-    return std::nullopt;
+    return linksOff(prefs_->browserLinks(), prefs_->routingOff());
+}
+
+Store::Unprofiled Store::unprofiled(const Published::View& view) {
+    // As BrowserVerdict::start decides for a click without a profile.
+    const QString why = !view.browserLinks ? turnedOff : view.routingOff ? routingOff : notFound;
+    return {BrowserLinkResult::stayed(why), linksOff(view.browserLinks, view.routingOff)};
 }

@@ -343,6 +343,60 @@ TEST_F(SocketServerTest, EveryRequestOfABurstIsAnswered) {
     EXPECT_GE(asks.size(), size_t(ExtensionBridge::maxQueued));
 }
 
+// A connection that never said hello has no profile: the socket server answers its route requests
+// itself, as the store would, and the main thread need not turn. Once it says hello, its requests
+// go to the main thread again.
+TEST_F(SocketServerTest, RequestsWithoutAProfileAreAnsweredWithoutTheMainThread) {
+    RouteRequests::setVerdictForTesting();   // the store's own verdicts
+    storeToken(1);
+    build();
+    bridge->listen(path, false);
+    const int end = Unix::connectToServer(path);
+    LinePeer extension(end);
+    const auto route = [](int id) { return QJsonObject{{"id", id}, {"route", "https://b.example/"}, {"wait", 10000}}; };
+    const struct {
+        bool links;
+        bool routingOff;
+        QJsonValue why;
+        QJsonValue off;
+    } cases[] = {
+        {true, false, "Brevanto hasn't found this profile yet", QJsonValue::Null},
+        {false, false, "it's turned off in Brevanto › Settings › Extension",
+         "Moving links is turned off in Brevanto › Settings › Extension."},
+        {true, true, "routing is turned off in Brevanto", "Routing is turned off in Brevanto's menu bar menu."},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        prefs->setBrowserLinks(c.links);
+        prefs->setRoutingOff(c.routingOff);
+        extension.send(route(++id));
+        extension.send(route(++id));
+        // The main queue is not run meanwhile.
+        for (const int expected : {id - 1, id}) {
+            const auto reply = extension.next();
+            ASSERT_TRUE(reply) << c.why.toString().toStdString();
+            EXPECT_EQ(reply->value("id"), expected);
+            EXPECT_EQ(reply->value("moved"), false);
+            EXPECT_EQ(reply->value("why"), c.why);
+            EXPECT_EQ(reply->value("off"), c.off);
+        }
+    }
+
+    prefs->setBrowserLinks(true);
+    prefs->setRoutingOff(false);
+    extension.send(FakeExtension::hello(token));
+    ASSERT_TRUE(pumpUntil([&] { return readable(end); }));
+    const auto hello = extension.next();
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->value("profile"), profile("B")->label());
+    extension.send(route(++id));
+    ASSERT_TRUE(pumpUntil([&] { return readable(end); }));
+    const auto reply = extension.next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("id"), id);
+    EXPECT_NE(reply->value("why"), "Brevanto hasn't found this profile yet");
+}
+
 // Links are made ready on several threads, yet the store hears every connection's requests in the
 // order they were sent, each with its own link cleaned.
 TEST_F(SocketServerTest, RequestsReachTheStoreInTheOrderTheyWereSent) {

@@ -2,11 +2,14 @@
 #include "BrowserData/Discovery.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Platform/AppRegistry.h"
+#include "Platform/Clock.h"
 #include "Support/Bundles.h"
+#include "Support/FakeProcesses.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -181,4 +184,42 @@ TEST(DesktopBrowsers, TheSimulatedWorldNeverNamesTheBrowserInstalledTheLinuxWay)
     EXPECT_EQ(browsers[0]->app(), "/Applications/Google Chrome.app");
     EXPECT_EQ(browsers[0]->data(), root + "/Google/Chrome");
     EXPECT_EQ(browsers[1]->name(), "Firefox");
+}
+
+// The opener asks before every opening: a program that starts or ends shows at the next call,
+// while what a process that stays runs is read again only once a second has passed.
+TEST(DesktopBrowsers, RecentRunningIdentifiersFollowProgramsThatStartAndEnd) {
+    LinuxMachine machine;
+    machine.entry(machine.system, "chromium.desktop", "Chromium");
+    const QString chromium = QFileInfo(machine.home.path() + "/usr/bin/chromium").canonicalFilePath();
+    const QString mail = writeBundle(machine.home.makeFolder("Applications"), "Mail", "com.example.Mail");
+    double now = 1.8e9;
+    Clock::setForTesting([&now] { return now; }, [](double) { return 0.0; });
+    FakeProcesses processes;
+    processes.add(10, 1, "/usr/bin/bash", {"bash"});
+    EXPECT_EQ(recentRunningBundleIdentifiers(), QSet<QString>());
+
+    processes.add(20, 10, chromium, {chromium});
+    processes.add(30, 10, mail + "/Contents/MacOS/Mail", {"Mail"});
+    EXPECT_EQ(recentRunningBundleIdentifiers(), QSet<QString>({"org.chromium.Chromium", "com.example.Mail"}));
+    EXPECT_EQ(recentRunningBundleIdentifiers(), runningBundleIdentifiers());
+
+    processes.remove(20);
+    EXPECT_EQ(recentRunningBundleIdentifiers(), QSet<QString>({"com.example.Mail"}));
+
+    // The same process now runs another program (as after exec): its old answer stands for a
+    // second, then it is read again.
+    processes.remove(30);
+    processes.add(30, 10, "/usr/bin/bash", {"bash"});
+    now += 0.9;
+    EXPECT_EQ(recentRunningBundleIdentifiers(), QSet<QString>({"com.example.Mail"}));
+    now += 0.2;
+    EXPECT_EQ(recentRunningBundleIdentifiers(), QSet<QString>());
+
+    // A clock set back tells nothing of an answer's age: it is read again.
+    processes.remove(10);
+    processes.add(10, 1, chromium, {chromium});
+    now -= 60;
+    EXPECT_EQ(recentRunningBundleIdentifiers(), QSet<QString>({"org.chromium.Chromium"}));
+    Clock::setForTesting();
 }

@@ -1,5 +1,8 @@
 #include "Platform/ProcessTable.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +21,31 @@ TEST(ProcessTable, ParentReadAfterTheLastBracket) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProcessTables::parentInStat(c.stat), c.parent) << c.stat.constData();
+}
+
+TEST(ProcessTable, LeadingArgumentsOfACommandLine) {
+    const struct {
+        QByteArray cmdline;
+        QList<QByteArray> two;
+    } cases[] = {
+        {QByteArray("/usr/bin/python3\0/opt/app.py\0--flag\0", 33), {"/usr/bin/python3", "/opt/app.py"}},
+        {QByteArray("chromium\0", 9), {"chromium"}},
+        {"no terminator", {"no terminator"}},
+        {QByteArray("\0second\0", 8), {"", "second"}},
+        {"", {}},   // a kernel thread's, or a zombie's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessTables::leadingArguments(c.cmdline, 2), c.two) << c.cmdline.constData();
+}
+
+TEST(ProcessTable, ProcessIdsAreTheNumberedFolders) {
+    QTemporaryDir fake;
+    for (const char* name : {"42", "7", "self", "0", "007", "12ab", "99999999999999999999"})
+        QDir(fake.path()).mkdir(name);
+    ProcessTables::setProcFolderForTesting(fake.path());
+    EXPECT_EQ(ProcessTables::processIds(), (QList<qint64>{7, 42}));
+    ProcessTables::setProcFolderForTesting();
+    EXPECT_TRUE(ProcessTables::processIds().contains(qint64(::getpid())));
 }
 
 TEST(ProcessTable, ShellNamesFromTheShellsFile) {
