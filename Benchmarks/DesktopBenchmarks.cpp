@@ -129,7 +129,10 @@ void IdleOnTheDesktop(benchmark::State& state) {
         QProcessEnvironment environment;
         environment.insert("HOME", home.path());
         environment.insert("TMPDIR", home.makeFolder("tmp"));
-        environment.insert("XDG_RUNTIME_DIR", home.makeFolder("run"));
+        // Private, as a session's runtime folder is: the program keeps its lock and socket there.
+        const QString runtime = home.makeFolder("run");
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert("XDG_RUNTIME_DIR", runtime);
         environment.insert("BV_LOGS", home.makeFolder("logs"));
         Desktop desktop;
         if (!desktop.ready()) {

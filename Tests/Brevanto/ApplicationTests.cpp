@@ -405,6 +405,31 @@ TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {
         EXPECT_FALSE(QFileInfo::exists(home + none)) << none;
 }
 
+// The XDG variables name the folders wherever they point: the preferences (and Chromium's data,
+// which follows the same variable) in $XDG_CONFIG_HOME, the application's own data in
+// $XDG_DATA_HOME (where Chromium's desktop entry is found too), and nothing at their places in
+// the home.
+TEST(Application, FollowsTheXdgVariablesWhereverTheyPoint) {
+    UserWorld world;
+    const QString home = world.home.path();
+    ASSERT_TRUE(QDir().rename(home + "/.config", home + "/settings"));
+    ASSERT_TRUE(QDir().rename(home + "/.local/share", home + "/shared"));
+    world.variables["XDG_CONFIG_HOME"] = home + "/settings";
+    world.variables["XDG_DATA_HOME"] = home + "/shared";
+
+    // The rule read from the moved preferences sends the link to Work.
+    const auto application = world.launch({"https://example.com/x"});
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), workLink);
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(home + "/shared/Brevanto/extension.sock"); }));
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(application->processId())); }));
+    EXPECT_EQ(world.quit(*application), 0);
+
+    EXPECT_TRUE(QFileInfo::exists(home + "/settings/Brevanto/com.quorvel.brevanto.plist"));
+    for (const char* none : {"/.config", "/.local/share/Brevanto", "/Library"})
+        EXPECT_FALSE(QFileInfo::exists(home + none)) << none;
+}
+
 // No display, one that does not answer, or a Wayland session Qt has no support for here (Debian's
 // Qt without qt6-wayland): one line, status 1, nothing left behind, where Qt would abort.
 TEST(Application, WithoutADisplayItSaysSoInOneLineAndTheCommandLineStillWorks) {
@@ -413,9 +438,9 @@ TEST(Application, WithoutADisplayItSaysSoInOneLineAndTheCommandLineStillWorks) {
         std::optional<QString> wayland;
         QString said;
     };
+    // With Qt's Wayland platform installed, Qt itself answers for a Wayland session.
     const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
-    if (!QDir(plugins).entryList({"libqwayland*.so"}).isEmpty())
-        GTEST_SKIP() << "Qt's Wayland platform is installed here";
+    const bool waylandInstalled = !QDir(plugins).entryList({"libqwayland*.so"}).isEmpty();
     UserWorld world;
     const Case cases[] = {
         {std::nullopt, std::nullopt, Application::needsDesktop()},
@@ -424,6 +449,8 @@ TEST(Application, WithoutADisplayItSaysSoInOneLineAndTheCommandLineStillWorks) {
         {":9876", "wayland-0", Application::cannotOpenDisplay(":9876")},
     };
     for (const Case& each : cases) {
+        if (each.wayland && waylandInstalled)
+            continue;
         SCOPED_TRACE(each.said.toStdString());
         world.variables["DISPLAY"] = each.display;
         world.variables["WAYLAND_DISPLAY"] = each.wayland;

@@ -11,6 +11,7 @@
 #include "Support/XDesktop.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRect>
@@ -226,7 +227,10 @@ protected:
         temporary = home.makeFolder("tmp");
         environment.insert("HOME", home.path());
         environment.insert("TMPDIR", temporary);
-        environment.insert("XDG_RUNTIME_DIR", home.makeFolder("run"));
+        // Private, as a session's runtime folder is: the program keeps its lock and socket there.
+        const QString runtime = home.makeFolder("run");
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert("XDG_RUNTIME_DIR", runtime);
         environment.insert("BV_LOGS", home.makeFolder("logs"));
         ASSERT_TRUE(desktop.ready()) << "the desktop did not start: " << desktop.problem().toStdString();
     }

@@ -1,4 +1,5 @@
 #include "Base/Dates.h"
+#include "BrowserData/DesktopBrowsers.h"
 #include "Interface/Controls/A11y.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SitesModel.h"
@@ -7,10 +8,12 @@
 #include "Store/PrefsFixture.h"
 #include "Store/RulesTransfer.h"
 #include "Support/Accessibility.h"
+#include "Support/FakeProcesses.h"
 #include "Support/QmlScene.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -184,6 +187,31 @@ TEST_F(SitesTest, AppRulesAndTheAppsTheMenuOffers) {
     const QVariantList offered = sites.appEntries();
     EXPECT_EQ(values(offered, "name"), QStringList({"Mail", "Slack", "zoom.us"}));
     EXPECT_EQ(values(offered, "app"), QStringList({"", "com.tinyspeck.slackmacgap", "us.zoom.xos"}));
+}
+
+// A Linux desktop has few or no programs in application bundles: the menu offers the programs
+// running the Linux way, by their desktop entries, and still leaves out the browsers among them.
+TEST_F(SitesTest, TheMenuOffersRunningProgramsInstalledTheLinuxWay) {
+    const QString chat = QFileInfo(home.program("usr/bin/chat")).canonicalFilePath();
+    const QString mail = QFileInfo(home.program("usr/bin/mail")).canonicalFilePath();
+    const QString chrome = QFileInfo(home.program("usr/bin/google-chrome-stable")).canonicalFilePath();
+    home.write("usr/share/applications/org.example.Chat.desktop", desktopEntry("Chat", chat + " %U", "text/plain;"));
+    home.write("usr/share/applications/org.example.Mail.desktop", desktopEntry("Mail", mail, "text/plain;"));
+    home.write("usr/share/applications/google-chrome.desktop", desktopEntry("Google Chrome", chrome + " %U"));
+    FakeProcesses processes;
+    // A script an interpreter runs, its helper, a program run as it is, and a browser.
+    processes.add(40, 1, "/usr/bin/python3.11", {"/usr/bin/python3", chat});
+    processes.add(41, 40, "/usr/bin/python3.11", {"/usr/bin/python3", chat, "--helper"});
+    processes.add(42, 1, mail, {mail});
+    processes.add(43, 1, "/opt/google/chrome/chrome", {chrome});
+    processes.add(44, 1, "/usr/bin/bash", {"bash"});
+    // As the application's delegate names desktop entries.
+    Activation::setDesktopIdentifier(desktopBundleIdentifier);
+
+    const QVariantList offered = sites.appEntries();
+    Activation::setDesktopIdentifier({});
+    EXPECT_EQ(values(offered, "name"), QStringList({"Chat", "Mail"}));
+    EXPECT_EQ(values(offered, "app"), QStringList({"org.example.Chat", "org.example.Mail"}));
 }
 
 TEST_F(SitesTest, OtherChoosesABundleOrADesktopEntryButNoBrowser) {

@@ -8,6 +8,8 @@
 #include "Support/TestHome.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,35 @@ TEST_F(SystemStateTest, BecomingTheDefaultWritesTheEntryAndTheListAndRemembersTh
     // Already the default: the browser before it stays remembered.
     SystemState::makeDefaultBrowser();
     EXPECT_EQ(previousBrowser(), QVariant(desktopBundleIdentifier(u"firefox.desktop")));
+}
+
+// Debian's xdg-open without a desktop environment reads the entry with shell tools of its own
+// and cannot run a quoted program: the entry written as the default must work there too.
+TEST_F(SystemStateTest, XdgOpenWithoutADesktopEnvironmentRunsTheWrittenEntry) {
+    const QString xdgOpen = "/usr/bin/xdg-open";
+    if (!QFileInfo(xdgOpen).isExecutable())
+        GTEST_SKIP() << "xdg-utils is not installed here";
+    const QString record = home.path() + "/opened";
+    home.write("Applications/Brevanto.app/Contents/MacOS/Brevanto",
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n");
+    SystemState::makeDefaultBrowser();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The generic path, named outright so that no session bus or X server is asked which desktop
+    // runs; a display only needs to be named; a failed fallback rather than a real browser.
+    for (const char* variable : {"KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
+                                 "DESKTOP_SESSION", "LXQT_SESSION_CONFIG", "WAYLAND_DISPLAY"})
+        environment.remove(variable);
+    environment.insert("XDG_CURRENT_DESKTOP", "X-Generic");
+    environment.insert("DISPLAY", ":99");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
+    environment.insert("BROWSER", "/bin/false");
+    QProcess opening;
+    opening.setProcessEnvironment(environment);
+    opening.start(xdgOpen, {"https://example.com/a?b=1&c=$HOME"});
+    ASSERT_TRUE(opening.waitForFinished(60000));
+    EXPECT_EQ(opening.exitCode(), 0) << opening.readAllStandardError().toStdString();
+    EXPECT_EQ(contents(record), "https://example.com/a?b=1&c=$HOME\n");
 }
 
 TEST_F(SystemStateTest, AnotherDefaultReplacesTheRememberedOneAndNoneKeepsIt) {
