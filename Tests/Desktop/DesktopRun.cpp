@@ -67,8 +67,7 @@ public:
         QProcessEnvironment environment = desktop_.environment();
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
-        const auto later =
-            XDesktop::started(qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM"), arguments, environment);
+        const auto later = XDesktop::started(qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM"), arguments, environment);
         return later && later->waitForFinished(30000) && later->exitStatus() == QProcess::NormalExit
             && later->exitCode() == 0;
     }

@@ -198,8 +198,7 @@ TEST(Colours, AControlsEdgeReachesThreeToOneOnEverySurface) {
             for (const bool solid : {false, true}) {
                 const Appearance appearance{isDark, more, solid};
                 for (const auto& surface : surfaces) {
-                    const double measured =
-                        ratio(T::muted.resolved(appearance), surface.colour.resolved(appearance));
+                    const double measured = ratio(T::muted.resolved(appearance), surface.colour.resolved(appearance));
                     EXPECT_GE(measured, 3.0) << surface.name << (isDark ? " dark" : " light")
                                              << (more ? ", more contrast" : "") << (solid ? ", solid" : "");
                 }

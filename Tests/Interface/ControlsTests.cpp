@@ -281,8 +281,9 @@ TEST(Controls, APopUpButtonDrawsItsChevron) {
         for (double y = 8; y < 20; y += 0.5) {
             for (double x = 140 - 20; x < 140 - 8; x += 0.5) {
                 const QColor pixel = at(x, y);
-                const int fromFace = std::max({std::abs(pixel.red() - face.red()), std::abs(pixel.green() - face.green()),
-                                               std::abs(pixel.blue() - face.blue())});
+                const int fromFace =
+                    std::max({std::abs(pixel.red() - face.red()), std::abs(pixel.green() - face.green()),
+                              std::abs(pixel.blue() - face.blue())});
                 if (fromFace > 60)
                     ++strokes;
             }
