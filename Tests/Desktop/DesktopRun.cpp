@@ -62,6 +62,16 @@ public:
         program_ = XDesktop::started(qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM"), arguments, environment);
         return program_ != nullptr;
     }
+    // Starts the program again, as a later launch that hands its arguments to the running copy,
+    // and waits for it to end; true when it ended with status 0.
+    bool handOff(const QStringList& arguments, const QProcessEnvironment& extra) const {
+        QProcessEnvironment environment = desktop_.environment();
+        for (const QString& key : extra.keys())
+            environment.insert(key, extra.value(key));
+        const auto later = XDesktop::started(qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM"), arguments, environment);
+        return later && later->waitForFinished(30000) && later->exitStatus() == QProcess::NormalExit
+            && later->exitCode() == 0;
+    }
     qint64 pid() const { return program_ ? program_->processId() : 0; }
     bool running() const { return program_ && program_->state() == QProcess::Running; }
     QString output() const {
@@ -340,9 +350,9 @@ TEST_F(DesktopTest, ThePanelsShortcutShowsAndHidesIt) {
 }
 
 // The program as a screen reader reaches it, with the accessibility bus on from its start: the
-// picker, every setup page, every settings tab, the tray icon's menu and the panel show no window,
-// scroll bar or control without a name, and what is drawn disabled is reported disabled. Esc and
-// Ctrl+W close settings.
+// picker, every setup page, every settings tab, the tray icon's menu, a toast and the panel show no
+// window, scroll bar or control without a name, and what is drawn disabled is reported disabled.
+// Esc and Ctrl+W close settings.
 TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     desktop.run("xdotool", {"keydown", "shift"});
@@ -443,6 +453,24 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
     desktop.run("xdotool", {"windowactivate", "--sync", QString::number(settings->id)});
     desktop.keys({"ctrl+w"});
     EXPECT_TRUE(eventually([&] { return !desktop.named("Brevanto Settings"); })) << "Ctrl+W left settings open";
+
+    // A link handed over by a later start goes to a profile, and the toast that says where is a
+    // window named by what it says, its controls named.
+    ASSERT_TRUE(desktop.handOff({"--simulate", "https://github.com/acme/api/pull/482"}, environment)) << said();
+    QString toast;
+    ASSERT_TRUE(eventually([&] {
+        tree = desktop.tree();
+        for (const Element& each : tree) {
+            if (each.depth == 1 && each.is("showing") && each.name != QLatin1String("Set Up Brevanto")
+                && each.name != QLatin1String("Brevanto"))
+                toast = each.name;
+        }
+        return !toast.isEmpty();
+    })) << windows(tree)
+        << said();
+    SCOPED_TRACE(toast.toStdString());
+    EXPECT_TRUE(toast.startsWith(QLatin1String("Opened in "))) << windows(tree);
+    EXPECT_EQ(unnamed(tree), QStringList());
 
     // The panel at home, from a click on the tray icon.
     desktop.run("xdotool", {"mousemove", QString::number(screenWidth - 12), "12", "click", "1"});

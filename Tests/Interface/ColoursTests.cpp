@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -171,4 +172,37 @@ TEST(Colours, MixMovesTheBaseTowardTheTint) {
     EXPECT_NEAR(T::mix(QColor(0, 0, 0, 0), 0.5, rgb(0x000000)).alphaF(), 0.5, 0.001);
     // A colour that cannot be blended gives the tint.
     EXPECT_EQ(T::mix(rgb(0x123456), 0.5, QColor()), rgb(0x123456));
+}
+
+// An off switch's track and an empty check box are outlined in the muted colour: that edge stands
+// at 3:1 or more against every surface a control sits on (cards, the window, raised rows, the
+// panel), light and dark, with and without more contrast or transparency.
+TEST(Colours, AControlsEdgeReachesThreeToOneOnEverySurface) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const auto ratio = [&](const QColor& a, const QColor& b) {
+        const double x = luminance(a);
+        const double y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    const struct {
+        const char* name;
+        T::Dynamic colour;
+    } surfaces[] = {{"card", T::card}, {"page", T::page}, {"raised", T::raised}, {"panel", T::panelSolid}};
+    for (const bool isDark : {false, true}) {
+        for (const bool more : {false, true}) {
+            for (const bool solid : {false, true}) {
+                const Appearance appearance{isDark, more, solid};
+                for (const auto& surface : surfaces) {
+                    const double measured = ratio(T::muted.resolved(appearance), surface.colour.resolved(appearance));
+                    EXPECT_GE(measured, 3.0) << surface.name << (isDark ? " dark" : " light")
+                                             << (more ? ", more contrast" : "") << (solid ? ", solid" : "");
+                }
+            }
+        }
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -259,4 +260,34 @@ TEST(Controls, ADisabledControlIsReportedDisabled) {
     scene.root->findChild<QQuickItem*>(QStringLiteral("row"))->setEnabled(true);
     EXPECT_EQ(state("save"), false);
     EXPECT_EQ(state("check"), false);
+}
+
+// A pop-up button (the profile order, the colours, a rule's profile or app) draws a chevron at its
+// right end in its text's colour, light and dark, so it does not pass for a push button.
+TEST(Controls, APopUpButtonDrawsItsChevron) {
+    for (const bool isDark : {false, true}) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        Appearance appearance;
+        appearance.dark = isDark;
+        Scene scene;
+        ASSERT_TRUE(scene.load(R"(MenuButton { objectName: "menu"; text: "A"; width: 140 })"));
+        const QImage image = Render::grab(scene.window, appearance);
+        ASSERT_FALSE(image.isNull());
+        const double scale = double(image.width()) / scene.root->width();
+        const auto at = [&](double x, double y) { return image.pixelColor(int(x * scale), int(y * scale)); };
+        // The face's own colour, away from the text, the edge and the chevron.
+        const QColor face = at(70, 14);
+        int strokes = 0;
+        for (double y = 8; y < 20; y += 0.5) {
+            for (double x = 140 - 20; x < 140 - 8; x += 0.5) {
+                const QColor pixel = at(x, y);
+                const int fromFace =
+                    std::max({std::abs(pixel.red() - face.red()), std::abs(pixel.green() - face.green()),
+                              std::abs(pixel.blue() - face.blue())});
+                if (fromFace > 60)
+                    ++strokes;
+            }
+        }
+        EXPECT_GT(strokes, 8) << "no chevron drawn at the right end; face " << face.name().toStdString();
+    }
 }

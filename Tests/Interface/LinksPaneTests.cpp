@@ -3,6 +3,7 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Settings/LinksModel.h"
 #include "Interface/Settings/SettingsModel.h"
+#include "Interface/Setup/ChoicesModel.h"
 #include "Platform/AppleEventsPermission.h"
 #include "Platform/MainQueue.h"
 #include "Ranking/Index.h"
@@ -14,6 +15,7 @@
 #include <QAccessibleInterface>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
 
@@ -298,6 +300,17 @@ TEST_F(LinksPaneTest, ExtensionTabListsProfilesAndAddsInTheProfile) {
         names << row.toMap()["name"].toString();
     EXPECT_EQ(names, QStringList({"Beta", "Alpha", "Gamma"}));
     EXPECT_EQ(count("AXStaticText Added"), 1);
+    // No icon for these browsers: each name stands where the icon would, with no gap before it.
+    int headings = 0;
+    for (const A11y::Item& item : A11y::items(&scene.window)) {
+        const auto* label = qobject_cast<const QQuickItem*>(item.object->object());
+        if (!label || (item.name != "Chrome" && item.name != "Brave"))
+            continue;
+        ++headings;
+        EXPECT_DOUBLE_EQ(label->mapToScene(QPointF(0, 0)).x(), label->parentItem()->mapToScene(QPointF(0, 0)).x())
+            << item.name.toStdString();
+    }
+    EXPECT_EQ(headings, 2);
     EXPECT_EQ(model().extensionNote(),
               "Links move only from a profile that has it. Chrome, Edge and Brave also offer "
               "it in their menu: click “New extension added”, then Enable.");
@@ -343,4 +356,78 @@ TEST_F(LinksPaneTest, SafariIsAskedOnceAtATimeUntilItIsOn) {
     late(true);
     queue.drain();
     EXPECT_EQ(queue.pending(), 0);
+}
+
+// Where this system has no Safari extension manager, the Safari row says so from the first frame
+// the tab draws, as setup does, with no answer to wait for that could flip it.
+TEST_F(LinksPaneTest, TheSafariRowSaysNotAvailableFromTheFirstFrame) {
+    LinksModel::Probes probes = LinksModel::standardProbes();
+    probes.background = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
+    probes.has = [](const Profile&) { return false; };
+    LinksModel::setProbesForTesting(probes);
+    index = makeIndex(true);
+    scene.window.resize(592, 1800);
+    scene.load(R"(Flickable { width: 592; height: 1800; contentHeight: pane.implicitHeight
+        LinksPane { id: pane; objectName: "pane"; width: 592; part: "extensionPart" } })");
+    scene.find("pane")->setProperty("settings", QVariant::fromValue(settings.get()));
+    scene.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.window));
+    EXPECT_FALSE(model().safariExtension());
+    EXPECT_EQ(count("AXStaticText Links clicked in Safari"), 1);
+    EXPECT_EQ(count("AXStaticText On"), 0);
+    settle();
+    EXPECT_EQ(count("AXStaticText On"), 0);
+    EXPECT_GE(count("AXStaticText Not available on Linux."), 1);
+}
+
+// The rows of "Chrome tabs" line up whichever of their controls show: every label starts at one
+// x, every control ends at one x, and rows showing the same control give their labels the same
+// width (a hidden shortcut recorder beside the note once pushed the first row's out of line).
+TEST_F(LinksPaneTest, TheChromeTabsRowsLineUp) {
+    load();
+    QQuickItem* group = nullptr;
+    for (auto* each : scene.root->findChildren<QQuickItem*>()) {
+        if (each->property("title").toString() == "Chrome tabs")
+            group = each;
+    }
+    ASSERT_NE(group, nullptr);
+    struct Lined {
+        QString label;
+        QRectF labels;
+        QRectF control;
+    };
+    std::vector<Lined> rows;
+    for (auto* each : group->findChildren<QQuickItem*>()) {
+        if (!each->isVisible() || !each->property("shownDesc").isValid() || each->childItems().size() < 2)
+            continue;
+        QQuickItem* labels = each->childItems()[0];
+        QQuickItem* slot = each->childItems()[1];
+        rows.push_back({each->property("label").toString(),
+                        labels->mapRectToScene(QRectF(0, 0, labels->width(), labels->height())),
+                        slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()))});
+    }
+    ASSERT_GE(rows.size(), 4u);
+    for (const Lined& row : rows) {
+        SCOPED_TRACE(row.label.toStdString());
+        EXPECT_DOUBLE_EQ(row.labels.left(), rows[0].labels.left());
+        EXPECT_DOUBLE_EQ(row.control.right(), rows[0].control.right());
+    }
+    // The first two rows both show the note alone.
+    EXPECT_EQ(rows[0].label, "Move tab to another profile");
+    EXPECT_EQ(rows[1].label, "Control Chrome");
+    EXPECT_DOUBLE_EQ(rows[0].labels.width(), rows[1].labels.width());
+}
+
+// The short-link examples are the same two services in settings and in setup.
+TEST_F(LinksPaneTest, TheShortLinkExamplesMatchSetups) {
+    load();
+    QString desc;
+    for (auto* each : scene.root->findChildren<QQuickItem*>()) {
+        if (each->property("label").toString() == "Expand short links" && each->property("shownDesc").isValid())
+            desc = each->property("desc").toString();
+    }
+    const QRegularExpression services(QStringLiteral("where (?:links like )?(\\S+ and \\S+?)(?: links)? go"));
+    const QString here = services.match(desc).captured(1);
+    EXPECT_EQ(here, "bit.ly and t.co") << desc.toStdString();
+    EXPECT_EQ(services.match(ChoicesModel::expandText()).captured(1), here) << ChoicesModel::expandText().toStdString();
 }

@@ -173,6 +173,14 @@ TEST_F(MainPanelTest, TheTrailingElementShowsWhereReturnOpens) {
     EXPECT_EQ(store->query(), "");
 }
 
+// Under the results, the keys and what they do, each action followed by its separator.
+TEST_F(MainPanelTest, TheKeyHintsReadAsOneLine) {
+    type("github");
+    QQuickItem* keys = item("keys");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(texts(keys).join(u' '), "↑ ↓ move · Enter open · Esc back");
+}
+
 TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
     type("github");
     ASSERT_EQ(store->choices().size(), 10);
@@ -189,6 +197,7 @@ TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
                                     [](const QString& name) { return name.startsWith("Work, Chrome, "); });
     ASSERT_NE(first, buttons.end()) << buttons.join(" | ").toStdString();
     EXPECT_EQ(unnamedControls(window), QStringList());
+    EXPECT_EQ(misreportedControls(window), QStringList());
     // Pressing a row opens its choice through the panel's one open action.
     EXPECT_TRUE(A11y::press(*first, &window));
     ASSERT_EQ(world->openings.size(), 1u);

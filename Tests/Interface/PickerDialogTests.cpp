@@ -284,6 +284,12 @@ TEST_F(PickerTest, CardsStandInRowsOfThree) {
     EXPECT_TRUE(scroll->property("interactive").toBool());
     EXPECT_EQ(scroll->height(), 560);
     EXPECT_TRUE(item("scrollBar")->isVisible());
+    // The bar is shown over content taller than the view, in a lane of its own: no card of the
+    // third column reaches under it.
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    const double lane = item("scrollBar")->mapToScene(QPointF(0, 0)).x();
+    for (int number = 1; number <= 13; ++number)
+        EXPECT_LE(card(number)->mapToScene(QPointF(card(number)->width(), 0)).x(), lane) << "card " << number;
 
     // Moving the highlight below the view scrolls to it.
     store->setSelection(12);
@@ -350,6 +356,7 @@ TEST_F(PickerTest, EveryControlIsNamedAndACardClickOpens) {
     picking(4);
     store->setProblem(std::nullopt);
     EXPECT_TRUE(unnamedControls(window).isEmpty()) << unnamedControls(window).join("\n").toStdString();
+    EXPECT_EQ(misreportedControls(window), QStringList());
     EXPECT_TRUE(A11y::press(u"Esc cancels", &window));
     EXPECT_EQ(dismissed, 1);
 

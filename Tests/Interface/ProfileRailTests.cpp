@@ -241,6 +241,9 @@ TEST_F(ProfileRailTest, ManyProfilesScrollWithTheActiveTileCentred) {
     ASSERT_TRUE(tiles()->property("scrolls").toBool());
     EXPECT_TRUE(tiles()->property("interactive").toBool());
     EXPECT_NEAR(offCentre(12), 0, 1) << "centred when the list comes on screen";
+    // Tiles lie beyond both edges: both fade, the cue that the rail scrolls.
+    EXPECT_TRUE(shows("moreAbove"));
+    EXPECT_TRUE(shows("moreBelow"));
 
     // Back home with a copied link that goes to profile 15: centred at once.
     store->testClipboard = std::optional<QString>("https://only.example/x");
@@ -270,6 +273,8 @@ TEST_F(ProfileRailTest, FewProfilesDoNotScroll) {
     show();
     EXPECT_FALSE(tiles()->property("scrolls").toBool());
     EXPECT_FALSE(tiles()->property("interactive").toBool());
+    EXPECT_FALSE(shows("moreAbove"));
+    EXPECT_FALSE(shows("moreBelow"));
 }
 
 TEST_F(ProfileRailTest, TheActiveTileFadesToItsProfilesTint) {

@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -341,6 +343,92 @@ TEST_F(SettingsWindowTest, CtrlWAndEscCloseItAndEscClosesAnOpenMenuFirst) {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Every tab as an assistive application reads it: each control named and reported enabled or
+// disabled as drawn (the update check, drawn disabled where no update framework runs, reported
+// disabled), and the pane's scroll bar, named by the tab, there only while the pane is taller
+// than the area under the screen's cap.
+TEST_F(SettingsWindowTest, EveryTabNamesItsControlsAndReportsTheirState) {
+    index = indexOf({browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default"), profile("Work")}),
+                     browser("Firefox", "org.mozilla.firefox", Family::firefox, {profile("default-release")})});
+    open("General");
+    showWindow();
+    for (const QString& tab : allFive) {
+        SCOPED_TRACE(tab.toStdString());
+        QMetaObject::invokeMethod(window->root(), "go", Q_ARG(QString, tab));
+        if (finish)
+            std::exchange(finish, nullptr)();
+        queue.drain();
+        ASSERT_EQ(window->current(), tab);
+        EXPECT_EQ(unnamedControls(*window), QStringList());
+        EXPECT_EQ(misreportedControls(*window), QStringList());
+
+        QQuickItem* bar = nullptr;
+        for (auto* each : window->root()->findChildren<QQuickItem*>()) {
+            if (each->inherits("QQuickScrollBar") && each->property("name").toString() == tab)
+                bar = each;
+        }
+        ASSERT_NE(bar, nullptr);
+        const QQuickItem* area = bar->parentItem();
+        const double pane = area->property("contentHeight").toDouble();
+        EXPECT_EQ(bar->isVisible(), pane > area->height() + 0.5) << "pane " << pane << " in " << area->height();
+        if (tab == "General") {
+            bool reported = false;
+            for (const A11y::Item& item : A11y::items(window.get())) {
+                if (item.name == "Check for Updates…") {
+                    reported = true;
+                    EXPECT_TRUE(item.object->state().disabled);
+                }
+            }
+            EXPECT_TRUE(reported);
+        }
+    }
+}
+
+// Esc while a shortcut is being recorded ends the recording and leaves the window open; the next
+// Esc closes it.
+TEST_F(SettingsWindowTest, EscEndsARecordingBeforeItClosesTheWindow) {
+    open("General");
+    showWindow();
+    int closed = 0;
+    window->closed = [&](SettingsWindow*) { ++closed; };
+    auto* recorder = window->root()->findChild<QQuickItem*>(QStringLiteral("panelShortcut"));
+    ASSERT_NE(recorder, nullptr);
+    const HotKeys::Shortcut before = prefs->shortcut(HotKeys::Kind::panel);
+    QMetaObject::invokeMethod(recorder, "start");
+    ASSERT_TRUE(recorder->property("recording").toBool());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(recorder->property("recording").toBool());
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(prefs->shortcut(HotKeys::Kind::panel), before) << "Esc was recorded as the shortcut";
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Ctrl+Q in settings quits the application: the event loop ends.
+TEST_F(SettingsWindowTest, CtrlQQuits) {
+    open("General");
+    showWindow();
+    bool quitByKey = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        quitByKey = true;
+    });
+    // Ends the loop with a failure should the key not do it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "Ctrl+Q did not quit";
+        QCoreApplication::exit(1);
+    });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(quitByKey);
 }
 
 TEST_F(SettingsWindowTest, ClicksAcrossTheTabBarSelectEachTab) {

@@ -138,6 +138,7 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
             walked << window->model().page();
             EXPECT_LE(window->root()->implicitHeight(), 780) << walked.last().toStdString();
             EXPECT_EQ(unnamedControls(*window), QStringList()) << walked.last().toStdString();
+            EXPECT_EQ(misreportedControls(*window), QStringList()) << walked.last().toStdString();
             if (walked.last() == "done")
                 break;
             ASSERT_TRUE(press("Next"));

@@ -122,6 +122,7 @@ TEST(ToastViews, TheOpenedInCardNamesTheProfileAndOffersUndo) {
     EXPECT_TRUE(scene.find("clipIcon")->isVisible());
     EXPECT_EQ(controls(scene.window), QStringList({"Undo (Or press Ctrl+Z in the browser.)", "Dismiss"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
+    EXPECT_EQ(misreportedControls(scene.window), QStringList());
 
     // The undo button runs undo only; a click elsewhere on the card closes it.
     QQuickItem* undo = scene.find("undo");
@@ -259,6 +260,7 @@ TEST(ToastViews, TheAppOfferCardOffersOrReturns) {
     EXPECT_TRUE(A11y::press(u"Use the browser instead", &scene.window));
     EXPECT_EQ(card->property("acts").toInt(), 1);
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
+    EXPECT_EQ(misreportedControls(scene.window), QStringList());
 }
 
 TEST(CardShadow, ABlurredCardInItsColour) {

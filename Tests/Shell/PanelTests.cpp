@@ -1,6 +1,7 @@
 #include "Interface/QmlModule.h"
 #include "Shell/Panel.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -218,4 +219,13 @@ TEST_F(PanelTest, RecordsItsWindowTraits) {
     panel.setSharingType(WindowTraits::SharingType::none);
     EXPECT_EQ(panel.traits().sharingType, WindowTraits::SharingType::none);
     EXPECT_TRUE(panel.flags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The panel's window is never titled on screen, but assistive applications name it by its title.
+TEST_F(PanelTest, IsNamedForAssistiveApplications) {
+    Panel panel(engine, content(0, 0));
+    EXPECT_EQ(panel.title(), "Brevanto");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), "Brevanto");
 }

@@ -1,6 +1,8 @@
 // The main of the test executables that show windows and menus: one application for the whole
 // run (Qt allows only one), on the offscreen platform unless another is asked for, drawing with
-// the software renderer as the snapshots do.
+// the software renderer as the snapshots do, with the application's own accessible items.
+
+#include "Interface/Controls/AccessibleItems.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication application(argc, argv);
+    // As the application does, so that what assistive applications are told is what it tells them.
+    AccessibleItems::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -167,12 +167,15 @@ bool SettingsWindow::event(QEvent* event) {
             step(*by);
             return true;
         }
-        if (key->matches(QKeySequence::Close)) {
+        // Ctrl+W and Ctrl+Q by their keys too: a platform whose key scheme binds no Quit (Qt's
+        // offscreen one, say) would otherwise let Ctrl+Q do nothing.
+        const bool ctrlOnly = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        if (key->matches(QKeySequence::Close) || (ctrlOnly && key->key() == Qt::Key_W)) {
             event->accept();
             close();
             return true;
         }
-        if (key->matches(QKeySequence::Quit)) {
+        if (key->matches(QKeySequence::Quit) || (ctrlOnly && key->key() == Qt::Key_Q)) {
             event->accept();
             QCoreApplication::quit();
             return true;
