@@ -49,14 +49,14 @@ Item {
         selected: tile.active
         // A click leaves the keyboard with the search field; Tab still reaches the tile.
         focusPolicy: Qt.TabFocus
-        padding: 10
+        padding: Theme.space5
         onClicked: tile.tapped()
 
         background: Item {
             Rectangle {
                 objectName: "hoverFill"
                 anchors.fill: parent
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 visible: tile.hovered && !tile.active
                 color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
@@ -64,7 +64,7 @@ Item {
             Rectangle {
                 objectName: "activeFill"
                 anchors.fill: parent
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 opacity: tile.active ? 1 : 0
                 color: Theme.mix(tile.tint, 0.13, Theme.card)
@@ -80,7 +80,7 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 visible: button.visualFocus && !tile.active
                 color: "transparent"
@@ -90,7 +90,7 @@ Item {
         }
 
         contentItem: RowLayout {
-            spacing: 12
+            spacing: Theme.space6
 
             Avatar {
                 profile: tile.profile
@@ -157,7 +157,7 @@ Item {
         objectName: "openButton"
         visible: tile.canOpen
         anchors.right: parent.right
-        anchors.rightMargin: 10
+        anchors.rightMargin: Theme.space5
         anchors.verticalCenter: parent.verticalCenter
         width: 28
         height: 28

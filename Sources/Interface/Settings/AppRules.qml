@@ -24,9 +24,9 @@ Column {
         weight: Font.DemiBold
         lh: Theme.footnoteLine
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        bottomPadding: -extra / 2 + 6
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        bottomPadding: -extra / 2 + Theme.space3
         Accessible.role: Accessible.Heading
     }
 
@@ -37,7 +37,7 @@ Column {
 
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: Theme.card
             clip: true
 
@@ -72,7 +72,7 @@ Column {
                     Row {
                         x: 12
                         height: parent.height
-                        spacing: 8
+                        spacing: Theme.space4
 
                         Item {
                             width: 190
@@ -107,7 +107,7 @@ Column {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: "transparent"
             border.color: Theme.border
             border.width: 1
@@ -120,9 +120,9 @@ Column {
         size: 11
         lh: 15.125
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        topPadding: extra / 2 + 6
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        topPadding: extra / 2 + Theme.space3
         wrapMode: Text.Wrap
     }
 }

@@ -22,9 +22,9 @@ Column {
         weight: Font.DemiBold
         lh: Theme.footnoteLine
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        bottomPadding: -extra / 2 + 6
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        bottomPadding: -extra / 2 + Theme.space3
         Accessible.role: Accessible.Heading
     }
 
@@ -35,7 +35,7 @@ Column {
 
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: Theme.card
             clip: true
 
@@ -43,14 +43,14 @@ Column {
                 id: empty
                 visible: list.rows.length === 0
                 width: card.width
-                topPadding: 28
-                bottomPadding: 28
-                spacing: 4
+                topPadding: Theme.space14
+                bottomPadding: Theme.space14
+                spacing: Theme.space2
 
                 PlainLabel {
                     width: card.width
-                    leftPadding: 24
-                    rightPadding: 24
+                    leftPadding: Theme.space12
+                    rightPadding: Theme.space12
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Nothing learned yet")
                     size: Theme.bodySize
@@ -59,8 +59,8 @@ Column {
                 }
                 PlainLabel {
                     width: card.width
-                    leftPadding: 24
-                    rightPadding: 24
+                    leftPadding: Theme.space12
+                    rightPadding: Theme.space12
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
@@ -101,7 +101,7 @@ Column {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: "transparent"
             border.color: Theme.border
             border.width: 1

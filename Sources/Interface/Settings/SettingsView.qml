@@ -68,7 +68,7 @@ Rectangle {
             y: 32
             height: root.tabHeight
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+            spacing: Theme.space2
 
             Repeater {
                 model: root.settings.tabs
@@ -83,8 +83,8 @@ Rectangle {
                     width: 72
                     height: root.tabHeight
                     padding: 0
-                    topPadding: 4
-                    bottomPadding: 4
+                    topPadding: Theme.space2
+                    bottomPadding: Theme.space2
                     selected: name === root.current
                     onClicked: root.go(name)
 
@@ -107,7 +107,7 @@ Rectangle {
                         }
                     }
                     background: Rectangle {
-                        radius: 6
+                        radius: Theme.radiusS
                         color: tab.selected ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08) : "transparent"
                     }
                 }
