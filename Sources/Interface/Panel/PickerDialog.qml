@@ -180,7 +180,7 @@ FocusScope {
             objectName: "gridScroll"
             Layout.fillWidth: true
             Layout.topMargin: 14
-            implicitHeight: picker.scrolls ? 560 : grid.implicitHeight
+            implicitHeight: picker.scrolls ? PanelGeometry.pickerScrollHeight : grid.implicitHeight
             interactive: picker.scrolls
             clip: picker.scrolls
             boundsBehavior: Flickable.StopAtBounds

@@ -53,7 +53,7 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: Theme.space5
+        anchors.margins: PanelGeometry.railInset
         spacing: 0
 
         RowLayout {

@@ -11,7 +11,7 @@ import Brevanto
 // With canOpen (home only) an open button lies at its trailing edge: drawn while the pointer is
 // over the tile or the button has the keyboard, and always a button of its own to assistive
 // applications and in the Tab order, named "Open " and the profile's name. While it shows, the
-// text column ends 40 earlier, so no text runs under it.
+// text column ends earlier by the button and a gap, so no text runs under it.
 Item {
     id: tile
 
@@ -34,7 +34,7 @@ Item {
     signal tapped()
     signal openProfile()
 
-    implicitWidth: 204
+    implicitWidth: PanelGeometry.tileWidth
     implicitHeight: button.implicitHeight
 
     HoverHandler {
@@ -103,7 +103,7 @@ Item {
             ColumnLayout {
                 objectName: "textColumn"
                 Layout.fillWidth: true
-                Layout.rightMargin: tile.buttonShown ? 40 : 0
+                Layout.rightMargin: tile.buttonShown ? PanelGeometry.tileButtonRoom : 0
                 spacing: 0
 
                 PlainLabel {
@@ -159,8 +159,8 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: Theme.space5
         anchors.verticalCenter: parent.verticalCenter
-        width: 28
-        height: 28
+        width: PanelGeometry.tileOpenButton
+        height: PanelGeometry.tileOpenButton
         focusPolicy: Qt.TabFocus
         Accessible.role: Accessible.Button
         Accessible.name: Texts.fill(qsTr("Open %1"), [tile.name])

@@ -5,9 +5,9 @@ import QtQuick.Controls.Basic
 import Brevanto
 
 // The settings window's root: the current tab's name and the tab bar at the top, the tab's pane
-// below in an area as tall as the pane up to the model's cap, scrolling beyond it. 640 wide; its
-// implicit height is what the window follows. `measuring` makes a copy that only measures (its
-// pane starts no timer and asks the system nothing).
+// below in an area as tall as the pane up to the model's cap, scrolling beyond it. As wide as
+// SettingsGeometry says; its implicit height is what the window follows. `measuring` makes a copy
+// that only measures (its pane starts no timer and asks the system nothing).
 Rectangle {
     id: root
 
@@ -43,8 +43,8 @@ Rectangle {
         return name === "" ? "" : Qt.resolvedUrl("GeneralPane.qml");
     }
 
-    width: 640
-    implicitWidth: 640
+    width: SettingsGeometry.width
+    implicitWidth: SettingsGeometry.width
     implicitHeight: header.height + area.height
     color: Theme.page
 

@@ -2,6 +2,7 @@
 
 #include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
+#include "Interface/Settings/SettingsGeometry.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Platform/MainQueue.h"
@@ -90,8 +91,8 @@ SettingsWindow::~SettingsWindow() {
 void SettingsWindow::build(const QString& start) {
     setTitle(QStringLiteral("Brevanto Settings"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setMinimumWidth(contentWidth);
-    setMaximumWidth(contentWidth);
+    setMinimumWidth(SettingsGeometry::width);
+    setMaximumWidth(SettingsGeometry::width);
     engine_ = std::make_unique<QQmlEngine>();
     QmlModule::prepare(*engine_);
     component_ = std::make_unique<QQmlComponent>(engine_.get(), QmlModule::url(u"Settings/SettingsView.qml"));
@@ -112,7 +113,7 @@ void SettingsWindow::build(const QString& start) {
         report();
     }
     contentHeight_ = measure(start);
-    applyFrame(QRect(position(), QSize(contentWidth, int(std::ceil(contentHeight_)))));
+    applyFrame(QRect(position(), QSize(SettingsGeometry::width, int(std::ceil(contentHeight_)))));
     pin();
 }
 

@@ -20,9 +20,9 @@ class QQmlEngine;
 class SettingsModel;
 class Store;
 
-// The settings window: the settings root view at a fixed width of 640 and a height that fits the
-// selected tab. A tab switch measures the new tab and animates to its height (0.18 s, ease-out),
-// the top edge staying put; between switches the window follows the size the view reports.
+// The settings window: the settings root view at the fixed width of SettingsGeometry and a height
+// that fits the selected tab. A tab switch measures the new tab and animates to its height
+// (0.18 s, ease-out), the top edge staying put; between switches the window follows the size the view reports.
 // Ctrl+Tab and Ctrl+Shift+] step to the next tab, Ctrl+Shift+Tab and Ctrl+Shift+[ to the
 // previous one; Ctrl+W and Esc close the window (Esc closes an open menu first), Ctrl+Q quits. The content stays pinned to the top and is never laid out shorter than it needs
 // (while the window shrinks it is clipped at the bottom). The desktop keeps its decorations;
@@ -30,7 +30,6 @@ class Store;
 class SettingsWindow : public QQuickWindow {
     Q_OBJECT
 public:
-    static constexpr int contentWidth = 640;
     static constexpr double animationSeconds = 0.18;
 
     struct Screen {
