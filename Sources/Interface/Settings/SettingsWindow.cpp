@@ -102,11 +102,10 @@ void SettingsWindow::build(const QString& start) {
     if (root_) {
         root_->setParentItem(contentItem());
         root_->setParent(contentItem());
-        const QPointer<SettingsWindow> self(this);
         connect(root_, SIGNAL(selected(QString)), this, SLOT(resizeFor(QString)));
-        const auto report = [self] {
-            if (self && self->root_)
-                self->fit(QSizeF(self->root_->implicitWidth(), self->root_->implicitHeight()));
+        const auto report = [this] {
+            if (root_)
+                fit(QSizeF(root_->implicitWidth(), root_->implicitHeight()));
         };
         connect(root_, &QQuickItem::implicitHeightChanged, this, report);
         connect(this, &QWindow::heightChanged, this, [this] { pin(); });
@@ -154,10 +153,7 @@ void SettingsWindow::close() {
         root_->deleteLater();
         root_ = nullptr;
     }
-    if (closed) {
-        const auto callback = closed;
-        callback(this);
-    }
+    emit closed();
 }
 
 bool SettingsWindow::event(QEvent* event) {

@@ -63,7 +63,7 @@ public:
     // Moves the window over the panel's frame, or near the top of the screen under the pointer;
     // before it is shown.
     void place(std::optional<QRect> over);
-    // Closes the window and drops its view (with its timers and subscriptions), then runs closed.
+    // Closes the window and drops its view (with its timers and subscriptions), then says closed.
     // Once: later calls, and the desktop's close button after it, do nothing.
     void close();
     bool isClosed() const { return closedAlready_; }
@@ -74,8 +74,6 @@ public:
 
     // The height a tab needs: a measuring copy of the root view at that tab, never shown.
     std::function<double(const QString& tab)> measure;
-    // Runs once the window has closed; the maker drops the window here (with deleteLater).
-    std::function<void(SettingsWindow*)> closed;
 
     // Sets the frame at once; the height stays fixed for the desktop (only this window changes it).
     void applyFrame(QRect frame);
@@ -89,6 +87,10 @@ public:
     SettingsModel& model() const { return *model_; }
     // The tab shown.
     QString current() const;
+
+signals:
+    // Once the window has closed; the maker drops the window here (with deleteLater).
+    void closed();
 
 public slots:
     // A tab switch: measures the tab and animates to its height (at once while hidden).
