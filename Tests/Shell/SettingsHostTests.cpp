@@ -45,14 +45,18 @@ TEST_F(DelegateTest, TheHostHearsItsWindowCloseOnceAndNotItsOwnCloseOnTheWayOut)
     std::vector<AppDelegate::Window*> told;
     const auto tell = [&](AppDelegate::Window* closed) { told.push_back(closed); };
 
-    SettingsHost shut({}, store(), delegate->prefs(), [] {}, QString("General"), tell);
-    shut.window()->close();
-    shut.window()->close();
-    EXPECT_EQ(told, std::vector<AppDelegate::Window*>{&shut}) << "a close tells the delegate once";
+    const auto host = [&] {
+        return std::make_unique<SettingsHost>(
+            SettingsModel::Facilities{}, store(), delegate->prefs(), [] {}, QString("General"), tell);
+    };
+
+    const auto shut = host();
+    shut->window()->close();
+    shut->window()->close();
+    EXPECT_EQ(told, std::vector<AppDelegate::Window*>{shut.get()}) << "a close tells the delegate once";
 
     // A host let go with its window open closes it quietly: the delegate dropped it already.
-    auto dropped = std::make_unique<SettingsHost>(SettingsModel::Facilities{}, store(), delegate->prefs(), [] {},
-                                                  QString("General"), tell);
+    auto dropped = host();
     const QPointer<SettingsWindow> window = dropped->window();
     dropped.reset();
     EXPECT_EQ(told.size(), 1u);
