@@ -17,16 +17,9 @@ Column {
             appMenu.chosen = null;
     }
 
-    PlainLabel {
+    GroupHeading {
         width: section.width
         text: qsTr("Apps")
-        size: Theme.footnoteSize
-        weight: Font.DemiBold
-        lh: Theme.footnoteLine
-        color: Theme.text2
-        leftPadding: Theme.space2
-        rightPadding: Theme.space2
-        bottomPadding: -extra / 2 + Theme.space3
         Accessible.role: Accessible.Heading
     }
 

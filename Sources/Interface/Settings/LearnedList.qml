@@ -14,17 +14,10 @@ Column {
     required property SitesModel sites
     readonly property var rows: sites.learnedRows
 
-    PlainLabel {
+    GroupHeading {
         objectName: "learnedHeader"
         width: list.width
         text: list.sites.learnedHeader
-        size: Theme.footnoteSize
-        weight: Font.DemiBold
-        lh: Theme.footnoteLine
-        color: Theme.text2
-        leftPadding: Theme.space2
-        rightPadding: Theme.space2
-        bottomPadding: -extra / 2 + Theme.space3
         Accessible.role: Accessible.Heading
     }
 
@@ -39,35 +32,12 @@ Column {
             color: Theme.card
             clip: true
 
-            Column {
+            EmptyNote {
                 id: empty
                 visible: list.rows.length === 0
                 width: card.width
-                topPadding: Theme.space14
-                bottomPadding: Theme.space14
-                spacing: Theme.space2
-
-                PlainLabel {
-                    width: card.width
-                    leftPadding: Theme.space12
-                    rightPadding: Theme.space12
-                    horizontalAlignment: Text.AlignHCenter
-                    text: qsTr("Nothing learned yet")
-                    size: Theme.bodySize
-                    weight: Font.DemiBold
-                    lh: Theme.bodyLine
-                }
-                PlainLabel {
-                    width: card.width
-                    leftPadding: Theme.space12
-                    rightPadding: Theme.space12
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
-                    size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
-                    color: Theme.text2
-                }
+                title: qsTr("Nothing learned yet")
+                detail: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
             }
             Flickable {
                 id: scroller

@@ -16,18 +16,11 @@ Item {
     readonly property real headingHeight: heading.visible ? heading.implicitHeight : 0
     implicitHeight: headingHeight + card.height + (footnote.visible ? footnote.implicitHeight : 0)
 
-    PlainLabel {
+    GroupHeading {
         id: heading
         visible: group.title !== ""
         width: group.width
         text: group.title
-        size: Theme.footnoteSize
-        weight: Font.DemiBold
-        lh: Theme.footnoteLine
-        color: Theme.text2
-        leftPadding: Theme.space2
-        rightPadding: Theme.space2
-        bottomPadding: -extra / 2 + Theme.space3
         wrapMode: Text.Wrap
     }
     Rectangle {

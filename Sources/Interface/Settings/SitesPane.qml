@@ -62,35 +62,12 @@ Column {
                     id: cardRows
                     width: card.width
 
-                    Column {
+                    EmptyNote {
                         objectName: "noRules"
                         visible: pane.rules.length === 0
                         width: card.width
-                        topPadding: Theme.space14
-                        bottomPadding: Theme.space14
-                        spacing: Theme.space2
-
-                        PlainLabel {
-                            width: card.width
-                            leftPadding: Theme.space12
-                            rightPadding: Theme.space12
-                            horizontalAlignment: Text.AlignHCenter
-                            text: qsTr("No rules. Ranking decides.")
-                            size: Theme.bodySize
-                            weight: Font.DemiBold
-                            lh: Theme.bodyLine
-                        }
-                        PlainLabel {
-                            width: card.width
-                            leftPadding: Theme.space12
-                            rightPadding: Theme.space12
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: qsTr("Add one below, or tick “Always use this profile” in the picker.")
-                            size: Theme.footnoteSize
-                            lh: Theme.footnoteLine
-                            color: Theme.text2
-                        }
+                        title: qsTr("No rules. Ranking decides.")
+                        detail: qsTr("Add one below, or tick “Always use this profile” in the picker.")
                     }
                     Rectangle {
                         visible: pane.rules.length > 0
