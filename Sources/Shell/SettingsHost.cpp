@@ -25,8 +25,7 @@ SettingsHost::SettingsHost(SettingsModel::Facilities facilities, Store& store, P
                            std::function<void()> hotKeyChanged, const QString& start,
                            std::function<void(AppDelegate::Window*)> closed)
     : window_(new SettingsWindow(handed(std::move(facilities), store, prefs, std::move(hotKeyChanged)), start)) {
-    // The connection ends with the host: a window closed once the host is gone tells no one.
-    connect(window_, &SettingsWindow::closed, this, [this, closed = std::move(closed)] {
+    closedConnection_ = QObject::connect(window_, &SettingsWindow::closed, [this, closed = std::move(closed)] {
         if (closed)
             closed(this);
     });
@@ -35,7 +34,7 @@ SettingsHost::SettingsHost(SettingsModel::Facilities facilities, Store& store, P
 SettingsHost::~SettingsHost() {
     if (window_) {
         // The host's own close on its way out is not the user's: the delegate is not told.
-        disconnect(window_, nullptr, this, nullptr);
+        QObject::disconnect(closedConnection_);
         window_->close();
         window_->deleteLater();
     }

@@ -7,8 +7,7 @@
 
 // The settings window as the delegate holds it: made at a tab, let go with deleteLater when the
 // delegate drops it.
-class SettingsHost final : public QObject, public AppDelegate::Window {
-    Q_OBJECT
+class SettingsHost final : public AppDelegate::Window {
 public:
     // The window's model is handed the facilities before its view is made.
     SettingsHost(SettingsModel::Facilities facilities, Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
@@ -31,4 +30,5 @@ public:
 
 private:
     QPointer<SettingsWindow> window_;
+    QMetaObject::Connection closedConnection_;
 };
