@@ -1,6 +1,7 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
+#include "Interface/Settings/SettingsGeometry.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Settings/SettingsWindow.h"
@@ -63,7 +64,7 @@ double fittingHeight(Run& run, const QString& tab) {
     QQuickItem* view = made.get();
     if (!view)
         return 0;
-    view->setWidth(SettingsWindow::contentWidth);
+    view->setWidth(SettingsGeometry::width);
     // Laid out once a pass, after a turn of the loop, leaves its height as the pass before did.
     double last = -1;
     waitUntil(

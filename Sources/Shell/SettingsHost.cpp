@@ -25,15 +25,16 @@ SettingsHost::SettingsHost(SettingsModel::Facilities facilities, Store& store, P
                            std::function<void()> hotKeyChanged, const QString& start,
                            std::function<void(AppDelegate::Window*)> closed)
     : window_(new SettingsWindow(handed(std::move(facilities), store, prefs, std::move(hotKeyChanged)), start)) {
-    window_->closed = [this, closed = std::move(closed)](SettingsWindow*) {
+    closedConnection_ = QObject::connect(window_, &SettingsWindow::closed, [this, closed = std::move(closed)] {
         if (closed)
             closed(this);
-    };
+    });
 }
 
 SettingsHost::~SettingsHost() {
     if (window_) {
-        window_->closed = nullptr;
+        // The host's own close on its way out is not the user's: the delegate is not told.
+        QObject::disconnect(closedConnection_);
         window_->close();
         window_->deleteLater();
     }

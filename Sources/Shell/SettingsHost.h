@@ -30,4 +30,5 @@ public:
 
 private:
     QPointer<SettingsWindow> window_;
+    QMetaObject::Connection closedConnection_;
 };

@@ -1,4 +1,5 @@
 #include "Interface/Panel/LinkText.h"
+#include "Interface/Panel/PanelGeometry.h"
 #include "Interface/Panel/PickerKeys.h"
 #include "Interface/PanelFixture.h"
 
@@ -282,7 +283,7 @@ TEST_F(PickerTest, CardsStandInRowsOfThree) {
 
     picking(13);
     EXPECT_TRUE(scroll->property("interactive").toBool());
-    EXPECT_EQ(scroll->height(), 560);
+    EXPECT_EQ(scroll->height(), PanelGeometry::pickerScrollHeight);
     EXPECT_TRUE(item("scrollBar")->isVisible());
     // The bar is shown over content taller than the view, in a lane of its own: no card of the
     // third column reaches under it.

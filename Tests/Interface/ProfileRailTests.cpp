@@ -1,4 +1,5 @@
 #include "Interface/Controls/A11y.h"
+#include "Interface/Panel/PanelGeometry.h"
 #include "Interface/PanelFixture.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(ProfileRailTest, TheOpenButtonIsOfferedAtHomeOnly) {
     QTest::mouseMove(&window, tile(0)->mapToScene(QPointF(30, 20)).toPoint());
     frame();
     EXPECT_EQ(drawn(), 1);
-    EXPECT_DOUBLE_EQ(column->width(), wide - 40) << "the text ends before the button";
+    EXPECT_DOUBLE_EQ(column->width(), wide - PanelGeometry::tileButtonRoom) << "the text ends before the button";
 
     EXPECT_TRUE(A11y::press(u"Open Work", &window));
     ASSERT_EQ(world->openings.size(), 1u);

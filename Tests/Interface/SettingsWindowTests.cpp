@@ -297,10 +297,7 @@ TEST_F(SettingsWindowTest, ClosingOnceDropsTheView) {
     open();
     showWindow();
     int calls = 0;
-    window->closed = [&](SettingsWindow* which) {
-        EXPECT_EQ(which, window.get());
-        ++calls;
-    };
+    QObject::connect(window.get(), &SettingsWindow::closed, [&] { ++calls; });
     const QPointer<QQuickItem> root = window->root();
     ASSERT_TRUE(root);
     window->close();
@@ -324,7 +321,7 @@ TEST_F(SettingsWindowTest, CtrlWAndEscCloseItAndEscClosesAnOpenMenuFirst) {
         open("General");
         showWindow();
         int closed = 0;
-        window->closed = [&](SettingsWindow*) { ++closed; };
+        QObject::connect(window.get(), &SettingsWindow::closed, [&] { ++closed; });
         auto* menuButton = window->root()->findChild<QQuickItem*>(QStringLiteral("orderMenu"));
         ASSERT_NE(menuButton, nullptr);
         auto* menu = qvariant_cast<QObject*>(menuButton->property("menu"));

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST_F(DelegateTest, TheGeneralTabNamesTheSystemShortcutItsPanelKeyClashesWith) {
@@ -32,6 +35,33 @@ TEST_F(DelegateTest, TheGeneralTabNamesTheSystemShortcutItsPanelKeyClashesWith) 
     // The window goes with the delegate that holds it.
     const QPointer<SettingsWindow> window = host->window();
     delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(DelegateTest, TheHostHearsItsWindowCloseOnceAndNotItsOwnCloseOnTheWayOut) {
+    launch();
+    settle();
+    std::vector<AppDelegate::Window*> told;
+    const auto tell = [&](AppDelegate::Window* closed) { told.push_back(closed); };
+
+    const auto host = [&] {
+        return std::make_unique<SettingsHost>(
+            SettingsModel::Facilities{}, store(), delegate->prefs(), [] {}, QString("General"), tell);
+    };
+
+    const auto shut = host();
+    shut->window()->close();
+    shut->window()->close();
+    EXPECT_EQ(told, std::vector<AppDelegate::Window*>{shut.get()}) << "a close tells the delegate once";
+
+    // A host let go with its window open closes it quietly: the delegate dropped it already.
+    auto dropped = host();
+    const QPointer<SettingsWindow> window = dropped->window();
+    dropped.reset();
+    EXPECT_EQ(told.size(), 1u);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isClosed());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
 }

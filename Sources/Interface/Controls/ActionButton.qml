@@ -28,7 +28,7 @@ Button {
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: 28
-        radius: 6
+        radius: Theme.radiusS
         color: control.down ? Theme.mix(Theme.text, 0.08, Theme.raised) : Theme.raised
         border.color: control.visualFocus ? Theme.accent : Theme.border
     }

@@ -33,7 +33,7 @@ CheckBox {
         implicitHeight: 16
         x: control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
-        radius: 4
+        radius: Theme.radiusXs
         color: control.checked ? Theme.accent : Theme.card
         border.width: control.checked ? 0 : 1
         border.color: control.visualFocus ? Theme.accent : Theme.muted

@@ -13,7 +13,7 @@ Row {
     property real lh: 0
     property color color: Theme.text2
 
-    spacing: 6
+    spacing: Theme.space3
     Accessible.role: Accessible.Heading
     Accessible.name: text
 

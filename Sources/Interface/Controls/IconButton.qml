@@ -13,7 +13,7 @@ AbstractButton {
     property color color: Theme.text2
 
     focusPolicy: Qt.StrongFocus
-    padding: 4
+    padding: Theme.space2
     Accessible.role: Accessible.Button
     Accessible.name: tip
     Accessible.onPressAction: if (control.enabled) control.clicked()
@@ -27,7 +27,7 @@ AbstractButton {
         color: control.enabled ? control.color : Theme.muted
     }
     background: Rectangle {
-        radius: 6
+        radius: Theme.radiusS
         color: control.hovered || control.down ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06) : "transparent"
         border.color: control.visualFocus ? Theme.accent : "transparent"
     }

@@ -24,7 +24,7 @@ TextField {
     background: Rectangle {
         implicitWidth: 200
         implicitHeight: 28
-        radius: 6
+        radius: Theme.radiusS
         color: Theme.card
         border.width: control.activeFocus ? 2 : 1
         border.color: control.activeFocus ? Theme.accent : Theme.border

@@ -16,14 +16,14 @@ Item {
         y: 1
         width: cap.width
         height: cap.height
-        radius: 6
+        radius: Theme.radiusS
         antialiasing: true
         color: Theme.border
     }
     Rectangle {
         width: cap.width
         height: cap.height
-        radius: 6
+        radius: Theme.radiusS
         antialiasing: true
         color: Theme.card
         border.color: Theme.border

@@ -17,7 +17,7 @@ Pressable {
 
     Rectangle {
         anchors.fill: parent
-        radius: 6
+        radius: Theme.radiusS
         color: control.down ? Theme.mix(Theme.text, 0.08, Theme.raised) : Theme.raised
         border.color: control.activeFocus ? Theme.accent : Theme.border
     }

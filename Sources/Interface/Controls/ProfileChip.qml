@@ -24,7 +24,7 @@ Rectangle {
         id: row
         x: 4
         y: chip.vertical
-        spacing: 6
+        spacing: Theme.space3
 
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter

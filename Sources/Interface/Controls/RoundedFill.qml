@@ -1,4 +1,5 @@
 import QtQuick
+import Brevanto
 
 // A fill whose corners are round only where they meet round edges: an edge set not round is
 // drawn square. Qt Quick clips to rectangles only, so a view that fills a corner of the panel
@@ -7,7 +8,7 @@ Item {
     id: fill
 
     property color color: "transparent"
-    property real radius: 16
+    property real radius: Theme.radiusXl
     property bool roundLeft: true
     property bool roundTop: true
     property bool roundRight: true

@@ -61,6 +61,25 @@ class Theme : public QObject {
     Q_PROPERTY(double subheadLine READ subheadLine CONSTANT)
     Q_PROPERTY(double headlineSize READ headlineSize CONSTANT)
     Q_PROPERTY(double headlineLine READ headlineLine CONSTANT)
+    // The spacing scale, for spacing, margins and padding: `spaceN` is N steps of 2 px. A gap
+    // off the scale (an icon's optical offset, a control drawn to a system size) stays a number
+    // where it is used.
+    Q_PROPERTY(int space1 READ space1 CONSTANT)
+    Q_PROPERTY(int space2 READ space2 CONSTANT)
+    Q_PROPERTY(int space3 READ space3 CONSTANT)
+    Q_PROPERTY(int space4 READ space4 CONSTANT)
+    Q_PROPERTY(int space5 READ space5 CONSTANT)
+    Q_PROPERTY(int space6 READ space6 CONSTANT)
+    Q_PROPERTY(int space8 READ space8 CONSTANT)
+    Q_PROPERTY(int space10 READ space10 CONSTANT)
+    Q_PROPERTY(int space12 READ space12 CONSTANT)
+    Q_PROPERTY(int space14 READ space14 CONSTANT)
+    // Corner radii, from small controls to the panel and the windows.
+    Q_PROPERTY(int radiusXs READ radiusXs CONSTANT)
+    Q_PROPERTY(int radiusS READ radiusS CONSTANT)
+    Q_PROPERTY(int radiusM READ radiusM CONSTANT)
+    Q_PROPERTY(int radiusL READ radiusL CONSTANT)
+    Q_PROPERTY(int radiusXl READ radiusXl CONSTANT)
 
 public:
     explicit Theme(QObject* parent = nullptr);
@@ -110,6 +129,21 @@ public:
     static constexpr double subheadLine() { return 22.5; }
     static constexpr double headlineSize() { return 16; }
     static constexpr double headlineLine() { return 24; }
+    static constexpr int space1() { return 2; }
+    static constexpr int space2() { return 4; }
+    static constexpr int space3() { return 6; }
+    static constexpr int space4() { return 8; }
+    static constexpr int space5() { return 10; }
+    static constexpr int space6() { return 12; }
+    static constexpr int space8() { return 16; }
+    static constexpr int space10() { return 20; }
+    static constexpr int space12() { return 24; }
+    static constexpr int space14() { return 28; }
+    static constexpr int radiusXs() { return 4; }
+    static constexpr int radiusS() { return 6; }
+    static constexpr int radiusM() { return 8; }
+    static constexpr int radiusL() { return 12; }
+    static constexpr int radiusXl() { return 16; }
 
     // The status colour of a word, or undefined for the empty word.
     Q_INVOKABLE QVariant tone(const QString& status) const;

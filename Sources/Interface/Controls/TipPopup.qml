@@ -16,6 +16,6 @@ ToolTip {
     background: Rectangle {
         color: Theme.panelSolid
         border.color: Theme.border
-        radius: 6
+        radius: Theme.radiusS
     }
 }

@@ -16,7 +16,7 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         visible: control.filled
-        radius: 8
+        radius: Theme.radiusM
         antialiasing: true
         color: Theme.warn
     }
@@ -33,7 +33,7 @@ Pressable {
         id: row
 
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Theme.space3
 
         Icon {
             anchors.verticalCenter: parent.verticalCenter

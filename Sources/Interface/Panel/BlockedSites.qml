@@ -10,7 +10,7 @@ Rectangle {
     property profileValue profile
 
     implicitHeight: row.implicitHeight + 30
-    radius: 12
+    radius: Theme.radiusL
     antialiasing: true
     color: Qt.rgba(Theme.warn.r, Theme.warn.g, Theme.warn.b, 0.12)
     border.width: 1
@@ -22,11 +22,11 @@ Rectangle {
         x: 15
         y: 15
         width: parent.width - 30
-        spacing: 12
+        spacing: Theme.space6
 
         Icon {
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 2
+            Layout.topMargin: Theme.space1
             name: "lock"
             size: 18
             stroke: 1.7

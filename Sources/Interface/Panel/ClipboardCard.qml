@@ -29,10 +29,10 @@ Item {
 
         objectName: "tip"
         visible: clip.link === ""
-        leftPadding: 4
-        rightPadding: 4
-        topPadding: 2
-        spacing: 6
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        topPadding: Theme.space1
+        spacing: Theme.space3
         Accessible.role: Accessible.StaticText
         Accessible.name: Texts.fill(qsTr("Copy a link and press %1 to open it here"), [clip.prefs.clipKeyLabel])
 
@@ -80,7 +80,7 @@ Item {
         width: parent.width
         visible: clip.link !== ""
         implicitHeight: row.implicitHeight + 26
-        radius: 12
+        radius: Theme.radiusL
         antialiasing: true
         color: Theme.card
         border.width: 1
@@ -97,7 +97,7 @@ Item {
             x: 13
             y: 13
             width: parent.width - 26
-            spacing: 12
+            spacing: Theme.space6
 
             Clickable {
                 id: openButton
@@ -114,7 +114,7 @@ Item {
                 onClicked: if (clip.hasTarget) clip.open(clip.store.choiceFor(clip.store.focused, clip.link))
 
                 background: Rectangle {
-                    radius: 12
+                    radius: Theme.radiusL
                     antialiasing: true
                     color: "transparent"
                     border.width: openButton.visualFocus ? 1.5 : 0
@@ -122,12 +122,12 @@ Item {
                 }
 
                 contentItem: RowLayout {
-                    spacing: 12
+                    spacing: Theme.space6
 
                     Rectangle {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
-                        radius: 12
+                        radius: Theme.radiusL
                         antialiasing: true
                         color: Theme.accentBg
 
@@ -145,7 +145,7 @@ Item {
 
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 6
+                            spacing: Theme.space3
 
                             PlainLabel {
                                 objectName: "title"
@@ -208,8 +208,8 @@ Item {
                 focusPolicy: Qt.TabFocus
                 text: qsTr("Choose…")
                 tip: qsTr("Pick from all profiles")
-                leftPadding: 10
-                rightPadding: 10
+                leftPadding: Theme.space5
+                rightPadding: Theme.space5
                 topPadding: 5
                 bottomPadding: 5
                 onClicked: clip.store.chooseCopied(clip.link)
@@ -222,7 +222,7 @@ Item {
                     color: Theme.text2
                 }
                 background: Rectangle {
-                    radius: 8
+                    radius: Theme.radiusM
                     antialiasing: true
                     color: Theme.raised
                     border.width: choose.visualFocus ? 1.5 : 0

@@ -24,7 +24,7 @@ Item {
 
     // The panel frame's corner radius. Qt Quick clips to rectangles only, so the background
     // rounds its own corners.
-    readonly property real radius: 16
+    readonly property real radius: Theme.radiusXl
 
     // Opens a choice through the store without a toast, privately while Shift is held at this
     // moment, then closes the panel whatever the outcome (a failure shows later as the banner).

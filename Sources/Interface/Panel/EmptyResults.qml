@@ -14,7 +14,7 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 36
         anchors.rightMargin: 36
-        spacing: 12
+        spacing: Theme.space6
 
         Item {
             Layout.fillHeight: true
@@ -23,7 +23,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 48
             implicitHeight: 48
-            radius: 16
+            radius: Theme.radiusXl
             antialiasing: true
             color: Theme.raised
 
@@ -61,8 +61,8 @@ Item {
         }
         Row {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 4
-            spacing: 6
+            Layout.topMargin: Theme.space2
+            spacing: Theme.space3
 
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter

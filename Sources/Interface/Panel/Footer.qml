@@ -86,13 +86,13 @@ Item {
         x: 16
         y: 10
         width: footer.width - 32
-        spacing: 6
+        spacing: Theme.space3
 
         RowLayout {
             objectName: "lastRoute"
             Layout.fillWidth: true
             visible: footer.store.hasLastRoute && footer.store.hasIndex
-            spacing: 6
+            spacing: Theme.space3
 
             Icon {
                 name: "turn"
@@ -121,7 +121,7 @@ Item {
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: Theme.space5
 
             RoutingState {
                 objectName: "routing"

@@ -17,7 +17,7 @@ Pressable {
 
     Rectangle {
         anchors.fill: parent
-        radius: 6
+        radius: Theme.radiusS
         color: "transparent"
         border.color: link.activeFocus ? Theme.accent : "transparent"
     }
@@ -26,7 +26,7 @@ Pressable {
 
         x: 4
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
+        spacing: Theme.space2
 
         Icon {
             anchors.verticalCenter: parent.verticalCenter

@@ -30,29 +30,29 @@ Item {
         id: column
 
         anchors.left: square.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: Theme.space6
         anchors.right: parent.right
-        anchors.rightMargin: 10
+        anchors.rightMargin: Theme.space5
         y: 10
         height: 48
 
         Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width
-            spacing: 8
+            spacing: Theme.space4
 
             Rectangle {
                 objectName: "firstBar"
                 width: column.width * ghost.factor
                 height: 10
-                radius: 4
+                radius: Theme.radiusXs
                 antialiasing: true
                 color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.2)
             }
             Rectangle {
                 width: 48
                 height: 8
-                radius: 4
+                radius: Theme.radiusXs
                 antialiasing: true
                 color: Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.15)
             }

@@ -42,20 +42,20 @@ Column {
             y: 14
             width: parent.width - 8
             // The hint keeps at least 8 from the heading.
-            spacing: 8
+            spacing: Theme.space4
 
             RowLayout {
                 objectName: "identity"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                spacing: 6
+                spacing: Theme.space3
                 Accessible.role: Accessible.Heading
                 Accessible.name: qsTr("%1 · top sites").arg(home.focused.name)
 
                 Rectangle {
                     Layout.preferredWidth: 8
                     Layout.preferredHeight: 8
-                    radius: 4
+                    radius: Theme.radiusXs
                     antialiasing: true
                     color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(home.focused)
                     Accessible.ignored: true
@@ -93,7 +93,7 @@ Column {
 
                 objectName: "keyHint"
                 Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-                spacing: 4
+                spacing: Theme.space2
 
                 HoverHandler {
                     id: hintHover

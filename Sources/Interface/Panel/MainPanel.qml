@@ -110,7 +110,7 @@ Item {
                 y: 12
                 width: parent.width - 24
                 height: fieldRow.implicitHeight + 22
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 color: Theme.card
                 border.width: 1
@@ -123,7 +123,7 @@ Item {
                     anchors.rightMargin: 13
                     anchors.topMargin: 11
                     anchors.bottomMargin: 11
-                    spacing: 10
+                    spacing: Theme.space5
 
                     Icon {
                         name: "search"
@@ -170,7 +170,7 @@ Item {
                         iconName: "x"
                         iconSize: 12
                         stroke: 1.7
-                        padding: 4
+                        padding: Theme.space2
                         // A click leaves the keyboard with the field.
                         focusPolicy: Qt.TabFocus
                         background: Rectangle {

@@ -20,7 +20,7 @@ MenuItem {
     Keys.onEnterPressed: if (control.enabled) control.clicked()
 
     contentItem: RowLayout {
-        spacing: 24
+        spacing: Theme.space12
 
         Rectangle {
             Layout.fillWidth: true

@@ -15,10 +15,10 @@ Clickable {
     readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
-    topPadding: 8
-    bottomPadding: 8
-    leftPadding: 12
-    rightPadding: 12
+    topPadding: Theme.space4
+    bottomPadding: Theme.space4
+    leftPadding: Theme.space6
+    rightPadding: Theme.space6
 
     background: RowFrame {
         selected: row.selected
@@ -27,7 +27,7 @@ Clickable {
     }
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Theme.space6
 
         Avatar {
             Layout.alignment: Qt.AlignVCenter
@@ -38,11 +38,11 @@ Clickable {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            spacing: 2
+            spacing: Theme.space1
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.space4
 
                 PlainLabel {
                     objectName: "title"

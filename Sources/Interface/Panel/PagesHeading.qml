@@ -22,7 +22,7 @@ Item {
         x: 4
         y: heading.first ? 0 : 8
         width: heading.width - 8
-        spacing: 6
+        spacing: Theme.space3
 
         PlainLabel {
             id: title

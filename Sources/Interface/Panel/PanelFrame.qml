@@ -9,7 +9,7 @@ Item {
 
     // The panel's content; the frame takes it in and gives it the whole of its area.
     property Item content: null
-    readonly property real radius: 16
+    readonly property real radius: Theme.radiusXl
     readonly property color borderColor: Theme.border
 
     anchors.fill: parent

@@ -11,11 +11,11 @@ Row {
     // The pointer is over the switch.
     property bool hovered: false
 
-    spacing: 8
+    spacing: Theme.space4
 
     Row {
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: Theme.space3
 
         Rectangle {
             objectName: "dot"
@@ -39,9 +39,9 @@ Row {
     }
     Row {
         anchors.verticalCenter: parent.verticalCenter
-        leftPadding: 4
-        rightPadding: 4
-        spacing: 4
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        spacing: Theme.space2
 
         Icon {
             objectName: "linkIcon"

@@ -24,11 +24,11 @@ Clickable {
     readonly property color accent: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
-    padding: 12
+    padding: Theme.space6
 
     background: Rectangle {
         objectName: "cardFill"
-        radius: 12
+        radius: Theme.radiusL
         antialiasing: true
         color: card.selected ? Theme.mix(card.accent, 0.1, Theme.card) : card.hovered ? Theme.raised : Theme.card
         border.width: card.selected ? 2 : 1
@@ -36,7 +36,7 @@ Clickable {
     }
 
     contentItem: ColumnLayout {
-        spacing: 8
+        spacing: Theme.space4
 
         RowLayout {
             Layout.fillWidth: true
@@ -46,7 +46,7 @@ Clickable {
                 Layout.alignment: Qt.AlignTop
                 profile: card.profile
                 size: 40
-                radius: 12
+                radius: Theme.radiusL
                 font: 17
                 openDot: card.isOpen
             }
@@ -88,7 +88,7 @@ Clickable {
         }
         Row {
             objectName: "badges"
-            spacing: 6
+            spacing: Theme.space3
 
             Badge {
                 visible: card.failed

@@ -81,13 +81,13 @@ FocusScope {
         RowLayout {
             objectName: "header"
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.space6
 
             Rectangle {
                 Layout.alignment: Qt.AlignTop
                 implicitWidth: 40
                 implicitHeight: 40
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 color: Theme.accentBg
 
@@ -139,7 +139,7 @@ FocusScope {
                     id: sourceRow
 
                     anchors.centerIn: parent
-                    spacing: 4
+                    spacing: Theme.space2
 
                     Icon {
                         objectName: "sourceIcon"
@@ -164,7 +164,7 @@ FocusScope {
         PlainLabel {
             objectName: "tie"
             Layout.fillWidth: true
-            Layout.topMargin: 10
+            Layout.topMargin: Theme.space5
             visible: picker.store.pickTie !== ""
             text: picker.store.pickTie
             size: Theme.bodySize
@@ -180,7 +180,7 @@ FocusScope {
             objectName: "gridScroll"
             Layout.fillWidth: true
             Layout.topMargin: 14
-            implicitHeight: picker.scrolls ? 560 : grid.implicitHeight
+            implicitHeight: picker.scrolls ? PanelGeometry.pickerScrollHeight : grid.implicitHeight
             interactive: picker.scrolls
             clip: picker.scrolls
             boundsBehavior: Flickable.StopAtBounds
@@ -242,8 +242,8 @@ FocusScope {
                 // The scroll bar has a lane of its own beside the third column.
                 width: scroll.width - (picker.scrolls ? 2 + scrollBar.width + 4 : 0)
                 columns: PanelGeometry.pickerColumns
-                columnSpacing: 12
-                rowSpacing: 12
+                columnSpacing: Theme.space6
+                rowSpacing: Theme.space6
 
                 Repeater {
                     id: cards
@@ -285,8 +285,8 @@ FocusScope {
         RowLayout {
             objectName: "footer"
             Layout.fillWidth: true
-            Layout.topMargin: 12
-            spacing: 12
+            Layout.topMargin: Theme.space6
+            spacing: Theme.space6
 
             CheckButton {
                 id: always
@@ -317,7 +317,7 @@ FocusScope {
             }
             Row {
                 objectName: "keys"
-                spacing: 4
+                spacing: Theme.space2
 
                 Keycap {
                     anchors.verticalCenter: parent.verticalCenter
@@ -366,7 +366,7 @@ FocusScope {
                     Row {
                         id: cancelRow
 
-                        spacing: 4
+                        spacing: Theme.space2
 
                         Keycap {
                             anchors.verticalCenter: parent.verticalCenter

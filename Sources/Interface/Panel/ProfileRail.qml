@@ -53,20 +53,20 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 10
+        anchors.margins: PanelGeometry.railInset
         spacing: 0
 
         RowLayout {
             objectName: "header"
             Layout.fillWidth: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-            Layout.topMargin: 4
-            Layout.bottomMargin: 8
+            Layout.leftMargin: Theme.space4
+            Layout.rightMargin: Theme.space4
+            Layout.topMargin: Theme.space2
+            Layout.bottomMargin: Theme.space4
 
             Row {
                 objectName: "title"
-                spacing: 6
+                spacing: Theme.space3
                 Accessible.role: Accessible.Heading
                 Accessible.name: rail.store.hasIndex ? qsTr("Profiles, %1").arg(rail.store.profiles.count) : qsTr("Profiles")
 
@@ -113,7 +113,7 @@ Item {
                 objectName: "ghosts"
                 width: parent.width
                 visible: !rail.store.hasIndex
-                spacing: 6
+                spacing: Theme.space3
 
                 Repeater {
                     model: 4
@@ -168,7 +168,7 @@ Item {
                 clip: scrolls
                 interactive: scrolls
                 boundsBehavior: Flickable.StopAtBounds
-                spacing: 6
+                spacing: Theme.space3
                 model: rail.store.profiles
 
                 onVisibleChanged: if (visible) centre(false)
@@ -263,10 +263,10 @@ Item {
         Row {
             objectName: "hint"
             Layout.fillWidth: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-            Layout.topMargin: 8
-            spacing: 4
+            Layout.leftMargin: Theme.space4
+            Layout.rightMargin: Theme.space4
+            Layout.topMargin: Theme.space4
+            spacing: Theme.space2
 
             Repeater {
                 model: Texts.keyParts(rail.prefs.hotKeyLabel)
@@ -280,7 +280,7 @@ Item {
             }
             PlainLabel {
                 anchors.verticalCenter: parent.verticalCenter
-                leftPadding: 4
+                leftPadding: Theme.space2
                 text: qsTr("from anywhere")
                 size: Theme.captionSize
                 lh: Theme.captionLine

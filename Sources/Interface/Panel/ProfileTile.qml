@@ -11,7 +11,7 @@ import Brevanto
 // With canOpen (home only) an open button lies at its trailing edge: drawn while the pointer is
 // over the tile or the button has the keyboard, and always a button of its own to assistive
 // applications and in the Tab order, named "Open " and the profile's name. While it shows, the
-// text column ends 40 earlier, so no text runs under it.
+// text column ends earlier by the button and a gap, so no text runs under it.
 Item {
     id: tile
 
@@ -34,7 +34,7 @@ Item {
     signal tapped()
     signal openProfile()
 
-    implicitWidth: 204
+    implicitWidth: PanelGeometry.tileWidth
     implicitHeight: button.implicitHeight
 
     HoverHandler {
@@ -49,14 +49,14 @@ Item {
         selected: tile.active
         // A click leaves the keyboard with the search field; Tab still reaches the tile.
         focusPolicy: Qt.TabFocus
-        padding: 10
+        padding: Theme.space5
         onClicked: tile.tapped()
 
         background: Item {
             Rectangle {
                 objectName: "hoverFill"
                 anchors.fill: parent
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 visible: tile.hovered && !tile.active
                 color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
@@ -64,7 +64,7 @@ Item {
             Rectangle {
                 objectName: "activeFill"
                 anchors.fill: parent
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 opacity: tile.active ? 1 : 0
                 color: Theme.mix(tile.tint, 0.13, Theme.card)
@@ -80,7 +80,7 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 12
+                radius: Theme.radiusL
                 antialiasing: true
                 visible: button.visualFocus && !tile.active
                 color: "transparent"
@@ -90,7 +90,7 @@ Item {
         }
 
         contentItem: RowLayout {
-            spacing: 12
+            spacing: Theme.space6
 
             Avatar {
                 profile: tile.profile
@@ -103,7 +103,7 @@ Item {
             ColumnLayout {
                 objectName: "textColumn"
                 Layout.fillWidth: true
-                Layout.rightMargin: tile.buttonShown ? 40 : 0
+                Layout.rightMargin: tile.buttonShown ? PanelGeometry.tileButtonRoom : 0
                 spacing: 0
 
                 PlainLabel {
@@ -157,10 +157,10 @@ Item {
         objectName: "openButton"
         visible: tile.canOpen
         anchors.right: parent.right
-        anchors.rightMargin: 10
+        anchors.rightMargin: Theme.space5
         anchors.verticalCenter: parent.verticalCenter
-        width: 28
-        height: 28
+        width: PanelGeometry.tileOpenButton
+        height: PanelGeometry.tileOpenButton
         focusPolicy: Qt.TabFocus
         Accessible.role: Accessible.Button
         Accessible.name: Texts.fill(qsTr("Open %1"), [tile.name])

@@ -21,10 +21,10 @@ Clickable {
     readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
 
     hoverEnabled: true
-    topPadding: 10
-    bottomPadding: 10
-    leftPadding: 12
-    rightPadding: 12
+    topPadding: Theme.space5
+    bottomPadding: Theme.space5
+    leftPadding: Theme.space6
+    rightPadding: Theme.space6
 
     background: RowFrame {
         selected: row.selected
@@ -33,7 +33,7 @@ Clickable {
     }
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Theme.space6
 
         Avatar {
             Layout.alignment: Qt.AlignTop
@@ -48,7 +48,7 @@ Clickable {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.space4
 
                 PlainLabel {
                     objectName: "name"
@@ -99,7 +99,7 @@ Clickable {
             PlainLabel {
                 objectName: "reasons"
                 Layout.fillWidth: true
-                Layout.topMargin: 2
+                Layout.topMargin: Theme.space1
                 visible: row.reasons !== ""
                 text: row.reasons
                 size: 12
@@ -111,7 +111,7 @@ Clickable {
                 Layout.fillWidth: true
                 Layout.topMargin: 3
                 visible: row.address !== ""
-                spacing: 4
+                spacing: Theme.space2
 
                 Icon {
                     name: "globe"

@@ -24,7 +24,7 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -2
-        radius: 6
+        radius: Theme.radiusS
         color: "transparent"
         border.color: control.activeFocus ? Theme.accent : "transparent"
     }

@@ -14,7 +14,7 @@ Item {
     Rectangle {
         objectName: "hoverFill"
         anchors.fill: parent
-        radius: 12
+        radius: Theme.radiusL
         antialiasing: true
         visible: frame.hovered && !frame.selected
         color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
@@ -22,7 +22,7 @@ Item {
     Rectangle {
         objectName: "selectedFill"
         anchors.fill: parent
-        radius: 12
+        radius: Theme.radiusL
         antialiasing: true
         opacity: frame.selected ? 1 : 0
         color: Theme.mix(frame.tint, 0.1, Theme.card)

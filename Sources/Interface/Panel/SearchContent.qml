@@ -33,11 +33,11 @@ ListView {
 
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    leftMargin: 12
-    rightMargin: 12
-    topMargin: 8
-    bottomMargin: 8
-    spacing: 6
+    leftMargin: Theme.space6
+    rightMargin: Theme.space6
+    topMargin: Theme.space4
+    bottomMargin: Theme.space4
+    spacing: Theme.space3
     // Only the rows in view are made, the rest come on scrolling. A keystroke's choices are all
     // new rows: the rows that left are kept aside and take the new ones' values, rather than
     // being destroyed and made again.
@@ -127,7 +127,7 @@ ListView {
         readonly property bool selected: index === list.store.selection
 
         width: list.width - 24
-        spacing: 6
+        spacing: Theme.space3
 
         PagesHeading {
             width: parent.width
@@ -174,8 +174,8 @@ ListView {
 
     footer: Column {
         width: list.width - 24
-        topPadding: 12
-        spacing: 12
+        topPadding: Theme.space6
+        spacing: Theme.space6
 
         PlainLabel {
             objectName: "otherMatches"
@@ -191,7 +191,7 @@ ListView {
         Row {
             objectName: "keys"
             x: 4
-            spacing: 6
+            spacing: Theme.space3
 
             Keycap {
                 anchors.verticalCenter: parent.verticalCenter

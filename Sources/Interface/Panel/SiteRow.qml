@@ -16,8 +16,8 @@ Clickable {
     hoverEnabled: true
     // A click leaves the keyboard with the search field; Tab still reaches the row.
     focusPolicy: Qt.TabFocus
-    leftPadding: 10
-    rightPadding: 10
+    leftPadding: Theme.space5
+    rightPadding: Theme.space5
     topPadding: 7
     bottomPadding: 7
 
@@ -29,7 +29,7 @@ Clickable {
     }
 
     background: Rectangle {
-        radius: 8
+        radius: Theme.radiusM
         antialiasing: true
         color: row.hovered ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06) : "transparent"
         border.width: row.visualFocus ? 1.5 : 0
@@ -37,12 +37,12 @@ Clickable {
     }
 
     contentItem: RowLayout {
-        spacing: 10
+        spacing: Theme.space5
 
         Rectangle {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
-            radius: 6
+            radius: Theme.radiusS
             antialiasing: true
             color: Theme.raised
             Accessible.ignored: true

@@ -9,10 +9,10 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.bottomMargin: 24
-        spacing: 12
+        anchors.leftMargin: Theme.space12
+        anchors.rightMargin: Theme.space12
+        anchors.bottomMargin: Theme.space12
+        spacing: Theme.space6
 
         Item {
             Layout.fillHeight: true

@@ -34,7 +34,7 @@ Item {
         y: 12
         width: banner.width - 24
         height: row.implicitHeight + 26
-        radius: 12
+        radius: Theme.radiusL
         antialiasing: true
         color: Qt.rgba(Theme.warn.r, Theme.warn.g, Theme.warn.b, 0.12)
         border.width: 1
@@ -46,11 +46,11 @@ Item {
             x: 13
             y: 13
             width: frame.width - 26
-            spacing: 10
+            spacing: Theme.space5
 
             Icon {
                 Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 2
+                Layout.topMargin: Theme.space1
                 name: "warn"
                 size: 18
                 stroke: 1.7
@@ -71,7 +71,7 @@ Item {
                 }
                 BannerButton {
                     objectName: "tryAgain"
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.space4
                     visible: banner.retrying
                     filled: true
                     icon: "refresh"
@@ -80,7 +80,7 @@ Item {
                 }
                 PlainLabel {
                     objectName: "unavailable"
-                    Layout.topMargin: 8
+                    Layout.topMargin: Theme.space4
                     visible: banner.unavailable
                     text: qsTr("Not available on Linux.")
                     size: Theme.footnoteSize
@@ -89,7 +89,7 @@ Item {
                 }
                 BannerButton {
                     objectName: "saveHelper"
-                    Layout.topMargin: 6
+                    Layout.topMargin: Theme.space3
                     visible: banner.problem.helper
                     text: qsTr("Save Helper…")
                     onClicked: banner.saveHelper()

@@ -17,16 +17,9 @@ Column {
             appMenu.chosen = null;
     }
 
-    PlainLabel {
+    GroupHeading {
         width: section.width
         text: qsTr("Apps")
-        size: Theme.footnoteSize
-        weight: Font.DemiBold
-        lh: Theme.footnoteLine
-        color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        bottomPadding: -extra / 2 + 6
         Accessible.role: Accessible.Heading
     }
 
@@ -37,7 +30,7 @@ Column {
 
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: Theme.card
             clip: true
 
@@ -72,7 +65,7 @@ Column {
                     Row {
                         x: 12
                         height: parent.height
-                        spacing: 8
+                        spacing: Theme.space4
 
                         Item {
                             width: 190
@@ -107,7 +100,7 @@ Column {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: "transparent"
             border.color: Theme.border
             border.width: 1
@@ -120,9 +113,9 @@ Column {
         size: 11
         lh: 15.125
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        topPadding: extra / 2 + 6
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        topPadding: extra / 2 + Theme.space3
         wrapMode: Text.Wrap
     }
 }

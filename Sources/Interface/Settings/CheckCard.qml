@@ -19,7 +19,7 @@ Rectangle {
     signal toggledTo(bool on)
 
     implicitHeight: box.implicitHeight + 22
-    radius: 8
+    radius: Theme.radiusM
     color: Theme.card
     border.color: Theme.border
     border.width: 1
@@ -42,7 +42,7 @@ Rectangle {
 
         contentItem: Column {
             leftPadding: box.indicator.width + box.spacing + 4
-            spacing: 2
+            spacing: Theme.space1
 
             PlainLabel {
                 width: box.width - parent.leftPadding

@@ -33,9 +33,9 @@ Item {
             id: list
             x: 12
             width: overview.width - 24
-            topPadding: 12
-            bottomPadding: 12
-            spacing: 12
+            topPadding: Theme.space6
+            bottomPadding: Theme.space6
+            spacing: Theme.space6
 
             Repeater {
                 model: overview.groups
@@ -46,7 +46,7 @@ Item {
                     required property var modelData
 
                     width: list.width
-                    spacing: 6
+                    spacing: Theme.space3
 
                     Item {
                         width: group.width

@@ -17,7 +17,7 @@ Column {
     // The keys of the profiles left out of the panel.
     readonly property var hidden: general.hiddenProfiles
 
-    spacing: 20
+    spacing: Theme.space10
 
     GeneralModel {
         id: general

@@ -28,8 +28,8 @@ Button {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 0
-    leftPadding: 8
-    rightPadding: 8
+    leftPadding: Theme.space4
+    rightPadding: Theme.space4
     leftInset: 0
     rightInset: 0
     topInset: 0
@@ -59,7 +59,7 @@ Button {
     Row {
         id: caps
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.space2
 
         PlainLabel {
             id: prompt
@@ -94,7 +94,7 @@ Button {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 6
+            radius: Theme.radiusS
             color: Theme.page
             border.width: 1
             border.color: control.recording || control.visualFocus ? Theme.accent : Theme.border

@@ -14,17 +14,10 @@ Column {
     required property SitesModel sites
     readonly property var rows: sites.learnedRows
 
-    PlainLabel {
+    GroupHeading {
         objectName: "learnedHeader"
         width: list.width
         text: list.sites.learnedHeader
-        size: Theme.footnoteSize
-        weight: Font.DemiBold
-        lh: Theme.footnoteLine
-        color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        bottomPadding: -extra / 2 + 6
         Accessible.role: Accessible.Heading
     }
 
@@ -35,39 +28,16 @@ Column {
 
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: Theme.card
             clip: true
 
-            Column {
+            EmptyNote {
                 id: empty
                 visible: list.rows.length === 0
                 width: card.width
-                topPadding: 28
-                bottomPadding: 28
-                spacing: 4
-
-                PlainLabel {
-                    width: card.width
-                    leftPadding: 24
-                    rightPadding: 24
-                    horizontalAlignment: Text.AlignHCenter
-                    text: qsTr("Nothing learned yet")
-                    size: Theme.bodySize
-                    weight: Font.DemiBold
-                    lh: Theme.bodyLine
-                }
-                PlainLabel {
-                    width: card.width
-                    leftPadding: 24
-                    rightPadding: 24
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
-                    size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
-                    color: Theme.text2
-                }
+                title: qsTr("Nothing learned yet")
+                detail: qsTr("Profiles you pick by hand, and the ones you undo, nudge the ranking for that site.")
             }
             Flickable {
                 id: scroller
@@ -101,7 +71,7 @@ Column {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusM
             color: "transparent"
             border.color: Theme.border
             border.width: 1

@@ -19,12 +19,12 @@ Item {
         x: 12
         width: row.width - 24
         height: row.height
-        spacing: 12
+        spacing: Theme.space6
 
         Row {
             width: 190
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.space4
 
             LetterTile {
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,7 +58,7 @@ Item {
             id: picks
             width: Math.max(0, row.width - 24 - 190 - 12 - (makeRule.visible ? makeRule.width + 12 : 0) - 12 - 28)
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
+            spacing: Theme.space2
 
             Repeater {
                 model: row.modelData.picks
@@ -68,7 +68,7 @@ Item {
 
                     required property var modelData
 
-                    spacing: 6
+                    spacing: Theme.space3
 
                     ProfileCell {
                         anchors.verticalCenter: parent.verticalCenter
@@ -80,12 +80,12 @@ Item {
                         letter: 9
                         size: Theme.footnoteSize
                         lh: Theme.footnoteLine
-                        spacing: 6
+                        spacing: Theme.space3
                     }
                     Row {
                         id: counts
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
+                        spacing: Theme.space3
 
                         PlainLabel {
                             visible: line.modelData.picked !== ""
@@ -128,7 +128,7 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 6
+                radius: Theme.radiusS
                 color: Theme.accentBg
                 border.color: makeRule.activeFocus ? Theme.accent : "transparent"
             }

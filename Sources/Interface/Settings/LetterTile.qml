@@ -8,7 +8,7 @@ Rectangle {
 
     width: 28
     height: 28
-    radius: 8
+    radius: Theme.radiusM
     color: Theme.raised
     Accessible.ignored: true
 

@@ -19,7 +19,7 @@ Column {
     readonly property string accessibilityTail: links.mayClickMenus || !links.windowControl
         ? "" : qsTr(" Already on in that list? Select Brevanto there, click −, then click Allow again.")
 
-    spacing: 20
+    spacing: Theme.space10
 
     LinksModel {
         id: links

@@ -7,7 +7,7 @@ Row {
 
     property string text
 
-    spacing: 6
+    spacing: Theme.space3
 
     Icon {
         name: "check"

@@ -44,7 +44,7 @@ SettingsGroup {
                 x: 12 + 16 + 12
                 y: 10
                 width: Math.max(0, row.width - x - 12)
-                spacing: 2
+                spacing: Theme.space1
 
                 PlainLabel {
                     width: texts.width

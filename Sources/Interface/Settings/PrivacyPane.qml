@@ -11,7 +11,7 @@ Column {
     property SettingsModel settings
     property bool measuring: false
 
-    spacing: 20
+    spacing: Theme.space10
 
     PrivacyModel {
         id: privacy
@@ -25,7 +25,7 @@ Column {
     Rectangle {
         width: pane.width
         height: statement.implicitHeight + 30
-        radius: 8
+        radius: Theme.radiusM
         color: Theme.card
         border.color: Theme.border
         border.width: 1
@@ -34,12 +34,12 @@ Column {
             id: statement
             x: 15
             y: 15
-            spacing: 12
+            spacing: Theme.space6
 
             Rectangle {
                 width: 36
                 height: 36
-                radius: 8
+                radius: Theme.radiusM
                 color: Theme.accentBg
 
                 Icon {
@@ -53,7 +53,7 @@ Column {
             Column {
                 id: words
                 width: Math.max(0, pane.width - 30 - 36 - 12)
-                spacing: 2
+                spacing: Theme.space1
 
                 PlainLabel {
                     width: words.width
@@ -101,7 +101,7 @@ Column {
 
     Row {
         width: pane.width
-        spacing: 16
+        spacing: Theme.space8
 
         PrivacyList {
             objectName: "reads"

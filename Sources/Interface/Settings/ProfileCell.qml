@@ -12,9 +12,9 @@ Item {
     property string warn
     property real avatarSize: 24
     property real letter: 11
-    property real size: 13
-    property real lh: 19.5
-    property real spacing: 8
+    property real size: Theme.bodySize
+    property real lh: Theme.bodyLine
+    property real spacing: Theme.space4
 
     implicitWidth: (avatar.visible ? avatarSize + spacing : 0) + shown.implicitWidth
                    + (browserLabel.visible ? browserLabel.implicitWidth : 0)

@@ -15,7 +15,7 @@ Pressable {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: Theme.radiusL
         antialiasing: true
         color: Theme.page
         border.width: 1

@@ -29,12 +29,12 @@ Item {
     Row {
         x: 12
         height: parent.height
-        spacing: 12
+        spacing: Theme.space6
 
         Row {
             width: 170
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.space4
 
             Item {
                 width: 28

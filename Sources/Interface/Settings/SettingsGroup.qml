@@ -16,18 +16,11 @@ Item {
     readonly property real headingHeight: heading.visible ? heading.implicitHeight : 0
     implicitHeight: headingHeight + card.height + (footnote.visible ? footnote.implicitHeight : 0)
 
-    PlainLabel {
+    GroupHeading {
         id: heading
         visible: group.title !== ""
         width: group.width
         text: group.title
-        size: Theme.footnoteSize
-        weight: Font.DemiBold
-        lh: Theme.footnoteLine
-        color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        bottomPadding: -extra / 2 + 6
         wrapMode: Text.Wrap
     }
     Rectangle {
@@ -35,7 +28,7 @@ Item {
         y: group.headingHeight
         width: group.width
         height: column.implicitHeight
-        radius: 8
+        radius: Theme.radiusM
         color: Theme.card
         // Qt Quick clips to rectangles only: the rows are clipped to the card's bounds.
         clip: true
@@ -50,7 +43,7 @@ Item {
         y: card.y
         width: card.width
         height: card.height
-        radius: 8
+        radius: Theme.radiusM
         color: "transparent"
         border.color: Theme.border
         border.width: 1
@@ -64,9 +57,9 @@ Item {
         size: 11
         lh: 15.125
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
-        topPadding: extra / 2 + 6
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
+        topPadding: extra / 2 + Theme.space3
         wrapMode: Text.Wrap
     }
 }

@@ -5,9 +5,9 @@ import QtQuick.Controls.Basic
 import Brevanto
 
 // The settings window's root: the current tab's name and the tab bar at the top, the tab's pane
-// below in an area as tall as the pane up to the model's cap, scrolling beyond it. 640 wide; its
-// implicit height is what the window follows. `measuring` makes a copy that only measures (its
-// pane starts no timer and asks the system nothing).
+// below in an area as tall as the pane up to the model's cap, scrolling beyond it. As wide as
+// SettingsGeometry says; its implicit height is what the window follows. `measuring` makes a copy
+// that only measures (its pane starts no timer and asks the system nothing).
 Rectangle {
     id: root
 
@@ -43,8 +43,8 @@ Rectangle {
         return name === "" ? "" : Qt.resolvedUrl("GeneralPane.qml");
     }
 
-    width: 640
-    implicitWidth: 640
+    width: SettingsGeometry.width
+    implicitWidth: SettingsGeometry.width
     implicitHeight: header.height + area.height
     color: Theme.page
 
@@ -68,7 +68,7 @@ Rectangle {
             y: 32
             height: root.tabHeight
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+            spacing: Theme.space2
 
             Repeater {
                 model: root.settings.tabs
@@ -83,8 +83,8 @@ Rectangle {
                     width: 72
                     height: root.tabHeight
                     padding: 0
-                    topPadding: 4
-                    bottomPadding: 4
+                    topPadding: Theme.space2
+                    bottomPadding: Theme.space2
                     selected: name === root.current
                     onClicked: root.go(name)
 
@@ -107,7 +107,7 @@ Rectangle {
                         }
                     }
                     background: Rectangle {
-                        radius: 6
+                        radius: Theme.radiusS
                         color: tab.selected ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08) : "transparent"
                     }
                 }

@@ -2,6 +2,7 @@
 
 #include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
+#include "Interface/Settings/SettingsGeometry.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Platform/MainQueue.h"
@@ -90,8 +91,8 @@ SettingsWindow::~SettingsWindow() {
 void SettingsWindow::build(const QString& start) {
     setTitle(QStringLiteral("Brevanto Settings"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setMinimumWidth(contentWidth);
-    setMaximumWidth(contentWidth);
+    setMinimumWidth(SettingsGeometry::width);
+    setMaximumWidth(SettingsGeometry::width);
     engine_ = std::make_unique<QQmlEngine>();
     QmlModule::prepare(*engine_);
     component_ = std::make_unique<QQmlComponent>(engine_.get(), QmlModule::url(u"Settings/SettingsView.qml"));
@@ -101,18 +102,17 @@ void SettingsWindow::build(const QString& start) {
     if (root_) {
         root_->setParentItem(contentItem());
         root_->setParent(contentItem());
-        const QPointer<SettingsWindow> self(this);
         connect(root_, SIGNAL(selected(QString)), this, SLOT(resizeFor(QString)));
-        const auto report = [self] {
-            if (self && self->root_)
-                self->fit(QSizeF(self->root_->implicitWidth(), self->root_->implicitHeight()));
+        const auto report = [this] {
+            if (root_)
+                fit(QSizeF(root_->implicitWidth(), root_->implicitHeight()));
         };
         connect(root_, &QQuickItem::implicitHeightChanged, this, report);
         connect(this, &QWindow::heightChanged, this, [this] { pin(); });
         report();
     }
     contentHeight_ = measure(start);
-    applyFrame(QRect(position(), QSize(contentWidth, int(std::ceil(contentHeight_)))));
+    applyFrame(QRect(position(), QSize(SettingsGeometry::width, int(std::ceil(contentHeight_)))));
     pin();
 }
 
@@ -153,10 +153,7 @@ void SettingsWindow::close() {
         root_->deleteLater();
         root_ = nullptr;
     }
-    if (closed) {
-        const auto callback = closed;
-        callback(this);
-    }
+    emit closed();
 }
 
 bool SettingsWindow::event(QEvent* event) {

@@ -20,9 +20,9 @@ class QQmlEngine;
 class SettingsModel;
 class Store;
 
-// The settings window: the settings root view at a fixed width of 640 and a height that fits the
-// selected tab. A tab switch measures the new tab and animates to its height (0.18 s, ease-out),
-// the top edge staying put; between switches the window follows the size the view reports.
+// The settings window: the settings root view at the fixed width of SettingsGeometry and a height
+// that fits the selected tab. A tab switch measures the new tab and animates to its height
+// (0.18 s, ease-out), the top edge staying put; between switches the window follows the size the view reports.
 // Ctrl+Tab and Ctrl+Shift+] step to the next tab, Ctrl+Shift+Tab and Ctrl+Shift+[ to the
 // previous one; Ctrl+W and Esc close the window (Esc closes an open menu first), Ctrl+Q quits. The content stays pinned to the top and is never laid out shorter than it needs
 // (while the window shrinks it is clipped at the bottom). The desktop keeps its decorations;
@@ -30,7 +30,6 @@ class Store;
 class SettingsWindow : public QQuickWindow {
     Q_OBJECT
 public:
-    static constexpr int contentWidth = 640;
     static constexpr double animationSeconds = 0.18;
 
     struct Screen {
@@ -64,7 +63,7 @@ public:
     // Moves the window over the panel's frame, or near the top of the screen under the pointer;
     // before it is shown.
     void place(std::optional<QRect> over);
-    // Closes the window and drops its view (with its timers and subscriptions), then runs closed.
+    // Closes the window and drops its view (with its timers and subscriptions), then says closed.
     // Once: later calls, and the desktop's close button after it, do nothing.
     void close();
     bool isClosed() const { return closedAlready_; }
@@ -75,8 +74,6 @@ public:
 
     // The height a tab needs: a measuring copy of the root view at that tab, never shown.
     std::function<double(const QString& tab)> measure;
-    // Runs once the window has closed; the maker drops the window here (with deleteLater).
-    std::function<void(SettingsWindow*)> closed;
 
     // Sets the frame at once; the height stays fixed for the desktop (only this window changes it).
     void applyFrame(QRect frame);
@@ -90,6 +87,10 @@ public:
     SettingsModel& model() const { return *model_; }
     // The tab shown.
     QString current() const;
+
+signals:
+    // Once the window has closed; the maker drops the window here (with deleteLater).
+    void closed();
 
 public slots:
     // A tab switch: measures the tab and animates to its height (at once while hidden).

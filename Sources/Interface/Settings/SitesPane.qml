@@ -26,7 +26,7 @@ Column {
             moved = message;
     }
 
-    spacing: 20
+    spacing: Theme.space10
 
     SitesModel {
         id: sites
@@ -39,8 +39,8 @@ Column {
         size: 13
         lh: 21.125
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
         wrapMode: Text.Wrap
     }
 
@@ -54,7 +54,7 @@ Column {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 8
+                radius: Theme.radiusM
                 color: Theme.card
                 clip: true
 
@@ -62,35 +62,12 @@ Column {
                     id: cardRows
                     width: card.width
 
-                    Column {
+                    EmptyNote {
                         objectName: "noRules"
                         visible: pane.rules.length === 0
                         width: card.width
-                        topPadding: 28
-                        bottomPadding: 28
-                        spacing: 4
-
-                        PlainLabel {
-                            width: card.width
-                            leftPadding: 24
-                            rightPadding: 24
-                            horizontalAlignment: Text.AlignHCenter
-                            text: qsTr("No rules. Ranking decides.")
-                            size: Theme.bodySize
-                            weight: Font.DemiBold
-                            lh: Theme.bodyLine
-                        }
-                        PlainLabel {
-                            width: card.width
-                            leftPadding: 24
-                            rightPadding: 24
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: qsTr("Add one below, or tick “Always use this profile” in the picker.")
-                            size: Theme.footnoteSize
-                            lh: Theme.footnoteLine
-                            color: Theme.text2
-                        }
+                        title: qsTr("No rules. Ranking decides.")
+                        detail: qsTr("Add one below, or tick “Always use this profile” in the picker.")
                     }
                     Rectangle {
                         visible: pane.rules.length > 0
@@ -102,7 +79,7 @@ Column {
                             id: heading
                             x: 12
                             y: 6
-                            spacing: 12
+                            spacing: Theme.space6
 
                             Repeater {
                                 model: [[qsTr("Site"), 170], [qsTr("Profile"), 230], [qsTr("Added"), 104]]
@@ -153,7 +130,7 @@ Column {
                         Row {
                             x: 12
                             height: parent.height
-                            spacing: 8
+                            spacing: Theme.space4
 
                             InputField {
                                 id: siteField
@@ -185,7 +162,7 @@ Column {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 8
+                radius: Theme.radiusM
                 color: "transparent"
                 border.color: Theme.border
                 border.width: 1
@@ -199,9 +176,9 @@ Column {
             size: Theme.captionSize
             lh: Theme.captionLine
             color: Theme.text2
-            leftPadding: 4
-            rightPadding: 4
-            topPadding: extra / 2 + 6
+            leftPadding: Theme.space2
+            rightPadding: Theme.space2
+            topPadding: extra / 2 + Theme.space3
             wrapMode: Text.Wrap
         }
     }
@@ -227,7 +204,7 @@ Column {
             desc: qsTr("One file with your site rules, app rules and learned picks, for Brevanto on another computer. Profiles are matched by browser and name.")
 
             Row {
-                spacing: 8
+                spacing: Theme.space4
 
                 SysButton {
                     text: qsTr("Export…")

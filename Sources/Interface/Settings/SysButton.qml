@@ -41,12 +41,12 @@ Button {
             y: 1
             width: parent.width
             height: parent.height
-            radius: 6
+            radius: Theme.radiusS
             color: Theme.border
         }
         Rectangle {
             anchors.fill: parent
-            radius: 6
+            radius: Theme.radiusS
             color: control.hovered ? Theme.raised : Theme.card
             border.color: control.visualFocus ? Theme.accent : Theme.border
             border.width: 1

@@ -181,14 +181,14 @@ Item {
             y: 1
             width: 32
             height: 32
-            radius: 16
+            radius: Theme.radiusXl
             antialiasing: true
             color: Qt.rgba(0, 0, 0, 0.12)
         }
         Rectangle {
             width: 32
             height: 32
-            radius: 16
+            radius: Theme.radiusXl
             antialiasing: true
             color: Qt.rgba(Theme.card.r, Theme.card.g, Theme.card.b, 0.85)
             border.width: pause.activeFocus ? 2 : 0

@@ -15,7 +15,7 @@ Rectangle {
 
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: row.implicitHeight + 2 * verticalPadding
-    radius: 8
+    radius: Theme.radiusM
     antialiasing: true
     color: primary ? Theme.accent : Theme.raised
     border.width: 1
@@ -26,7 +26,7 @@ Rectangle {
         id: row
         x: face.horizontalPadding
         y: face.verticalPadding
-        spacing: 6
+        spacing: Theme.space3
 
         Icon {
             visible: face.icon !== ""

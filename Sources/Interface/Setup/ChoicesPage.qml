@@ -10,7 +10,7 @@ Column {
 
     property SetupModel setup
 
-    spacing: 16
+    spacing: Theme.space8
 
     ChoicesModel {
         id: choices

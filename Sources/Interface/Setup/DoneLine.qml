@@ -9,8 +9,8 @@ Row {
     property string text
 
     width: parent ? parent.width : implicitWidth
-    topPadding: 4
-    spacing: 6
+    topPadding: Theme.space2
+    spacing: Theme.space3
 
     Icon {
         id: mark

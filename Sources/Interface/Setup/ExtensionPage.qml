@@ -14,7 +14,7 @@ Column {
     property SetupModel setup
     readonly property var withExtension: setup ? setup.withExtension : []
 
-    spacing: 6
+    spacing: Theme.space3
 
     SettingsGroup {
         objectName: "extensionGroup"
@@ -122,8 +122,8 @@ Column {
         size: 11
         lh: 15.125
         color: Theme.text2
-        leftPadding: 4
-        rightPadding: 4
+        leftPadding: Theme.space2
+        rightPadding: Theme.space2
         wrapMode: Text.Wrap
     }
 }

@@ -48,7 +48,7 @@ Item {
             size: 13
             lh: 21.125
             color: Theme.text2
-            topPadding: extra / 2 + 4
+            topPadding: extra / 2 + Theme.space2
             wrapMode: Text.Wrap
         }
         Item {

@@ -11,7 +11,7 @@ Column {
     readonly property bool diskAccess: setup !== null && setup.diskAccess
     readonly property bool isDefault: setup !== null && setup.isDefault
 
-    spacing: 16
+    spacing: Theme.space8
 
     StepCard {
         objectName: "diskCard"

@@ -74,7 +74,7 @@ Rectangle {
                     Row {
                         objectName: "dots"
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
+                        spacing: Theme.space3
 
                         Repeater {
                             model: root.setup.pages
@@ -123,7 +123,7 @@ Rectangle {
                     weight: Font.Bold
                     lh: 33
                     font.letterSpacing: -0.55
-                    topPadding: extra / 2 + 10
+                    topPadding: extra / 2 + Theme.space5
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                 }
@@ -134,7 +134,7 @@ Rectangle {
                     size: Theme.bodySize
                     lh: Theme.bodyLine
                     color: Theme.text2
-                    topPadding: extra / 2 + 4
+                    topPadding: extra / 2 + Theme.space2
                     wrapMode: Text.Wrap
                 }
                 Item {
@@ -201,7 +201,7 @@ Rectangle {
                         id: trailing
                         y: 20 + (parent.height - 20 - height) / 2
                         anchors.right: parent.right
-                        spacing: 12
+                        spacing: Theme.space6
 
                         SetupButton {
                             visible: root.setup.position > 0

@@ -38,20 +38,16 @@ void SetupWindow::build() {
     root_ = QmlModule::create(*engine_, u"Setup/SetupView.qml",
                               {{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
 
-    const QPointer<SetupWindow> self(this);
-    connect(model_.get(), &SetupModel::finished, this, [self](bool settingsNext) {
-        if (self)
-            self->finish(settingsNext);
-    });
+    connect(model_.get(), &SetupModel::finished, this, &SetupWindow::finish);
     if (root_) {
         root_->setParentItem(contentItem());
         root_->setParent(contentItem());
         root_->forceActiveFocus();
         WindowFit::polishAll(root_);
         contentHeight_ = root_->implicitHeight();
-        connect(root_, &QQuickItem::implicitHeightChanged, this, [self] {
-            if (self && self->root_)
-                self->fit(QSizeF(contentWidth, self->root_->implicitHeight()));
+        connect(root_, &QQuickItem::implicitHeightChanged, this, [this] {
+            if (root_)
+                fit(QSizeF(contentWidth, root_->implicitHeight()));
         });
         connect(this, &QWindow::heightChanged, this, [this] { pin(); });
     }

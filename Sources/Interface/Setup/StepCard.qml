@@ -23,7 +23,7 @@ Item {
         y: x
         width: card.width - 2 * x
         height: card.height - 2 * x
-        radius: 16
+        radius: Theme.radiusXl
         antialiasing: true
         color: Theme.card
         border.width: card.active ? 2 : 1

@@ -10,7 +10,7 @@ Rectangle {
 
     implicitWidth: 36
     implicitHeight: 36
-    radius: 12
+    radius: Theme.radiusL
     antialiasing: true
     color: Qt.rgba(1, 1, 1, 0.2)
     Accessible.ignored: true

@@ -17,10 +17,10 @@ AbstractButton {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     focusPolicy: Qt.StrongFocus
-    leftPadding: 10
-    rightPadding: 10
-    topPadding: 4
-    bottomPadding: 4
+    leftPadding: Theme.space5
+    rightPadding: Theme.space5
+    topPadding: Theme.space2
+    bottomPadding: Theme.space2
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: hint
@@ -30,7 +30,7 @@ AbstractButton {
 
     // A narrowed button cuts its text, never the icon or the key.
     contentItem: RowLayout {
-        spacing: 6
+        spacing: Theme.space3
 
         Icon {
             visible: control.iconName !== ""
@@ -65,7 +65,7 @@ AbstractButton {
     }
     background: Rectangle {
         objectName: "pill"
-        radius: 8
+        radius: Theme.radiusM
         antialiasing: true
         color: Qt.rgba(1, 1, 1, control.hovered ? 0.25 : 0.15)
         border.color: control.visualFocus ? "white" : "transparent"

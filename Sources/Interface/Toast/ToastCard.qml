@@ -12,7 +12,7 @@ Item {
 
     property color color: "#2360D0"
     property real margin: 28
-    property real spacing: 10
+    property real spacing: Theme.space5
     // What the card says to assistive applications when it appears.
     property string announcement
     readonly property bool hover: cardHover.hovered
@@ -41,7 +41,7 @@ Item {
         width: face.width + 2 * pad
         height: face.height + 2 * pad
         color: Qt.rgba(card.color.r, card.color.g, card.color.b, 0.5)
-        radius: 16
+        radius: Theme.radiusXl
         blur: 13
     }
 
@@ -52,7 +52,7 @@ Item {
         y: card.margin
         width: 400
         height: body.implicitHeight + 24
-        radius: 16
+        radius: Theme.radiusXl
         antialiasing: true
         color: Theme.mix(card.color, 0.7, Qt.rgba(0, 0, 0, 1))
 
