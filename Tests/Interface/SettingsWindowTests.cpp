@@ -389,7 +389,7 @@ TEST_F(SettingsWindowTest, EscEndsARecordingBeforeItClosesTheWindow) {
     open("General");
     showWindow();
     int closed = 0;
-    window->closed = [&](SettingsWindow*) { ++closed; };
+    QObject::connect(window.get(), &SettingsWindow::closed, [&] { ++closed; });
     auto* recorder = window->root()->findChild<QQuickItem*>(QStringLiteral("panelShortcut"));
     ASSERT_NE(recorder, nullptr);
     const HotKeys::Shortcut before = prefs->shortcut(HotKeys::Kind::panel);
