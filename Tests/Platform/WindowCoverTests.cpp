@@ -1,7 +1,5 @@
 #include "Platform/WindowCover.h"
-
-#include <QProcess>
-#include <QStandardPaths>
+#include "Support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,70 +14,35 @@ namespace {
 // An Xvfb server of the test's own with no window manager, and a connection that makes and maps
 // plain windows on it.
 class Screen {
-public:
-    Screen() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        server_.setProgram(xvfb);
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("640x480x24")});
-        server_.start();
-        if (!server_.waitForStarted(10000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(10000))
-            number += server_.readAllStandardOutput();
-        if (number.trimmed().isEmpty())
-            return;
-        display = u':' + QString::fromLatin1(number.trimmed());
-        connection_ = xcb_connect(display.toLatin1().constData(), nullptr);
-        if (xcb_connection_has_error(connection_))
-            return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        ready_ = true;
-    }
-    ~Screen() {
-        if (connection_)
-            xcb_disconnect(connection_);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000))
-                server_.kill();
-            server_.waitForFinished(10000);
-        }
-    }
+    XvfbServer xvfb_;
 
-    bool ready() const { return ready_; }
+public:
+    bool ready() const { return xvfb_.ready(); }
 
     // A top-level window at that place, not yet mapped.
     quint32 window(qint16 x, qint16 y, quint16 width, quint16 height) {
-        const quint32 id = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, root_, x, y, width, height, 0,
+        const quint32 id = xcb_generate_id(xvfb_.connection());
+        xcb_create_window(xvfb_.connection(), XCB_COPY_FROM_PARENT, id, xvfb_.root(), x, y, width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
         sync();
         return id;
     }
     void map(quint32 window) {
-        xcb_map_window(connection_, window);
+        xcb_map_window(xvfb_.connection(), window);
         sync();
     }
     void unmap(quint32 window) {
-        xcb_unmap_window(connection_, window);
+        xcb_unmap_window(xvfb_.connection(), window);
         sync();
     }
 
-    QString display;
+    const QString display = xvfb_.display();
 
 private:
     // Waits until the server has done everything asked so far.
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
-    QProcess server_;
-    xcb_connection_t* connection_ = nullptr;
-    quint32 root_ = 0;
-    bool ready_ = false;
+    void sync() {
+        std::free(xcb_get_input_focus_reply(xvfb_.connection(), xcb_get_input_focus(xvfb_.connection()), nullptr));
+    }
 };
 
 // Reads the notices until the watch says covered, or five seconds are over.

@@ -2,10 +2,9 @@
 #include "Platform/BuildInfo.h"
 #include "Platform/WindowOrder.h"
 #include "Support/TestHome.h"
+#include "Support/XvfbServer.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -21,83 +20,57 @@ namespace {
 // An Xvfb server of the test's own, and a connection to it that plays the window manager: it
 // makes windows, writes the EWMH properties and takes the requests sent to the root.
 class FakeManager {
+    XvfbServer xvfb_;
+
 public:
     FakeManager() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        if (!xvfb_.ready())
             return;
-        server_.setProgram(xvfb);
-        // The server picks a free display and writes its number on standard output.
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("640x480x24")});
-        server_.start();
-        if (!server_.waitForStarted(10000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(10000))
-            number += server_.readAllStandardOutput();
-        if (number.trimmed().isEmpty())
-            return;
-        display = u':' + QString::fromLatin1(number.trimmed());
-        connection_ = xcb_connect(display.toLatin1().constData(), nullptr);
-        if (xcb_connection_has_error(connection_))
-            return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        ready_ = true;
-    }
-    ~FakeManager() {
-        if (connection_)
-            xcb_disconnect(connection_);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(10000))
-                server_.kill();
-            server_.waitForFinished(10000);
-        }
+        xcb_change_window_attributes(xvfb_.connection(), xvfb_.root(), XCB_CW_EVENT_MASK, &mask);
     }
 
-    bool ready() const { return ready_; }
+    bool ready() const { return xvfb_.ready(); }
 
     quint32 atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, quint16(std::strlen(name)), name), nullptr);
+            xvfb_.connection(), xcb_intern_atom(xvfb_.connection(), 0, quint16(std::strlen(name)), name), nullptr);
         const quint32 value = reply ? reply->atom : 0;
         std::free(reply);
         return value;
     }
     // A top-level window of a process, mapped unless said otherwise.
     quint32 window(quint32 pid, bool mapped = true) {
-        const quint32 id = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, root_, 0, 0, 100, 100, 0,
+        const quint32 id = xcb_generate_id(xvfb_.connection());
+        xcb_create_window(xvfb_.connection(), XCB_COPY_FROM_PARENT, id, xvfb_.root(), 0, 0, 100, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
         setItems(id, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
         if (mapped)
-            xcb_map_window(connection_, id);
+            xcb_map_window(xvfb_.connection(), id);
         return id;
     }
     void setItems(quint32 window, const char* property, quint32 type, const std::vector<quint32>& items) {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32, quint32(items.size()),
-                            items.data());
+        xcb_change_property(xvfb_.connection(), XCB_PROP_MODE_REPLACE, window, atom(property), type, 32,
+                            quint32(items.size()), items.data());
         sync();
     }
     void setRootItems(const char* property, quint32 type, const std::vector<quint32>& items) {
-        setItems(root_, property, type, items);
+        setItems(xvfb_.root(), property, type, items);
     }
     void setClass(quint32 window, const QByteArray& instanceAndClass) {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+        xcb_change_property(xvfb_.connection(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             quint32(instanceAndClass.size()), instanceAndClass.constData());
         sync();
     }
     // Waits until the server has done everything asked so far.
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void sync() {
+        std::free(xcb_get_input_focus_reply(xvfb_.connection(), xcb_get_input_focus(xvfb_.connection()), nullptr));
+    }
     // The next client message sent to the root: its window and data; waits at most five seconds.
     std::optional<std::vector<quint32>> clientMessage() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(xvfb_.connection())) {
                 std::optional<std::vector<quint32>> found;
                 if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
@@ -114,13 +87,7 @@ public:
         return std::nullopt;
     }
 
-    QString display;
-
-private:
-    QProcess server_;
-    xcb_connection_t* connection_ = nullptr;
-    quint32 root_ = 0;
-    bool ready_ = false;
+    const QString display = xvfb_.display();
 };
 
 }
