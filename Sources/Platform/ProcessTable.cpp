@@ -2,7 +2,6 @@
 
 #include "Platform/UserDatabase.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <limits>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -56,12 +56,9 @@ public:
 
     QList<qint32> processes() const override {
         QList<qint32> pids;
-        const QStringList entries = QDir(ProcessTables::procFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& entry : entries) {
-            bool ok = false;
-            const qint32 pid = entry.toInt(&ok);
-            if (ok && pid > 0)
-                pids.append(pid);
+        for (const qint64 pid : ProcessTables::processIds()) {
+            if (pid <= std::numeric_limits<qint32>::max())
+                pids.append(qint32(pid));
         }
         return pids;
     }

@@ -46,6 +46,18 @@ std::optional<QString> linksOff(bool moving, bool routingStopped) {
     return std::nullopt;
 }
 
+// Why a click stays before anything of its link is read: a switch says so, or its profile is not
+// known; nothing when it goes on.
+std::optional<QString> stayedAtOnce(bool moving, bool routingStopped, bool inProfile) {
+    if (!moving)
+        return turnedOff;
+    if (routingStopped)
+        return routingOff;
+    if (!inProfile)
+        return notFound;
+    return std::nullopt;
+}
+
 // A link a browser may hand over: http or https with a host. A file link, which the system's own
 // road accepts, names something on this computer and is never moved out of a browser.
 bool movable(const QString& link) {
@@ -73,12 +85,8 @@ struct Store::BrowserVerdict {
     static void start(Store& store, const QString& link, const ClickPtr& click,
                       const std::optional<ClickedLink>& prepared = std::nullopt) {
         const Prefs& prefs = *store.prefs_;
-        if (!prefs.browserLinks())
-            return stay(*click, turnedOff);
-        if (prefs.routingOff())
-            return stay(*click, routingOff);
-        if (!click->inProfile)
-            return stay(*click, notFound);
+        if (const auto why = stayedAtOnce(prefs.browserLinks(), prefs.routingOff(), click->inProfile.has_value()))
+            return stay(*click, *why);
 
         const ClickedLink clicked = prepared && prepared->received == link && prepared->page == click->page
             ? *prepared
@@ -275,7 +283,6 @@ std::optional<QString> Store::browserLinksOff() const {
 }
 
 Store::Unprofiled Store::unprofiled(const Published::View& view) {
-    // As BrowserVerdict::start decides for a click without a profile.
-    const QString why = !view.browserLinks ? turnedOff : view.routingOff ? routingOff : notFound;
+    const QString why = *stayedAtOnce(view.browserLinks, view.routingOff, false);
     return {BrowserLinkResult::stayed(why), linksOff(view.browserLinks, view.routingOff)};
 }
