@@ -260,10 +260,11 @@ bool HandOffServer::read(Connection& connection) {
     if (!request.links && !message.value(QStringLiteral("show")).toBool())
         return false;
     if (!request.links) {
-        // Nobody to credit: the start goes at once.
-        answer(connection.fd);
+        // Nobody to credit: the start goes at once, its request posted first so that whoever hears
+        // the answer can count on it being on its way.
         QMetaObject::invokeMethod(
             this, [this, request] { arrived(request); }, Qt::QueuedConnection);
+        answer(connection.fd);
         return false;
     }
     if (const auto peer = peerOf(connection.fd); peer && peer->pid > 0) {
