@@ -64,8 +64,16 @@ std::vector<Row> visitRows(Facts& facts, const QString& location, Family family,
 
 void eachVisitRow(Facts& facts, const QString& location, Family family, const QString& select, const QString& rest,
                   const std::function<void(const RowView&)>& each) {
+    eachVisitRow(facts, location, family, select, rest, {}, each);
+}
+
+void eachVisitRow(Facts& facts, const QString& location, Family family, const QString& select, const QString& rest,
+                  const std::function<void(const DatabaseCopy&)>& first,
+                  const std::function<void(const RowView&)>& each) {
     try {
         const DatabaseCopy history(location);
+        if (first)
+            first(history);
         history.forEachRow(select + thisMacOnly(history, family) + rest, {}, each);
     } catch (const ReadError&) {
         facts.unreadable.append(location);

@@ -141,3 +141,7 @@ std::vector<Row> visitRows(Facts& facts, const QString& location, Family family,
 // over before a read failed stay with the caller.
 void eachVisitRow(Facts& facts, const QString& location, Family family, const QString& select, const QString& rest,
                   const std::function<void(const RowView&)>& each);
+// The same, with first reading the same copy before the visits: the tables they name, read whole.
+void eachVisitRow(Facts& facts, const QString& location, Family family, const QString& select, const QString& rest,
+                  const std::function<void(const DatabaseCopy&)>& first,
+                  const std::function<void(const RowView&)>& each);

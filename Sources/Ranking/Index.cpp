@@ -84,6 +84,7 @@ struct Index::FactTables {
     // to addressStart[a + 1], in one list rather than a list per address.
     std::vector<std::uint32_t> addressKeys;
     std::vector<std::uint32_t> addressStart{0};
+    QHash<QString, HostOrigins> origins;
 };
 
 namespace {
@@ -176,12 +177,42 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
     }
 }
 
-// Starts making a profile's fact tables in the group, in three parts that need nothing of each other.
+// Each host's origins with their engagement and visits, as a profile's best address reads them.
+QHash<QString, Index::HostOrigins> hostOrigins(const Facts& facts) {
+    QHash<QString, Index::HostOrigins> out;
+    for (auto it = facts.engagement.begin(); it != facts.engagement.end(); ++it) {
+        if (const auto host = hostOf(it.key()))
+            out[*host].engagement.insert(it.key(), it.value());
+    }
+    // Most addresses are visited many times over: the visits are counted per address first, and
+    // each address's origin is worked out once.
+    struct AddressVisits {
+        const Visit* first = nullptr;
+        qint64 count = 0;
+    };
+    TextTable<std::size_t> places;
+    std::vector<AddressVisits> addresses;
+    for (const Visit& visit : facts.visits) {
+        const std::size_t* place = places.find(visit.url);
+        if (place && sameText(addresses[*place].first->host, visit.host)) {
+            ++addresses[*place].count;
+            continue;
+        }
+        places.set(visit.url, addresses.size());
+        addresses.push_back({&visit, 1});
+    }
+    for (const AddressVisits& address : addresses)
+        out[address.first->host].visits[originString(address.first->url)] += address.count;
+    return out;
+}
+
+// Starts making a profile's fact tables in the group, in parts that need nothing of each other.
 void makeFactTables(TaskGroup& group, const ProfilePtr& profile, const FactsPtr& facts, const TakenTimes& taken,
                     const std::shared_ptr<FactTables>& out) {
     group.run([facts, out] { out->moments = signInMoments(*facts); });
     group.run([facts, out] { landingAndTitles(*facts, *out); });
     group.run([profile, facts, &taken, out] { countVisits(*profile, *facts, taken, *out); });
+    group.run([facts, out] { out->origins = hostOrigins(*facts); });
 }
 
 // One profile's tables that weigh its visits against the moment of the build.
@@ -227,23 +258,6 @@ VisitTables visitTables(FactTables& early, double now, double offset) {
     early.counted = {};
     early.addressKeys = {};
     early.addressStart = {};
-    return out;
-}
-
-// Each host's origins with their engagement and visits, as a profile's best address reads them.
-QHash<QString, Index::HostOrigins> hostOrigins(const Facts& facts) {
-    QHash<QString, Index::HostOrigins> out;
-    for (auto it = facts.engagement.begin(); it != facts.engagement.end(); ++it) {
-        if (const auto host = hostOf(it.key()))
-            out[*host].engagement.insert(it.key(), it.value());
-    }
-    QHash<QString, QString> originOf;   // address → origin: most addresses are visited more than once
-    for (const Visit& visit : facts.visits) {
-        auto origin = originOf.constFind(visit.url);
-        if (origin == originOf.constEnd())
-            origin = originOf.insert(visit.url, originString(visit.url));
-        out[visit.host].visits[*origin] += 1;
-    }
     return out;
 }
 
@@ -365,8 +379,10 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
     // facts meanwhile.
     for (std::size_t slot = 0; slot < entries.size(); ++slot)
         group.run([&, slot] { tables[slot] = visitTables(*entries[slot].second, now, offset); });
-    for (std::size_t slot = 0; slot < entries.size(); ++slot)
-        moments.emplace(entries[slot].first, std::move(entries[slot].second->moments));
+    for (const auto& [profile, made] : entries) {
+        moments.emplace(profile, std::move(made->moments));
+        hostOrigins_.emplace(profile, std::move(made->origins));
+    }
     group.run([&] { logins_ = std::make_shared<const Logins>(facts_, now, moments); });
     group.run([&] {
         for (const auto& [profile, made] : entries) {
@@ -425,16 +441,12 @@ Index::Index(std::vector<BrowserPtr> browsers, PerProfile<FactsPtr> facts,
             tables[slot] = {};
         });
     }
-    for (const auto& [profile, each] : facts_) {
-        hostOrigins_.emplace(profile, QHash<QString, HostOrigins>());
+    for (const auto& [profile, each] : facts_)
         usageEntries_.emplace(profile, UsageEntries());
-    }
     for (auto& [profile, each] : facts_) {
-        QHash<QString, HostOrigins>& into = hostOrigins_.at(profile);
         UsageEntries& usage = usageEntries_.at(profile);
-        group.run([this, &each, &into, &usage] {
+        group.run([this, &each, &usage] {
             each = rankingFacts(*each);
-            into = hostOrigins(*each);
             usage = usageEntries(*each);
         });
     }

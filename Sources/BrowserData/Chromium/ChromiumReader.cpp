@@ -4,6 +4,7 @@
 #include "Base/ReadFile.h"
 #include "Base/Sites.h"
 #include "Base/Text.h"
+#include "Base/TextTable.h"
 #include "Base/Url.h"
 #include "BrowserData/Chromium/ChromiumFormat.h"
 #include "Platform/Clock.h"
@@ -101,62 +102,68 @@ void readPreferences(const QString& folder, double now, Facts& facts, Signins& s
     }
 }
 
-// What the visits of one address row share, worked out the first time the row comes up rather than
-// for each of its visits.
+// What the visits of one address row share: the row is read once, and turned into an address
+// the first time a visit names it rather than for each of its visits.
 struct StoredAddress {
+    QByteArray text;    // as stored
+    QByteArray title;   // as stored
+    bool made = false;
     QString address;
     std::optional<QString> host;
-    QByteArray titleBytes;   // the title last read, as stored and as text
-    QString title;
-    qint64 titledAt = -1;   // the last page visit that gave a title
+    qint64 titledAt = -1;   // the last page visit, which gives the address its title
 };
 
 void readHistory(const QString& folder, Facts& facts) {
     const QString location = folder + QStringLiteral("/History");
-    const QString select = QStringLiteral("SELECT v.visit_time, v.transition, u.url, u.title, u.id FROM visits v "
-                                          "JOIN urls u ON u.id = v.url WHERE ");
+    // The visits name their address rows by id. The rows are read whole first, rather than joined
+    // to every visit: a visit then costs three numbers, and its address is found by its id.
+    QHash<qint64, StoredAddress> pages;
+    const auto readAddresses = [&pages](const DatabaseCopy& history) {
+        history.forEachRow(QStringLiteral("SELECT id, url, title FROM urls"), {}, [&pages](const RowView& row) {
+            StoredAddress page;
+            page.text = row.text(1).toByteArray();
+            page.title = row.text(2).toByteArray();
+            pages.insert(row.asInt(0), std::move(page));
+        });
+    };
+    const QString select = QStringLiteral("SELECT v.visit_time, v.transition, v.url FROM visits v WHERE ");
     std::optional<QString> chainStartHost;
     QHash<QString, QHash<QString, qint64>> redirects;
-    // By the address's row: a row's text is read and turned into an address once, however many
-    // visits name it. Two rows with the same text give the same address and host.
-    QHash<qint64, StoredAddress> pages;
     qint64 visitNumber = 0;
-    eachVisitRow(facts, location, Family::chromium, select, QStringLiteral(" ORDER BY v.id"), [&](const RowView& row) {
+    const auto readVisit = [&](const RowView& row) {
+        const auto page = pages.find(row.asInt(2));
+        if (page == pages.end())
+            return;   // a visit of no address row
         const double time = ChromiumFormat::time(row.asInt(0));
         const qint64 transition = row.asInt(1);
         const qint64 core = transition & 0xFF;
         facts.historyStart = std::min(facts.historyStart, time);
-        const qint64 id = row.asInt(4);
-        auto page = pages.find(id);
-        if (page == pages.end()) {
-            const QString address = QString::fromUtf8(row.text(2));
-            page = pages.insert(id, StoredAddress{address, hostOf(address), {}, {}, -1});
+        if (!page->made) {
+            // Two rows with the same text give the same address and host.
+            page->address = QString::fromUtf8(page->text);
+            page->host = hostOf(page->address);
+            page->made = true;
         }
         if (!page->host)
             return;
         const QString& address = page->address;
         const QString& host = *page->host;
         const bool startsChain = (transition & chainStartBit) != 0;
-        if (startsChain)
+        if (startsChain && !(chainStartHost && sameText(*chainStartHost, host)))
             chainStartHost = host;
         if (!(transition & chainEndBit) || isSubframe(core)) {
             facts.steps.append(
                 Step{Visit{time, address, host, core == 7 ? VisitKind::form : VisitKind::other}, facts.visits.size()});
             return;
         }
-        if (chainStartHost && *chainStartHost != host && !startsChain)
+        if (chainStartHost && !sameText(*chainStartHost, host) && !startsChain)
             redirects[*chainStartHost][host] += 1;
         facts.visits.append(Visit{time, address, host, ChromiumFormat::kind(core)});
-        const QByteArrayView title = row.text(3);
         ++visitNumber;
-        if (title.isEmpty())
-            return;
-        if (page->titleBytes != title) {
-            page->titleBytes = title.toByteArray();
-            page->title = QString::fromUtf8(title);
-        }
-        page->titledAt = visitNumber;
-    });
+        if (!page->title.isEmpty())
+            page->titledAt = visitNumber;
+    };
+    eachVisitRow(facts, location, Family::chromium, select, QStringLiteral(" ORDER BY v.id"), readAddresses, readVisit);
     facts.redirects = std::move(redirects);
 
     // Each address keeps the title of its last titled visit; two address rows can read the same (the
@@ -169,7 +176,7 @@ void readHistory(const QString& folder, Facts& facts) {
     std::sort(titled.begin(), titled.end(),
               [](const StoredAddress* a, const StoredAddress* b) { return a->titledAt < b->titledAt; });
     for (const StoredAddress* page : titled)
-        facts.titles.insert(page->address, page->title);
+        facts.titles.insert(page->address, QString::fromUtf8(page->title));
 }
 
 void readCookies(const QString& folder, Facts& facts) {

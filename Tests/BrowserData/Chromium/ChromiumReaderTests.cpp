@@ -49,6 +49,7 @@ TEST_F(ChromiumReader, TransitionsMakeHopsVisitsAndRedirects) {
         .url(5, "https://form.example/", "")
         .url(6, "about:blank")
         .visit(3, chromeTime(now - 500), T::link | T::whole)           // a plain link
+        .visit(9, chromeTime(now - 450), T::link | T::whole)           // of no address row
         .visit(1, chromeTime(now - 400), T::link | T::chainStart)      // a redirect from a ...
         .visit(2, chromeTime(now - 399), T::typed | T::chainEnd)       // ... to b
         .visit(4, chromeTime(now - 300), T::autoSubframe | T::whole)   // inside a frame
