@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -113,16 +114,27 @@ struct StandInWorld : Store::World {
 
 struct SpawnClock : Workspace::System {
     std::optional<std::chrono::steady_clock::time_point> spawned;
+    std::shared_ptr<const Workspace::Child> child;
     Workspace::Result launch(const QString& application, const QStringList& arguments) override {
         auto result = Workspace::System::launch(application, arguments);
         spawned = std::chrono::steady_clock::now();
+        if (const auto* launched = std::get_if<Workspace::Launched>(&result))
+            child = launched->child;
         return result;
+    }
+
+    // Until the program started last has ended, a second at most.
+    void waitForTheChild() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (child && child->state() == Workspace::Child::State::running && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 };
 
 // From route called with a link (cleaned on the way) to the opener's spawn of the browser
 // returning: cleaning, the source app, the ranking over the simulated world's index, the rule and
-// the opening. The index is built first; the browser is a stand-in program.
+// the opening. The index is built first; the browser is a stand-in program, and each link waits,
+// untimed, until the last link's program has ended.
 void RouteToSpawn(benchmark::State& state) {
     SimulatedHome home;
     const auto prefs = cleaningPrefs();
@@ -167,6 +179,9 @@ void RouteToSpawn(benchmark::State& state) {
         const double elapsed = std::chrono::duration<double, std::milli>(*clock->spawned - start).count();
         milliseconds.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000);
+        // Links come one after another, each once the browser started for the last has done: a
+        // start still running would share the processor with the next spawn.
+        clock->waitForTheChild();
     }
     Workspace::setForTesting();
     Prefs::setListRefreshForTesting();

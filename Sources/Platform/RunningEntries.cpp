@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -120,9 +121,13 @@ private:
     QHash<QString, QList<int>> wrappers_;
 };
 
-// The applications folders, when each last changed and how many names it holds: a new or
-// removed entry changes both, and the count also within one tick of the file system's clock.
+// The applications folders, when each last changed and, while that was a moment ago, how many
+// names it holds: a new or removed entry changes the time, and the count also within one tick of
+// the file system's clock. A folder that changed longer ago is not listed: every later change
+// gives it a later time.
 QStringList stamp() {
+    constexpr time_t recentSeconds = 2;
+    const time_t now = ::time(nullptr);
     QStringList parts;
     for (const QString& folder : DesktopEntries::folders()) {
         struct stat info {};
@@ -130,9 +135,13 @@ QStringList stamp() {
             parts << folder + QStringLiteral(":none");
             continue;
         }
-        const qsizetype names =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted).size();
-        parts << folder + QStringLiteral(":%1.%2:%3").arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec).arg(names);
+        QString part = folder + QStringLiteral(":%1.%2").arg(info.st_mtim.tv_sec).arg(info.st_mtim.tv_nsec);
+        if (now - info.st_mtim.tv_sec < recentSeconds) {
+            const qsizetype names =
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted).size();
+            part += QStringLiteral(":%1").arg(names);
+        }
+        parts << part;
     }
     return parts;
 }
