@@ -243,18 +243,24 @@ VisitTables visitTables(FactTables& early, double now, double offset) {
         for (std::uint32_t key = early.addressStart[visit.address]; key < early.addressStart[visit.address + 1]; ++key)
             keyWeights[early.addressKeys[key]] += weight;
     }
+    out.arrivals.reserve(qsizetype(early.hosts.size()));
+    out.hostWeights.reserve(qsizetype(early.hosts.size()));
     for (std::size_t place = 0; place < early.hosts.size(); ++place) {
         const FactTables::HostTotal& total = early.hosts[place];
         out.arrivals.insert(total.host, total.count);
         out.hostsOf[total.site].insert(total.host);
         out.hostWeights.insert(total.host, hostWeights[place]);
     }
+    out.pathCounts.reserve(qsizetype(early.keys.size()));
+    out.pathWeights.reserve(qsizetype(early.keys.size()));
     for (std::size_t place = 0; place < early.keys.size(); ++place) {
-        out.pathCounts.insert(early.keys[place].key, early.keys[place].count);
-        out.pathWeights.insert(early.keys[place].key, keyWeights[place]);
+        const QString& key = early.keys[place].key;
+        out.pathCounts.insert(key, early.keys[place].count);
+        out.pathWeights.insert(key, keyWeights[place]);
+        // A key's host is what comes before its first slash.
+        const qsizetype slash = key.indexOf(u'/');
+        out.pathHosts.insert(slash < 0 ? key : key.left(slash));
     }
-    for (auto it = out.pathCounts.begin(); it != out.pathCounts.end(); ++it)
-        out.pathHosts.insert(it.key().section(u'/', 0, 0));
     early.counted = {};
     early.addressKeys = {};
     early.addressStart = {};
