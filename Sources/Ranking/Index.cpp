@@ -125,11 +125,18 @@ void landingAndTitles(const Facts& facts, FactTables& out) {
     }
 }
 
+// Whether an address is of the web; compared directly, as it is asked of every visit.
+bool isHttp(const QString& address) {
+    return address.size() >= 4 && address[0] == u'h' && address[1] == u't' && address[2] == u't' && address[3] == u'p';
+}
+
 // The visits that count, each with its host's and its path keys' places in the totals.
 void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& taken, FactTables& out) {
+    // What an address gives, found by the address alone for all but its first visit.
     struct AddressFacts {
-        QString host;   // the host the keys were made with
-        std::uint32_t place = 0;
+        QString host;                 // the host the place and keys were made with
+        std::int32_t hostPlace = 0;   // place in out.hosts, or noHost
+        std::uint32_t place = 0;      // the address's place in out.addressStart
     };
     const auto mine = taken.constFind(profile.key());
     TextTable<std::int32_t> hosts;   // place in out.hosts, noHost for a host that is not public
@@ -137,43 +144,47 @@ void countVisits(const Profile& profile, const Facts& facts, const TakenTimes& t
     QHash<QString, std::uint32_t> keyPlaces;
     out.counted.reserve(std::size_t(facts.visits.size()));
     for (const Visit& visit : facts.visits) {
-        if (!visit.url.startsWith(u"http"))
+        if (!isHttp(visit.url))
             continue;
         if (mine != taken.constEnd() && takenBackVisit(visit, *mine))
             continue;
         // Times from browser files may be anything; a time that is no moment counts nowhere.
         if (!Usage::isUsableTime(visit.time))
             continue;
-        const std::int32_t* host = hosts.find(visit.host);
-        if (!host) {
-            std::int32_t made = FactTables::noHost;
-            if (isPublic(visit.host)) {
-                made = std::int32_t(out.hosts.size());
-                out.hosts.push_back(FactTables::HostTotal{visit.host, siteOf(visit.host), 0});
+        const AddressFacts* address = addresses.find(visit.url);
+        if (!address || !sameText(address->host, visit.host)) {
+            const std::int32_t* host = hosts.find(visit.host);
+            if (!host) {
+                std::int32_t made = FactTables::noHost;
+                if (isPublic(visit.host)) {
+                    made = std::int32_t(out.hosts.size());
+                    out.hosts.push_back(FactTables::HostTotal{visit.host, siteOf(visit.host), 0});
+                }
+                host = &hosts.set(visit.host, made);
             }
-            host = &hosts.set(visit.host, made);
+            AddressFacts made{visit.host, *host, 0};
+            if (made.hostPlace != FactTables::noHost) {
+                for (const QString& key : pathKeys(visit.url, visit.host)) {
+                    auto place = keyPlaces.constFind(key);
+                    if (place == keyPlaces.constEnd()) {
+                        place = keyPlaces.insert(key, std::uint32_t(out.keys.size()));
+                        out.keys.push_back(FactTables::KeyTotal{key, 0});
+                    }
+                    out.addressKeys.push_back(*place);
+                }
+                made.place = std::uint32_t(out.addressStart.size() - 1);
+                out.addressStart.push_back(std::uint32_t(out.addressKeys.size()));
+            }
+            address = &addresses.set(visit.url, std::move(made));
         }
-        if (*host == FactTables::noHost) {
+        if (address->hostPlace == FactTables::noHost) {
             out.counted.push_back(FactTables::Counted{visit.time, FactTables::noHost, 0});
             continue;
         }
-        out.hosts[std::size_t(*host)].count += 1;
-        const AddressFacts* address = addresses.find(visit.url);
-        if (!address || !sameText(address->host, visit.host)) {
-            for (const QString& key : pathKeys(visit.url, visit.host)) {
-                auto place = keyPlaces.constFind(key);
-                if (place == keyPlaces.constEnd()) {
-                    place = keyPlaces.insert(key, std::uint32_t(out.keys.size()));
-                    out.keys.push_back(FactTables::KeyTotal{key, 0});
-                }
-                out.addressKeys.push_back(*place);
-            }
-            address = &addresses.set(visit.url, AddressFacts{visit.host, std::uint32_t(out.addressStart.size() - 1)});
-            out.addressStart.push_back(std::uint32_t(out.addressKeys.size()));
-        }
+        out.hosts[std::size_t(address->hostPlace)].count += 1;
         for (std::uint32_t key = out.addressStart[address->place]; key < out.addressStart[address->place + 1]; ++key)
             out.keys[out.addressKeys[key]].count += 1;
-        out.counted.push_back(FactTables::Counted{visit.time, *host, address->place});
+        out.counted.push_back(FactTables::Counted{visit.time, address->hostPlace, address->place});
     }
 }
 
