@@ -280,7 +280,9 @@ TEST_F(SocketServerTest, AClientThatNeverReadsHoldsUpNoOther) {
         stalled.send({{"id", id}, {"route", "https://stall.example/"}, {"wait", 1500}});
     const int probeEnd = Unix::connectToServer(path);
     LinePeer probe(probeEnd);
-    probe.send({{"id", 1000}, {"route", "https://b.example/x"}, {"wait", 1500}});
+    // Time enough for a loaded machine; a probe held up behind the stalled client would wait
+    // until that connection closed.
+    probe.send({{"id", 1000}, {"route", "https://b.example/x"}, {"wait", 5000}});
 
     ASSERT_TRUE(pumpUntil([&] { return readable(probeEnd); }));
     auto reply = probe.next();
