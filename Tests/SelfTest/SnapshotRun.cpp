@@ -130,7 +130,8 @@ protected:
         process.setWorkingDirectory(home->path());
         process.start(BREVANTO_EXECUTABLE, arguments);
         Finished finished;
-        if (!process.waitForFinished(200000))
+        // A run takes about two minutes in the sanitizer build; a loaded machine may need three times that.
+        if (!process.waitForFinished(450000))
             return finished;
         finished.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         finished.out = QString::fromUtf8(process.readAllStandardOutput());
