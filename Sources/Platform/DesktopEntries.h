@@ -8,8 +8,9 @@
 #include <vector>
 
 // One application installed the Linux way: a desktop entry ("[Desktop Entry]", Type=Application)
-// in the "applications" folder of an XDG data folder. GIO reads the entry and GLib splits its
-// Exec line by the quoting rules; only the field codes are taken out here.
+// in the "applications" folder of an XDG data folder. Read by a bounded walk of our own (regular
+// files of at most 1 MB, linked folders entered once, eight levels deep); GLib parses the key file
+// and splits its Exec line by the quoting rules; only the field codes are taken out here.
 struct DesktopEntry {
     QString id;               // the desktop file id: its path below "applications", "/" read as "-"
     QString file;             // the entry's file
@@ -35,7 +36,7 @@ QStringList folders();
 std::vector<DesktopEntry> installed();
 
 // The user's default application for a MIME type by the XDG rules: the [Default Applications]
-// of each mimeapps.list (the configuration folders, then the applications folders; a desktop's
+// of each mimeapps.list (a regular file of at most 1 MB; any other is skipped) (the configuration folders, then the applications folders; a desktop's
 // own list before the common one), file by file, the first listed id that is installed.
 std::optional<DesktopEntry> defaultFor(QStringView mimeType);
 
