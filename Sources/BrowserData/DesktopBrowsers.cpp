@@ -88,8 +88,14 @@ constexpr Entry table[] = {
      {Under::home, ".var/app/com.vivaldi.Vivaldi/config/vivaldi"}},
     // Snap: the entry "<snap>_<app>.desktop" starts /snap/bin/<app>; the data lies in the snap's
     // common folder, kept across its revisions.
-    {u"firefox_firefox.desktop", "org.mozilla.firefox", Family::firefox, {Under::home, "snap/firefox/common/.mozilla/firefox"}},
-    {u"chromium_chromium.desktop", "org.chromium.Chromium", Family::chromium, {Under::home, "snap/chromium/common/chromium"}},
+    {u"firefox_firefox.desktop",
+     "org.mozilla.firefox",
+     Family::firefox,
+     {Under::home, "snap/firefox/common/.mozilla/firefox"}},
+    {u"chromium_chromium.desktop",
+     "org.chromium.Chromium",
+     Family::chromium,
+     {Under::home, "snap/chromium/common/chromium"}},
 };
 
 QString pathOf(const Folder& folder) {

@@ -132,7 +132,7 @@ void nameApart(std::vector<BrowserPtr>& browsers, const QSet<const Browser*>& gu
     const auto shared = [&](const BrowserPtr& browser) {
         return std::count_if(browsers.begin(), browsers.end(),
                              [&](const BrowserPtr& other) { return other->name() == browser->name(); })
-             > 1;
+            > 1;
     };
     for (const bool onlyGuessed : {true, false}) {
         std::vector<bool> rename(browsers.size());
@@ -149,7 +149,6 @@ void nameApart(std::vector<BrowserPtr>& browsers, const QSet<const Browser*>& gu
         }
     }
 }
-
 
 }
 

@@ -19,8 +19,12 @@
 
 namespace {
 
-// A desktop entry is a few kilobytes; anything far larger is not one worth reading whole.
+// A desktop entry is a few kilobytes (tens with every translation); anything far larger is not
+// one worth reading whole.
 constexpr qint64 maxEntrySize = 1024 * 1024;
+// What one listing of every entry reads at most: hundreds of times a real machine's entries, and
+// a bound on what a planted folder of many large files can cost in time and memory.
+constexpr qint64 maxListedBytes = 64ll * 1024 * 1024;
 // Subfolders of "applications" give ids like "kde4-x.desktop"; a link loop must end somewhere.
 constexpr int maxDepth = 8;
 // Far more entries than any machine installs; a planted folder of millions is read no further.
@@ -121,8 +125,7 @@ void collect(const QString& folder, const QString& prefix, int depth, Visited& v
     if (!enterOnce(folder, visited))
         return;
     const QFileInfoList items =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                   QDir::Name);
+        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& item : items) {
         if (out.size() >= maxEntries)
             return;
@@ -137,10 +140,12 @@ void collect(const QString& folder, const QString& prefix, int depth, Visited& v
 
 // A key file read whole from a regular file of at most maxEntrySize; a pipe, a device or a larger
 // file is never opened for reading, so nothing here can wait or grow without end.
-std::unique_ptr<GKeyFile, KeyFileFree> loadKeyFile(const QString& file) {
-    const auto bytes = Files::readRegular(file, maxEntrySize, true);
+std::unique_ptr<GKeyFile, KeyFileFree> loadKeyFile(const QString& file, qint64* budget = nullptr) {
+    const auto bytes = Files::readRegular(file, budget ? std::min(maxEntrySize, *budget) : maxEntrySize, true);
     if (!bytes)
         return nullptr;
+    if (budget)
+        *budget -= bytes->size();
     std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
     if (!g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
         return nullptr;
@@ -187,6 +192,46 @@ QStringList mimeappsFiles() {
     return files;
 }
 
+// One application entry; the bytes read are taken from the budget when one is given.
+std::optional<DesktopEntry> readWithin(const QString& file, qint64* budget) {
+    const auto keys = loadKeyFile(file, budget);
+    if (!keys)
+        return std::nullopt;
+    // What an application entry needs: its own group first, the type, and a TryExec program
+    // that can be found.
+    const std::unique_ptr<gchar, GFree> start(g_key_file_get_start_group(keys.get()));
+    if (!start || qstrcmp(start.get(), desktopGroup) != 0 || stringOf(keys.get(), "Type") != u"Application")
+        return std::nullopt;
+    if (g_key_file_get_boolean(keys.get(), desktopGroup, "Hidden", nullptr))
+        return std::nullopt;
+    if (const std::unique_ptr<gchar, GFree> tryExec(
+            g_key_file_get_string(keys.get(), desktopGroup, "TryExec", nullptr));
+        tryExec && *tryExec) {
+        if (!std::unique_ptr<gchar, GFree>(g_find_program_in_path(tryExec.get())))
+            return std::nullopt;
+    }
+    const std::unique_ptr<gchar, GFree> exec(g_key_file_get_string(keys.get(), desktopGroup, "Exec", nullptr));
+    auto command = commandOf(exec.get());
+    if (!command)
+        return std::nullopt;
+    const QFileInfo info(file);
+    DesktopEntry entry;
+    entry.id = info.fileName();
+    entry.file = info.absoluteFilePath();
+    const std::unique_ptr<gchar, GFree> name(
+        g_key_file_get_locale_string(keys.get(), desktopGroup, "Name", nullptr, nullptr));
+    entry.name = name ? QString::fromUtf8(name.get()) : QStringLiteral("Unnamed");
+    entry.command = std::move(*command);
+    if (const std::unique_ptr<gchar*, StrvFree> types(
+            g_key_file_get_string_list(keys.get(), desktopGroup, "MimeType", nullptr, nullptr));
+        types) {
+        for (gchar** type = types.get(); *type; ++type)
+            entry.mimeTypes << QString::fromUtf8(*type);
+    }
+    entry.startupWMClass = stringOf(keys.get(), "StartupWMClass").value_or(QString());
+    return entry;
+}
+
 }
 
 bool DesktopEntry::opens(QStringView scheme) const {
@@ -216,40 +261,7 @@ QStringList folders() {
 }
 
 std::optional<DesktopEntry> read(const QString& file) {
-    const auto keys = loadKeyFile(file);
-    if (!keys)
-        return std::nullopt;
-    // What an application entry needs: its own group first, the type, and a TryExec program
-    // that can be found.
-    const std::unique_ptr<gchar, GFree> start(g_key_file_get_start_group(keys.get()));
-    if (!start || qstrcmp(start.get(), desktopGroup) != 0 || stringOf(keys.get(), "Type") != u"Application")
-        return std::nullopt;
-    if (g_key_file_get_boolean(keys.get(), desktopGroup, "Hidden", nullptr))
-        return std::nullopt;
-    if (const std::unique_ptr<gchar, GFree> tryExec(g_key_file_get_string(keys.get(), desktopGroup, "TryExec", nullptr));
-        tryExec && *tryExec) {
-        if (!std::unique_ptr<gchar, GFree>(g_find_program_in_path(tryExec.get())))
-            return std::nullopt;
-    }
-    const std::unique_ptr<gchar, GFree> exec(g_key_file_get_string(keys.get(), desktopGroup, "Exec", nullptr));
-    auto command = commandOf(exec.get());
-    if (!command)
-        return std::nullopt;
-    const QFileInfo info(file);
-    DesktopEntry entry;
-    entry.id = info.fileName();
-    entry.file = info.absoluteFilePath();
-    const std::unique_ptr<gchar, GFree> name(g_key_file_get_locale_string(keys.get(), desktopGroup, "Name", nullptr, nullptr));
-    entry.name = name ? QString::fromUtf8(name.get()) : QStringLiteral("Unnamed");
-    entry.command = std::move(*command);
-    if (const std::unique_ptr<gchar*, StrvFree> types(
-            g_key_file_get_string_list(keys.get(), desktopGroup, "MimeType", nullptr, nullptr));
-        types) {
-        for (gchar** type = types.get(); *type; ++type)
-            entry.mimeTypes << QString::fromUtf8(*type);
-    }
-    entry.startupWMClass = stringOf(keys.get(), "StartupWMClass").value_or(QString());
-    return entry;
+    return readWithin(file, nullptr);
 }
 
 std::optional<DesktopEntry> defaultFor(QStringView mimeType) {
@@ -280,6 +292,7 @@ std::optional<DesktopEntry> defaultFor(QStringView mimeType) {
 std::vector<DesktopEntry> installed() {
     std::vector<DesktopEntry> result;
     QSet<QString> seen;
+    qint64 budget = maxListedBytes;
     for (const QString& folder : folders()) {
         std::vector<std::pair<QString, QString>> files;
         Visited visited;
@@ -291,7 +304,7 @@ std::vector<DesktopEntry> installed() {
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            if (auto entry = read(file)) {
+            if (auto entry = readWithin(file, &budget)) {
                 entry->id = id;
                 result.push_back(std::move(*entry));
             }

@@ -32,7 +32,8 @@ QStringList folders();
 
 // Every usable application entry, one per desktop file id: the first file of an id in folder
 // order stands for it, so a user's entry hides the system's, and a hidden one (Hidden=true)
-// removes the id. Folder by folder, ids in code-point order within a folder.
+// removes the id. Folder by folder, ids in code-point order within a folder. At most 20,000 files
+// and 64 MB are read in all, whatever a folder holds.
 std::vector<DesktopEntry> installed();
 
 // The user's default application for a MIME type by the XDG rules: the [Default Applications]

@@ -208,35 +208,45 @@ TEST(DesktopBrowsers, FlatpakAndSnapBrowsersAreFoundWithTheirProfiles) {
     LinuxMachine machine;
     const QString exports = machine.home.makeFolder(".local/share/flatpak/exports/share/applications");
     const QString snaps = machine.home.makeFolder("var/lib/snapd/desktop/applications");
-    const ScopedVariable dirs("XDG_DATA_DIRS", QFile::encodeName(machine.home.path() + "/usr/share:"
-                                                                 + machine.home.path() + "/.local/share/flatpak/exports/share:"
-                                                                 + machine.home.path() + "/var/lib/snapd/desktop"));
+    const ScopedVariable dirs("XDG_DATA_DIRS",
+                              QFile::encodeName(machine.home.path() + "/usr/share:" + machine.home.path()
+                                                + "/.local/share/flatpak/exports/share:" + machine.home.path()
+                                                + "/var/lib/snapd/desktop"));
     const QString flatpak = machine.home.program("usr/bin/flatpak");
     machine.home.write(QString(exports).remove(machine.home.path() + "/") + "/org.mozilla.firefox.desktop",
-                       desktopEntry("Firefox", flatpak + " run --branch=stable --arch=x86_64 --command=firefox "
-                                    "--file-forwarding org.mozilla.firefox @@u %u @@"));
+                       desktopEntry("Firefox",
+                                    flatpak
+                                        + " run --branch=stable --arch=x86_64 --command=firefox "
+                                          "--file-forwarding org.mozilla.firefox @@u %u @@"));
     machine.firefoxData(".var/app/org.mozilla.firefox/.mozilla/firefox", {"flat.default"});
     machine.home.write(QString(exports).remove(machine.home.path() + "/") + "/org.chromium.Chromium.desktop",
-                       desktopEntry("Chromium", flatpak + " run --branch=stable --arch=x86_64 --command=/app/bin/chromium "
-                                    "--file-forwarding org.chromium.Chromium @@u %U @@"));
+                       desktopEntry("Chromium",
+                                    flatpak
+                                        + " run --branch=stable --arch=x86_64 --command=/app/bin/chromium "
+                                          "--file-forwarding org.chromium.Chromium @@u %U @@"));
     machine.chromiumData(".var/app/org.chromium.Chromium/config/chromium", {"Default", "Profile 1"});
     // The snap's Firefox beside a native one that was never started.
     machine.entry(machine.system, "firefox-esr.desktop", "Firefox ESR");
     const QString snapFirefox = machine.home.program("snap/bin/firefox");
-    machine.home.write(QString(snaps).remove(machine.home.path() + "/") + "/firefox_firefox.desktop",
-                       desktopEntry("Firefox Web Browser", "env BAMF_DESKTOP_FILE_HINT=" + snaps
-                                    + "/firefox_firefox.desktop " + snapFirefox + " %u"));
+    machine.home.write(
+        QString(snaps).remove(machine.home.path() + "/") + "/firefox_firefox.desktop",
+        desktopEntry("Firefox Web Browser",
+                     "env BAMF_DESKTOP_FILE_HINT=" + snaps + "/firefox_firefox.desktop " + snapFirefox + " %u"));
     machine.firefoxData("snap/firefox/common/.mozilla/firefox", {"snap.default"});
 
     // One copy per browser: the first in the folders' order whose data is there.
     EXPECT_EQ(describe(discoverBrowsers(), machine.home.path()),
-              QStringList({"Chromium | org.chromium.Chromium | chromium | ~/.var/app/org.chromium.Chromium/config/chromium | Default, Profile 1",
-                           "Firefox | org.mozilla.firefox | firefox | ~/.var/app/org.mozilla.firefox/.mozilla/firefox | flat.default"}));
+              QStringList({"Chromium | org.chromium.Chromium | chromium | "
+                           "~/.var/app/org.chromium.Chromium/config/chromium | Default, Profile 1",
+                           "Firefox | org.mozilla.firefox | firefox | ~/.var/app/org.mozilla.firefox/.mozilla/firefox "
+                           "| flat.default"}));
     QFile::remove(exports + "/org.mozilla.firefox.desktop");
     const auto browsers = discoverBrowsers();
     EXPECT_EQ(describe(browsers, machine.home.path()),
-              QStringList({"Chromium | org.chromium.Chromium | chromium | ~/.var/app/org.chromium.Chromium/config/chromium | Default, Profile 1",
-                           "Firefox Web Browser | org.mozilla.firefox | firefox | ~/snap/firefox/common/.mozilla/firefox | snap.default"}));
+              QStringList({"Chromium | org.chromium.Chromium | chromium | "
+                           "~/.var/app/org.chromium.Chromium/config/chromium | Default, Profile 1",
+                           "Firefox Web Browser | org.mozilla.firefox | firefox | "
+                           "~/snap/firefox/common/.mozilla/firefox | snap.default"}));
     ASSERT_EQ(browsers.size(), 2u);
     EXPECT_EQ(browsers[1]->app(), snaps + "/firefox_firefox.desktop");
 }

@@ -641,19 +641,23 @@ TEST(Opener, FlatpakAndSnapBrowsersStartThroughTheirOwnLauncher) {
     home.write(".cache/Brevanto/known-browsers.json", "[]");
     const QString records = home.makeFolder("records");
     const auto launcher = [&](const QString& relative) {
-        const QString program = home.write(relative, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + records.toUtf8()
-                                                         + "/.$$\" && mv \"" + records.toUtf8() + "/.$$\" \""
-                                                         + records.toUtf8() + "/$$\"\n");
+        const QString program =
+            home.write(relative,
+                       "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + records.toUtf8() + "/.$$\" && mv \""
+                           + records.toUtf8() + "/.$$\" \"" + records.toUtf8() + "/$$\"\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return program;
     };
     const QString flatpak = launcher("usr/bin/flatpak");
     const QString snap = launcher("snap/bin/firefox");
-    const ScopedVariable dirs("XDG_DATA_DIRS", QFile::encodeName(home.path() + "/flatpak/exports/share:" + home.path()
-                                                                 + "/var/lib/snapd/desktop"));
+    const ScopedVariable dirs(
+        "XDG_DATA_DIRS",
+        QFile::encodeName(home.path() + "/flatpak/exports/share:" + home.path() + "/var/lib/snapd/desktop"));
     home.write("flatpak/exports/share/applications/org.chromium.Chromium.desktop",
-               desktopEntry("Chromium", flatpak + " run --command=/app/bin/chromium --file-forwarding "
-                                                  "org.chromium.Chromium @@u %U @@"));
+               desktopEntry("Chromium",
+                            flatpak
+                                + " run --command=/app/bin/chromium --file-forwarding "
+                                  "org.chromium.Chromium @@u %U @@"));
     const QString chromium = home.path() + "/.var/app/org.chromium.Chromium/config/chromium";
     home.makeFolder(".var/app/org.chromium.Chromium/config/chromium/Profile 1");
     home.write(".var/app/org.chromium.Chromium/config/chromium/Local State",
