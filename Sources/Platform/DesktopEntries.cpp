@@ -4,6 +4,7 @@
 #include "Platform/UserHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -124,9 +125,17 @@ void collect(const QString& folder, const QString& prefix, int depth, Visited& v
              std::vector<std::pair<QString, QString>>& out) {
     if (!enterOnce(folder, visited))
         return;
-    const QFileInfoList items =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& item : items) {
+    // Listed by an iterator that stops at the cap: a planted folder of millions of names is
+    // never held whole.
+    QFileInfoList items;
+    QDirIterator names(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (names.hasNext() && std::size_t(items.size()) < maxEntries) {
+        names.next();
+        items << names.fileInfo();
+    }
+    std::sort(items.begin(), items.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    for (const QFileInfo& item : std::as_const(items)) {
         if (out.size() >= maxEntries)
             return;
         if (item.isDir()) {
