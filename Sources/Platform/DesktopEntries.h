@@ -41,8 +41,9 @@ std::vector<DesktopEntry> installed();
 // own list before the common one), file by file, the first listed id that is installed.
 std::optional<DesktopEntry> defaultFor(QStringView mimeType);
 
-// The application entry in one file, its id its file name; nothing when the file is no
-// application, is hidden, has no Exec line or names a program that cannot be found.
+// The application entry in one file, its id its file name; nothing when the file is no regular
+// file of at most 1 MB, is no application, is hidden, has no Exec line or names a program that
+// cannot be found.
 std::optional<DesktopEntry> read(const QString& file);
 
 }
