@@ -163,6 +163,24 @@ TEST(Application, LinksFromLaterStartsOpenInTheirProfile) {
     EXPECT_EQ(world.quit(*application), 0);
 }
 
+// Planted places that once made every reading of applications endless: the link handed over is
+// opened all the same, and SIGTERM still ends the application.
+TEST(Application, APipeForMimeappsListAndLinkedFoldersNeitherHoldALinkNorTheEnd) {
+    UserWorld world;
+    const QString applications = world.home.path() + "/.local/share/applications";
+    ASSERT_TRUE(QFile::link(".", applications + "/again"));
+    ASSERT_TRUE(QFile::link(".", applications + "/more"));
+    world.home.makeFolder(".config");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(world.home.path() + "/.config/mimeapps.list").constData(), 0600), 0);
+
+    const auto application = world.launch();
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+    EXPECT_EQ(world.run({"https://example.com/x"}), 0);
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), workLink);
+    EXPECT_EQ(world.quit(*application), 0);
+}
+
 TEST(Application, WithNoneRunningALinkStartsTheApplication) {
     UserWorld world;
     const auto application = world.launch({"https://example.com/x"});
