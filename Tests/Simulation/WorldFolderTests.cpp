@@ -67,8 +67,9 @@ TEST(WorldFolder, IsMadeWhereNoOtherUserCanTakeIt) {
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QByteArray taken = QFile::encodeName(home.makeFolder("tmp" + name));
     ASSERT_EQ(::chmod(taken.constData(), 0777), 0);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(taken.constData(), 65534, 65534), 0);
+    }
 
     const struct {
         const char* what;
