@@ -152,8 +152,9 @@ QString worldFolder() {
         return temporary + name;
     const auto runtime = PrivateFiles::runtimeFolder();
     if (!runtime)
-        throw WriteError(QStringLiteral("There is no private folder to make the simulated world in: ")
-                         + PrivateFiles::standInRuntimeFolder() + QStringLiteral(" is not this user's alone."));
+        throw WriteError(
+            QStringLiteral("There is no folder of this user's alone to make the simulated world in (tried ")
+            + PrivateFiles::standInRuntimeFolder() + QStringLiteral(")."));
     return *runtime + name;
 }
 

@@ -207,9 +207,13 @@ TEST(Entry, ArgumentRules) {
     // The self-test always runs against the simulated world, which cannot be made here.
     QProcessEnvironment nowhere = inside(home);
     nowhere.insert("TMPDIR", "/dev/null/tmp");
+    nowhere.remove("XDG_RUNTIME_DIR");
+    nowhere.insert("XDG_STATE_HOME", "/dev/null/state");
     const Finished selfTest = run(BREVANTO_EXECUTABLE, {"--selftest"}, nowhere);
     EXPECT_EQ(selfTest.status, 1);
-    EXPECT_EQ(selfTest.err, "There is no temporary folder to make the simulated world in.\n");
+    EXPECT_EQ(selfTest.err,
+              "There is no folder of this user's alone to make the simulated world in (tried "
+              "/dev/null/state/Brevanto/runtime).\n");
     EXPECT_TRUE(selfTest.out.isEmpty());
 }
 
