@@ -266,10 +266,6 @@ TEST(Application, AHomeWithALongPathStillHandsLinksOverAndServesTheExtension) {
         world.variables["XDG_CONFIG_HOME"] = home + "/.config";
         world.variables["XDG_DATA_HOME"] = home + "/.local/share";
         world.variables["XDG_STATE_HOME"] = home + "/.local/state";
-        // Fontconfig, reading its configuration for the application's font under a home this
-        // long, keeps a few hundred bytes that LeakSanitizer reports at the end; not what this
-        // test is about.
-        world.variables["LSAN_OPTIONS"] = "detect_leaks=0";
         world.runtime = session ? home + "/run" : home + "/.local/state/Brevanto/runtime";
         world.variables["XDG_RUNTIME_DIR"] =
             session ? std::optional(world.runtime) : std::optional<QString>(std::nullopt);
