@@ -9,6 +9,7 @@
 #include "BrowserData/SimulationSwitch.h"
 #include "Diagnostics/Crash.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/UserHome.h"
 #include "SelfTest/SelfTest.h"
 #include "SelfTest/Snapshot.h"
 #include "Simulation/Start.h"
@@ -94,6 +95,13 @@ bool updateTest() {
 
 int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
     QStringList args = arguments;
+
+    // Paths are text here: a home whose name is not would get a second home beside it, where
+    // everything would be written.
+    if (const auto reason = UserHome::unusable()) {
+        CLI::writeLine(stderr, *reason);
+        return 1;
+    }
 
     if (isHostStart(args))
         NativeHost::run();

@@ -2,6 +2,7 @@
 
 #include "Bridge/BrowserExtension.h"
 #include "Platform/BuildInfo.h"
+#include "Platform/UserHome.h"
 #include "Shell/RunningCopy.h"
 
 #include <cstdio>
@@ -9,7 +10,8 @@
 namespace Launcher {
 
 std::optional<int> handOff(const QStringList& args, const std::optional<QString>& bundleID) {
-    if (!bundleID || *bundleID != BuildInfo::bundleIdentifier)
+    // The program says why it cannot use such a home; nothing is made for it here.
+    if (!bundleID || *bundleID != BuildInfo::bundleIdentifier || UserHome::unusable())
         return std::nullopt;
     const QStringList words = args.mid(1);
     for (const QString& word : words) {

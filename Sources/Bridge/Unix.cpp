@@ -1,7 +1,10 @@
 #include "Bridge/Unix.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -20,6 +23,31 @@ std::optional<sockaddr_un> address(const QString& path) {
     result.sun_family = AF_UNIX;
     std::memcpy(result.sun_path, bytes.constData(), std::size_t(bytes.size()));
     return result;
+}
+
+SocketAddress::SocketAddress(const QString& path) {
+    // A zero byte would cut the folder's path short, and open another folder.
+    if (path.toUtf8().size() <= maxPath || path.contains(QChar(0))) {
+        address_ = address(path);
+        return;
+    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return;
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+        : slash == 0                    ? QByteArray("/")
+                                        : QFile::encodeName(path.left(slash));
+    // Only walked through, never listed: permission to search the folder is enough, as for a path.
+    folder_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return;
+    address_ = address(QStringLiteral("/proc/self/fd/%1/").arg(folder_) + name);
+}
+
+SocketAddress::~SocketAddress() {
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 void LineSplitter::add(QByteArrayView bytes) {
@@ -85,7 +113,7 @@ bool sendAll(int fd, QByteArrayView bytes) {
 }
 
 int connectToServer(const QString& path) {
-    const auto to = address(path);
+    const SocketAddress to(path);
     if (!to)
         return -1;
     // Whoever owns the socket file or runs the server would read every link the extension sends

@@ -18,9 +18,10 @@ constexpr qsizetype readSize = 65536;
 // A line still without its line feed may hold this many bytes; one more ends the connection.
 constexpr qsizetype maxPending = 1048576;
 
-// The longest socket path in UTF-8 bytes. The protocol fixes it at what the smallest address
-// record of the supported systems holds (104 bytes with the zero byte), so every end agrees on
-// which paths can be served, although Linux's record would hold a few more.
+// The longest socket path in UTF-8 bytes that is its own address. The protocol fixes it at what
+// the smallest address record of the supported systems holds (104 bytes with the zero byte), so
+// every end agrees on which paths are written out whole, although Linux's record would hold a few
+// more.
 constexpr qsizetype maxPath = 103;
 
 // The address of a socket file: zero-filled, the path's UTF-8 bytes and one zero byte. Nothing for
@@ -28,6 +29,29 @@ constexpr qsizetype maxPath = 103;
 // either for a name outside the file system). Bind and connect with sizeof(sockaddr_un) as the
 // length.
 std::optional<sockaddr_un> address(const QString& path);
+
+// The address of a socket file for the binds, connects and checks made while it lives, whatever
+// the length of the path. A path of at most maxPath bytes is its own address (address()); a
+// longer one is reached through its folder, held open meanwhile and named by this process's
+// descriptor ("/proc/self/fd/N/name"), so that a long home or temporary folder never leaves a
+// socket without a place. lstat, chmod and unlink given sun_path reach the same file in either
+// form, and a link at the socket's own name is still not followed by them. Nothing when the path
+// has no usable name, its folder cannot be opened, or even the short form does not fit.
+class SocketAddress {
+public:
+    explicit SocketAddress(const QString& path);
+    ~SocketAddress();
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    explicit operator bool() const { return address_.has_value(); }
+    const sockaddr_un& operator*() const { return *address_; }
+    const sockaddr_un* operator->() const { return &*address_; }
+
+private:
+    std::optional<sockaddr_un> address_;
+    int folder_ = -1;
+};
 
 // Splits a byte stream into its lines, one read at a time. The pending bytes are bounded: after
 // every complete line was taken, more than maxPending bytes left over mean the peer sends a line
@@ -58,7 +82,7 @@ void readLines(int fd, const std::function<void(const QByteArray& line)>& onLine
 // connection, so lines never interleave.
 bool sendAll(int fd, QByteArrayView bytes);
 
-// A connection to the socket at path, or -1. Only a server of this user is talked to: the path
+// A connection to the socket at path (of any length, see SocketAddress), or -1. Only a server of this user is talked to: the path
 // must be a socket (never a link to one) owned by this user, and the process that accepted must
 // run as this user; anything else counts as no server there. The descriptor closes on exec.
 int connectToServer(const QString& path);

@@ -179,7 +179,7 @@ void ExtensionBridge::listen(const QString& path, bool safari) {
         Log::error(category, QStringLiteral("another Brevanto has %1").arg(path));
         return;
     }
-    const auto address = Unix::address(path);
+    const Unix::SocketAddress address(path);
     if (address)
         removeLeftover(*address);
     const int fd = address ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;

@@ -31,12 +31,16 @@ const struct passwd* entryOfRealUser(struct passwd& entry, std::vector<char>& bu
 }
 
 QString homeOfRealUser() {
+    return QFile::decodeName(homeBytesOfRealUser());
+}
+
+QByteArray homeBytesOfRealUser() {
     struct passwd entry {};
     std::vector<char> buffer;
     const struct passwd* found = entryOfRealUser(entry, buffer);
     if (!found || !found->pw_dir || !*found->pw_dir)
         return {};
-    return QFile::decodeName(found->pw_dir);
+    return QByteArray(found->pw_dir);
 }
 
 QString shellOfRealUser() {

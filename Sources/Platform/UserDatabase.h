@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The user database (getpwuid): the real user's entry, whatever the environment says.
@@ -7,6 +8,8 @@ namespace UserDatabase {
 
 // The home directory of the real user id's entry; empty when there is no entry or it names none.
 QString homeOfRealUser();
+// The same, as the bytes the entry holds.
+QByteArray homeBytesOfRealUser();
 
 // The login shell of that entry; empty when there is none.
 QString shellOfRealUser();

@@ -90,7 +90,7 @@ std::optional<QJsonObject> ask(const QJsonObject& message) {
     // The application would end the connection unanswered: answer at once instead.
     if (line.size() - 1 > Unix::maxPending)
         return std::nullopt;
-    // The client talks only to a server of this user, and refuses a path too long for an address.
+    // The client talks only to a server of this user.
     const Connection connection{Unix::connectToServer(*container + QStringLiteral("/extension.sock"))};
     if (connection.fd < 0)
         return std::nullopt;

@@ -105,7 +105,7 @@ void releaseForTesting() {
 }
 
 int listen(const QString& path) {
-    const auto to = Unix::address(path);
+    const Unix::SocketAddress to(path);
     if (!to) {
         Log::error(category, QStringLiteral("no socket can be made at %1").arg(path));
         return -1;

@@ -1,5 +1,6 @@
 #include "Simulation/WorldFolder.h"
 
+#include "Platform/PrivateFiles.h"
 #include "Simulation/Writer.h"
 
 #include <QDir>
@@ -143,11 +144,18 @@ std::optional<Claim> tryLock(int marker, const QString& folder) {
 }
 
 QString worldFolder() {
-    // Qt gives no path when $TMPDIR names no folder; a relative one would move with the working folder.
+    const QString name = QStringLiteral("/Brevanto-simulation-") + QString::number(::geteuid());
+    // A temporary folder of the user's alone keeps the world there. In a shared one (/tmp) any
+    // user could make the name first, and every simulated run would then be refused.
     const QString temporary = QDir::tempPath();
-    if (!QDir::isAbsolutePath(temporary))
-        throw WriteError(QStringLiteral("There is no temporary folder to make the simulated world in."));
-    return temporary + QStringLiteral("/Brevanto-simulation-") + QString::number(::geteuid());
+    if (QDir::isAbsolutePath(temporary) && PrivateFiles::isPrivateFolder(temporary))
+        return temporary + name;
+    const auto runtime = PrivateFiles::runtimeFolder();
+    if (!runtime)
+        throw WriteError(
+            QStringLiteral("There is no folder of this user's alone to make the simulated world in (tried ")
+            + PrivateFiles::standInRuntimeFolder() + QStringLiteral(")."));
+    return *runtime + name;
 }
 
 Claim claimWorld(const QString& folder, double wait) {

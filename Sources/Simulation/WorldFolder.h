@@ -2,16 +2,17 @@
 
 #include <QString>
 
-// The simulated world's folder and who may touch it. Each user has a folder of their own in the
-// temporary directory, made 0700 and marked as ours. The marker is also the lock: a run that makes
+// The simulated world's folder and who may touch it. Each user has a folder of their own in a
+// folder no other user can write, made 0700 and marked as ours. The marker is also the lock: a run that makes
 // the world holds it alone from before it looks at the folder until the world is written; every
 // run that uses a finished world holds it shared for as long as it lives. So a world is never
 // replaced under a run that reads it, and two runs started together never make it at once: the
 // second waits for the first and then shares the world it made.
 namespace Simulation {
 
-// <temporary folder>/Brevanto-simulation-<user id>. Throws WriteError when the system names no
-// usable temporary folder.
+// <folder>/Brevanto-simulation-<user id>, where folder is the temporary folder when it is the
+// user's alone (PrivateFiles::isPrivateFolder: a private $TMPDIR), else the runtime folder
+// (PrivateFiles::runtimeFolder). Throws WriteError when neither is private.
 QString worldFolder();
 
 // What claimWorld found.

@@ -1,5 +1,6 @@
 #include "Brevanto/Application.h"
 #include "Bridge/BrowserExtension.h"
+#include "Bridge/Frames.h"
 #include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
 #include "Platform/Clock.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+<<<<<<< HEAD
 #include <csignal>
+=======
+>>>>>>> fix-paths
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -270,6 +274,68 @@ TEST(Application, WithoutASessionRuntimeFolderTheLockAndSocketStayTheUsersOwn) {
         EXPECT_FALSE(QFileInfo::exists(world.socket()));
         // Nothing of the program's went into the shared place.
         EXPECT_TRUE(QDir(shared).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+// A socket's address holds about 107 bytes. A home of 120 characters puts every socket of the
+// program past that, in a session's runtime folder in the home as in the stand-in: a later start
+// still hands its link over, and the extension's host still reaches the application.
+TEST(Application, AHomeWithALongPathStillHandsLinksOverAndServesTheExtension) {
+    for (const bool session : {true, false}) {
+        SCOPED_TRACE(session ? "with a session's runtime folder" : "without one");
+        UserWorld world;
+        // The home by a longer name, and every folder of the program in it.
+        QString home = world.home.path() + "/h";
+        while (home.size() < 120)
+            home += u'h';
+        ASSERT_TRUE(QFile::link(world.home.path(), home));
+        world.variables["HOME"] = home;
+        world.variables["XDG_CACHE_HOME"] = home + "/.cache";
+        world.variables["XDG_CONFIG_HOME"] = home + "/.config";
+        world.variables["XDG_DATA_HOME"] = home + "/.local/share";
+        world.variables["XDG_STATE_HOME"] = home + "/.local/state";
+        world.runtime = session ? home + "/run" : home + "/.local/state/Brevanto/runtime";
+        world.variables["XDG_RUNTIME_DIR"] =
+            session ? std::optional(world.runtime) : std::optional<QString>(std::nullopt);
+        const QByteArray token = "long-home-0123456789abcdefXYZ";
+        world.home.write(".config/chromium/Default/Local Extension Settings/" + BrowserExtension::ids().front()
+                             + "/000003.log",
+                         "\x01leveldb " + token);
+
+        const auto application = world.launch();
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+        EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(application->processId())); }));
+        EXPECT_EQ(world.run({"https://example.com/x"}), 0);
+        ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+        EXPECT_EQ(world.records().front(), workLink);
+
+        // The host a Chromium browser starts, with the extension's hello.
+        QProcess host;
+        host.setProcessEnvironment(world.environment());
+        host.start(BREVANTO_EXECUTABLE, {"chrome-extension://" + BrowserExtension::ids().front() + "/"});
+        ASSERT_TRUE(host.waitForStarted(graceMs));
+        host.write(BrowserExtension::frame(Protocol::line({{"hello", QString::fromLatin1(token)}}).trimmed()));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        const auto framed = [&] {
+            quint32 length = 0;
+            if (out.size() >= 4)
+                std::memcpy(&length, out.constData(), 4);
+            return out.size() >= 4 && out.size() >= 4 + qsizetype(length);
+        };
+        while (!framed() && waited.elapsed() < graceMs && host.waitForReadyRead(graceMs))
+            out += host.readAllStandardOutput();
+        ASSERT_TRUE(framed()) << out.toStdString();
+        const auto hello = Protocol::message(out.mid(4));
+        ASSERT_TRUE(hello) << out.toStdString();
+        EXPECT_TRUE(hello->value("app").toBool()) << out.toStdString();
+        EXPECT_TRUE(hello->value("profile").toString().endsWith("Personal")) << out.toStdString();
+        host.closeWriteChannel();
+        EXPECT_TRUE(host.waitForFinished(graceMs));
+
+        const int status = world.quit(*application);
+        EXPECT_EQ(status, 0) << application->readAllStandardError().toStdString();
     }
 }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -205,9 +207,13 @@ TEST(Entry, ArgumentRules) {
     // The self-test always runs against the simulated world, which cannot be made here.
     QProcessEnvironment nowhere = inside(home);
     nowhere.insert("TMPDIR", "/dev/null/tmp");
+    nowhere.remove("XDG_RUNTIME_DIR");
+    nowhere.insert("XDG_STATE_HOME", "/dev/null/state");
     const Finished selfTest = run(BREVANTO_EXECUTABLE, {"--selftest"}, nowhere);
     EXPECT_EQ(selfTest.status, 1);
-    EXPECT_EQ(selfTest.err, "There is no temporary folder to make the simulated world in.\n");
+    EXPECT_EQ(selfTest.err,
+              "There is no folder of this user's alone to make the simulated world in (tried "
+              "/dev/null/state/Brevanto/runtime).\n");
     EXPECT_TRUE(selfTest.out.isEmpty());
 }
 
@@ -316,6 +322,64 @@ TEST(Entry, HomeDecidesCacheDataAndPreferencesAlike) {
     environment.insert("HOME", home.makeFolder("empty"));
     EXPECT_EQ(ran({"--order"}), "No browser profiles were found.\n");
     EXPECT_EQ(ran({"--browsers"}), "0 browsers, 0 profiles\n");
+}
+
+// Paths are text in the program: a folder named in bytes that are not UTF-8 would become another
+// folder beside it. Such a home, or such an XDG folder, is refused in one line, and nothing is
+// made anywhere.
+TEST(Entry, AHomeWhoseNameIsNotUtf8IsRefusedAndNothingIsMade) {
+    TestHome home;
+    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+    const QString base = home.makeFolder("homes");
+    const QByteArray named = QFile::encodeName(base) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(named.constData(), 0700), 0);
+    const auto entries = [](const QByteArray& folder) {
+        QList<QByteArray> names;
+        if (DIR* listing = ::opendir(folder.constData())) {
+            while (const dirent* entry = ::readdir(listing)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names << QByteArray(entry->d_name);
+            }
+            ::closedir(listing);
+        }
+        return names;
+    };
+    const struct {
+        const char* variable;
+        const char* what;
+        QStringList arguments;
+    } cases[] = {
+        {"HOME", "the home folder in HOME", {"--browsers"}},
+        {"HOME", "the home folder in HOME", {"https://example.com/"}},
+        {"HOME", "the home folder in HOME", {"--simulate", "--browsers"}},
+        {"XDG_DATA_HOME", "the folder in XDG_DATA_HOME", {"--browsers"}},
+        {"XDG_STATE_HOME", "the folder in XDG_STATE_HOME", {"https://example.com/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable + (" " + c.arguments.join(' ')).toStdString());
+        QProcessEnvironment environment = inside(home);
+        // Every folder follows the home, and no session's runtime folder stands in front.
+        for (const char* variable :
+             {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+            environment.remove(variable);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Qt keeps the environment as text, so the shell puts the byte in.
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start("/bin/sh",
+                      QStringList{"-c", "export \"$1=$2$(printf '\\351')\"; shift 2; exec \"$0\" \"$@\"",
+                                  BREVANTO_EXECUTABLE, QString::fromLatin1(c.variable), base + "/caf"}
+                          + c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+                  QString("Brevanto can't use %1, %2/caf\\xe9: its name is not UTF-8 text. Rename the folder, or "
+                          "start Brevanto with a folder whose name is.\n")
+                      .arg(c.what, base));
+        EXPECT_EQ(process.readAllStandardOutput(), "");
+        EXPECT_EQ(entries(QFile::encodeName(base)), QList<QByteArray>{"caf\xe9"});
+        EXPECT_TRUE(entries(named).isEmpty());
+    }
 }
 
 TEST(Entry, TextModesShowControlCharactersAsEscapes) {

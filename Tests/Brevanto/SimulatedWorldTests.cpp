@@ -112,20 +112,30 @@ TEST(SimulatedWorld, EachUserHasAWorldOfTheirOwn) {
     ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
     const QString temporary = home.makeFolder("tmp");
     ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
-    for (const uid_t user : unknownUsers()) {
+    const std::array<uid_t, 2> users = unknownUsers();
+    // Each user's name in the shared folder was taken first by the other user.
+    for (int at = 0; at < 2; ++at) {
+        const QString taken = home.makeFolder("tmp/Brevanto-simulation-" + QString::number(users[at]));
+        giveTo(taken, users[1 - at]);
+    }
+    for (const uid_t user : users) {
         const QString own = home.makeFolder("user" + QString::number(user));
         const QString cache = own + "/.cache/Brevanto";
         QDir().mkpath(cache);
         for (const QString& name : QDir(Paths::cache()).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(Paths::cache() + u'/' + name, cache + u'/' + name));
         giveTo(own, user);
-        const auto process = started(inside(own, temporary), [user] {
+        QProcessEnvironment environment = inside(own, temporary);
+        // Without a session's runtime folder, each user's stand-in in their own state folder.
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("XDG_STATE_HOME", own + "/.local/state");
+        const auto process = started(environment, [user] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
                 ::_exit(120);
         });
         const Finished result = finished(*process);
         EXPECT_EQ(result.status, 0) << user << result.err.toStdString();
-        const QString world = temporary + "/Brevanto-simulation-" + QString::number(user);
+        const QString world = own + "/.local/state/Brevanto/runtime/Brevanto-simulation-" + QString::number(user);
         EXPECT_TRUE(result.err.startsWith("Simulated browser data in " + world + "\n")) << result.err.toStdString();
         struct stat info {};
         ASSERT_EQ(::lstat(QFile::encodeName(world).constData(), &info), 0);

@@ -1,7 +1,9 @@
 #include "Bridge/Unix.h"
 #include "Support/ExtensionPeers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <future>
@@ -122,28 +124,38 @@ TEST(UnixLines, ReadLinesStopsOnALineThatNeverEnds) {
 }
 
 TEST(UnixClient, TalksOnlyToAServerOfThisUser) {
-    QTemporaryDir folder;
-    const QString path = pathOfBytes(folder.path(), 103);
-    FakeApplication app(path);
-    ASSERT_TRUE(app.listening());
+    QTemporaryDir base;
+    // Far longer than an address record holds, as a long home makes it.
+    const QString folder = base.path() + "/" + QString(150, u'f');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString shortPath = pathOfBytes(base.path(), 103);
+    const QString longPath = folder + "/application.sock";
+    FakeApplication shortApp(shortPath);
+    FakeApplication longApp(longPath);
+    ASSERT_TRUE(shortApp.listening());
+    ASSERT_TRUE(longApp.listening());
+    EXPECT_TRUE(QFileInfo(longPath).exists()) << "the socket file is in its own folder";
 
-    const int fd = Unix::connectToServer(path);
-    EXPECT_GE(fd, 0) << "a path of 103 bytes is reached";
-    if (fd >= 0)
-        ::close(fd);
+    for (const QString& path : {shortPath, longPath}) {
+        const int fd = Unix::connectToServer(path);
+        EXPECT_GE(fd, 0) << path.size() << " characters are reached";
+        if (fd >= 0)
+            ::close(fd);
+    }
 
-    const QString link = folder.path() + "/link.sock";
-    ASSERT_TRUE(QFile::link(path, link));
-    const QString plain = folder.path() + "/plain.sock";
+    const QString link = folder + "/link.sock";
+    ASSERT_TRUE(QFile::link(longPath, link));
+    const QString plain = folder + "/plain.sock";
     QFile(plain).open(QIODevice::WriteOnly);
     const struct {
         const char* what;
         QString path;
     } refused[] = {
-        {"nothing there", folder.path() + "/missing.sock"},
+        {"nothing there", folder + "/missing.sock"},
+        {"no such folder", folder + "/missing/application.sock"},
         {"a link to the socket", link},
         {"a plain file", plain},
-        {"a path of 104 bytes", pathOfBytes(folder.path(), 104)},
+        {"a name too long for any address", folder + "/" + QString(120, u'n')},
     };
     for (const auto& c : refused)
         EXPECT_EQ(Unix::connectToServer(c.path), -1) << c.what;
@@ -165,7 +177,7 @@ TEST(UnixClient, RefusesASocketOrServerOfAnotherUser) {
     // Our socket file, served by a process of another user: the peer's credentials are those of
     // whoever called listen.
     const QString served = folder.path() + "/served.sock";
-    const auto address = Unix::address(served);
+    const Unix::SocketAddress address(served);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
     int ready[2];

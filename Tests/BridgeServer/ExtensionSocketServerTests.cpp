@@ -58,7 +58,7 @@ mode_t modeOf(const QString& path) {
 
 // A socket file with nobody behind it, as a run that ended leaves it.
 void leaveSocket(const QString& path) {
-    const auto address = Unix::address(path);
+    const Unix::SocketAddress address(path);
     ASSERT_TRUE(address);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
@@ -230,7 +230,7 @@ TEST_F(SocketServerTest, AcceptingGoesOnAfterDescriptorsRanOut) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     LinePeer waiting(fd);
-    const auto address = Unix::address(path);
+    const Unix::SocketAddress address(path);
 
     // No descriptor number is left free below the limit: the next accept fails.
     const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -234,7 +234,7 @@ protected:
         if (qEnvironmentVariable("BREVANTO_RELEASE_PROGRAM").isEmpty())
             GTEST_SKIP() << "BREVANTO_RELEASE_PROGRAM names no program (`make test` sets it)";
         Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-        temporary = home.makeFolder("tmp");
+        temporary = home.makePrivateFolder("tmp");
         environment.insert("HOME", home.path());
         environment.insert("TMPDIR", temporary);
         // The program's own folders follow its home, not the XDG folders the test was given.

@@ -1,3 +1,4 @@
+#include "Base/Paths.h"
 #include "Bridge/ExtensionSockets.h"
 #include "Bridge/Protocol.h"
 #include "Bridge/Unix.h"
@@ -34,7 +35,7 @@ public:
         const QString container = *SafariWebExtensionHandler::containerFolder();
         QDir().mkpath(container);
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const auto address = Unix::address(container + "/extension.sock");
+        const Unix::SocketAddress address(container + "/extension.sock");
         EXPECT_TRUE(address);
         EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
         EXPECT_EQ(::listen(listener_, 1), 0);
@@ -171,6 +172,22 @@ TEST(SafariHandler, SkipsLinesThatDoNotAnswerTheRequest) {
               json(R"({"id": 7, "route": "https://a.example/", "safari": "0A1B2C3D-0000-4000-8000-00000000000A"})"));
 }
 
+// The app group's folder alone adds 31 characters; a home of 120 puts the socket's path far past
+// what an address holds.
+TEST(SafariHandler, ReachesTheApplicationFromALongHome) {
+    TestHome home;
+    QString longHome = home.path() + "/h";
+    while (longHome.size() < 120)
+        longHome += u'h';
+    ASSERT_TRUE(QDir().mkpath(longHome));
+    Paths::setForTesting(longHome, home.cache());
+    ASSERT_GT(BrowserExtension::safariSocketPath().toUtf8().size(), 150);
+    SafariSocket socket("{\"id\":7,\"moved\":true}\n");
+    EXPECT_EQ(request(withMessage(json(R"({"id": 7, "route": "https://a.example/"})"), "Work")),
+              json(R"({"id": 7, "moved": true})"));
+    EXPECT_EQ(socket.received(), json(R"({"id": 7, "route": "https://a.example/", "safari": "Work"})"));
+}
+
 TEST(SafariHandler, MakesUpTheAnswerWhenTheApplicationEndsWithoutOne) {
     TestHome home;
     const struct {
@@ -231,7 +248,7 @@ TEST(SafariHandler, AMessageTooLongForTheApplicationIsAnsweredAtOnce) {
     const QString container = *SafariWebExtensionHandler::containerFolder();
     QDir().mkpath(container);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = Unix::address(container + "/extension.sock");
+    const Unix::SocketAddress address(container + "/extension.sock");
     ASSERT_TRUE(address);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);

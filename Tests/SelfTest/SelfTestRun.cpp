@@ -253,7 +253,7 @@ QString worldOf(const QString& temporary) {
 void passesOnce(const QString& program, bool sanitized) {
     TestHome home;
     Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-    const QString temporary = home.makeFolder("tmp");
+    const QString temporary = home.makePrivateFolder("tmp");
     const QProcessEnvironment environment = runEnvironment(home, temporary, sanitized);
 
     // Through a shell that stays the program's parent: the command-line sign-in check needs a
@@ -294,7 +294,7 @@ TEST(SelfTest, AFatalSignalSaysSoAndLeavesNoSuite) {
         SCOPED_TRACE(c.name);
         TestHome home;
         Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-        const QString temporary = home.makeFolder("tmp");
+        const QString temporary = home.makePrivateFolder("tmp");
         const QString suiteFile = worldOf(temporary) + "/Library/Preferences/com.quorvel.brevanto.selftest.plist";
 
         QProcess process;

@@ -90,7 +90,7 @@ protected:
     static void SetUpTestSuite() {
         home = new TestHome;
         Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-        temporary = home->makeFolder("tmp");
+        temporary = home->makePrivateFolder("tmp");
         folder = home->path() + "/shots";
         // Any word that is no colour mode leaves the default; the folder is found from the
         // current directory.

@@ -33,7 +33,7 @@ struct StartHome {
     TestHome home;
     QByteArray oldTemp = qgetenv("TMPDIR");
 
-    StartHome() { qputenv("TMPDIR", QFile::encodeName(home.makeFolder("tmp"))); }
+    StartHome() { qputenv("TMPDIR", QFile::encodeName(home.makePrivateFolder("tmp"))); }
     ~StartHome() {
         if (oldTemp.isNull())
             qunsetenv("TMPDIR");

@@ -1,5 +1,6 @@
 #include "Simulation/WorldFolder.h"
 
+#include "Platform/PrivateFiles.h"
 #include "Simulation/Writer.h"
 #include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
@@ -53,10 +54,44 @@ void leftBehind(const TestHome& home, const QString& name) {
 
 }
 
-TEST(WorldFolder, IsTheUsersOwnInTheTemporaryFolder) {
+TEST(WorldFolder, IsMadeWhereNoOtherUserCanTakeIt) {
     TestHome home;
-    const ScopedVariable temp("TMPDIR", QFile::encodeName(home.path()));
-    EXPECT_EQ(worldFolder(), home.path() + "/Brevanto-simulation-" + QString::number(::geteuid()));
+    struct Runtime {
+        explicit Runtime(const QString& folder) { PrivateFiles::setRuntimeFolderForTesting(folder); }
+        ~Runtime() { PrivateFiles::setRuntimeFolderForTesting(std::nullopt); }
+    } runtime(home.makePrivateFolder("run"));
+    const QString name = "/Brevanto-simulation-" + QString::number(::geteuid());
+    // A shared temporary folder, as /tmp is, where someone else made the world's name first: a
+    // folder of another user's where this test may change owners, else one open to everyone.
+    const QString shared = home.makeFolder("tmp");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QByteArray taken = QFile::encodeName(home.makeFolder("tmp" + name));
+    ASSERT_EQ(::chmod(taken.constData(), 0777), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(taken.constData(), 65534, 65534), 0);
+    }
+
+    const struct {
+        const char* what;
+        QString temporary;
+        QString world;
+    } cases[] = {
+        {"a temporary folder of the user's alone", home.path(), home.path() + name},
+        {"a shared temporary folder", shared, home.path() + "/run" + name},
+    };
+    for (const auto& c : cases) {
+        const ScopedVariable temp("TMPDIR", QFile::encodeName(c.temporary));
+        ASSERT_EQ(worldFolder(), c.world) << c.what;
+        EXPECT_EQ(claimWorld(worldFolder(), 0), Claim::make) << c.what;
+        worldWritten();
+        releaseWorld();
+    }
+
+    // No private place at all: said, and nothing is made in the shared folder.
+    const ScopedVariable temp("TMPDIR", QFile::encodeName(shared));
+    PrivateFiles::setRuntimeFolderForTesting(shared);
+    EXPECT_THROW(worldFolder(), WriteError);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{name.mid(1)});
 }
 
 TEST(WorldFolder, AFreshFolderIsPrivateMarkedAndReadyOnceWritten) {

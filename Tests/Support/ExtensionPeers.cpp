@@ -83,7 +83,7 @@ void LinePeer::close() {
 }
 
 FakeApplication::FakeApplication(QString path) : path_(std::move(path)) {
-    const auto address = Unix::address(path_);
+    const Unix::SocketAddress address(path_);
     if (!address)
         return;
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

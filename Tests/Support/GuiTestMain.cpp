@@ -11,10 +11,13 @@
 
 // Qt Quick keeps an image cache entry and a scene-graph node alive until exit in ways
 // LeakSanitizer cannot follow; the suppressions name them, and only full stacks (slow unwinding)
-// reach those frames inside Qt's libraries.
+// reach those frames inside Qt's libraries. Fontconfig keeps its configuration's paths when they
+// are longer than its short buffers (the XDG folders of a test home in a long temporary folder).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:QQuickPixmap::load\n"
-           "leak:QQuickWindowPrivate::updateDirtyNode\n";
+           "leak:QQuickWindowPrivate::updateDirtyNode\n"
+           "leak:FcInitLoadConfigAndFonts\n"
+           "leak:QFontconfigDatabase::addApplicationFont\n";
 }
 // Freed memory is filled, as a reused block is in the optimised build: Qt's own libraries are not
 // instrumented, so a stale read inside them would otherwise find the old bytes intact and pass.

@@ -55,6 +55,12 @@ QString TestHome::makeFolder(const QString& relative) const {
     return folder;
 }
 
+QString TestHome::makePrivateFolder(const QString& relative) const {
+    const QString folder = makeFolder(relative);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
 QString TestHome::program(const QString& relative) const {
     const QString file = write(relative, "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);

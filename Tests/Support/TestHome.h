@@ -27,6 +27,9 @@ public:
     // Writes bytes to a file under the home, making its folders.
     QString write(const QString& relative, const QByteArray& bytes) const;
     QString makeFolder(const QString& relative) const;
+    // A folder of the home (made when missing) that only this user may enter, as a private
+    // temporary or runtime folder is.
+    QString makePrivateFolder(const QString& relative) const;
     // Writes an executable that does nothing, for desktop entries to name.
     QString program(const QString& relative) const;
 
