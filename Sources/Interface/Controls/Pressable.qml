@@ -21,9 +21,9 @@ Item {
 
     // Pressed and gone (its step done, its page left), it hands the keyboard on to the next control.
     onVisibleChanged: {
-        if (visible || !activeFocus)
+        if (control.visible || !control.activeFocus)
             return;
-        const next = nextItemInFocusChain(true);
+        const next = control.nextItemInFocusChain(true);
         if (next !== null && next !== control)
             next.forceActiveFocus(Qt.TabFocusReason);
     }

@@ -39,7 +39,7 @@ Rectangle {
     // Scrolls the list, then the pane, that holds the item until all of it is in sight (as much
     // as fits, from its top).
     function reveal(item: Item) {
-        if (item === null || measuring)
+        if (item === null || root.measuring)
             return;
         for (let each = item.parent; each !== null; each = each.parent) {
             const list = each as Flickable;
