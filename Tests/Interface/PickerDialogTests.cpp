@@ -250,7 +250,9 @@ TEST_F(PickerTest, TheHighlightedCardHasTheFocusAndReturnAndSpaceAgree) {
         world->openings.clear();
         picking(5);
         ASSERT_TRUE(QTest::qWaitFor([&] { return card(1) && card(1)->hasActiveFocus(); }))
-            << "the picker opened with no card focused";
+            << "the picker opened with the focus on "
+            << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "nothing") << " "
+            << (window.activeFocusItem() ? window.activeFocusItem()->objectName().toStdString() : "");
         key(Qt::Key_Right);
         EXPECT_EQ(store->selection(), 1);
         EXPECT_TRUE(card(2)->hasActiveFocus());

@@ -457,9 +457,10 @@ QQuickItem* focused(const QQuickWindow& window) {
 QRectF inWindow(const QQuickItem& item) {
     return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
 }
+// The area the tab's pane scrolls in: its scroll bar is named by the tab.
 QQuickItem* paneArea(const SettingsWindow& window) {
     for (auto* each : window.root()->findChildren<QQuickItem*>()) {
-        if (each->inherits("QQuickScrollBar") && !each->property("name").toString().isEmpty())
+        if (each->inherits("QQuickScrollBar") && each->property("name").toString() == window.current())
             return each->parentItem();
     }
     return nullptr;

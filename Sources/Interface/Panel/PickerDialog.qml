@@ -60,13 +60,18 @@ FocusScope {
     }
 
     // The highlight and the keyboard's focus are one: the highlighted card takes the focus when
-    // the picker opens and whenever the highlight moves while the picker has the keyboard.
+    // the picker opens and whenever the highlight moves. Before the window is active the card is
+    // the one the picker hands the keyboard to once it is.
     function focusSelected() {
-        if (!picker.visible || !picker.activeFocus)
+        if (!picker.visible)
             return;
         const card = cards.itemAt(picker.store.selection) as Item;
-        if (card !== null && !card.activeFocus)
+        if (card === null || card.activeFocus)
+            return;
+        if (picker.activeFocus)
             card.forceActiveFocus(Qt.OtherFocusReason);
+        else
+            card.focus = true;
     }
 
     Connections {
