@@ -233,7 +233,6 @@ void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
     window_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     window_->show();
     if (!focusKey_) {
-        const QPointer<Toast> self(this);
         focusKey_ = std::make_unique<HotKey>(focusKeyCode, focusKeyMods, [self] {
             if (self)
                 self->takeKeyboard();
