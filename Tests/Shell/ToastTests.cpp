@@ -200,8 +200,8 @@ TEST_F(ToastTest, ANewCardReplacesTheOldAtOnce) {
     EXPECT_NE(toast.card(), first.data());
     EXPECT_TRUE(!first || !first->isVisible());
     // The first card's key went before the second's came.
-    ASSERT_EQ(keys->log.size(), 3);
-    EXPECT_TRUE(keys->log[1].startsWith('-'));
+    ASSERT_EQ(keys->undoLog().size(), 3);
+    EXPECT_TRUE(keys->undoLog()[1].startsWith('-'));
     queue.advance(3.99);
     EXPECT_TRUE(toast.visible()) << "the second card's full time";
     queue.advance(0.01);
