@@ -188,11 +188,13 @@ public:
     // What the walker said on its standard error the last time.
     QString walkerSaid() const { return walkerSaid_; }
     // Runs the action of the showing element so named, as a screen reader's user would.
-    bool press(const QString& label) const {
+    bool press(const QString& label, const QString& role = {}) const {
         QProcess process;
         process.setProcessEnvironment(desktop_.environment());
-        process.start("/usr/bin/python3",
-                      {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label});
+        QStringList arguments{QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label};
+        if (!role.isEmpty())
+            arguments << role;
+        process.start("/usr/bin/python3", arguments);
         return process.waitForFinished(10000) && process.exitCode() == 0;
     }
 
@@ -326,22 +328,50 @@ protected:
         return problems << QStringLiteral("Tab never came round to \"%1\" again").arg(first ? first->name : QString());
     }
 
-    // Opens a pop-up from its button (pressed as a screen reader presses it), closes it with the
-    // keys, and tells whether the button has the keyboard then.
+    // Tabs to the button, opens its pop-up with Space and closes it with the keys, as a keyboard
+    // user does, and tells whether the button has the keyboard then.
     bool keyboardComesBack(const QString& button, const QStringList& closing, const QString& title) const {
-        if (!desktop.press(button))
-            return false;
-        QThread::msleep(400);
         if (!title.isEmpty()) {
             if (const std::optional<Window> window = desktop.named(title))
                 desktop.run("xdotool", {"windowactivate", "--sync", QString::number(window->id)});
+        }
+        const auto onButton = [&](const std::optional<Element>& element) {
+            return element && element->name == button && element->role == QLatin1String("push button");
+        };
+        bool reached = onButton(desktop.focused());
+        for (int step = 0; step < 60 && !reached; ++step) {
+            desktop.keys({"Tab"});
+            QThread::msleep(150);
+            reached = onButton(focusedSoon(3));
+        }
+        if (!reached) {
+            ADD_FAILURE() << "Tab never reached " << button.toStdString();
+            return false;
+        }
+        desktop.keys({"space"});
+        const auto menuShows = [&] {
+            for (const Element& each : desktop.tree()) {
+                if (each.is("showing") && each.role == QLatin1String("menu item"))
+                    return true;
+            }
+            return false;
+        };
+        if (!eventually(menuShows, 5)) {
+            QStringList named;
+            for (const Element& each : desktop.tree()) {
+                if (each.name == button)
+                    named << each.role + u' ' + each.states.join(u',');
+            }
+            ADD_FAILURE() << button.toStdString()
+                          << "'s pop-up did not open; so named: " << named.join(QStringLiteral("; ")).toStdString();
+            return false;
         }
         desktop.keys(closing);
         std::optional<Element> now;
         const bool back = eventually(
             [&] {
                 now = desktop.focused();
-                return now && now->name == button;
+                return now && now->name == button && now->role == QLatin1String("push button");
             },
             5);
         if (!back)
@@ -682,10 +712,16 @@ TEST_F(DesktopTest, TheKeyboardReachesEveryControlInSightAndComesBackFromPopUps)
         if (QLatin1String(tab) == QLatin1String("Sites")) {
             std::optional<Element> chooser;
             for (const Element& each : desktop.tree()) {
-                if (!chooser && each.is("showing") && each.role == QLatin1String("push button menu"))
+                if (!chooser && each.is("showing") && each.role == QLatin1String("push button")
+                    && each.name == QLatin1String("Profile"))
                     chooser = each;
             }
-            ASSERT_TRUE(chooser) << "no pop-up button in Sites";
+            QStringList roles;
+            for (const Element& each : desktop.tree()) {
+                if (each.is("showing") && needsName(each.role))
+                    roles << each.role + u' ' + each.name;
+            }
+            ASSERT_TRUE(chooser) << "no pop-up button in Sites: " << roles.join(QStringLiteral("; ")).toStdString();
             EXPECT_TRUE(keyboardComesBack(chooser->name, {"Escape"}, "Brevanto Settings"));
         }
     }

@@ -5,8 +5,10 @@
 #   accessibility.py PID walk            one line per element of the application of process PID:
 #                                        depth, role, states, name and where it lies on the
 #                                        screen (x,y,w,h), tab-separated
-#   accessibility.py PID press LABEL     runs the first action of the first showing element
-#                                        named LABEL; status 1 when there is none
+#   accessibility.py PID press LABEL [ROLE]
+#                                        runs the first action of the first showing element
+#                                        named LABEL (of that role, when given); status 1 when
+#                                        there is none
 #   accessibility.py PID focus           the focused element: role, states, name and where it
 #                                        lies on the screen (x,y,w,h); status 1 when none is
 #
@@ -104,8 +106,11 @@ def main():
                 return 0
         return 1
     if sys.argv[2] == "press" and len(sys.argv) > 3:
+        role = sys.argv[4] if len(sys.argv) > 4 else None
         for _, node in elements(app):
             if node.get_name() != sys.argv[3] or "showing" not in states(node):
+                continue
+            if role is not None and node.get_role_name() != role:
                 continue
             action = node.get_action_iface()
             if action is not None and action.get_n_actions() > 0:
