@@ -82,6 +82,15 @@ void Toast::ensureWindow() {
     // A tool tip to the window manager (on X11 it leaves it alone: no frame, no focus, no place in
     // the window list), which never takes the keyboard, so the browser stays in front.
     window_->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    // Given the keyboard by Super+N, the card stays while it keeps it and goes a moment after.
+    QObject::connect(window_.get(), &QWindow::activeChanged, this, [this] {
+        if (!window_ || !window_->isVisible())
+            return;
+        if (window_->isActive())
+            ++hideGeneration_;
+        else if (!card_ || !card_->property("inside").toBool())
+            hideLater(afterLeaving);
+    });
     QSurfaceFormat surface = window_->format();
     surface.setAlphaBufferSize(8);
     window_->setFormat(surface);
@@ -220,7 +229,15 @@ void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
         // Without the margin the window holds the card alone, where the card would be.
         window_->setPosition(withMargin ? *place : *place + QPoint(margin, margin));
     }
+    // Each card shows without the keyboard; Super+N hands it over.
+    window_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     window_->show();
+    if (!focusKey_) {
+        focusKey_ = std::make_unique<HotKey>(focusKeyCode, focusKeyMods, [self] {
+            if (self)
+                self->takeKeyboard();
+        });
+    }
     // A visible override-redirect window may lie under a newer one.
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
         window_->raise();
@@ -252,8 +269,28 @@ void Toast::hideLater(double seconds) {
 void Toast::hovering(bool inside) {
     if (inside)
         ++hideGeneration_;   // the pending hide no longer runs
-    else
+    else if (!hasKeyboard())
         hideLater(afterLeaving);
+}
+
+void Toast::takeKeyboard() {
+    if (!visible() || !card_)
+        return;
+    ++hideGeneration_;
+    window_->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    window_->requestActivate();
+    // The window manager leaves a tool tip alone: the focus is set on the window directly.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        if (!display_)
+            display_ = X11Display::open();
+        if (display_)
+            display_->focus(quint32(window_->winId()));
+    }
+    QMetaObject::invokeMethod(card_, "takeKeys");
+}
+
+bool Toast::hasKeyboard() const {
+    return visible() && window_->isActive();
 }
 
 bool Toast::visible() const {
@@ -265,6 +302,7 @@ void Toast::hide() {
     if (window_)
         window_->hide();
     stopListening();
+    focusKey_.reset();
     // Between toasts the window and its engine cost nothing: they go a while after the card hid,
     // when no card shows again by then (a new one bumps the generation) and none of their own
     // signals can still be running.

@@ -32,7 +32,10 @@ class X11Display;
 // applications, and goes after its display time (4, 7 or 9 s); while the pointer is on it, it
 // stays, and it goes 1.5 s after the pointer leaves. Every action of a card hides the toast first.
 // While an opened-in card with a link shows and the browser that received the link is the
-// application in front, Ctrl+Z anywhere takes the link back.
+// application in front, Ctrl+Z anywhere takes the link back. While any card shows, Super+N (the
+// desktop's usual key for the notification on screen) gives it the keyboard: Tab moves between
+// its buttons, Space and Return press them, Esc dismisses it, and it stays until it loses the
+// keyboard.
 //
 // The window and its views are made with the first card. Main thread only.
 class Toast : public QObject {
@@ -61,6 +64,9 @@ public:
     // The undo key: Z with control.
     static constexpr quint32 undoKeyCode = 6;
     static constexpr quint32 undoKeyMods = 0x1000;
+    // The key that gives the card on screen the keyboard: N with Super.
+    static constexpr quint32 focusKeyCode = 45;
+    static constexpr quint32 focusKeyMods = 0x100;
     // How long after a card hid its window and engine are let go, unless another card shows.
     static constexpr double releaseSeconds = 30;
 
@@ -88,6 +94,13 @@ public:
     // The pointer entered (true) or left (false) the toast: entering keeps it on screen, leaving
     // hides it 1.5 s later. The window reports it; public for the self-test.
     void hovering(bool inside);
+
+    // Gives the card on screen the keyboard, its first button focused; it stays while it keeps
+    // the keyboard. What Super+N runs; public for tests.
+    void takeKeyboard();
+    // Whether a card shows and holds Super+N, and whether it has the keyboard now.
+    bool holdsFocusKey() const { return static_cast<bool>(focusKey_); }
+    bool hasKeyboard() const;
 
     bool visible() const;
     // Whether the card still listens for the undo key, and whether it holds it now.
@@ -150,6 +163,7 @@ private:
     // Bumped to cancel a pending hide.
     quint64 hideGeneration_ = 0;
     std::unique_ptr<HotKey> undoKey_;
+    std::unique_ptr<HotKey> focusKey_;
     QMetaObject::Connection watcher_;
     QString undoBrowser_;
     std::function<void()> undoAction_;

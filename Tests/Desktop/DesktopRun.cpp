@@ -144,8 +144,16 @@ public:
         QString role;
         QStringList states;
         QString name;
+        QRect box;   // where it lies on the screen; empty when not told
         bool is(const char* state) const { return states.contains(QLatin1String(state)); }
+        bool operator==(const Element&) const = default;
     };
+    static QRect boxOf(const QString& field) {
+        const QStringList numbers = field.split(u',');
+        if (numbers.size() != 4)
+            return {};
+        return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+    }
     std::vector<Element> tree() const {
         std::vector<Element> elements;
         QProcess walker;
@@ -158,20 +166,35 @@ public:
         const QString walked = QString::fromUtf8(walker.readAllStandardOutput());
         for (const QString& line : walked.split(u'\n', Qt::SkipEmptyParts)) {
             const QStringList fields = line.split(u'\t');
-            if (fields.size() == 4)
-                elements.push_back(
-                    {fields[0].toInt(), fields[1], fields[2].split(u',', Qt::SkipEmptyParts), fields[3]});
+            if (fields.size() == 5)
+                elements.push_back({fields[0].toInt(), fields[1], fields[2].split(u',', Qt::SkipEmptyParts), fields[3],
+                                    boxOf(fields[4])});
         }
         return elements;
+    }
+    // The element with the keyboard's focus, as a screen reader finds it (depth 0).
+    std::optional<Element> focused() const {
+        QProcess walker;
+        walker.setProcessEnvironment(desktop_.environment());
+        walker.start("/usr/bin/python3",
+                     {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "focus"});
+        if (!walker.waitForFinished(20000) || walker.exitCode() != 0)
+            return std::nullopt;
+        const QStringList fields = QString::fromUtf8(walker.readAllStandardOutput()).trimmed().split(u'\t');
+        if (fields.size() != 4)
+            return std::nullopt;
+        return Element{0, fields[0], fields[1].split(u',', Qt::SkipEmptyParts), fields[2], boxOf(fields[3])};
     }
     // What the walker said on its standard error the last time.
     QString walkerSaid() const { return walkerSaid_; }
     // Runs the action of the showing element so named, as a screen reader's user would.
-    bool press(const QString& label) const {
+    bool press(const QString& label, const QString& role = {}) const {
         QProcess process;
         process.setProcessEnvironment(desktop_.environment());
-        process.start("/usr/bin/python3",
-                      {QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label});
+        QStringList arguments{QStringLiteral(BREVANTO_ACCESSIBILITY_WALKER), QString::number(pid()), "press", label};
+        if (!role.isEmpty())
+            arguments << role;
+        process.start("/usr/bin/python3", arguments);
         return process.waitForFinished(10000) && process.exitCode() == 0;
     }
 
@@ -261,6 +284,106 @@ protected:
 
     // Fails the test with what the program said.
     std::string said() const { return desktop.output().toStdString(); }
+
+    // The element with the keyboard once it is there.
+    std::optional<Element> focusedSoon(double seconds = 5) const {
+        std::optional<Element> now;
+        eventually(
+            [&] {
+                now = desktop.focused();
+                return now.has_value();
+            },
+            seconds);
+        return now;
+    }
+
+    // Tabs once round the window's controls from the keyboard's place, as a keyboard user does:
+    // each control the keyboard reaches lies inside the window (scrolled into sight). What is
+    // wrong, one line each.
+    QStringList tabThrough(const QString& title) const {
+        QStringList problems;
+        const std::optional<Window> window = desktop.named(title);
+        if (!window)
+            return {title + " is not on screen"};
+        desktop.run("xdotool", {"windowactivate", "--sync", QString::number(window->id)});
+        const QRect inside = window->frame.adjusted(-1, -1, 1, 1);
+        std::optional<Element> first;
+        for (int step = 1; step <= 90; ++step) {
+            desktop.keys({"Tab"});
+            QThread::msleep(150);
+            const std::optional<Element> now = focusedSoon(3);
+            if (!now)
+                return problems << QStringLiteral("nothing has the keyboard after Tab %1").arg(step);
+            if (first && now->role == first->role && now->name == first->name && now->box == first->box)
+                return problems;
+            if (!first)
+                first = now;
+            if (!inside.contains(now->box))
+                problems << QStringLiteral("%1 \"%2\" at (%3, %4) %5 x %6, the window at (%7, %8) %9 x %10")
+                                .arg(now->role, now->name)
+                                .arg(now->box.x())
+                                .arg(now->box.y())
+                                .arg(now->box.width())
+                                .arg(now->box.height())
+                                .arg(window->frame.x())
+                                .arg(window->frame.y())
+                                .arg(window->frame.width())
+                                .arg(window->frame.height());
+        }
+        return problems << QStringLiteral("Tab never came round to \"%1\" again").arg(first ? first->name : QString());
+    }
+
+    // Tabs to the button, opens its pop-up with Space and closes it with the keys, as a keyboard
+    // user does, and tells whether the button has the keyboard then.
+    bool keyboardComesBack(const QString& button, const QStringList& closing, const QString& title) const {
+        if (!title.isEmpty()) {
+            if (const std::optional<Window> window = desktop.named(title))
+                desktop.run("xdotool", {"windowactivate", "--sync", QString::number(window->id)});
+        }
+        const auto onButton = [&](const std::optional<Element>& element) {
+            return element && element->name == button && element->role == QLatin1String("push button");
+        };
+        bool reached = onButton(desktop.focused());
+        for (int step = 0; step < 60 && !reached; ++step) {
+            desktop.keys({"Tab"});
+            QThread::msleep(150);
+            reached = onButton(focusedSoon(3));
+        }
+        if (!reached) {
+            ADD_FAILURE() << "Tab never reached " << button.toStdString();
+            return false;
+        }
+        desktop.keys({"space"});
+        const auto menuShows = [&] {
+            for (const Element& each : desktop.tree()) {
+                if (each.is("showing") && each.role == QLatin1String("menu item"))
+                    return true;
+            }
+            return false;
+        };
+        if (!eventually(menuShows, 5)) {
+            QStringList named;
+            for (const Element& each : desktop.tree()) {
+                if (each.name == button)
+                    named << each.role + u' ' + each.states.join(u',');
+            }
+            ADD_FAILURE() << button.toStdString()
+                          << "'s pop-up did not open; so named: " << named.join(QStringLiteral("; ")).toStdString();
+            return false;
+        }
+        desktop.keys(closing);
+        std::optional<Element> now;
+        const bool back = eventually(
+            [&] {
+                now = desktop.focused();
+                return now && now->name == button && now->role == QLatin1String("push button");
+            },
+            5);
+        if (!back)
+            ADD_FAILURE() << "after " << button.toStdString() << "'s pop-up the keyboard is on "
+                          << (now ? (now->role + u' ' + now->name).toStdString() : std::string("nothing"));
+        return back;
+    }
 
     TestHome home;
     QString temporary;
@@ -486,5 +609,127 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
             && shownElement(tree, "Type a service or paste a link").has_value();
     })) << windows(tree);
     EXPECT_EQ(unnamed(tree), QStringList());
+    EXPECT_TRUE(desktop.running()) << said();
+}
+
+// The keyboard as the only way in, with a screen reader listening: the picker opens with its
+// highlighted card focused, and highlight and focus move as one, so Return and Space open the
+// same card; Tab reaches every control of every setup page and settings tab inside its window;
+// Esc closes setup; a pop-up closed with Esc or Return gives the keyboard back to its button;
+// PageDown scrolls a tall settings pane.
+TEST_F(DesktopTest, TheKeyboardReachesEveryControlInSightAndComesBackFromPopUps) {
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    desktop.run("xdotool", {"keydown", "shift"});
+    ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
+    const bool asked = eventually(
+        [&] {
+            const auto picker = desktop.panel();
+            return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
+        },
+        60);
+    desktop.run("xdotool", {"keyup", "shift"});
+    ASSERT_TRUE(asked) << said();
+
+    {
+        SCOPED_TRACE("the picker");
+        std::optional<Element> card = focusedSoon(20);
+        ASSERT_TRUE(card) << "no card has the keyboard as the picker opens";
+        EXPECT_TRUE(card->is("selected")) << card->name.toStdString();
+        const QString first = card->name;
+        desktop.keys({"Right"});
+        ASSERT_TRUE(eventually([&] { return (card = desktop.focused()) && card->name != first; }, 5));
+        EXPECT_TRUE(card->is("selected")) << "the highlight and the focus parted after Right";
+        desktop.keys({"Tab"});
+        QThread::msleep(300);
+        card = focusedSoon();
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->is("selected"))
+            << "the highlight and the focus parted after Tab: " << card->name.toStdString();
+        desktop.keys({"space"});
+        ASSERT_TRUE(eventually([&] { return !desktop.panel(); })) << "Space opened nothing";
+    }
+
+    // Every page of setup, Tab once round each; the last one closed with Esc.
+    QString step;
+    for (int page = 0; page < 12; ++page) {
+        QString shown;
+        std::vector<Element> tree;
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            for (const Element& each : tree) {
+                if (each.is("showing") && each.name.startsWith(QLatin1String("Step ")))
+                    shown = each.name;
+            }
+            return !shown.isEmpty() && shown != step;
+        })) << "setup did not move on from "
+            << step.toStdString();
+        step = shown;
+        SCOPED_TRACE(step.toStdString());
+        EXPECT_EQ(tabThrough("Set Up Brevanto"), QStringList());
+        if (shownElement(tree, "Open Settings"))
+            break;
+        ASSERT_TRUE(desktop.press("Next"));
+    }
+    desktop.keys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return !desktop.named("Set Up Brevanto"); })) << "Esc left setup open";
+
+    // Setup ended shows the panel: its More menu gives the keyboard back to More.
+    ASSERT_TRUE(eventually([&] { return desktop.panel().has_value(); })) << said();
+    ASSERT_TRUE(eventually([&] { return shownElement(desktop.tree(), "More").has_value(); }));
+    EXPECT_TRUE(keyboardComesBack("More", {"Escape"}, ""));
+    ASSERT_TRUE(desktop.press("Settings…, Ctrl+,"));
+    ASSERT_TRUE(eventually([&] { return desktop.named("Brevanto Settings").has_value(); })) << said();
+
+    bool scrolled = false;
+    for (const char* tab : {"General", "Links", "Extension", "Sites", "Privacy"}) {
+        SCOPED_TRACE(tab);
+        std::vector<Element> tree = desktop.tree();
+        if (!shownElement(tree, tab))
+            continue;
+        ASSERT_TRUE(desktop.press(tab));
+        ASSERT_TRUE(eventually([&] {
+            tree = desktop.tree();
+            return shownElement(tree, tab, "heading").has_value();
+        }));
+        // A pane taller than its area shows its scroll bar; PageDown moves its controls up.
+        if (shownElement(tree, tab, "scroll bar")) {
+            const std::optional<Window> window = desktop.named("Brevanto Settings");
+            ASSERT_TRUE(window);
+            desktop.run("xdotool", {"windowactivate", "--sync", QString::number(window->id)});
+            desktop.keys({"Next"});
+            QThread::msleep(300);
+            const std::vector<Element> after = desktop.tree();
+            for (const Element& each : tree) {
+                for (const Element& moved : after) {
+                    if (each.depth == moved.depth && each.role == moved.role && each.name == moved.name
+                        && needsName(each.role) && each.role != QLatin1String("scroll bar")
+                        && moved.box.y() < each.box.y() - 40)
+                        scrolled = true;
+                }
+            }
+            desktop.keys({"Home"});
+        }
+        EXPECT_EQ(tabThrough("Brevanto Settings"), QStringList());
+        if (QLatin1String(tab) == QLatin1String("General")) {
+            EXPECT_TRUE(keyboardComesBack("Profile order", {"Down", "Return"}, "Brevanto Settings"));
+            EXPECT_TRUE(keyboardComesBack("Colours", {"Escape"}, "Brevanto Settings"));
+        }
+        if (QLatin1String(tab) == QLatin1String("Sites")) {
+            std::optional<Element> chooser;
+            for (const Element& each : desktop.tree()) {
+                if (!chooser && each.is("showing") && each.role == QLatin1String("push button")
+                    && each.name == QLatin1String("Profile"))
+                    chooser = each;
+            }
+            QStringList roles;
+            for (const Element& each : desktop.tree()) {
+                if (each.is("showing") && needsName(each.role))
+                    roles << each.role + u' ' + each.name;
+            }
+            ASSERT_TRUE(chooser) << "no pop-up button in Sites: " << roles.join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(keyboardComesBack(chooser->name, {"Escape"}, "Brevanto Settings"));
+        }
+    }
+    EXPECT_TRUE(scrolled) << "PageDown scrolled no tall pane";
     EXPECT_TRUE(desktop.running()) << said();
 }

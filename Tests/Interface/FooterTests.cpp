@@ -123,3 +123,22 @@ TEST_F(FooterTest, SettingsMoreAndEveryControlNamed) {
     EXPECT_EQ(moreLines().value(0), "(Browsers last read 2 min ago)");
     EXPECT_EQ(moreLines().size(), 4);
 }
+
+// The More menu closed with Esc gives the keyboard back to More, ringed as Tab rings it, so the
+// next Tab goes on from there.
+TEST_F(FooterTest, TheMoreMenuGivesTheKeyboardBackToMore) {
+    build();
+    showWithHooks();
+    QQuickItem* more = item("more");
+    QObject* menu = more->findChild<QObject*>("moreMenu");
+    ASSERT_NE(menu, nullptr);
+    more->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_FALSE(more->hasActiveFocus());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(window.activeFocusItem(), more);
+    EXPECT_TRUE(more->property("visualFocus").toBool());
+    EXPECT_EQ(quits, 0);
+}

@@ -221,7 +221,6 @@ TEST_F(PickerTest, KeysThePickerDoesNotUseNeverReachTheHiddenSearch) {
     key(Qt::Key_9);
     key(Qt::Key_0);
     type("a");
-    key(Qt::Key_Space);
     stillPicking("keys while shown");
 
     // Hidden and shown again during the pick: the picker still has the keyboard.
@@ -240,6 +239,33 @@ TEST_F(PickerTest, KeysThePickerDoesNotUseNeverReachTheHiddenSearch) {
     frame();
     type("g");
     EXPECT_EQ(store->query(), "g");
+}
+
+// The highlighted card holds the keyboard from the moment the picker opens, so a screen reader
+// says it, and highlight and focus stay one: the arrows move both, Tab moves both, and Return
+// and Space open the same card.
+TEST_F(PickerTest, TheHighlightedCardHasTheFocusAndReturnAndSpaceAgree) {
+    for (const Qt::Key opener : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(opener == Qt::Key_Return ? "Return" : "Space");
+        world->openings.clear();
+        picking(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card(1) && card(1)->hasActiveFocus(); }))
+            << "the picker opened with the focus on "
+            << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "nothing") << " "
+            << (window.activeFocusItem() ? window.activeFocusItem()->objectName().toStdString() : "");
+        key(Qt::Key_Right);
+        EXPECT_EQ(store->selection(), 1);
+        EXPECT_TRUE(card(2)->hasActiveFocus());
+        key(Qt::Key_Tab);
+        EXPECT_EQ(store->selection(), 2);
+        EXPECT_TRUE(card(3)->hasActiveFocus());
+        key(Qt::Key_Left);
+        EXPECT_EQ(store->selection(), 1);
+        EXPECT_TRUE(card(2)->hasActiveFocus());
+        key(opener);
+        ASSERT_EQ(world->openings.size(), 1u);
+        EXPECT_EQ(world->openings[0].profile, store->choices()[1].profile);
+    }
 }
 
 TEST(PickerKeys, DigitsByTheirPlaceOnTheKeyboard) {

@@ -447,3 +447,123 @@ TEST_F(SettingsWindowTest, ClicksAcrossTheTabBarSelectEachTab) {
     EXPECT_EQ(spoken, allFive);
     EXPECT_EQ(unnamedControls(*window), QStringList());
 }
+
+namespace {
+
+// The item with the keyboard's focus, and where it lies in the window.
+QQuickItem* focused(const QQuickWindow& window) {
+    return window.activeFocusItem();
+}
+QRectF inWindow(const QQuickItem& item) {
+    return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+}
+// The area the tab's pane scrolls in: its scroll bar is named by the tab.
+QQuickItem* paneArea(const SettingsWindow& window) {
+    for (auto* each : window.root()->findChildren<QQuickItem*>()) {
+        if (each->inherits("QQuickScrollBar") && each->property("name").toString() == window.current())
+            return each->parentItem();
+    }
+    return nullptr;
+}
+
+}
+
+// A menu closed with Return or Esc gives the keyboard back to the button that opened it, so the
+// next Tab goes on from there.
+TEST_F(SettingsWindowTest, AClosedMenuGivesTheKeyboardBackToItsButton) {
+    // A new colour mode makes the pane anew: Colours is closed with Esc only.
+    const std::pair<const char*, Qt::Key> cases[] = {
+        {"orderMenu", Qt::Key_Return}, {"orderMenu", Qt::Key_Escape}, {"colourMenu", Qt::Key_Escape}};
+    for (const auto& [name, closer] : cases) {
+        SCOPED_TRACE(closer == Qt::Key_Return ? "Return" : "Esc");
+        {
+            SCOPED_TRACE(name);
+            open("General");
+            showWindow();
+            auto* button = window->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
+            auto* menu = qvariant_cast<QObject*>(button->property("menu"));
+            ASSERT_NE(menu, nullptr);
+            button->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window.get(), Qt::Key_Space);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+            EXPECT_FALSE(button->hasActiveFocus());
+            QTest::keyClick(window.get(), Qt::Key_Down);
+            QTest::keyClick(window.get(), closer);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+            EXPECT_EQ(focused(*window), button)
+                << (focused(*window) ? focused(*window)->objectName().toStdString() : "none");
+            EXPECT_TRUE(window->isVisible());
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// In a window shorter than its pane, every control Tab reaches is scrolled into sight; PageDown,
+// PageUp, End and Home scroll the pane; another tab opens at its top.
+TEST_F(SettingsWindowTest, TheFocusedControlIsInSightAndPagingKeysScroll) {
+    index = indexOf({browser("Chrome", "com.google.Chrome", Family::chromium,
+                             {profile("Default"), profile("Work"), profile("Home"), profile("School")}),
+                     browser("Firefox", "org.mozilla.firefox", Family::firefox, {profile("default-release")})});
+    open("General");
+    showWindow();
+    QQuickItem* area = paneArea(*window);
+    ASSERT_NE(area, nullptr);
+    const QRectF seen(0, 0, window->width(), window->height());
+    ASSERT_GT(inWindow(*area).bottom(), seen.bottom() + 100) << "the pane fits: nothing to scroll";
+
+    QSet<QQuickItem*> reached;
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QQuickItem* item = focused(*window);
+        ASSERT_NE(item, nullptr);
+        if (reached.contains(item))
+            break;
+        reached.insert(item);
+        const QRectF at = inWindow(*item);
+        EXPECT_TRUE(seen.contains(at.topLeft()) && at.bottom() <= seen.bottom() + 0.5)
+            << item->objectName().toStdString() << " " << item->property("text").toString().toStdString() << " at "
+            << at.y() << ".." << at.bottom();
+    }
+    EXPECT_GT(area->property("contentY").toDouble(), 0) << "Tab never scrolled the pane";
+
+    const auto contentY = [&] { return area->property("contentY").toDouble(); };
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    EXPECT_EQ(contentY(), 0);
+    QTest::keyClick(window.get(), Qt::Key_PageDown);
+    const double page = contentY();
+    EXPECT_GT(page, 100);
+    QTest::keyClick(window.get(), Qt::Key_End);
+    EXPECT_GT(contentY(), page);
+    QTest::keyClick(window.get(), Qt::Key_PageUp);
+    EXPECT_LT(contentY(), area->property("contentHeight").toDouble());
+    QTest::keyClick(window.get(), Qt::Key_End);
+    EXPECT_GT(contentY(), 0);
+
+    QMetaObject::invokeMethod(window->root(), "go", Q_ARG(QString, "Privacy"));
+    if (finish)
+        std::exchange(finish, nullptr)();
+    queue.drain();
+    EXPECT_EQ(contentY(), 0) << "the tab opened at the last tab's offset";
+}
+
+TEST(SettingsKeys, PagingTable) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<int> by;
+    } cases[] = {
+        {Qt::Key_PageUp, Qt::NoModifier, -1},
+        {Qt::Key_PageDown, Qt::NoModifier, 1},
+        {Qt::Key_Home, Qt::NoModifier, -2},
+        {Qt::Key_End, Qt::KeypadModifier, 2},
+        {Qt::Key_End, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_PageDown, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_Down, Qt::NoModifier, std::nullopt},
+    };
+    for (const auto& each : cases) {
+        const QKeyEvent event(QEvent::KeyPress, each.key, each.modifiers);
+        EXPECT_EQ(SettingsWindow::paging(event), each.by) << QKeySequence(each.key).toString().toStdString();
+    }
+}

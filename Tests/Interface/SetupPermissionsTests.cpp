@@ -103,3 +103,23 @@ TEST_F(SetupPermissionsTest, TheBrowserRowsFollowTheIndexAndTheRunningBrowsers) 
         oks << each.name;
     EXPECT_EQ(oks.count("Allowed"), 2);
 }
+
+// "Set as default browser" pressed from the keyboard goes once the step is done; the keyboard
+// moves on to the next control rather than staying with a button no longer drawn.
+TEST_F(SetupPermissionsTest, TheKeyboardMovesOnWhenThePressedButtonGoes) {
+    system.diskAccess = true;
+    open("permissions");
+    QQuickItem* button = item("makeDefault");
+    ASSERT_TRUE(button);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(login->madeDefault, 1);
+    system.isDefault = true;
+    tick();
+    ASSERT_FALSE(button->isVisible());
+    QQuickItem* focused = window->activeFocusItem();
+    ASSERT_TRUE(focused);
+    EXPECT_NE(focused, button);
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_EQ(focused->property("text"), "Skip setup");
+}

@@ -241,3 +241,42 @@ TEST_F(SetupWindowTest, AReportAfterTheCloseDoesNothing) {
     queue.drain();
     EXPECT_EQ(endings, std::vector<bool>{false});
 }
+
+// Esc and Ctrl+W close setup as they close settings: setup ends once, with false, and its page
+// stays saved for the next time setup runs. Esc closes an open menu first, and setup stays.
+TEST_F(SetupWindowTest, EscAndCtrlWCloseItKeepingThePage) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> closers[] = {{Qt::Key_W, Qt::ControlModifier},
+                                                                 {Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : closers) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        endings.clear();
+        open("choices");
+        show();
+        ASSERT_EQ(prefs->setupPage(), "choices");
+        if (key == Qt::Key_Escape) {
+            QObject* menu = nullptr;
+            for (auto* each : window->root()->findChildren<QQuickItem*>()) {
+                if (each->property("menu").value<QObject*>() && each->isVisible()) {
+                    menu = each->property("menu").value<QObject*>();
+                    QMetaObject::invokeMethod(each, "clicked");
+                    break;
+                }
+            }
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+            QTest::keyClick(window.get(), key, modifiers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+            EXPECT_FALSE(window->isClosed());
+            EXPECT_TRUE(window->isVisible());
+        }
+        QTest::keyClick(window.get(), key, modifiers);
+        EXPECT_TRUE(window->isClosed());
+        EXPECT_FALSE(window->isVisible());
+        queue.drain();
+        EXPECT_EQ(endings, std::vector<bool>{false});
+        EXPECT_EQ(prefs->setupPage(), "choices");
+        EXPECT_EQ(defaults()->value(PrefsKeys::setupPage), std::optional<QVariant>(QStringLiteral("choices")));
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

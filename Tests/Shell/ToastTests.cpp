@@ -5,6 +5,7 @@
 #include "Shell/Toast.h"
 #include "Support/Bundles.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // Every key the toast takes and lets go of, and the press of one.
@@ -25,7 +28,26 @@ struct Keys : GlobalKeys::System {
     bool add(quint32, quint32 id, quint32 keyCode, quint32 modifiers) override {
         log << QStringLiteral("+%1/%2 %3").arg(keyCode).arg(modifiers).arg(id);
         held.push_back(id);
+        codes[id] = keyCode;
         return true;
+    }
+    // The ids held for one key.
+    std::vector<quint32> holding(quint32 keyCode) const {
+        std::vector<quint32> ids;
+        for (const quint32 id : held) {
+            if (codes.at(id) == keyCode)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+    // What the log says of the undo key (Ctrl+Z) alone.
+    QStringList undoLog() const {
+        QStringList lines;
+        for (const QString& line : log) {
+            if (line.startsWith(QLatin1String("+6/")) || (line.startsWith(u'-') && codes.at(line.mid(1).toUInt()) == 6))
+                lines << line;
+        }
+        return lines;
     }
     void remove(quint32 id) override {
         log << QStringLiteral("-%1").arg(id);
@@ -33,6 +55,7 @@ struct Keys : GlobalKeys::System {
     }
     void setPressed(GlobalKeys::Pressed handler) override { pressed = std::move(handler); }
     std::vector<quint32> held;
+    std::map<quint32, quint32> codes;   // id → key code
 };
 
 const QString chromeID = QStringLiteral("com.google.Chrome");
@@ -177,8 +200,8 @@ TEST_F(ToastTest, ANewCardReplacesTheOldAtOnce) {
     EXPECT_NE(toast.card(), first.data());
     EXPECT_TRUE(!first || !first->isVisible());
     // The first card's key went before the second's came.
-    ASSERT_EQ(keys->log.size(), 3);
-    EXPECT_TRUE(keys->log[1].startsWith('-'));
+    ASSERT_EQ(keys->undoLog().size(), 3);
+    EXPECT_TRUE(keys->undoLog()[1].startsWith('-'));
     queue.advance(3.99);
     EXPECT_TRUE(toast.visible()) << "the second card's full time";
     queue.advance(0.01);
@@ -224,11 +247,11 @@ TEST_F(ToastTest, EveryActionHidesFirstThenRunsOnce) {
 
 TEST_F(ToastTest, TheUndoKeyIsHeldWhileTheBrowserIsInFront) {
     showOpened();
-    ASSERT_EQ(keys->log.size(), 1);
-    EXPECT_TRUE(keys->log[0].startsWith("+6/4096 "));
+    ASSERT_EQ(keys->undoLog().size(), 1);
+    EXPECT_TRUE(keys->undoLog()[0].startsWith("+6/4096 "));
     front("com.tinyspeck.slackmacgap");
     EXPECT_FALSE(toast.holdsUndoKey());
-    EXPECT_TRUE(keys->held.empty());
+    EXPECT_TRUE(keys->holding(Toast::undoKeyCode).empty());
     front(chromeID);
     EXPECT_TRUE(toast.holdsUndoKey());
     // The same identifier in another case is another application.
@@ -257,7 +280,7 @@ TEST_F(ToastTest, TheUndoKeyIsHeldWhileTheBrowserIsInFront) {
 TEST_F(ToastTest, TheUndoKeyWaitsForTheBrowser) {
     Activation::setFrontmostForTesting(appOf("com.tinyspeck.slackmacgap"));
     showOpened();
-    EXPECT_TRUE(keys->log.isEmpty());
+    EXPECT_TRUE(keys->undoLog().isEmpty());
     EXPECT_TRUE(toast.listening());
     front(chromeID);
     EXPECT_TRUE(toast.holdsUndoKey());
@@ -265,7 +288,7 @@ TEST_F(ToastTest, TheUndoKeyWaitsForTheBrowser) {
 
 TEST_F(ToastTest, NoLinkNoUndo) {
     showOpened(std::nullopt);
-    EXPECT_TRUE(keys->log.isEmpty());
+    EXPECT_TRUE(keys->undoLog().isEmpty());
     EXPECT_FALSE(toast.listening());
     QQuickItem* undo = toast.card()->findChild<QQuickItem*>("undo");
     ASSERT_TRUE(undo);
@@ -286,14 +309,14 @@ TEST_F(ToastTest, OtherCardsAndHidingReleaseTheKey) {
     toast.stopListening();
     EXPECT_FALSE(toast.holdsUndoKey());
     EXPECT_TRUE(toast.visible());
-    EXPECT_TRUE(keys->held.empty());
+    EXPECT_TRUE(keys->holding(Toast::undoKeyCode).empty());
 }
 
 TEST_F(ToastTest, APressOfTheKeyHidesThenUndoesOnce) {
     showOpened();
-    ASSERT_EQ(keys->held.size(), 1u);
+    ASSERT_EQ(keys->holding(Toast::undoKeyCode).size(), 1u);
     ASSERT_TRUE(keys->pressed);
-    keys->pressed(keys->held.front());
+    keys->pressed(keys->holding(Toast::undoKeyCode).front());
     queue.drain();
     EXPECT_EQ(undos, 1);
     EXPECT_FALSE(undoneWhileVisible);
@@ -395,4 +418,51 @@ TEST_F(ToastTest, AppIconsComeFromWhereTheAppLies) {
     EXPECT_TRUE(icon()->isVisible());
     toast.showAppOffer(appOffer());
     EXPECT_FALSE(icon()->isVisible());
+}
+
+// Super+N, held while any card shows, gives the card the keyboard with its first button focused:
+// Tab moves to Dismiss, Esc dismisses, Return presses Undo, and the card stays while it has the
+// keyboard. The card tells assistive applications of the key.
+TEST_F(ToastTest, SuperNGivesTheCardTheKeyboard) {
+    const auto pressFocusKey = [&] {
+        const std::vector<quint32> held = keys->holding(Toast::focusKeyCode);
+        ASSERT_EQ(held.size(), 1u);
+        keys->pressed(held.front());
+        queue.drain();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast.hasKeyboard(); }));
+    };
+    const auto focused = [&] {
+        QQuickItem* item = toast.window()->activeFocusItem();
+        return item ? item->objectName() : QStringLiteral("(none)");
+    };
+    showOpened();
+    EXPECT_EQ(keys->log.filter("+45/256 ").size(), 1);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(toast.card());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->text(QAccessible::Description), "Press Super+N to reach its buttons.");
+    pressFocusKey();
+    EXPECT_EQ(focused(), "undo");
+    queue.advance(6);
+    EXPECT_TRUE(toast.visible()) << "the card went while it had the keyboard";
+    QTest::keyClick(toast.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), "dismiss");
+    QTest::keyClick(toast.window(), Qt::Key_Escape);
+    EXPECT_FALSE(toast.visible());
+    EXPECT_EQ(undos, 0);
+    EXPECT_FALSE(toast.holdsFocusKey());
+    EXPECT_TRUE(keys->held.empty());
+
+    showOpened();
+    pressFocusKey();
+    QTest::keyClick(toast.window(), Qt::Key_Return);
+    EXPECT_EQ(undos, 1);
+    EXPECT_FALSE(toast.visible());
+
+    // Every card takes it: the kept card's first button too.
+    toast.showKept(keptNotice(), [] {});
+    pressFocusKey();
+    EXPECT_NE(focused(), "(none)");
+    QTest::keyClick(toast.window(), Qt::Key_Escape);
+    EXPECT_FALSE(toast.visible());
+    EXPECT_EQ(moves, 0);
 }

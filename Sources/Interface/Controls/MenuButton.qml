@@ -62,7 +62,10 @@ Pressable {
         }
     }
 
+    // Qt hands the keyboard to the window's content when a menu closes: the button takes it back,
+    // so the next Tab goes on from here.
     Menu {
         id: menu
+        onClosed: if (control.visible && control.enabled) control.forceActiveFocus(Qt.PopupFocusReason)
     }
 }

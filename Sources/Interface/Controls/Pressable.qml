@@ -19,6 +19,15 @@ Item {
             clicked();
     }
 
+    // Pressed and gone (its step done, its page left), it hands the keyboard on to the next control.
+    onVisibleChanged: {
+        if (control.visible || !control.activeFocus)
+            return;
+        const next = control.nextItemInFocusChain(true);
+        if (next !== null && next !== control)
+            next.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     activeFocusOnTab: true
     Accessible.name: text !== "" ? text : tip
     Accessible.focusable: true

@@ -140,6 +140,8 @@ Item {
             IconButton {
                 id: moreButton
 
+                property bool openedByKeys: false
+
                 objectName: "more"
                 tip: qsTr("More")
                 iconName: "more"
@@ -152,6 +154,10 @@ Item {
                     id: moreMenu
 
                     objectName: "moreMenu"
+                    // The keyboard comes back to the button, ringed as a Tab would ring it when
+                    // the keyboard opened the menu.
+                    onAboutToShow: moreButton.openedByKeys = moreButton.visualFocus
+                    onClosed: moreButton.forceActiveFocus(moreButton.openedByKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
 
                     Instantiator {
                         model: footer.more

@@ -52,10 +52,33 @@ FocusScope {
     implicitHeight: column.implicitHeight + 32
 
     // While it shows the picker has the keyboard: nothing typed reaches the search field of the
-    // main panel hidden behind it.
+    // main panel hidden behind it. The highlighted card holds it, so a screen reader says it.
     function takeKeys() {
         keys.listen();
         picker.forceActiveFocus();
+        focusSelected();
+    }
+
+    // The highlight and the keyboard's focus are one: the highlighted card takes the focus when
+    // the picker opens and whenever the highlight moves. Before the window is active the card is
+    // the one the picker hands the keyboard to once it is.
+    function focusSelected() {
+        if (!picker.visible)
+            return;
+        const card = cards.itemAt(picker.store.selection) as Item;
+        if (card === null || card.activeFocus)
+            return;
+        if (picker.activeFocus)
+            card.forceActiveFocus(Qt.OtherFocusReason);
+        else
+            card.focus = true;
+    }
+
+    Connections {
+        target: picker.store
+        function onSelectionChanged() {
+            picker.focusSelected();
+        }
     }
 
     Component.onCompleted: if (visible) takeKeys()
@@ -248,6 +271,13 @@ FocusScope {
                 Repeater {
                     id: cards
 
+                    // Cards are made a moment after the picker shows: the highlighted one takes
+                    // the keyboard once it is there.
+                    onItemAdded: index => {
+                        if (index === picker.store.selection)
+                            Qt.callLater(picker.focusSelected);
+                    }
+
                     // Cards are made only while the picker shows: hidden, it would make a card
                     // for every result at each keystroke of the panel's search.
                     model: picker.visible ? picker.store.choices : null
@@ -271,6 +301,8 @@ FocusScope {
                         reasons: briefReasons
                         isOpen: open
                         onClicked: picker.open(choice)
+                        // Tab onto a card moves the highlight there: Return and Space open one card.
+                        onActiveFocusChanged: if (activeFocus && picker.store.selection !== index) picker.store.selection = index
                     }
                 }
             }

@@ -21,13 +21,61 @@ Rectangle {
     // The user switched tabs.
     signal selected(string name)
 
-    // Switches to the tab; nothing when it is the current one already.
+    // Switches to the tab, shown from its top; nothing when it is the current one already.
     function go(name: string) {
         if (name === current)
             return;
         picked = name;
+        area.contentY = 0;
         selected(name);
     }
+
+    // The part of the pane area inside the window: the root can stand taller than its window.
+    function shownHeight(): real {
+        const window = root.Window.window;
+        return window !== null ? Math.max(0, Math.min(area.height, window.height - area.y)) : area.height;
+    }
+
+    // Scrolls the list, then the pane, that holds the item until all of it is in sight (as much
+    // as fits, from its top).
+    function reveal(item: Item) {
+        if (item === null || root.measuring)
+            return;
+        for (let each = item.parent; each !== null; each = each.parent) {
+            const list = each as Flickable;
+            if (list === null)
+                continue;
+            const seen = list === area ? shownHeight() : list.height;
+            const at = item.mapToItem(list.contentItem, 0, 0);
+            const lowest = list.originY;
+            const highest = Math.max(lowest, list.originY + list.contentHeight - seen);
+            let to = list.contentY;
+            if (at.y + item.height > to + seen)
+                to = at.y + item.height - seen + Theme.space4;
+            if (at.y < to)
+                to = at.y - Theme.space4;
+            to = Math.max(lowest, Math.min(to, highest));
+            if (to !== list.contentY)
+                list.contentY = to;
+        }
+    }
+
+    // PageUp, PageDown, Home and End that no control used: by a page (-1, 1) or to an end
+    // (-2 the top, 2 the bottom).
+    function scrollPane(by: int) {
+        const seen = shownHeight();
+        const highest = Math.max(0, area.contentHeight - seen);
+        let to = area.contentY;
+        if (by === -2)
+            to = 0;
+        else if (by === 2)
+            to = highest;
+        else
+            to += by * Math.max(Theme.space12, seen - Theme.space12);
+        area.contentY = Math.max(0, Math.min(to, highest));
+    }
+
+    Window.onActiveFocusItemChanged: reveal(Window.activeFocusItem)
 
     // The pane of a tab ("Sites", "Privacy", "Links" and "Extension" each have their own; any
     // other name shows the General pane).

@@ -71,6 +71,23 @@ std::optional<int> SettingsWindow::tabStep(int key, Qt::KeyboardModifiers modifi
     return std::nullopt;
 }
 
+std::optional<int> SettingsWindow::paging(const QKeyEvent& event) {
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return std::nullopt;
+    switch (event.key()) {
+    case Qt::Key_PageUp:
+        return -1;
+    case Qt::Key_PageDown:
+        return 1;
+    case Qt::Key_Home:
+        return -2;
+    case Qt::Key_End:
+        return 2;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<int> SettingsWindow::tabStep(const QKeyEvent& event) {
     return tabStep(event.key(), event.modifiers(), event.nativeScanCode());
 }
@@ -175,6 +192,16 @@ bool SettingsWindow::event(QEvent* event) {
         if (key->matches(QKeySequence::Quit) || (ctrlOnly && key->key() == Qt::Key_Q)) {
             event->accept();
             QCoreApplication::quit();
+            return true;
+        }
+        // The paging keys are the focused control's first (a text field's Home and End), then the
+        // pane's, which scrolls.
+        if (const std::optional<int> by = paging(*key)) {
+            event->ignore();
+            QQuickWindow::event(event);
+            if (!event->isAccepted() && root_)
+                QMetaObject::invokeMethod(root_, "scrollPane", Q_ARG(int, *by));
+            event->accept();
             return true;
         }
         // Esc is the open menu's first (it closes), then the window's. A recording shortcut never

@@ -9,6 +9,8 @@
 #include "Store/PrefsKeys.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QQmlEngine>
 #include <QScreen>
 #include <QVariantAnimation>
@@ -101,9 +103,11 @@ void SetupWindow::close() {
         return;
     closed_ = true;
     hide();
-    Prefs& prefs = model_->prefs();
-    prefs.setSetupPage(std::nullopt);
-    prefs.d().remove(PrefsKeys::setupPage);
+    if (!keepPage_) {
+        Prefs& prefs = model_->prefs();
+        prefs.setSetupPage(std::nullopt);
+        prefs.d().remove(PrefsKeys::setupPage);
+    }
     if (auto taken = std::exchange(ended, nullptr))
         MainQueue::post([taken = std::move(taken)] { taken(false); });
     dropView();
@@ -128,9 +132,33 @@ void SetupWindow::dropView() {
 }
 
 bool SetupWindow::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !closed_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+W and Esc close setup as they close settings; the page stays for the next setup.
+        const bool ctrlOnly = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        if (key->matches(QKeySequence::Close) || (ctrlOnly && key->key() == Qt::Key_W)) {
+            event->accept();
+            closeKeepingPage();
+            return true;
+        }
+        // Esc is the open menu's first (it closes) and a recording shortcut's, then the window's.
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->ignore();
+            QQuickWindow::event(event);
+            if (!event->isAccepted())
+                closeKeepingPage();
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Close)
         close();
     return QQuickWindow::event(event);
+}
+
+void SetupWindow::closeKeepingPage() {
+    keepPage_ = true;
+    close();
 }
 
 void SetupWindow::pin() {

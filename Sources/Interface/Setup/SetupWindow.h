@@ -23,7 +23,8 @@ class WindowCover;
 // stays pinned to the top and is never laid out shorter than it needs. Made centred on the
 // screen, not shown. However the user closes it, it forgets the saved page and, once, tells
 // `ended`: a footer button's flag when one ended setup, else false a turn of the main queue
-// later. A quit of the application is no close: the page stays. The
+// later. A quit of the application is no close: the page stays; Esc and Ctrl+W close and keep it
+// too. The
 // desktop keeps its decorations; every height here is the content's. Main thread only.
 class SetupWindow : public QQuickWindow {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     // Closes the window: hides it, forgets the saved page, reports through ended (a turn later)
     // when it still holds it, and drops the view with its timer. Once; later calls do nothing.
     void close();
+    // The same, from the keyboard (Esc, Ctrl+W): the saved page stays, so setup run again from
+    // settings goes on where the user left it.
+    void closeKeepingPage();
     bool isClosed() const { return closed_; }
     // The application quits with the window open: it is hidden and its view dropped without the
     // steps of closing, so the saved page stays for the next launch and ended is never told.
@@ -79,6 +83,7 @@ private:
     QPointer<QQuickItem> root_;
     double contentHeight_ = 0;
     bool closed_ = false;
+    bool keepPage_ = false;
     FrameSetter frameSetter_;
     QPointer<QVariantAnimation> animation_;
     // Tells the band when the window is wholly covered, so that it stops drawing.

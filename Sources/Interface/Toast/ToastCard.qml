@@ -5,9 +5,10 @@ import Brevanto
 // The frame every toast wears: its content (a column 372 wide, spacing `spacing`) in white on a rounded
 // card tinted with `color`, 400 wide, casting a shadow of that colour into a clear margin around
 // it. A click on the card that no button takes closes it; so does the round close button at its
-// top-left corner, shown while the pointer is on the card (and always there for assistive
-// applications). `inside` follows the pointer over the whole toast, margin included.
-Item {
+// top-left corner, shown while the pointer is on the card or the card has the keyboard (and always
+// there for assistive applications). `inside` follows the pointer over the whole toast, margin
+// included. Given the keyboard (`takeKeys`), Tab moves between its buttons and Esc closes it.
+FocusScope {
     id: card
 
     property color color: "#2360D0"
@@ -27,6 +28,16 @@ Item {
     height: implicitHeight
     Accessible.role: Accessible.Grouping
     Accessible.name: card.announcement
+    Accessible.description: ToastTexts.keyboardHint()
+    Keys.onEscapePressed: card.close()
+
+    // The keyboard comes to the card's first button.
+    function takeKeys() {
+        card.forceActiveFocus(Qt.ActiveWindowFocusReason);
+        const first = card.nextItemInFocusChain(true);
+        if (first !== null && first !== card)
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     HoverHandler {
         id: wholeHover
@@ -96,7 +107,7 @@ Item {
         width: 18
         height: 18
         // Only its looks go while the pointer is away: assistive applications still find it.
-        readonly property bool shown: card.hover || dismiss.hovered
+        readonly property bool shown: card.hover || dismiss.hovered || card.activeFocus
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Dismiss")
@@ -118,6 +129,8 @@ Item {
             radius: 9
             antialiasing: true
             color: Theme.mix(card.color, 0.5, Qt.rgba(0, 0, 0, 1))
+            border.width: dismiss.visualFocus ? 2 : 0
+            border.color: "white"
 
             Rectangle {
                 x: -0.5

@@ -34,6 +34,10 @@ QString undoHint() {
     return QStringLiteral("Or press %1 in the browser.").arg(undoKey());
 }
 
+QString keyboardHint() {
+    return QStringLiteral("Press Super+N to reach its buttons.");
+}
+
 QString sentence(const QString& why) {
     if (why.isEmpty())
         return why;

@@ -31,6 +31,8 @@ QString undoLabel(Family family);
 // The key the undo button names, as Qt names Control-Z here ("Ctrl+Z"), and its hint.
 QString undoKey();
 QString undoHint();
+// What a card tells assistive applications of the key that gives it the keyboard (Super+N).
+QString keyboardHint();
 
 // The reason with its first character upper-cased and the rest as it is.
 QString sentence(const QString& why);
@@ -61,6 +63,7 @@ public:
     Q_INVOKABLE QString undoLabel(const ProfileValue& profile) const;
     Q_INVOKABLE QString undoKey() const { return ToastTexts::undoKey(); }
     Q_INVOKABLE QString undoHint() const { return ToastTexts::undoHint(); }
+    Q_INVOKABLE QString keyboardHint() const { return ToastTexts::keyboardHint(); }
     Q_INVOKABLE QString sentence(const QString& why) const { return ToastTexts::sentence(why); }
     // {title, line, button}; kind is "offer" or "opened".
     Q_INVOKABLE QVariantMap offer(const QString& kind, const QString& site, const QString& appName) const;
