@@ -51,8 +51,9 @@ QList<Entry> readJournal() {
     return entries;
 }
 
+// An entry from the future would never grow old: it is no link that arrived in this run's past.
 bool isFresh(const Entry& entry, double now) {
-    return now - entry.time < leftoverAge;
+    return entry.time <= now && now - entry.time < leftoverAge;
 }
 
 // The caches folder is made by the list downloads with the default mode; once it holds links it
@@ -113,13 +114,14 @@ void linkHandled(const QString& link) {
     writeJournal(entries, Clock::now());
 }
 
-QStringList leftovers() {
+Leftovers leftovers() {
     std::lock_guard guard(journalLock);
     const double now = Clock::now();
-    QStringList links;
+    Leftovers links;
     for (const Entry& entry : readJournal()) {
-        if (isFresh(entry, now))
-            links.append(entry.url);
+        if (!isFresh(entry, now))
+            continue;
+        (links.reopen.size() < leftoversReopened ? links.reopen : links.offer).append(entry.url);
     }
     writeJournal({}, now);
     return links;
