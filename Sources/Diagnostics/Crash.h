@@ -39,8 +39,8 @@ inline constexpr double leftoverAge = 120;
 bool install(UserDefaults& defaults);
 
 // The journal. A link that looks like a sign-in link (it may carry a one-time token) or that
-// holds a line break is never written; entries at least leftoverAge old, or dated after the
-// time of the write, leave the file at every write. The file is the user's alone (0600 in a 0700 folder).
+// holds a line break is never written; entries at least leftoverAge old leave the file at every
+// write. The file is the user's alone (0600 in a 0700 folder).
 void linkReceived(const QString& link);
 // Removes the earliest entry of exactly this link.
 void linkHandled(const QString& link);

@@ -51,9 +51,8 @@ QList<Entry> readJournal() {
     return entries;
 }
 
-// An entry from the future would never grow old: it is no link that arrived in this run's past.
 bool isFresh(const Entry& entry, double now) {
-    return entry.time <= now && now - entry.time < leftoverAge;
+    return now - entry.time < leftoverAge;
 }
 
 // The caches folder is made by the list downloads with the default mode; once it holds links it
@@ -119,7 +118,9 @@ Leftovers leftovers() {
     const double now = Clock::now();
     Leftovers links;
     for (const Entry& entry : readJournal()) {
-        if (!isFresh(entry, now))
+        // An entry dated after now is no link that arrived before this start (a planted file,
+        // or a clock set back since): it is dropped, never opened.
+        if (!isFresh(entry, now) || entry.time > now)
             continue;
         (links.reopen.size() < leftoversReopened ? links.reopen : links.offer).append(entry.url);
     }

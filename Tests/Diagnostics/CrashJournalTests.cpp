@@ -78,12 +78,6 @@ TEST(Journal, AStartReopensAHandfulOffersTheRestAndDropsFutureDates) {
         EXPECT_EQ(found.offer, c.offer) << c.name;
         EXPECT_FALSE(QFileInfo::exists(Crash::pendingFile())) << c.name;
     }
-
-    // A future entry leaves the file at the next write too.
-    TestHome home;
-    home.write(".cache/Brevanto/pending-links", lines(1, now + 3600));
-    receive("https://b.example/", now);
-    EXPECT_EQ(journal(), "1800000000 https://b.example/");
 }
 
 TEST(Journal, ARepeatedLinkIsHeldTwiceAndHandledEarliestFirst) {
