@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -26,7 +27,7 @@ struct Row {
     double asReal(std::size_t column) const;
 };
 
-// A browser database that exists but cannot be copied.
+// A browser database that exists but cannot be copied, or that a read refuses as damaged.
 class ReadError : public std::exception {
 public:
     enum class Kind { unreadable };
@@ -40,12 +41,32 @@ private:
     QString location_;
 };
 
+// What one read of a browser database may take. Browser files can be planted: a name the
+// statement reads may be a view that never ends, a value may be hundreds of megabytes, a file may
+// claim gigabytes it does not hold. A read that meets any of these refuses the file as damaged.
+namespace DatabaseLimits {
+// Larger than any real history, cookie or login store.
+inline constexpr qint64 fileBytes = 1ll << 30;
+// The longest text or blob one value may be; browsers keep addresses below 2 MB.
+inline constexpr int valueBytes = 8 << 20;
+// Rows and text or blob bytes one statement may hand over.
+inline constexpr qint64 rows = 5'000'000;
+inline constexpr qint64 bytes = 512ll << 20;
+// How long one statement may run.
+inline constexpr int deadlineSeconds = 5;
+}
+
 // Runs one statement on a private copy of the database at location (with its -wal, -shm and
 // -journal files), never on the browser's own file, and removes the copy before returning.
 // Values computed at run time go in as bound parameters (?1, ?2, ...), never as text.
-// A missing file, a copy that cannot be opened or a statement that cannot be prepared give no
-// rows; an error while stepping ends the rows read so far.
-// Throws ReadError when the file exists but cannot be copied.
+// A missing file, a copy that cannot be opened or a statement that cannot be prepared (a table
+// or column the file lacks) give no rows; an error of the file while stepping ends the rows read
+// so far.
+// Throws ReadError when the file exists but cannot be copied (also when it is larger than
+// DatabaseLimits::fileBytes or sparse, as Files::copyPrivately refuses), and when the statement would
+// read a name that is not a plain table (a view, a virtual table), a value longer than
+// DatabaseLimits::valueBytes, more rows or bytes than DatabaseLimits allows, or runs past its
+// deadline.
 std::vector<Row> query(const QString& location, const QString& sql, const std::vector<SqlValue>& parameters = {});
 
 // The row being read, straight from the statement: nothing is copied or converted until asked
@@ -97,5 +118,8 @@ private:
         ~Folder();
     };
     Folder folder_;
+    QString location_;
     sqlite3* db_ = nullptr;
+    // Names of the schema that are no plain table: a statement that reads one is refused.
+    QSet<QByteArray> notTables_;
 };

@@ -58,7 +58,11 @@ QString thisMacOnly(const DatabaseCopy& history, Family family) {
 std::vector<Row> visitRows(Facts& facts, const QString& location, Family family, const QString& select,
                            const QString& rest) {
     std::vector<Row> found;
+    const qsizetype unreadableBefore = facts.unreadable.size();
     eachVisitRow(facts, location, family, select, rest, [&found](const RowView& row) { found.push_back(row.row()); });
+    // A history refused part way through gives nothing, not the rows read before it was.
+    if (facts.unreadable.size() > unreadableBefore)
+        found.clear();
     return found;
 }
 

@@ -85,7 +85,7 @@ struct Facts {
     qint64 fromTabs = 0;   // visits the tab merge added
     std::optional<double> historyStopped;
     QList<Bookmark> bookmarks;   // only when asked for
-    QStringList unreadable;      // databases that could not be copied
+    QStringList unreadable;      // databases that could not be copied or were refused as damaged
 };
 using FactsPtr = std::shared_ptr<Facts>;
 
@@ -107,8 +107,8 @@ void forEachHop(const Facts& facts, Each&& each) {
 // A cookie's domain as browsers store it (".example.com") without its leading and trailing dots.
 QString cookieHost(QString domain);
 
-// Runs one reader statement; a database that cannot be copied is noted in facts.unreadable
-// (once per failed read) and gives no rows.
+// Runs one reader statement; a database that cannot be copied or is refused as damaged is noted
+// in facts.unreadable (once per failed read) and gives no rows.
 std::vector<Row> rows(Facts& facts, const QString& location, const QString& sql,
                       const std::vector<SqlValue>& parameters = {});
 
@@ -134,7 +134,8 @@ QString thisMacOnly(const DatabaseCopy& history, Family family);
 
 // Reads a history's visits as rows does, with the statement select, then the thisMacOnly
 // condition, then rest; the condition is looked up on the same private copy that is read, so the
-// history is copied once and both see one state of it.
+// history is copied once and both see one state of it. A history refused part way through gives
+// no rows.
 std::vector<Row> visitRows(Facts& facts, const QString& location, Family family, const QString& select,
                            const QString& rest);
 // The same for a history that may be large: each row is handed over as it is read. Rows handed

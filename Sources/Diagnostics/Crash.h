@@ -44,8 +44,18 @@ bool install(UserDefaults& defaults);
 void linkReceived(const QString& link);
 // Removes the earliest entry of exactly this link.
 void linkHandled(const QString& link);
-// The links of entries younger than leftoverAge, in arrival order; empties the journal.
-QStringList leftovers();
+
+// A start opens only a few links again by itself: a journal of hundreds would start a browser
+// for each.
+inline constexpr qsizetype leftoversReopened = 5;
+struct Leftovers {
+    QStringList reopen;   // the earliest leftoversReopened, routed as they came
+    QStringList offer;    // the rest, for the user to pick a profile for
+    bool operator==(const Leftovers&) const = default;
+};
+// The links of entries younger than leftoverAge and not dated after now (a clock that was set
+// back, or a planted file), in arrival order; empties the journal.
+Leftovers leftovers();
 
 // Tests point the log folder at a folder of their own; nothing goes back to the environment.
 void setFolderForTesting(const QString& folder);

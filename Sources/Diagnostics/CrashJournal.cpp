@@ -113,13 +113,16 @@ void linkHandled(const QString& link) {
     writeJournal(entries, Clock::now());
 }
 
-QStringList leftovers() {
+Leftovers leftovers() {
     std::lock_guard guard(journalLock);
     const double now = Clock::now();
-    QStringList links;
+    Leftovers links;
     for (const Entry& entry : readJournal()) {
-        if (isFresh(entry, now))
-            links.append(entry.url);
+        // An entry dated after now is no link that arrived before this start (a planted file,
+        // or a clock set back since): it is dropped, never opened.
+        if (!isFresh(entry, now) || entry.time > now)
+            continue;
+        (links.reopen.size() < leftoversReopened ? links.reopen : links.offer).append(entry.url);
     }
     writeJournal({}, now);
     return links;

@@ -142,6 +142,16 @@ void open(const ProfilePtr& profile, const std::optional<QString>& url, bool pri
     handOff(profile, url, std::move(completion));
 }
 
+namespace {
+
+// A profile folder is passed as the option's value; one that begins with "-" would read as another
+// option, so it goes with a "./" in front, which names the same folder.
+QString folderArgument(const QString& folder) {
+    return folder.startsWith(u'-') ? QStringLiteral("./") + folder : folder;
+}
+
+}
+
 QStringList arguments(const Profile& profile, const std::optional<QString>& url, bool privately) {
     QStringList list;
     switch (profile.browser().family()) {
@@ -155,16 +165,16 @@ QStringList arguments(const Profile& profile, const std::optional<QString>& url,
     case Family::firefox:
         if (privately) {
             // A container has no private windows of its own: its base profile's opens.
-            list << QStringLiteral("--profile") << (profile.container() ? profile.path() : profile.id())
+            list << QStringLiteral("--profile") << folderArgument(profile.container() ? profile.path() : profile.id())
                  << QStringLiteral("--private-window");
             if (url)
                 list << *url;
         } else if (!profile.container()) {
-            list << QStringLiteral("--profile") << profile.id();
+            list << QStringLiteral("--profile") << folderArgument(profile.id());
             if (url)
                 list << QStringLiteral("--new-tab") << *url;
         } else {
-            list << QStringLiteral("--profile") << profile.path();
+            list << QStringLiteral("--profile") << folderArgument(profile.path());
             if (url)
                 list << QStringLiteral("--new-tab") << containerAddress(profile, *url);
         }

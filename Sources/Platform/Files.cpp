@@ -117,7 +117,8 @@ bool copyPrivately(const QString& source, const QString& target, qint64 maxBytes
     if (in < 0)
         return false;
     struct stat info {};
-    if (::fstat(in, &info) != 0 || info.st_size > maxBytes) {
+    if (::fstat(in, &info) != 0 || info.st_size > maxBytes
+        || (info.st_size > sparseFrom && qint64(info.st_blocks) * 512 < info.st_size / sparseRatio)) {
         ::close(in);
         return false;
     }

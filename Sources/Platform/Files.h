@@ -30,9 +30,14 @@ std::optional<QByteArray> readRegular(const QString& path, qint64 maxBytes, bool
 // The most copyPrivately copies: far more than any browser database holds.
 inline constexpr qint64 copyCap = 8ll << 30;
 
+// A file above this size must hold at least a sparseRatio-th of its size in blocks to be copied:
+// a sparse file claims gigabytes it does not hold, which the copy would write out in full.
+inline constexpr qint64 sparseFrom = 64ll << 20;
+inline constexpr qint64 sparseRatio = 8;
+
 // Copies source to target, a file that must not exist yet, made with mode 0600. The source must
-// be a regular file itself (no link, pipe or device), of at most maxBytes; the copy holds the
-// bytes it had when opened. False when the source cannot be read or the copy cannot be written
+// be a regular file itself (no link, pipe or device), of at most maxBytes, and not sparse as above;
+// the copy holds the bytes it had when opened. False when the source cannot be read or the copy cannot be written
 // whole.
 bool copyPrivately(const QString& source, const QString& target, qint64 maxBytes = copyCap);
 

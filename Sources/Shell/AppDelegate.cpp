@@ -401,17 +401,22 @@ void AppDelegate::tellCrash() {
 void AppDelegate::routeLeftovers() {
     if (options_.simulated)
         return;
-    const QStringList leftovers = Crash::leftovers();
-    if (leftovers.isEmpty())
+    const Crash::Leftovers leftovers = Crash::leftovers();
+    if (leftovers.reopen.isEmpty())
         return;
     const QPointer<AppDelegate> self(this);
     MainQueue::after(leftoversAfter, [self, leftovers] {
         if (!self)
             return;
-        for (const QString& link : leftovers) {
-            // Handed over again by the system in this run: routed then already.
+        // Handed over again by the system in this run: routed then already.
+        for (const QString& link : leftovers.reopen) {
             if (!self->arrived_.contains(link))
                 self->store().route({.url = link});
+        }
+        // The rest open only when the user picks a profile for each in the panel.
+        for (const QString& link : leftovers.offer) {
+            if (!self->arrived_.contains(link))
+                self->store().ask(link, std::nullopt);
         }
     });
 }

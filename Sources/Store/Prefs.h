@@ -241,6 +241,9 @@ public:
     // placed (a pick without site among them) are skipped one by one. Throws RulesFile::Failure,
     // and then nothing has changed.
     RulesFile::Result importRules(const QByteArray& data, const std::vector<ProfilePtr>& profiles);
+    // The same merge of a file decoded and matched already (off the main thread); the time it
+    // takes grows in step with the file's entries.
+    RulesFile::Result importRules(const RulesFile& file, const RulesFile::Matches& matches);
 
     // Tests record which list refresh was asked for instead of running it; empty restores the
     // worker threads.

@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Store/PrefsKeys.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -31,6 +32,65 @@ QByteArray pickKey(const QString& site, const QString& profile, double time) {
     key.append(reinterpret_cast<const char*>(&plain), sizeof plain);
     return key;
 }
+
+// App rules that each new rule replaces the rules it matches in (AppRule::matches with the new
+// rule's identifier and name), found by lookup: a file of thousands stays linear. Every list
+// looked into is emptied, as all it holds match, so no rule is looked at more than twice.
+class AppRuleMerge {
+public:
+    explicit AppRuleMerge(const QList<AppRule>& rules) {
+        for (const AppRule& rule : rules)
+            add(rule);
+    }
+
+    void replace(const AppRule& rule) {
+        const QString name = Text::lower(rule.name);
+        if (!rule.app.isEmpty()) {
+            remove(byApp_, rule.app);
+        } else {
+            remove(withAppByName_, name);
+        }
+        remove(withoutAppByName_, name);
+        add(rule);
+    }
+
+    QList<AppRule> rules() const {
+        QList<AppRule> kept;
+        for (qsizetype i = 0; i < rules_.size(); ++i) {
+            if (!gone_[i])
+                kept.append(rules_[i]);
+        }
+        return kept;
+    }
+
+private:
+    void add(const AppRule& rule) {
+        const qsizetype at = rules_.size();
+        rules_.append(rule);
+        gone_.append(false);
+        const QString name = Text::lower(rule.name);
+        if (rule.app.isEmpty()) {
+            withoutAppByName_[name].append(at);
+        } else {
+            byApp_[rule.app].append(at);
+            withAppByName_[name].append(at);
+        }
+    }
+    void remove(QHash<QString, QList<qsizetype>>& index, const QString& key) {
+        const auto found = index.find(key);
+        if (found == index.end())
+            return;
+        for (const qsizetype at : std::as_const(*found))
+            gone_[at] = true;
+        index.erase(found);
+    }
+
+    QList<AppRule> rules_;
+    QList<bool> gone_;
+    QHash<QString, QList<qsizetype>> byApp_;              // rules with an identifier
+    QHash<QString, QList<qsizetype>> withAppByName_;      // the same, by lower-case name
+    QHash<QString, QList<qsizetype>> withoutAppByName_;   // rules without one, by lower-case name
+};
 
 }
 
@@ -60,11 +120,21 @@ QByteArray Prefs::rulesFile(const std::vector<ProfilePtr>& profiles) const {
 RulesFile::Result Prefs::importRules(const QByteArray& data, const std::vector<ProfilePtr>& profiles) {
     // Read whole before anything is merged, so that a refused file changes nothing.
     const RulesFile file = RulesFile::decode(data);
+    return importRules(file, RulesFile::Matches(file, profiles));
+}
+
+RulesFile::Result Prefs::importRules(const RulesFile& file, const RulesFile::Matches& matches) {
     RulesFile::Result result;
+    QSet<QString> missing;
     const auto found = [&](const RulesFile::Who& who) {
-        const ProfilePtr profile = who.match(profiles);
-        if (!profile && !result.missing.contains(who.label()))
-            result.missing.append(who.label());
+        const ProfilePtr profile = matches.of(who);
+        if (!profile) {
+            const QString label = who.label();
+            if (!missing.contains(label)) {
+                missing.insert(label);
+                result.missing.append(label);
+            }
+        }
         return profile;
     };
 
@@ -89,20 +159,18 @@ RulesFile::Result Prefs::importRules(const QByteArray& data, const std::vector<P
         }
     }
 
-    QList<AppRule> appRules = appRules_;
+    AppRuleMerge appRules(appRules_);
     for (const RulesFile::App& entry : file.appRules) {
         if (entry.app.isEmpty())
             continue;
         const ProfilePtr profile = found(entry.profile);
         if (!profile)
             continue;
-        const QString app = entry.mac.value_or(QString());
-        appRules.removeIf([&](const AppRule& rule) { return rule.matches(app, entry.app); });
-        appRules.append(AppRule{app, entry.app, profile->key(), entry.added});
+        appRules.replace(AppRule{entry.mac.value_or(QString()), entry.app, profile->key(), entry.added});
         ++result.appRules;
     }
     if (result.appRules > 0)
-        setAppRules(appRules);
+        setAppRules(appRules.rules());
 
     QList<Learned> picks = learned_;
     QSet<QByteArray> held;

@@ -142,6 +142,34 @@ ProfilePtr RulesFile::Who::match(const std::vector<ProfilePtr>& profiles) const 
     return nullptr;
 }
 
+namespace {
+
+// Lengths first, so that no two descriptions share a key whatever their texts hold.
+QString keyOf(const RulesFile::Who& who) {
+    return QString::number(who.browser.size()) + u':' + QString::number(who.name.size()) + u':'
+        + QString::number(who.email.size()) + u':' + who.browser + who.name + who.email;
+}
+
+}
+
+RulesFile::Matches::Matches(const RulesFile& file, const std::vector<ProfilePtr>& profiles) {
+    const auto add = [&](const Who& who) {
+        const QString key = keyOf(who);
+        if (!found_.contains(key))
+            found_.insert(key, who.match(profiles));
+    };
+    for (const Site& rule : file.rules)
+        add(rule.profile);
+    for (const App& rule : file.appRules)
+        add(rule.profile);
+    for (const Pick& pick : file.learned)
+        add(pick.profile);
+}
+
+ProfilePtr RulesFile::Matches::of(const Who& who) const {
+    return found_.value(keyOf(who));
+}
+
 QString RulesFile::Who::label() const {
     return browser + QStringLiteral(" · ") + name;
 }
@@ -152,7 +180,15 @@ QString RulesFile::Result::summary() const {
     if (!missing.isEmpty()) {
         text += QStringLiteral(" Skipped what belongs to ")
             + (missing.size() == 1 ? QStringLiteral("a profile") : QStringLiteral("profiles"))
-            + QStringLiteral(" this computer doesn't have: ") + missing.join(QStringLiteral(", ")) + u'.';
+            + QStringLiteral(" this computer doesn't have: ");
+        // A file can name thousands: the message stays a line or two.
+        if (missing.size() <= missingNamed) {
+            text += missing.join(QStringLiteral(", "));
+        } else {
+            text += missing.first(missingNamed).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+                + QString::number(missing.size() - missingNamed) + QStringLiteral(" more");
+        }
+        text += u'.';
     }
     return text;
 }

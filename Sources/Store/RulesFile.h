@@ -3,6 +3,7 @@
 #include "BrowserData/Profile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,19 @@ struct RulesFile {
         bool operator==(const Pick&) const = default;
     };
 
+    // The profile here of every description in a file, each description matched once. Made on
+    // any thread; the profiles are only read.
+    class Matches {
+    public:
+        Matches() = default;
+        Matches(const RulesFile& file, const std::vector<ProfilePtr>& profiles);
+        // Null when the description names no profile here, or was not in the file.
+        ProfilePtr of(const Who& who) const;
+
+    private:
+        QHash<QString, ProfilePtr> found_;
+    };
+
     // The outcome of an import.
     struct Result {
         int rules = 0;
@@ -74,8 +88,12 @@ struct RulesFile {
         // first appearance.
         QStringList missing;
 
+        // The summary names at most this many missing profiles and counts the rest.
+        static constexpr qsizetype missingNamed = 3;
+
         // "Imported 2 site rules, 1 app rule and 0 learned picks." and, with profiles missing,
-        // " Skipped what belongs to a profile this computer doesn't have: Chrome · Work."
+        // " Skipped what belongs to a profile this computer doesn't have: Chrome · Work." (beyond
+        // missingNamed: "..., Edge · Home and 104997 more.").
         QString summary() const;
         bool operator==(const Result&) const = default;
     };

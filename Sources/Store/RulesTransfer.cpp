@@ -48,17 +48,33 @@ QString exportTo(const Prefs& prefs, const std::vector<ProfilePtr>& profiles, co
 }
 
 QString importFrom(Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path) {
+    return finishImport(prefs, prepareImport(profiles, path));
+}
+
+Prepared prepareImport(const std::vector<ProfilePtr>& profiles, const QString& path) {
+    Prepared prepared;
     // Never waits on a pipe or a device, and never reads more than a rules file can hold.
     const auto bytes = Files::readRegular(path, RulesFile::maxBytes, true);
-    if (!bytes)
-        return QStringLiteral("Couldn't read the file: ") + unreadable(path);
-    try {
-        return prefs.importRules(*bytes, profiles).summary();
-    } catch (const RulesFile::Failure& failure) {
-        if (failure.kind() == RulesFile::Failure::Kind::newer)
-            return QStringLiteral("That file is from a newer Brevanto. Update this one first.");
-        return QStringLiteral("That isn't a rules file from Brevanto.");
+    if (!bytes) {
+        prepared.refusal = QStringLiteral("Couldn't read the file: ") + unreadable(path);
+        return prepared;
     }
+    try {
+        prepared.file = RulesFile::decode(*bytes);
+    } catch (const RulesFile::Failure& failure) {
+        prepared.refusal = failure.kind() == RulesFile::Failure::Kind::newer
+            ? QStringLiteral("That file is from a newer Brevanto. Update this one first.")
+            : QStringLiteral("That isn't a rules file from Brevanto.");
+        return prepared;
+    }
+    prepared.matches = RulesFile::Matches(*prepared.file, profiles);
+    return prepared;
+}
+
+QString finishImport(Prefs& prefs, const Prepared& prepared) {
+    if (!prepared.file)
+        return prepared.refusal;
+    return prefs.importRules(*prepared.file, prepared.matches).summary();
 }
 
 }

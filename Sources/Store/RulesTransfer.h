@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserData/Profile.h"
+#include "Store/RulesFile.h"
 
 #include <QString>
 
@@ -10,7 +11,8 @@
 
 class Prefs;
 
-// Saving and opening the rules file, with the message the settings window shows. Main thread.
+// Saving and opening the rules file, with the message the settings window shows. Main thread,
+// except prepareImport.
 namespace RulesTransfer {
 
 inline const QString proposedName = QStringLiteral("Brevanto rules.json");
@@ -33,5 +35,16 @@ QString exportTo(const Prefs& prefs, const std::vector<ProfilePtr>& profiles, co
 // Reads the file at path (at most RulesFile::maxBytes) and imports it: the import's summary, or
 // the message for a file that was refused or could not be read.
 QString importFrom(Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path);
+
+// The same import in two steps, so that a large file never holds up the window: the reading,
+// decoding and matching, on any thread...
+struct Prepared {
+    std::optional<RulesFile> file;   // none when refused
+    RulesFile::Matches matches;
+    QString refusal;   // the message for a file that was refused or could not be read
+};
+Prepared prepareImport(const std::vector<ProfilePtr>& profiles, const QString& path);
+// ...then the merge, on the main thread: the import's summary, or the refusal.
+QString finishImport(Prefs& prefs, const Prepared& prepared);
 
 }

@@ -79,6 +79,51 @@ TEST(Query, WhatIsNoRegularFileIsUnreadableAtOnce) {
     EXPECT_EQ(rows[0].asInt(0), 7);
 }
 
+TEST(Query, AFileFarLargerThanItsBlocksOrAnyHistoryIsRefusedNotCopied) {
+    TestHome home;
+    const struct {
+        const char* name;
+        qint64 size;   // of holes, after a real database
+    } cases[] = {
+        {"a sparse 2 GB history", 2ll << 30},
+        {"a sparse 200 MB history", 200ll << 20},
+    };
+    for (const auto& c : cases) {
+        const QString location = home.path() + "/History";
+        QFile::remove(location);
+        SqliteFixture(location).exec("CREATE TABLE urls (url TEXT)");
+        ASSERT_EQ(::truncate(QFile::encodeName(location).constData(), c.size), 0) << c.name;
+        try {
+            query(location, "SELECT url FROM urls");
+            ADD_FAILURE() << "expected ReadError: " << c.name;
+        } catch (const ReadError& error) {
+            EXPECT_EQ(error.location(), location) << c.name;
+        }
+        EXPECT_TRUE(noCopiesLeft(home)) << c.name;
+    }
+}
+
+TEST(Query, OnlyTablesAreRead) {
+    TestHome home;
+    const QString location = home.path() + "/History";
+    SqliteFixture(location)
+        .exec("CREATE TABLE kept (url TEXT)")
+        .exec("INSERT INTO kept VALUES ('https://a.example/')")
+        .exec("CREATE VIEW urls AS SELECT url FROM kept")
+        .exec("CREATE VIRTUAL TABLE words USING fts5(url)");
+    EXPECT_EQ(query(location, "SELECT url FROM kept").size(), 1u);
+    for (const char* sql : {"SELECT url FROM urls", "SELECT url FROM words",
+                            "SELECT url FROM kept WHERE url IN (SELECT url FROM urls)"}) {
+        try {
+            query(location, sql);
+            ADD_FAILURE() << "expected ReadError: " << sql;
+        } catch (const ReadError& error) {
+            EXPECT_EQ(error.location(), location) << sql;
+        }
+    }
+    EXPECT_TRUE(noCopiesLeft(home));
+}
+
 TEST(DatabaseCopy, SeveralReadsShareOneCopyMadeOnce) {
     TestHome home;
     const QString location = home.path() + "/History";

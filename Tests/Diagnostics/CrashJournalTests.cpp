@@ -38,10 +38,46 @@ TEST(Journal, LeftoversAreTheLinksYoungerThanTwoMinutes) {
     receive("https://b.example/new?x=1", now - 119.9);
     receive("https://c.example/newer", now - 1);
     FixedClock clock(now);
-    EXPECT_EQ(Crash::leftovers(), QStringList({"https://b.example/new?x=1", "https://c.example/newer"}));
+    EXPECT_EQ(Crash::leftovers().reopen, QStringList({"https://b.example/new?x=1", "https://c.example/newer"}));
     EXPECT_FALSE(QFileInfo::exists(Crash::pendingFile()));
-    EXPECT_TRUE(Crash::leftovers().isEmpty());
+    EXPECT_EQ(Crash::leftovers(), Crash::Leftovers());
     EXPECT_FALSE(QFileInfo::exists(Crash::pendingFile()));
+}
+
+TEST(Journal, AStartReopensAHandfulOffersTheRestAndDropsFutureDates) {
+    const auto lines = [](int count, double from) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray::number(from + i * 0.01, 'f', 2) + " https://a.example/" + QByteArray::number(i) + '\n';
+        return text;
+    };
+    const auto links = [](int first, int count) {
+        QStringList list;
+        for (int i = first; i < first + count; ++i)
+            list << "https://a.example/" + QString::number(i);
+        return list;
+    };
+    const struct {
+        const char* name;
+        QByteArray journal;
+        QStringList reopen;
+        QStringList offer;
+    } cases[] = {
+        {"300 links dated in the future", lines(300, now + 3600), {}, {}},
+        {"one link a second ahead", lines(1, now + 1), {}, {}},
+        {"three recent links", lines(3, now - 10), links(0, 3), {}},
+        {"300 recent links", lines(300, now - 10), links(0, Crash::leftoversReopened),
+         links(Crash::leftoversReopened, 300 - Crash::leftoversReopened)},
+    };
+    for (const auto& c : cases) {
+        TestHome home;
+        home.write(".cache/Brevanto/pending-links", c.journal);
+        FixedClock clock(now);
+        const Crash::Leftovers found = Crash::leftovers();
+        EXPECT_EQ(found.reopen, c.reopen) << c.name;
+        EXPECT_EQ(found.offer, c.offer) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(Crash::pendingFile())) << c.name;
+    }
 }
 
 TEST(Journal, ARepeatedLinkIsHeldTwiceAndHandledEarliestFirst) {

@@ -66,6 +66,7 @@ protected:
     void TearDown() override {
         SitesModel::setRunningAppsForTesting();
         SitesModel::setIconsForTesting();
+        SitesModel::setBackgroundForTesting();
         Dates::setForTesting(std::nullopt, std::nullopt);
         PrefsTest::TearDown();
     }
@@ -378,7 +379,8 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
                            "Add App Rule", "Forget one.com", "Forget All", "Export…", "Import…"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
 
-    // An import's message becomes the group's note; a cancelled one keeps it.
+    // An import's message becomes the group's note; a cancelled one keeps it. The file is read off
+    // the main thread: until then the button waits.
     const QString file = home.path() + "/rules.json";
     QFile bad(file);
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -387,8 +389,17 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
     std::optional<QString> answer = file;
     settings->setFacilities(
         {.rulesDialogs = {[](const QString&) { return std::nullopt; }, [&answer] { return answer; }}});
+    std::vector<std::function<void()>> jobs;
+    SitesModel::setBackgroundForTesting([&jobs](std::function<void()> work) { jobs.push_back(std::move(work)); });
     EXPECT_TRUE(A11y::press(u"Import…", &scene.window));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(item("anotherComputer")->property("note"), "");
+    A11y::press(u"Import…", &scene.window);   // waits: not started twice
+    EXPECT_EQ(jobs.size(), 1u);
+    jobs[0]();
+    QCoreApplication::processEvents();
     EXPECT_EQ(item("anotherComputer")->property("note"), "That isn't a rules file from Brevanto.");
+    SitesModel::setBackgroundForTesting();
     answer.reset();
     EXPECT_TRUE(A11y::press(u"Import…", &scene.window));
     EXPECT_EQ(item("anotherComputer")->property("note"), "That isn't a rules file from Brevanto.");

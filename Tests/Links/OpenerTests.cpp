@@ -152,6 +152,9 @@ TEST(Opener, ArgumentsPerFamily) {
     const ProfilePtr base = world.firefox->profiles()[0];
     const ProfilePtr container = world.firefox->profiles()[1];
     const QString folder = world.firefoxFolder;
+    // A profile folder that would read as an option.
+    const auto optionLike = Browser::make("Firefox", "org.mozilla.firefox", "", Family::firefox, "/f");
+    optionLike->setProfiles({{"-P", "p", "", "", "-P", {}, {}}, {"-P#1", "Work container", "", "", "-P", {}, 1}});
     const struct {
         ProfilePtr profile;
         std::optional<QString> url;
@@ -173,6 +176,9 @@ TEST(Opener, ArgumentsPerFamily) {
          false,
          {"--profile", folder, "--new-tab", "ext+container:name=Work&url=https%3A%2F%2Fa%2Eexample%2Fx%3Fq%3D1"}},
         {world.safari->profiles()[1], theLink, true, {}},
+        {optionLike->profiles()[0], theLink, false, {"--profile", "./-P", "--new-tab", theLink}},
+        {optionLike->profiles()[0], theLink, true, {"--profile", "./-P", "--private-window", theLink}},
+        {optionLike->profiles()[1], std::nullopt, false, {"--profile", "./-P"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Opener::arguments(*c.profile, c.url, c.privately), c.expected) << c.expected.join(' ').toStdString();

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+
 namespace {
 
 const QString newer = "That file is from a newer Brevanto. Update this one first.";
@@ -196,6 +198,68 @@ TEST_F(RulesFileTest, AMinimalFileImportsNothingAndUnplaceableEntriesAreSkipped)
     EXPECT_EQ(prefs.appRules(), (QList<AppRule>{{"", "NOTES", theirs[0]->key(), 2}}));
 }
 
+TEST_F(RulesFileTest, AnImportedAppRuleReplacesTheRulesOfItsApp) {
+    const auto theirs = all(there);
+    const QString job = theirs[0]->key();
+    const QString other = theirs[1]->key();
+    const QList<AppRule> held = {{"com.a", "Chat", other, 1}, {"", "Notes", other, 2}, {"com.b", "Notes", other, 3}};
+    const struct {
+        const char* name;
+        QByteArray entries;
+        QList<AppRule> rules;
+    } cases[] = {
+        {"by identifier, whatever the name",
+         R"({"app": "Other", "mac": "com.a", "added": 9, "profile": {"browser": "Chrome", "name": "Job"}})",
+         {held[1], held[2], {"com.a", "Other", job, 9}}},
+        {"by name, case ignored, without an identifier",
+         R"({"app": "notes", "added": 9, "profile": {"browser": "Chrome", "name": "Job"}})",
+         {held[0], {"", "notes", job, 9}}},
+        {"by name only the rules that have no identifier",
+         R"({"app": "NOTES", "mac": "com.c", "added": 9, "profile": {"browser": "Chrome", "name": "Job"}})",
+         {held[0], held[2], {"com.c", "NOTES", job, 9}}},
+        {"a later entry replaces an earlier one",
+         R"({"app": "Chat", "mac": "com.a", "added": 8, "profile": {"browser": "Chrome", "name": "Job"}},
+            {"app": "chat", "added": 9, "profile": {"browser": "Chrome", "name": "Job"}})",
+         {held[1], held[2], {"", "chat", job, 9}}},
+    };
+    for (const auto& c : cases) {
+        Prefs prefs(defaults());
+        prefs.setAppRules(held);
+        RulesTransfer::importFrom(
+            prefs, theirs,
+            write("apps.json", R"({"format": "brevanto-rules", "version": 1, "appRules": [)" + c.entries + "]}"));
+        EXPECT_EQ(prefs.appRules(), c.rules) << c.name;
+    }
+}
+
+TEST_F(RulesFileTest, AFileOfAHundredThousandMissingProfilesImportsQuicklyWithAShortSummary) {
+    QByteArray file = R"({"format": "brevanto-rules", "version": 1, "rules": [)";
+    const auto who = [](int i) { return R"({"browser": "Chrome", "name": "Gone )" + QByteArray::number(i) + R"("})"; };
+    int next = 0;
+    for (int i = 0; i < RulesFile::maxRules; ++i, ++next)
+        file += QByteArray(i ? "," : "") + R"({"site": "a.example", "added": 1, "profile": )" + who(next) + "}";
+    file += R"(], "appRules": [)";
+    for (int i = 0; i < RulesFile::maxAppRules; ++i, ++next)
+        file += QByteArray(i ? "," : "") + R"({"app": "A", "added": 1, "profile": )" + who(next) + "}";
+    file += R"(], "learned": [)";
+    for (int i = 0; i < RulesFile::maxPicks; ++i, ++next)
+        file +=
+            QByteArray(i ? "," : "") + R"({"site": "a.example", "weight": 1, "time": 1, "profile": )" + who(next) + "}";
+    file += "]}";
+    ASSERT_EQ(next, 105000);
+    ASSERT_LE(file.size(), RulesFile::maxBytes);
+
+    Prefs prefs(defaults());
+    const QString path = write("many.json", file);
+    const auto start = std::chrono::steady_clock::now();
+    const QString summary = RulesTransfer::importFrom(prefs, all(there), path);
+    // A watchdog only: a look-up that grows with the square of the entries takes minutes here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(summary,
+              "Imported 0 site rules, 0 app rules and 0 learned picks. Skipped what belongs to profiles this computer "
+              "doesn't have: Chrome · Gone 0, Chrome · Gone 1, Chrome · Gone 2 and 104997 more.");
+}
+
 TEST_F(RulesFileTest, ImportedPicksAreSortedByTimeAndKeepTheNewest500) {
     Prefs prefs(defaults());
     const auto theirs = all(there);
@@ -253,6 +317,12 @@ TEST(RulesFileSummary, CountsAndMissingProfiles) {
          "Imported 0 site rules, 3 app rules and 12 learned picks. Skipped what belongs to profiles this computer "
          "doesn't "
          "have: Chrome · Work, Edge · Home."},
+        {{0, 0, 1, {"A · 1", "A · 2", "A · 3"}},
+         "Imported 0 site rules, 0 app rules and 1 learned pick. Skipped what belongs to profiles this computer "
+         "doesn't have: A · 1, A · 2, A · 3."},
+        {{0, 0, 1, {"A · 1", "A · 2", "A · 3", "A · 4", "A · 5"}},
+         "Imported 0 site rules, 0 app rules and 1 learned pick. Skipped what belongs to profiles this computer "
+         "doesn't have: A · 1, A · 2, A · 3 and 2 more."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result.summary(), c.summary);

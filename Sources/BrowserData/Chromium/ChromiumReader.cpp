@@ -163,7 +163,18 @@ void readHistory(const QString& folder, Facts& facts) {
         if (!page->title.isEmpty())
             page->titledAt = visitNumber;
     };
+    const qsizetype visitsBefore = facts.visits.size();
+    const qsizetype stepsBefore = facts.steps.size();
+    const qsizetype unreadableBefore = facts.unreadable.size();
+    const double startBefore = facts.historyStart;
     eachVisitRow(facts, location, Family::chromium, select, QStringLiteral(" ORDER BY v.id"), readAddresses, readVisit);
+    if (facts.unreadable.size() > unreadableBefore) {
+        // A history refused part way through gives nothing, not the rows read before it was.
+        facts.visits.resize(visitsBefore);
+        facts.steps.resize(stepsBefore);
+        facts.historyStart = startBefore;
+        return;
+    }
     facts.redirects = std::move(redirects);
 
     // Each address keeps the title of its last titled visit; two address rows can read the same (the

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -126,14 +127,20 @@ std::vector<Browser::ProfileFields> firefoxProfiles(const Browser& browser) {
     const QString data = browser.data();
     const QHash<QString, GroupEntry> groups = groupEntries(data);
     std::vector<Browser::ProfileFields> profiles;
+    QSet<QString> folders;
     for (const IniSection& section : readINI(data + QStringLiteral("/profiles.ini"))) {
         if (!section.section.startsWith(u"Profile") || !section.values.contains(QStringLiteral("Path")))
             continue;
         const QString path = section.values.value(QStringLiteral("Path"));
         const QString relative = section.values.value(QStringLiteral("IsRelative"), QStringLiteral("1"));
-        const QString folder = QDir::cleanPath(relative == u"1" ? data + u'/' + path : path);
-        if (!QFileInfo::exists(folder + QStringLiteral("/places.sqlite")))
+        // A path that is not absolute means the Firefox folder's, whatever IsRelative says: never
+        // this program's working folder.
+        const bool inData = relative == u"1" || !QDir::isAbsolutePath(path);
+        const QString folder = QDir::cleanPath(inData ? data + u'/' + path : path);
+        // Sections naming one folder are one profile.
+        if (folders.contains(folder) || !QFileInfo::exists(folder + QStringLiteral("/places.sqlite")))
             continue;
+        folders.insert(folder);
         Browser::ProfileFields profile;
         profile.id = folder;
         profile.path = folder;

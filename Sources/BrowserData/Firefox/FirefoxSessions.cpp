@@ -61,6 +61,8 @@ void appendPages(const QJsonObject& tab, std::optional<double> closedAt, std::op
     const QJsonArray entries = listOfObjects(tab.value(u"entries"));
     const double time = *when / 1000;   // milliseconds since 1970
     for (const QJsonValue& value : entries) {
+        if (pages.size() >= maxSessionPages)
+            return;
         const QJsonObject entry = value.toObject();
         const QJsonValue url = entry.value(u"url");
         if (!url.isString() || !url.toString().startsWith(u"http"))
@@ -77,11 +79,11 @@ void appendPages(const QJsonObject& tab, std::optional<double> closedAt, std::op
 
 }
 
-std::optional<QByteArray> mozLZ4(const QByteArray& bytes) {
+std::optional<QByteArray> mozLZ4(const QByteArray& bytes, qint64 maxSize) {
     if (bytes.size() <= headerBytes || !bytes.startsWith(QByteArrayView("mozLz40\0", 8)))
         return std::nullopt;
     const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + 8);
-    if (size == 0 || size >> 24 > 0x1F)
+    if (size == 0 || size >> 24 > 0x1F || qint64(size) > maxSize)
         return std::nullopt;
     const qint64 blockBytes = bytes.size() - headerBytes;
     // A block that decodes to under 2^29 bytes is far smaller than INT_MAX, which LZ4 counts in.
@@ -102,10 +104,11 @@ QList<TabPage> firefoxTabs(const QString& profileFolder, std::optional<qint64> c
     const QString path = modified(sessionstore) > modified(recovery) ? sessionstore : recovery;
 
     QList<TabPage> pages;
-    const auto file = readFile(path);
+    // A block never grows by more than a small fraction beyond the bytes it packs.
+    const auto file = readFile(path, headerBytes + maxSessionBytes + maxSessionBytes / 128 + 1024);
     if (!file)
         return pages;
-    const auto json = mozLZ4(*file);
+    const auto json = mozLZ4(*file, maxSessionBytes);
     if (!json)
         return pages;
     QJsonParseError error;
@@ -117,11 +120,20 @@ QList<TabPage> firefoxTabs(const QString& profileFolder, std::optional<qint64> c
     QJsonArray windows = listOfObjects(session.value(u"windows"));
     for (const QJsonValue& closed : listOfObjects(session.value(u"_closedWindows")))
         windows.append(closed);
+    qsizetype tabs = 0;
+    const auto more = [&] { return tabs < maxSessionTabs && pages.size() < maxSessionPages; };
     for (const QJsonValue& value : std::as_const(windows)) {
         const QJsonObject window = value.toObject();
-        for (const QJsonValue& tab : listOfObjects(window.value(u"tabs")))
+        for (const QJsonValue& tab : listOfObjects(window.value(u"tabs"))) {
+            if (!more())
+                break;
+            ++tabs;
             appendPages(tab.toObject(), std::nullopt, container, pages);
+        }
         for (const QJsonValue& closedValue : listOfObjects(window.value(u"_closedTabs"))) {
+            if (!more())
+                break;
+            ++tabs;
             const QJsonObject closed = closedValue.toObject();
             const QJsonValue state = closed.value(u"state");
             if (state.isObject())

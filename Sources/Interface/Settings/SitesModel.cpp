@@ -5,9 +5,12 @@
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Controls/Texts.h"
 #include "Interface/Settings/SettingsModel.h"
+#include "Platform/MainQueue.h"
 #include "Ranking/Index.h"
 #include "Store/Prefs.h"
 #include "Store/RulesTransfer.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +170,19 @@ void SitesModel::removeRule(const QString& site) {
         preferences->removeRule(site);
 }
 
+namespace {
+
+std::function<void(std::function<void()>)>& backgroundForTesting() {
+    static std::function<void(std::function<void()>)> run;
+    return run;
+}
+
+}
+
+void SitesModel::setBackgroundForTesting(std::function<void(std::function<void()>)> run) {
+    backgroundForTesting() = std::move(run);
+}
+
 QVariant SitesModel::exportRules() const {
     const Prefs* preferences = prefs();
     if (!preferences)
@@ -177,10 +193,31 @@ QVariant SitesModel::exportRules() const {
 }
 
 QVariant SitesModel::importRules() {
-    Prefs* preferences = prefs();
-    if (!preferences)
+    if (!prefs() || importing_)
         return {};
-    const std::optional<QString> message =
-        RulesTransfer::importRules(settings_->facilities().rulesDialogs, *preferences, profiles());
-    return message ? QVariant(*message) : QVariant();
+    const auto& open = settings_->facilities().rulesDialogs.open;
+    const std::optional<QString> path = open ? open() : std::nullopt;
+    if (!path)
+        return {};
+    importing_ = true;
+    emit importingChanged();
+    // A file of a hundred thousand entries takes a while to read and match; the window keeps
+    // drawing meanwhile, and only the merge runs here.
+    const QPointer<SitesModel> self(this);
+    const auto work = [self, profiles = profiles(), path = *path] {
+        auto prepared = std::make_shared<const RulesTransfer::Prepared>(RulesTransfer::prepareImport(profiles, path));
+        MainQueue::post([self, prepared] {
+            if (!self)
+                return;
+            self->importing_ = false;
+            emit self->importingChanged();
+            if (Prefs* preferences = self->prefs())
+                emit self->transferred(RulesTransfer::finishImport(*preferences, *prepared));
+        });
+    };
+    if (backgroundForTesting())
+        backgroundForTesting()(work);
+    else
+        QThreadPool::globalInstance()->start(work);
+    return {};
 }

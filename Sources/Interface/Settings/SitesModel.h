@@ -37,6 +37,7 @@ class SitesModel : public QObject {
     Q_PROPERTY(QVariantList learnedRows READ learnedRows NOTIFY changed)
     Q_PROPERTY(QString learnedHeader READ learnedHeader NOTIFY changed)
     Q_PROPERTY(QString learnedNote READ learnedNote NOTIFY changed)
+    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
 public:
     explicit SitesModel(QObject* parent = nullptr);
 
@@ -83,13 +84,19 @@ public:
     Q_INVOKABLE void forget(const QString& site);
     Q_INVOKABLE void forgetAll();
 
-    // The rules file: the message to show, or null when the user cancelled.
+    // The rules file: the message to show, or null when the user cancelled. An import reads the
+    // chosen file off the main thread and gives null; its message comes with transferred, and
+    // until then importing is true and a second import is not started.
     Q_INVOKABLE QVariant exportRules() const;
     Q_INVOKABLE QVariant importRules();
+    bool importing() const { return importing_; }
 
     // The menu entry of a chosen file: a bundle with an identifier, or an application entry;
     // nothing for anything else, and for a browser or this program.
     static std::optional<AppRule> chosenApp(const QString& path, const QSet<QString>& browsers);
+
+    // Tests run the import's reading where they choose; empty restores the worker threads.
+    static void setBackgroundForTesting(std::function<void(std::function<void()>)> run = {});
 
     // Tests list running applications and find icons of their own.
     static void setRunningAppsForTesting(std::function<QList<Activation::App>()> running = {});
@@ -97,6 +104,9 @@ public:
 
 signals:
     void settingsChanged();
+    void importingChanged();
+    // An import's message.
+    void transferred(const QString& message);
     // What the lists show changed: read them again.
     void changed();
 
@@ -117,6 +127,7 @@ private:
 
     // App icons by bundle identifier, found once while the tab is shown.
     mutable QHash<QString, std::optional<QString>> icons_;
+    bool importing_ = false;
     QPointer<SettingsModel> settings_;
     QList<QMetaObject::Connection> following_;
 };

@@ -31,6 +31,7 @@ Column {
     SitesModel {
         id: sites
         settings: pane.settings
+        onTransferred: message => pane.moved = message
     }
 
     PlainLabel {
@@ -212,6 +213,8 @@ Column {
                 }
                 SysButton {
                     text: qsTr("Import…")
+                    enabled: !sites.importing
+                    opacity: enabled ? 1 : 0.6
                     onClicked: pane.transfer(sites.importRules())
                 }
             }

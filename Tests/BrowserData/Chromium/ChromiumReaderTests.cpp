@@ -3,6 +3,8 @@
 #include "Support/ChromiumFixtures.h"
 #include "Support/Damage.h"
 #include "Support/FixedClock.h"
+#include "Support/PeakMemory.h"
+#include "Support/SqliteFixture.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
 
 namespace {
@@ -255,6 +258,46 @@ TEST_F(ChromiumReader, UnreadableDatabasesAreNotedAndTheRestIsRead) {
     EXPECT_EQ(facts->unreadable, QStringList({folder() + "/Network/Cookies"}));
     EXPECT_EQ(facts->visits.size(), 1);
     EXPECT_TRUE(facts->cookies.isEmpty());
+}
+
+TEST_F(ChromiumReader, APlantedHistoryIsRefusedQuicklyAndInLittleMemory) {
+    const char* endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) ";
+    const struct {
+        const char* name;
+        std::vector<QString> plant;
+    } cases[] = {
+        {"an endless view of small rows under the address table's name",
+         {"DROP TABLE urls",
+          QString("CREATE VIEW urls AS ") + endless
+              + "SELECT i AS id, 'https://a.example/' || i AS url, 'A' AS title FROM n"}},
+        {"an endless view of 1 MB rows",
+         {"DROP TABLE urls",
+          QString("CREATE VIEW urls AS ") + endless
+              + "SELECT i AS id, 'https://a.example/' || printf('%.*c', 1000000, 'x') AS url, "
+                "'A' AS title FROM n"}},
+        {"a plain view under the visits' name",
+         {"ALTER TABLE visits RENAME TO kept", "CREATE VIEW visits AS SELECT * FROM kept"}},
+        {"a 100 MB address",
+         {"INSERT INTO urls(id, url, title, last_visit_time) "
+          "VALUES (2, 'https://b.example/' || printf('%.*c', 100000000, 'x'), '', 0)"}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(folder() + "/History");
+        ChromiumHistory(folder()).url(1, "https://a.example/").visit(1, chromeTime(now), Transition::whole);
+        {
+            SqliteFixture planted(folder() + "/History");
+            for (const QString& statement : c.plant)
+                planted.exec(statement);
+        }
+        FactsPtr facts;
+        const auto start = std::chrono::steady_clock::now();
+        const auto peak = peakMemory([&] { facts = load(); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+        if (peak) {
+            EXPECT_LT(*peak, 64u << 20) << c.name;
+        }
+        EXPECT_EQ(facts->unreadable, QStringList({folder() + "/History"})) << c.name;
+    }
 }
 
 TEST_F(ChromiumReader, DamagedFilesNeverCrashTheReader) {

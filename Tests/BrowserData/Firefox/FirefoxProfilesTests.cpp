@@ -107,6 +107,40 @@ TEST(FirefoxProfiles, NameFallsBackToTheFolder) {
     EXPECT_EQ(firefox.profiles()[0].name, "q1w2.dev");
 }
 
+TEST(FirefoxProfiles, OneProfilePerFolderAndPathsInTheFirefoxFolder) {
+    const auto sections = [](int count, const QByteArray& body) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "[Profile" + QByteArray::number(i) + "]\n" + body;
+        return text;
+    };
+    const struct {
+        const char* name;
+        QByteArray ini;
+        QStringList folders;   // under the Firefox folder
+    } cases[] = {
+        {"10,000 sections naming one folder", sections(10000, "IsRelative=1\nPath=Profiles/a\n"), {"Profiles/a"}},
+        {"one folder written three ways",
+         "[Profile0]\nPath=Profiles/a\n[Profile1]\nPath=Profiles/./a/\n[Profile2]\nIsRelative=0\nPath=Profiles/a\n",
+         {"Profiles/a"}},
+        {"an option-like path said to be absolute", "[Profile0]\nIsRelative=0\nPath=-P\n", {"-P"}},
+        {"a relative path said to be absolute", "[Profile0]\nIsRelative=0\nPath=Profiles/a\n", {"Profiles/a"}},
+    };
+    for (const auto& c : cases) {
+        Firefox firefox;
+        firefox.profileFolder("Profiles/a");
+        firefox.profileFolder("-P");
+        firefox.ini(c.ini);
+        QStringList found;
+        for (const Browser::ProfileFields& profile : firefox.profiles()) {
+            EXPECT_TRUE(profile.path.startsWith(firefox.data + "/")) << c.name;
+            EXPECT_EQ(profile.id, profile.path) << c.name;
+            found << profile.path.mid(firefox.data.size() + 1);
+        }
+        EXPECT_EQ(found, c.folders) << c.name;
+    }
+}
+
 TEST(FirefoxProfiles, ContainersOnlyWhileTheAddonIsActive) {
     Firefox firefox;
     const QString folder = firefox.profileFolder("Profiles/p");

@@ -2,11 +2,15 @@
 #include "Platform/Files.h"
 #include "Support/Damage.h"
 #include "Support/FirefoxFixtures.h"
+#include "Support/PeakMemory.h"
+#include "Support/SqliteFixture.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -135,6 +139,46 @@ TEST_F(FirefoxReader, UnreadablePlacesIsNotedForBothStatements) {
     const auto facts = load();
     EXPECT_EQ(facts->unreadable, QStringList({folder() + "/places.sqlite", folder() + "/places.sqlite"}));
     EXPECT_TRUE(facts->visits.isEmpty());
+}
+
+TEST_F(FirefoxReader, APlantedHistoryIsRefusedQuicklyAndInLittleMemory) {
+    const char* endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) ";
+    const struct {
+        const char* name;
+        std::vector<QString> plant;
+    } cases[] = {
+        {"an endless view of small rows under the visits' name",
+         {"DROP TABLE moz_historyvisits",
+          QString("CREATE VIEW moz_historyvisits AS ") + endless
+              + "SELECT i AS id, 0 AS from_visit, 1 AS place_id, i AS visit_date, 1 AS visit_type, 0 AS source "
+                "FROM n"}},
+        {"an endless view of 1 MB rows under the places' name",
+         {"DROP TABLE moz_places",
+          QString("CREATE VIEW moz_places AS ") + endless
+              + "SELECT 1 AS id, 'https://a.example/' || printf('%.*c', 1000000, 'x') AS url, 'A' AS title FROM n"}},
+        {"a 100 MB address",
+         {"INSERT INTO moz_places (id, url, title) "
+          "VALUES (2, 'https://b.example/' || printf('%.*c', 100000000, 'x'), '')",
+          "INSERT INTO moz_historyvisits (id, from_visit, place_id, visit_date, visit_type) VALUES (2, 0, 2, 1, 1)"}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(folder() + "/places.sqlite");
+        FirefoxPlaces(folder()).place(1, "https://a.example/").visit(1, 1, 0, micro(now), 1);
+        {
+            SqliteFixture planted(folder() + "/places.sqlite");
+            for (const QString& statement : c.plant)
+                planted.exec(statement);
+        }
+        FactsPtr facts;
+        const auto start = std::chrono::steady_clock::now();
+        const auto peak = peakMemory([&] { facts = load(); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+        if (peak) {
+            EXPECT_LT(*peak, 64u << 20) << c.name;
+        }
+        EXPECT_TRUE(facts->unreadable.contains(folder() + "/places.sqlite")) << c.name;
+        EXPECT_TRUE(facts->visits.isEmpty()) << c.name;
+    }
 }
 
 TEST_F(FirefoxReader, DamagedFilesNeverCrashTheReader) {

@@ -1,5 +1,6 @@
 #include "BrowserData/Firefox/FirefoxSessions.h"
 #include "Support/Damage.h"
+#include "Support/PeakMemory.h"
 #include "Support/SessionStoreWriter.h"
 #include "Support/TestHome.h"
 
@@ -313,6 +314,46 @@ TEST(FirefoxSessions, FilesThatAreNoSessionGiveNothing) {
         TestHome home;
         home.write("sessionstore-backups/recovery.jsonlz4", c.bytes);
         EXPECT_TRUE(firefoxTabs(home.path(), std::nullopt).isEmpty()) << c.name;
+    }
+}
+
+TEST(FirefoxSessions, AHugeSessionIsRefusedAndTheTabsKeptAreBounded) {
+    const QByteArray open = R"({"windows":[{"tabs":[)";
+    const QByteArray close = "]}]}";
+    const QByteArray aTab = R"({"lastAccessed":5000,"entries":[{"url":"https://a.example/"}]})";
+    const QByteArray anEntry = R"({"url":"https://a.example/"})";
+    const auto tabs = [&](int count) {
+        QByteArray list = aTab;
+        for (int i = 1; i < count; ++i)
+            list += ',' + aTab;
+        return open + list + close;
+    };
+    QByteArray entries = anEntry;
+    for (int i = 1; i < 300000; ++i)
+        entries += ',' + anEntry;
+    const struct {
+        const char* name;
+        QByteArray json;
+        qsizetype pages;
+    } cases[] = {
+        {"a small file that unpacks to 100 MB",
+         open + R"({"lastAccessed":5000,"entries":[{"url":"https://a.example/","title":")" + QByteArray(100 << 20, 'x')
+             + R"("}]})" + close,
+         0},
+        {"30,000 tabs", tabs(30000), maxSessionTabs},
+        {"one tab of 300,000 entries", open + R"({"lastAccessed":5000,"entries":[)" + entries + "]}" + close,
+         maxSessionPages},
+    };
+    for (const auto& c : cases) {
+        TestHome home;
+        const QByteArray file = mozLz4File(c.json);
+        home.write("sessionstore-backups/recovery.jsonlz4", file);
+        QList<TabPage> pages;
+        const auto peak = peakMemory([&] { pages = firefoxTabs(home.path(), std::nullopt); });
+        EXPECT_EQ(pages.size(), c.pages) << c.name;
+        if (peak && c.pages == 0) {
+            EXPECT_LT(*peak, 16u << 20) << c.name;
+        }
     }
 }
 
