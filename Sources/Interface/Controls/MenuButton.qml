@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brevanto
 
-// A button that opens a menu below itself; the entries (MenuEntry) are its children. The chevron
-// at its right end tells it from a push button.
+// A button that opens a menu below itself; the entries (MenuEntry) are its children, and the
+// menu is named after the button. The chevron at its right end tells it from a push button;
+// disabled, the whole button is dimmed.
 Pressable {
     id: control
 
@@ -17,6 +18,7 @@ Pressable {
 
     Rectangle {
         anchors.fill: parent
+        opacity: control.enabled ? 1 : 0.5
         radius: Theme.radiusS
         color: control.down ? Theme.mix(Theme.text, 0.08, Theme.raised) : Theme.raised
         border.color: control.activeFocus ? Theme.accent : Theme.border
@@ -62,7 +64,8 @@ Pressable {
         }
     }
 
-    Menu {
+    PopupMenu {
         id: menu
+        name: control.Accessible.name
     }
 }

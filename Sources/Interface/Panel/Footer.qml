@@ -43,7 +43,38 @@ Item {
             footer.quit();
     }
 
+    // The menu's lines made anew from `more`: an entry for each line but "-", which is a
+    // separator (a menu item would be announced as a nameless entry).
+    function fillMore() {
+        while (moreMenu.count > 0)
+            moreMenu.takeItem(0).destroy();
+        for (const line of more) {
+            if (line.key === "-") {
+                moreMenu.addItem(moreLine.createObject(moreMenu, {objectName: "more--"}) as MenuLine);
+                continue;
+            }
+            const key = line.key;
+            const entry = moreEntry.createObject(moreMenu, {
+                objectName: "more-" + key, text: line.text, shortcut: line.shortcut,
+                enabled: key === "r" || key === "q"
+            }) as MoreEntry;
+            entry.triggered.connect(() => footer.run(key));
+            moreMenu.addItem(entry);
+        }
+    }
+
     implicitHeight: column.implicitHeight + 20
+    onMoreChanged: fillMore()
+    Component.onCompleted: fillMore()
+
+    Component {
+        id: moreEntry
+        MoreEntry {}
+    }
+    Component {
+        id: moreLine
+        MenuLine {}
+    }
 
     Timer {
         interval: 15000
@@ -148,26 +179,11 @@ Item {
                 Accessible.role: Accessible.ButtonMenu
                 onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
 
-                Menu {
+                PopupMenu {
                     id: moreMenu
 
                     objectName: "moreMenu"
-
-                    Instantiator {
-                        model: footer.more
-                        delegate: MoreEntry {
-                            required property var modelData
-
-                            objectName: "more-" + modelData.key
-                            text: modelData.text
-                            shortcut: modelData.shortcut
-                            separator: modelData.key === "-"
-                            enabled: modelData.key === "r" || modelData.key === "q"
-                            onTriggered: footer.run(modelData.key)
-                        }
-                        onObjectAdded: (index, object) => moreMenu.insertItem(index, object as MoreEntry)
-                        onObjectRemoved: (index, object) => moreMenu.removeItem(object as MoreEntry)
-                    }
+                    name: moreButton.tip
                 }
             }
         }

@@ -4,7 +4,8 @@ import Brevanto
 
 // The switch of every on/off setting: a small track and knob, its label hidden from sight but
 // its accessible name. `knobDrawn` turns true once a frame showing the knob where it now stands
-// has been drawn (the snapshots wait for it).
+// has been drawn (the snapshots wait for it). With the keyboard on it a ring in the accent colour
+// stands 2 outside the track; disabled, the whole switch is dimmed, as the desktop draws its own.
 SwitchButton {
     id: control
 
@@ -30,6 +31,7 @@ SwitchButton {
         // the muted text colour keeps the control's outline at 3:1 or more in every mode.
         border.width: control.checked ? 0 : 1
         border.color: Theme.muted
+        opacity: control.enabled ? 1 : 0.4
 
         Rectangle {
             width: parent.height - 2
@@ -38,6 +40,18 @@ SwitchButton {
             x: control.checked ? parent.width - width - 1 : 1
             y: 1
             color: "white"
+        }
+        // Outside the track, so that neither the track's colour nor the knob hides it.
+        Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: height / 2
+            antialiasing: true
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+            visible: control.visualFocus
         }
     }
 
