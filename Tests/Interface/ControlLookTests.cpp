@@ -132,7 +132,7 @@ TEST(ControlLook, FocusShowsAtThreeToOneOnEverySurface) {
             const QColor fill = surfaceColour(unfocused, scene.root, band);
             for (const char* control : controls) {
                 const QString name = QString::fromUtf8(control) + " on " + surface;
-                QQuickItem* item = scene.root->findChild<QQuickItem*>(name);
+                QQuickItem* item = shown(scene.root, name);
                 ASSERT_TRUE(item) << name.toStdString();
                 item->forceActiveFocus(Qt::TabFocusReason);
                 const QImage focused = Render::grab(scene.window, look.appearance);
@@ -201,6 +201,7 @@ TEST(ControlLook, MenusHighlightClearlyAndMarkTheChosenOption) {
         QQuickItem* button = scene.find("colours");
         QObject* menu = button->property("menu").value<QObject*>();
         ASSERT_TRUE(menu);
+        ASSERT_FALSE(Render::grab(scene.window, look.appearance).isNull());
         scene.window.requestActivate();
         ASSERT_TRUE(A11y::press(u"Colours", &scene.window));
         ASSERT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());

@@ -219,10 +219,11 @@ TEST_F(ProfileRailTest, TheOpenButtonIsOfferedAtHomeOnly) {
 }
 
 TEST_F(ProfileRailTest, ProfilesOfOneNameInTwoBrowsersHaveButtonsNamedApart) {
-    fiveProfiles();
+    world->facts.erase(world->p.back());
     world->firefox->setProfiles({{"/x/Firefox/d", "Work", "", "", "/x/Firefox/d", {}, {}}});
     world->p.back() = world->firefox->profiles().front();
     world->facts.emplace(world->p.back(), std::make_shared<Facts>());
+    fiveProfiles();
     build();
     show();
     const QStringList names = buttons();
