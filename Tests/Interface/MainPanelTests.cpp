@@ -257,6 +257,34 @@ TEST_F(MainPanelTest, EachResultIsReadOnceAndNothingOutOfViewIsShowing) {
     check("at the end");
 }
 
+// With page search on, a search for a site shows its headline below the search field, and the
+// last row reached with the keyboard shows the key hints whole above the footer.
+TEST_F(MainPanelTest, TheHeadlineAndTheKeyHintsShowWhole) {
+    for (const char* query : {"github", "gitlab", "github notes"}) {
+        store->setQuery(QString());
+        frame();
+        type(query);
+        QQuickItem* results = item("SearchContent");
+        QQuickItem* headline = item("headline");
+        ASSERT_TRUE(results && headline);
+        const QRectF list = results->mapRectToScene(QRectF(0, 0, results->width(), results->height()));
+        if (headline->isVisible() && headline->height() > 0) {
+            const QRectF line = headline->mapRectToScene(QRectF(0, 0, headline->width(), headline->height()));
+            EXPECT_GE(line.top(), list.top()) << query;
+            EXPECT_LE(line.bottom(), list.bottom()) << query;
+        }
+        for (int step = 1; step < int(store->choices().size()); ++step)
+            key(Qt::Key_Down);
+        animations.step(300);
+        frame();
+        QQuickItem* keys = item("keys");
+        ASSERT_TRUE(keys);
+        const QRectF hints = keys->mapRectToScene(QRectF(0, 0, keys->width(), keys->height()));
+        EXPECT_LE(hints.bottom(), list.bottom() + 0.5) << query;
+        EXPECT_GE(hints.top(), list.top()) << query;
+    }
+}
+
 TEST_F(MainPanelTest, TheBackgroundIsRoundedToThePanelsCorners) {
     const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(image.size(), QSize(640, 480));

@@ -43,38 +43,12 @@ Item {
             footer.quit();
     }
 
-    // The menu's lines made anew from `more`: an entry for each line but "-", which is a
-    // separator (a menu item would be announced as a nameless entry).
-    function fillMore() {
-        while (moreMenu.count > 0)
-            moreMenu.takeItem(0).destroy();
-        for (const line of more) {
-            if (line.key === "-") {
-                moreMenu.addItem(moreLine.createObject(moreMenu, {objectName: "more--"}) as MenuLine);
-                continue;
-            }
-            const key = line.key;
-            const entry = moreEntry.createObject(moreMenu, {
-                objectName: "more-" + key, text: line.text, shortcut: line.shortcut,
-                enabled: key === "r" || key === "q"
-            }) as MoreEntry;
-            entry.triggered.connect(() => footer.run(key));
-            moreMenu.addItem(entry);
-        }
-    }
+    // The lines either side of the separator ("-"), which is a separator of the menu's own, not
+    // an entry: an entry would be announced as a nameless one.
+    readonly property var moreAbove: more.slice(0, more.findIndex(line => line.key === "-"))
+    readonly property var moreBelow: more.slice(more.findIndex(line => line.key === "-") + 1)
 
     implicitHeight: column.implicitHeight + 20
-    onMoreChanged: fillMore()
-    Component.onCompleted: fillMore()
-
-    Component {
-        id: moreEntry
-        MoreEntry {}
-    }
-    Component {
-        id: moreLine
-        MenuLine {}
-    }
 
     Timer {
         interval: 15000
@@ -184,6 +158,39 @@ Item {
 
                     objectName: "moreMenu"
                     name: moreButton.tip
+
+                    MenuLine {
+                        objectName: "more--"
+                    }
+                    // Above the separator, in order; below it, after it.
+                    Instantiator {
+                        model: footer.moreAbove
+                        delegate: MoreEntry {
+                            required property var modelData
+
+                            objectName: "more-" + modelData.key
+                            text: modelData.text
+                            shortcut: modelData.shortcut
+                            enabled: modelData.key === "r" || modelData.key === "q"
+                            onTriggered: footer.run(modelData.key)
+                        }
+                        onObjectAdded: (index, object) => moreMenu.insertItem(index, object as MoreEntry)
+                        onObjectRemoved: (index, object) => moreMenu.removeItem(object as MoreEntry)
+                    }
+                    Instantiator {
+                        model: footer.moreBelow
+                        delegate: MoreEntry {
+                            required property var modelData
+
+                            objectName: "more-" + modelData.key
+                            text: modelData.text
+                            shortcut: modelData.shortcut
+                            enabled: modelData.key === "r" || modelData.key === "q"
+                            onTriggered: footer.run(modelData.key)
+                        }
+                        onObjectAdded: (index, object) => moreMenu.addItem(object as MoreEntry)
+                        onObjectRemoved: (index, object) => moreMenu.removeItem(object as MoreEntry)
+                    }
                 }
             }
         }
