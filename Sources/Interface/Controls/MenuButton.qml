@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevanto
 
 // A button that opens a menu below itself; the entries (MenuEntry) are its children, and the
