@@ -26,12 +26,15 @@ SwitchButton {
         implicitWidth: 26
         implicitHeight: 15
         radius: height / 2
-        color: control.checked ? Theme.accent : Theme.mix(Theme.text, 0.18, Theme.card)
+        // Disabled, the track fades toward the card and its edge to the border's colour; the knob
+        // stays the lightest spot on it (the snapshots and the self-test find it by that), a
+        // little greyer in dark.
+        color: control.checked ? (control.enabled ? Theme.accent : Theme.mix(Theme.accent, 0.5, Theme.card))
+                               : Theme.mix(Theme.text, control.enabled ? 0.18 : 0.12, Theme.card)
         // Off, the pale track alone would stand too close to the card behind it: its edge in
         // the muted text colour keeps the control's outline at 3:1 or more in every mode.
         border.width: control.checked ? 0 : 1
-        border.color: Theme.muted
-        opacity: control.enabled ? 1 : 0.4
+        border.color: control.enabled ? Theme.muted : Theme.border
 
         Rectangle {
             width: parent.height - 2
@@ -39,7 +42,7 @@ SwitchButton {
             radius: width / 2
             x: control.checked ? parent.width - width - 1 : 1
             y: 1
-            color: "white"
+            color: control.enabled || !Theme.dark ? "white" : "#D8D8DC"
         }
         // Outside the track, so that neither the track's colour nor the knob hides it.
         Rectangle {
