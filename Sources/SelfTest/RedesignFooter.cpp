@@ -95,7 +95,8 @@ void footerChecks(Redesign& group) {
 
     // The tile's open button is the rail's action for a screen reader here.
     const std::optional<double> before = store.lastOpened ? std::optional(store.lastOpened->at) : std::nullopt;
-    const QString open = QStringLiteral("Open ") + (group.work ? group.work->name() : QString());
+    const QString open =
+        group.work ? QStringLiteral("Open %1 in %2").arg(group.work->name(), group.work->browser().name()) : QString();
     bool found = false;
     for (const A11y::Item& item : A11y::items(&panel))
         found = found || item.name == open;

@@ -46,8 +46,11 @@ public:
     // Writes <name>-light.png and then <name>-dark.png: for each, the view the builder makes anew,
     // in an off-screen window of the view's implicit size drawn under that appearance (background
     // white 0.96, or 0.14 when dark), 0.4 s after it was made. A view that never draws writes no
-    // file. The builder's item is deleted after its picture.
-    void shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view);
+    // file. The builder's item is deleted after its picture. With `shown`, that runs once the view
+    // has been drawn in its window (to give a control the keyboard, say), and the picture is
+    // taken 0.2 s later.
+    void shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view,
+              const std::function<void(QQuickItem& view)>& shown = {});
 
     // The path of a file in the folder.
     QString file(const QString& name) const;

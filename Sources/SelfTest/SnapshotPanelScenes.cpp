@@ -107,6 +107,10 @@ void panelScenes(Shots& shots) {
 
     store.setQuery(QStringLiteral("roadmap"));
     shots.shot(QStringLiteral("search-pages-only"), panel);
+
+    // A matched site's headline above profile results and pages.
+    store.setQuery(QStringLiteral("github"));
+    shots.shot(QStringLiteral("search-pages-site"), panel);
     prefs.setPageSearch(false);
     store.setQuery(QString());
 

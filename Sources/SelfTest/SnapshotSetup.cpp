@@ -116,6 +116,26 @@ void menuBarAndSetupScenes(Shots& shots) {
             model->stop();
         models.clear();
     }
+
+    // The choices page with the keyboard on a switch, as Tab leaves it: its focus ring, beside the
+    // dimmed switches of what this system lacks.
+    shots.shot(
+        QStringLiteral("setup-choices-focus"),
+        [&](QQmlEngine&) -> QQuickItem* {
+            auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
+            model->startAt(SetupView::Page::choices);
+            QQuickItem* item = made(component, {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
+            if (item)
+                models.push_back(std::move(model));
+            return item;
+        },
+        [](QQuickItem& view) {
+            if (auto* toggle = view.findChild<QQuickItem*>(QStringLiteral("cleanLinks")))
+                toggle->forceActiveFocus(Qt::TabFocusReason);
+        });
+    for (const auto& model : models)
+        model->stop();
+    models.clear();
 }
 
 }

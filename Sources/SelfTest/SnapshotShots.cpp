@@ -71,7 +71,8 @@ void Shots::write(const QImage& image, const QString& name) const {
         Log::error(QStringLiteral("snapshot"), QStringLiteral("Couldn't write %1: %2").arg(this->file(name), *problem));
 }
 
-void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view) {
+void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view,
+                 const std::function<void(QQuickItem& view)>& shown) {
     const std::optional<Appearance> before = Theme::forcedAppearance();
     for (const Entry& entry : entries) {
         // The views read the theme when they are made, so the appearance is in force from the start.
@@ -91,6 +92,10 @@ void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine
             pass(0.4);
             if (fit(window, *item))
                 pass(0.1);
+            if (shown) {
+                shown(*item);
+                pass(0.2);
+            }
             write(Render::grab(window, entry.appearance),
                   name + QLatin1Char('-') + QLatin1String(entry.suffix) + QStringLiteral(".png"));
             window.close();

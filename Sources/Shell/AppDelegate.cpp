@@ -142,6 +142,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         toggleFromMenuBar(reason, QGuiApplication::queryKeyboardModifiers());
     });
     statusItem_->show();
+    // The toast keeps clear of the icon it would otherwise cover at the top of the screen.
+    toast_.trayIcon = [this] { return statusItemRect(); };
 
     // A program installed the Linux way is known by its desktop entry's identity, whether it runs
     // or is in front.

@@ -48,7 +48,8 @@ QUrl iconOf(const std::optional<QString>& location) {
 
 }
 
-std::optional<QPoint> Toast::topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, int width) {
+std::optional<QPoint> Toast::topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, QSize size,
+                                     const std::optional<QRect>& trayIcon) {
     if (screens.isEmpty())
         return std::nullopt;
     const PanelPlacement::Screen* chosen = &screens.constFirst();
@@ -59,7 +60,14 @@ std::optional<QPoint> Toast::topLeft(QPoint pointer, const QList<PanelPlacement:
         }
     }
     const QRect& area = chosen->available;
-    return QPoint(area.x() + area.width() - width - rightGap + margin, area.y() + topGap - margin);
+    QPoint place(area.x() + area.width() - size.width() - rightGap + margin, area.y() + topGap - margin);
+    if (trayIcon && trayIcon->isValid()) {
+        // The card with the gap it keeps from the screen's edge, against the icon.
+        const QRect card(place + QPoint(margin, margin), size - QSize(2 * margin, 2 * margin));
+        if (card.adjusted(0, -topGap, 0, topGap).intersects(*trayIcon))
+            place.setY(trayIcon->bottom() + 1 + topGap - margin);
+    }
+    return place;
 }
 
 Toast::Toast() : pointer([] { return QCursor::pos(); }), screens(qtScreens) {
@@ -224,8 +232,9 @@ void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
     connect(card, &QQuickItem::implicitHeightChanged, window_.get(), [this] { fit(); });
     fit();
 
-    const int width = qCeil(card->implicitWidth()) + (withMargin ? 0 : 2 * margin);
-    if (const auto place = topLeft(pointer(), screens(), width)) {
+    const QSize size = QSize(qCeil(card->implicitWidth()), qCeil(card->implicitHeight()))
+        + (withMargin ? QSize(0, 0) : QSize(2 * margin, 2 * margin));
+    if (const auto place = topLeft(pointer(), screens(), size, trayIcon ? trayIcon() : std::nullopt)) {
         // Without the margin the window holds the card alone, where the card would be.
         window_->setPosition(withMargin ? *place : *place + QPoint(margin, margin));
     }

@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
@@ -70,11 +72,14 @@ public:
     // How long after a card hid its window and engine are let go, unless another card shows.
     static constexpr double releaseSeconds = 30;
 
-    // The window's top-left point, in Qt's global coordinates, for a window of this width that
+    // The window's top-left point, in Qt's global coordinates, for a window of this size that
     // holds a card with its margin: on the first screen whose frame holds the pointer, else on
     // the first (Qt lists the primary first), the card 12 from the available area's right edge
-    // and 8 below its top. Nothing without a screen.
-    static std::optional<QPoint> topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, int width);
+    // and 8 below its top; where the card would then cover the tray icon (a tray host need not
+    // keep its strip out of the available area), 8 below the icon instead. Nothing without a
+    // screen.
+    static std::optional<QPoint> topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, QSize size,
+                                         const std::optional<QRect>& trayIcon = std::nullopt);
 
     Toast();
     ~Toast() override;
@@ -130,6 +135,9 @@ public:
     std::function<QPoint()> pointer;
     std::function<QList<PanelPlacement::Screen>()> screens;
     std::function<bool()> compositing;
+    // Where the application's tray icon lies, in Qt's global coordinates; none when it is not
+    // shown or the tray host does not say (the default).
+    std::function<std::optional<QRect>()> trayIcon;
 
 private:
     // Makes a card from a view of the toast folder with these properties.

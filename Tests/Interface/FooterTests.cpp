@@ -2,6 +2,7 @@
 #include "Interface/PanelFixture.h"
 #include "Ranking/Index.h"
 
+#include <QAccessible>
 #include <QMetaObject>
 
 namespace {
@@ -23,7 +24,7 @@ protected:
         for (int at = 0; at < count; ++at) {
             QQuickItem* line = nullptr;
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, line), Q_ARG(int, at));
-            if (line->property("separator").toBool())
+            if (line->inherits("QQuickMenuSeparator"))
                 lines << "—";
             else if (!line->isEnabled())
                 lines << "(" + line->property("text").toString() + ")";
@@ -141,4 +142,26 @@ TEST_F(FooterTest, TheMoreMenuGivesTheKeyboardBackToMore) {
     EXPECT_EQ(window.activeFocusItem(), more);
     EXPECT_TRUE(more->property("visualFocus").toBool());
     EXPECT_EQ(quits, 0);
+}
+
+// Open, the More menu is named after its button, and its line between the groups is a separator,
+// not a nameless entry.
+TEST_F(FooterTest, TheMoreMenuReadsAsANamedMenuWithASeparator) {
+    build();
+    showWithHooks();
+    ASSERT_TRUE(A11y::press(u"More", &window));
+    frame();
+    QStringList lines;
+    QString menu;
+    for (const A11y::Item& each : A11y::items(&window)) {
+        if (each.role == "AXMenu")
+            menu = each.name;
+        else if (each.object->role() == QAccessible::Separator)
+            lines << "—";
+        else if (each.role == "AXMenuItem")
+            lines << each.name;
+    }
+    EXPECT_EQ(menu, "More");
+    EXPECT_EQ(lines, (QStringList{"Browsers last read just now", "Refresh Profiles", "—", "Quit Brevanto"}));
+    key(Qt::Key_Escape);
 }

@@ -146,10 +146,10 @@ TEST_F(GeneralPaneTest, TheProfilesGroupListsEveryProfileFromTwoOn) {
     EXPECT_TRUE(switchOf(item("profile Side"))->property("checked").toBool());
 
     // Off adds the key, on removes it; the others stay.
-    ASSERT_TRUE(press("Show Side in the panel"));
+    ASSERT_TRUE(press("Show Side (Chrome) in the panel"));
     EXPECT_EQ(prefs->hiddenProfiles(), TextSet({keyOf(1), keyOf(2), "com.google.Chrome|gone"}));
     EXPECT_FALSE(switchOf(item("profile Side"))->property("checked").toBool());
-    ASSERT_TRUE(press("Show Home in the panel"));
+    ASSERT_TRUE(press("Show Home (Chrome) in the panel"));
     EXPECT_EQ(prefs->hiddenProfiles(), TextSet({keyOf(2), "com.google.Chrome|gone"}));
     EXPECT_TRUE(switchOf(homeRow)->property("checked").toBool());
 
@@ -376,9 +376,10 @@ TEST_F(GeneralPaneTest, EveryControlIsNamedAndTabReachesEachThatWorks) {
     }
     EXPECT_EQ(names,
               QStringList({"Ctrl+Alt+Space", "Profile order", "Search pages you visited", "Colours",
-                           "Show Work in the panel", "Show Home in the panel", "Launch at login", "Open Setup",
-                           "Check for updates automatically", "Check for Updates…", "Email Support"}));
+                           "Show Work (Chrome) in the panel", "Show Home (Chrome) in the panel", "Launch at login",
+                           "Open Setup", "Check for updates automatically", "Check for Updates…", "Email Support"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
+    EXPECT_EQ(sharedNames(scene.window), QStringList());
 
     QSet<QObject*> reached;
     item("panelShortcut")->forceActiveFocus();

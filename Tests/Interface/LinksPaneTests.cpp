@@ -315,7 +315,9 @@ TEST_F(LinksPaneTest, ExtensionTabListsProfilesAndAddsInTheProfile) {
               "Links move only from a profile that has it. Chrome, Edge and Brave also offer "
               "it in their menu: click “New extension added”, then Enable.");
 
-    ASSERT_TRUE(A11y::press(u"Add", &scene.window));
+    // Each "Add" is named by its profile and browser.
+    EXPECT_EQ(sharedNames(scene.window), QStringList());
+    ASSERT_TRUE(A11y::press(u"Add to Alpha in Chrome", &scene.window));
     EXPECT_EQ(opened, QStringList({index->profiles()[0]->key() + " " + BrowserExtension::storeURL()}));
     EXPECT_EQ(count("AXStaticText Safari"), 1);
     EXPECT_EQ(count("AXStaticText Links clicked in Safari"), 1);

@@ -213,6 +213,78 @@ TEST_F(MainPanelTest, AWalkFindsEveryControlNamed) {
     EXPECT_EQ(unnamedControls(window), QStringList());
 }
 
+// A screen reader hears each drawn result once: the rows a list sets aside for reuse after each
+// keystroke are hidden, and what the list has scrolled out of view is reported off screen.
+TEST_F(MainPanelTest, EachResultIsReadOnceAndNothingOutOfViewIsShowing) {
+    // Each keystroke makes every row anew, so earlier rows of the same profiles lie aside.
+    type("gith");
+    type("ub");
+    ASSERT_EQ(store->choices().size(), 10);
+    QQuickItem* results = item("SearchContent");
+    ASSERT_TRUE(results);
+    const QRectF list(results->mapToGlobal(QPointF(0, 0)), results->size());
+    const auto inList = [&](const A11y::Item& each) {
+        const auto* quick = qobject_cast<const QQuickItem*>(each.object->object());
+        return quick && results->isAncestorOf(quick);
+    };
+    const auto check = [&](const char* when) {
+        QStringList rows;
+        int headings = 0;
+        for (const A11y::Item& each : A11y::items(&window)) {
+            if (!inList(each))
+                continue;
+            if (each.role == "AXButton")
+                rows.append(each.name);
+            headings += each.role == "AXHeading" && each.name.startsWith("Pages you visited");
+            if (each.frame.isEmpty())
+                continue;
+            const bool inView = each.frame.intersects(list);
+            EXPECT_EQ(each.object->state().offscreen, !inView)
+                << when << ": " << each.role.toStdString() << " " << each.name.toStdString();
+        }
+        QStringList once = rows;
+        once.removeDuplicates();
+        EXPECT_EQ(rows, once) << when;
+        EXPECT_FALSE(rows.isEmpty()) << when;
+        EXPECT_LE(headings, 1) << when;
+    };
+    check("at the top");
+    // To the last row: the list scrolls, and its headline leaves the view.
+    for (int step = 0; step < 9; ++step)
+        key(Qt::Key_Down);
+    animations.step(300);
+    frame();
+    check("at the end");
+}
+
+// With page search on, a search for a site shows its headline below the search field, and the
+// last row reached with the keyboard shows the key hints whole above the footer.
+TEST_F(MainPanelTest, TheHeadlineAndTheKeyHintsShowWhole) {
+    for (const char* query : {"github", "gitlab", "github notes"}) {
+        store->setQuery(QString());
+        frame();
+        type(query);
+        QQuickItem* results = item("SearchContent");
+        QQuickItem* headline = item("headline");
+        ASSERT_TRUE(results && headline);
+        const QRectF list = results->mapRectToScene(QRectF(0, 0, results->width(), results->height()));
+        if (headline->isVisible() && headline->height() > 0) {
+            const QRectF line = headline->mapRectToScene(QRectF(0, 0, headline->width(), headline->height()));
+            EXPECT_GE(line.top(), list.top()) << query;
+            EXPECT_LE(line.bottom(), list.bottom()) << query;
+        }
+        for (int step = 1; step < int(store->choices().size()); ++step)
+            key(Qt::Key_Down);
+        animations.step(300);
+        frame();
+        QQuickItem* keys = item("keys");
+        ASSERT_TRUE(keys);
+        const QRectF hints = keys->mapRectToScene(QRectF(0, 0, keys->width(), keys->height()));
+        EXPECT_LE(hints.bottom(), list.bottom() + 0.5) << query;
+        EXPECT_GE(hints.top(), list.top()) << query;
+    }
+}
+
 TEST_F(MainPanelTest, TheBackgroundIsRoundedToThePanelsCorners) {
     const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(image.size(), QSize(640, 480));

@@ -105,9 +105,10 @@ TEST_F(ProfileRailTest, EachTileNamesItsBrowserAndOneFurtherLine) {
     world->openNow = {{world->p[0], 1}, {world->p[2], 1}};
     build();
     show();
-    EXPECT_EQ(buttons(),
-              (QStringList{"Work, Chrome · open, me@work.example", "Open Work", "Home, Chrome, guess · blocked",
-                           "Open Home", "Side, Chrome · open", "Open Side"}));
+    EXPECT_EQ(
+        buttons(),
+        (QStringList{"Work, Chrome · open, me@work.example", "Open Work in Chrome", "Home, Chrome, guess · blocked",
+                     "Open Home in Chrome", "Side, Chrome · open", "Open Side in Chrome"}));
     Theme theme;
     EXPECT_EQ(named(tile(1), "third")->property("color").value<QColor>(), theme.warn());
     EXPECT_TRUE(named(tile(0), "openDot")->isVisible());
@@ -194,7 +195,7 @@ TEST_F(ProfileRailTest, TheOpenButtonIsOfferedAtHomeOnly) {
     fiveProfiles();
     build();
     show();
-    ASSERT_TRUE(buttons().contains("Open Work"));
+    ASSERT_TRUE(buttons().contains("Open Work in Chrome"));
     const QQuickItem* button = named(tile(0), "openButton");
     const auto drawn = [&] { return button->property("background").value<QQuickItem*>()->opacity(); };
     const QQuickItem* column = named(tile(0), "textColumn");
@@ -205,7 +206,7 @@ TEST_F(ProfileRailTest, TheOpenButtonIsOfferedAtHomeOnly) {
     EXPECT_EQ(drawn(), 1);
     EXPECT_DOUBLE_EQ(column->width(), wide - PanelGeometry::tileButtonRoom) << "the text ends before the button";
 
-    EXPECT_TRUE(A11y::press(u"Open Work", &window));
+    EXPECT_TRUE(A11y::press(u"Open Work in Chrome", &window));
     ASSERT_EQ(world->openings.size(), 1u);
     EXPECT_EQ(world->openings[0].profile, world->p[0]);
     EXPECT_EQ(world->openings[0].url, std::nullopt);
@@ -213,8 +214,22 @@ TEST_F(ProfileRailTest, TheOpenButtonIsOfferedAtHomeOnly) {
     EXPECT_EQ(unnamedControls(window), QStringList());
 
     searchWith({choiceOf(0)});
-    EXPECT_FALSE(buttons().contains("Open Work"));
+    EXPECT_FALSE(buttons().contains("Open Work in Chrome"));
     EXPECT_FALSE(named(tile(0), "openButton")->isVisible());
+}
+
+TEST_F(ProfileRailTest, ProfilesOfOneNameInTwoBrowsersHaveButtonsNamedApart) {
+    world->facts.erase(world->p.back());
+    world->firefox->setProfiles({{"/x/Firefox/d", "Work", "", "", "/x/Firefox/d", {}, {}}});
+    world->p.back() = world->firefox->profiles().front();
+    world->facts.emplace(world->p.back(), std::make_shared<Facts>());
+    fiveProfiles();
+    build();
+    show();
+    const QStringList names = buttons();
+    EXPECT_TRUE(names.contains("Open Work in Chrome")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("Open Work in Firefox")) << names.join(" | ").toStdString();
+    EXPECT_EQ(sharedNames(window), QStringList());
 }
 
 TEST_F(ProfileRailTest, ManyProfilesScrollWithTheActiveTileCentred) {

@@ -375,9 +375,11 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
             named << each.name;
     }
     EXPECT_EQ(named,
-              QStringList({"Remove rule", "Site", "Profile", "Add Rule", "Remove the rule for Mail", "App", "Profile",
-                           "Add App Rule", "Forget one.com", "Forget All", "Export…", "Import…"}));
+              QStringList({"Remove the rule for google.com", "Site", "Profile for the site", "Add Rule",
+                           "Remove the rule for Mail", "App", "Profile for the app", "Add App Rule", "Forget one.com",
+                           "Forget All", "Export…", "Import…"}));
     EXPECT_EQ(unnamedControls(scene.window), QStringList());
+    EXPECT_EQ(sharedNames(scene.window), QStringList());
 
     // An import's message becomes the group's note; a cancelled one keeps it. The file is read off
     // the main thread: until then the button waits.
@@ -405,7 +407,7 @@ TEST_F(SitesPaneTest, TheAddRowTheRulesFileAndTheWalk) {
     EXPECT_EQ(item("anotherComputer")->property("note"), "That isn't a rules file from Brevanto.");
 
     // Remove at once.
-    EXPECT_TRUE(A11y::press(u"Remove rule", &scene.window));
+    EXPECT_TRUE(A11y::press(u"Remove the rule for google.com", &scene.window));
     EXPECT_TRUE(prefs->rules().isEmpty());
     EXPECT_TRUE(A11y::press(u"Forget All", &scene.window));
     EXPECT_TRUE(prefs->learned().isEmpty());

@@ -71,6 +71,7 @@ const struct {
     {"search-none", 640},
     {"search-pages", 640},
     {"search-pages-only", 640},
+    {"search-pages-site", 640},
     {"reading-blocked", 640},
     {"browser-updated", 640},
     {"history-stopped", 640},

@@ -26,13 +26,13 @@ const QStringList tabs{"general", "links", "extension", "sites", "privacy"};
 const QStringList panelShots{
     "home",   "home-routing-off",  "home-clipboard", "home-clipboard-other", "home-clipboard-scrolled",
     "search", "search-pages-only", "launch-failed",  "browser-updated",      "history-stopped",
-    "picker", "loading",           "toast",          "toast-from-app"};
+    "picker", "loading",           "toast",          "toast-from-app",       "search-pages-site"};
 // The animation's targets and the first frame of each.
 const QList<std::pair<QString, int>> targets{{"extension", 0}, {"privacy", 12}, {"sites", 24}};
 
 // The shots written light and dark.
 QStringList pairedShots() {
-    QStringList shots{"menubar", "settings-sites-many"};
+    QStringList shots{"menubar", "settings-sites-many", "setup-choices-focus"};
     for (const QString& page : setupPages)
         shots << "setup-" + page;
     for (const QString& tab : tabs)

@@ -342,7 +342,33 @@ TEST_F(ToastTest, PlacedAtTheTopRightOfThePointersScreen) {
     showOpened();
     EXPECT_EQ(window->position(), QPoint(1480, 7)) << "on no screen: the primary";
 
-    EXPECT_EQ(Toast::topLeft(QPoint(), {}, 456), std::nullopt);
+    EXPECT_EQ(Toast::topLeft(QPoint(), {}, QSize(456, 160)), std::nullopt);
+}
+
+TEST_F(ToastTest, KeepsClearOfTheTrayIcon) {
+    // A tray host at the top right whose strip the desktop counts as free: the card moves below
+    // the icon; an icon elsewhere leaves it where it was.
+    screens = {{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}};
+    const struct {
+        QRect icon;
+        int cardTop;
+    } cases[] = {
+        {QRect(1576, 0, 24, 24), 24 + 8},
+        {QRect(1576, 2, 20, 20), 22 + 8},
+        {QRect(1100, 0, 24, 24), 8},
+        {QRect(1576, 976, 24, 24), 8},
+    };
+    for (const auto& c : cases) {
+        toast.trayIcon = [&c] { return std::optional(c.icon); };
+        showOpened();
+        QQuickItem* face = toast.card()->findChild<QQuickItem*>("face");
+        const QRectF card(face->mapToScene(QPointF()) + toast.window()->position(), face->size());
+        EXPECT_EQ(card.top(), c.cardTop) << c.icon.x() << "," << c.icon.y();
+        EXPECT_FALSE(card.intersects(c.icon)) << c.icon.x() << "," << c.icon.y();
+    }
+    toast.trayIcon = [] { return std::optional<QRect>(); };
+    showOpened();
+    EXPECT_EQ(toast.window()->position().y(), 8 - 28) << "no icon known";
 }
 
 TEST_F(ToastTest, WithoutCompositingTheWindowHoldsTheCardAlone) {

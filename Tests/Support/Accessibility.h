@@ -45,3 +45,18 @@ inline QStringList misreportedControls(QQuickWindow& window) {
     }
     return problems;
 }
+
+// The names that more than one actionable element of a window shares, each once, in walk order:
+// a screen-reader user hears them alike and cannot tell which is which.
+inline QStringList sharedNames(QQuickWindow& window) {
+    QStringList seen;
+    QStringList shared;
+    for (const A11y::Item& item : A11y::items(&window)) {
+        if (!A11y::actionable().contains(item.role) || item.name.isEmpty())
+            continue;
+        if (seen.contains(item.name) && !shared.contains(item.name))
+            shared.append(item.name);
+        seen.append(item.name);
+    }
+    return shared;
+}

@@ -36,7 +36,7 @@ CheckBox {
         radius: Theme.radiusXs
         color: control.checked ? Theme.accent : Theme.card
         border.width: control.checked ? 0 : 1
-        border.color: control.visualFocus ? Theme.accent : Theme.muted
+        border.color: Theme.muted
         opacity: control.enabled ? 1 : 0.5
 
         Icon {
@@ -46,6 +46,18 @@ CheckBox {
             stroke: 2.4
             color: Theme.onAccent
             visible: control.checked
+        }
+        // Outside the box: a checked box has no edge of its own to colour.
+        Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 2
+            antialiasing: true
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+            visible: control.visualFocus
         }
     }
 

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brevanto
 
-// A button that opens a menu below itself; the entries (MenuEntry) are its children. The chevron
-// at its right end tells it from a push button.
+// A button that opens a menu below itself; the entries (MenuEntry) are its children, and the
+// menu is named after the button. The chevron at its right end tells it from a push button;
+// disabled, the whole button is dimmed.
 Pressable {
     id: control
 
@@ -17,6 +17,7 @@ Pressable {
 
     Rectangle {
         anchors.fill: parent
+        opacity: control.enabled ? 1 : 0.5
         radius: Theme.radiusS
         color: control.down ? Theme.mix(Theme.text, 0.08, Theme.raised) : Theme.raised
         border.color: control.activeFocus ? Theme.accent : Theme.border
@@ -64,8 +65,9 @@ Pressable {
 
     // Qt hands the keyboard to the window's content when a menu closes: the button takes it back,
     // so the next Tab goes on from here.
-    Menu {
+    PopupMenu {
         id: menu
+        name: control.Accessible.name
         onClosed: if (control.visible && control.enabled) control.forceActiveFocus(Qt.PopupFocusReason)
     }
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brevanto
 
@@ -42,6 +41,11 @@ Item {
         else if (key === "q")
             footer.quit();
     }
+
+    // The lines either side of the separator ("-"), which is a separator of the menu's own, not
+    // an entry: an entry would be announced as a nameless one.
+    readonly property var moreAbove: more.slice(0, more.findIndex(line => line.key === "-"))
+    readonly property var moreBelow: more.slice(more.findIndex(line => line.key === "-") + 1)
 
     implicitHeight: column.implicitHeight + 20
 
@@ -150,7 +154,7 @@ Item {
                 Accessible.role: Accessible.ButtonMenu
                 onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
 
-                Menu {
+                PopupMenu {
                     id: moreMenu
 
                     objectName: "moreMenu"
@@ -158,20 +162,38 @@ Item {
                     // the keyboard opened the menu.
                     onAboutToShow: moreButton.openedByKeys = moreButton.visualFocus
                     onClosed: moreButton.forceActiveFocus(moreButton.openedByKeys ? Qt.TabFocusReason : Qt.PopupFocusReason)
+                    name: moreButton.tip
 
+                    MenuLine {
+                        objectName: "more--"
+                    }
+                    // Above the separator, in order; below it, after it.
                     Instantiator {
-                        model: footer.more
+                        model: footer.moreAbove
                         delegate: MoreEntry {
                             required property var modelData
 
                             objectName: "more-" + modelData.key
                             text: modelData.text
                             shortcut: modelData.shortcut
-                            separator: modelData.key === "-"
                             enabled: modelData.key === "r" || modelData.key === "q"
                             onTriggered: footer.run(modelData.key)
                         }
                         onObjectAdded: (index, object) => moreMenu.insertItem(index, object as MoreEntry)
+                        onObjectRemoved: (index, object) => moreMenu.removeItem(object as MoreEntry)
+                    }
+                    Instantiator {
+                        model: footer.moreBelow
+                        delegate: MoreEntry {
+                            required property var modelData
+
+                            objectName: "more-" + modelData.key
+                            text: modelData.text
+                            shortcut: modelData.shortcut
+                            enabled: modelData.key === "r" || modelData.key === "q"
+                            onTriggered: footer.run(modelData.key)
+                        }
+                        onObjectAdded: (index, object) => moreMenu.addItem(object as MoreEntry)
                         onObjectRemoved: (index, object) => moreMenu.removeItem(object as MoreEntry)
                     }
                 }

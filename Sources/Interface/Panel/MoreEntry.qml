@@ -1,46 +1,30 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brevanto
 
-// One line of the footer's More menu: an entry with its shortcut's text, an inactive line, or a
-// separator. Pressed like a click.
-MenuItem {
+// One entry of the footer's More menu, an action with its shortcut's text or an inactive line.
+// Pressed like a click.
+MenuEntry {
     id: control
 
     property string shortcut
-    property bool separator: false
-
-    enabled: !separator
-    implicitHeight: separator ? 9 : 28
-    Accessible.role: separator ? Accessible.Separator : Accessible.MenuItem
-    Accessible.name: separator ? "" : text
-    Accessible.onPressAction: if (control.enabled) control.clicked()
-    Keys.onReturnPressed: if (control.enabled) control.clicked()
-    Keys.onEnterPressed: if (control.enabled) control.clicked()
 
     contentItem: RowLayout {
         spacing: Theme.space12
 
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 1
-            visible: control.separator
-            color: Theme.border
-        }
         PlainLabel {
             Layout.fillWidth: true
-            visible: !control.separator
             text: control.text
             size: 13
-            color: control.enabled ? Theme.text : Theme.muted
+            color: !control.enabled ? Theme.muted : control.highlighted ? Theme.onAccent : Theme.text
+            elide: Text.ElideRight
             Accessible.ignored: true
         }
         PlainLabel {
-            visible: !control.separator && control.shortcut !== ""
+            visible: control.shortcut !== ""
             text: control.shortcut
             size: 12
-            color: Theme.muted
+            color: control.highlighted && control.enabled ? Theme.onAccent : Theme.muted
             Accessible.ignored: true
         }
     }

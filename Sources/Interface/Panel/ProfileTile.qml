@@ -10,7 +10,8 @@ import Brevanto
 //
 // With canOpen (home only) an open button lies at its trailing edge: drawn while the pointer is
 // over the tile or the button has the keyboard, and always a button of its own to assistive
-// applications and in the Tab order, named "Open " and the profile's name. While it shows, the
+// applications and in the Tab order, named "Open NAME in BROWSER" (two browsers may each have a
+// profile of one name). While it shows, the
 // text column ends earlier by the button and a gap, so no text runs under it.
 Item {
     id: tile
@@ -163,7 +164,7 @@ Item {
         height: PanelGeometry.tileOpenButton
         focusPolicy: Qt.TabFocus
         Accessible.role: Accessible.Button
-        Accessible.name: Texts.fill(qsTr("Open %1"), [tile.name])
+        Accessible.name: Texts.fill(qsTr("Open %1 in %2"), [tile.name, tile.browserName])
         Accessible.onPressAction: if (openButton.enabled) openButton.clicked()
         Keys.onReturnPressed: if (openButton.enabled) openButton.clicked()
         Keys.onEnterPressed: if (openButton.enabled) openButton.clicked()

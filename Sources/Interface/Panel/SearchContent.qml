@@ -15,13 +15,17 @@ ListView {
     // A row was clicked: the panel's open action takes its choice.
     signal open(choice: choiceValue)
 
-    // Scrolls, over 0.15 s, just far enough to show the row at a position inside the list.
+    // Scrolls, over 0.15 s, just far enough to show the row at a position inside the list; the
+    // last row to the list's end, so the key hints below it show whole.
     function reveal(at: int) {
         if (at < 0 || at >= count)
             return;
         scroll.stop();
         const from = contentY;
-        positionViewAtIndex(at, ListView.Contain);
+        if (at === count - 1)
+            positionViewAtEnd();
+        else
+            positionViewAtIndex(at, ListView.Contain);
         const to = contentY;
         if (to === from)
             return;
@@ -52,12 +56,27 @@ ListView {
         property: "contentY"
         duration: 150
         easing.type: Easing.OutCubic
+        // The list's end is an estimate until its last rows are made: once there, it is exact.
+        onFinished: {
+            if (list.store.selection === list.count - 1)
+                list.positionViewAtEnd();
+        }
     }
 
     Connections {
         target: list.store
         function onKeyMovesChanged() {
             list.reveal(list.store.selection);
+        }
+    }
+    // The headline comes and goes with a search's site, after its rows: the list would keep its
+    // offset and leave the headline hidden above the rows, under the search field. A search
+    // starts at its top.
+    Connections {
+        target: list.headerItem
+        function onHeightChanged() {
+            scroll.stop();
+            list.positionViewAtBeginning();
         }
     }
 

@@ -82,6 +82,7 @@ Column {
                         ProfileMenu {
                             id: appProfile
                             objectName: "appProfile"
+                            name: qsTr("Profile for the app")
                             anchors.verticalCenter: parent.verticalCenter
                             profiles: section.sites.profiles
                         }

@@ -128,6 +128,8 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 links: overview.links
                                 profileKey: row.modelData.key
+                                profileName: row.modelData.name
+                                browserName: group.modelData.name
                             }
                         }
                     }

@@ -158,7 +158,7 @@ Column {
                             id: shown
                             x: profileRow.width - 12 - width
                             anchors.verticalCenter: parent.verticalCenter
-                            label: qsTr("Show %1 in the panel").arg(profileRow.modelData.name)
+                            label: Texts.fill(qsTr("Show %1 (%2) in the panel"), [profileRow.modelData.name, profileRow.modelData.browser])
                             value: !pane.hidden.includes(profileRow.key)
                             onFlipped: on => general.showProfile(profileRow.key, on)
                         }

@@ -4,8 +4,9 @@ import QtQuick
 import Brevanto
 
 // A menu picker: it shows the label of the chosen one of `options` ({value, label}, in order)
-// and offers them all; `name` is its accessible name (the row's label, not shown). Choosing an
-// entry reports its value through `chosen`; `value` follows the caller's binding.
+// and offers them all, the chosen one checked; `name` is its accessible name (the row's label,
+// not shown) and its menu's. Choosing an entry reports its value through `chosen`; `value`
+// follows the caller's binding.
 MenuButton {
     id: control
 
@@ -29,9 +30,15 @@ MenuButton {
         model: control.options
 
         delegate: MenuEntry {
+            id: entry
+
             required property var modelData
 
             text: modelData.label
+            checkable: true
+            checked: modelData.value === control.value
+            // A click toggles a checkable entry; the chosen value is what shows checked.
+            onToggled: checked = Qt.binding(() => entry.modelData.value === control.value)
             onTriggered: control.chosen(modelData.value)
         }
         onObjectAdded: (index, object) => control.menu.insertItem(index, object as MenuEntry)

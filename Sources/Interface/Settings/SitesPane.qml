@@ -115,7 +115,8 @@ Column {
                             title: modelData.site
                             // The organization's rules cannot be removed here.
                             removable: modelData.owner === "user"
-                            help: qsTr("Remove rule")
+                            // Named by its site: a list of rules reads as many removals.
+                            help: Texts.fill(qsTr("Remove the rule for %1"), [modelData.site])
                             onRemove: sites.removeRule(ruleRow.modelData.site)
                         }
                     }
@@ -145,6 +146,7 @@ Column {
                             ProfileMenu {
                                 id: siteProfile
                                 objectName: "siteProfile"
+                                name: qsTr("Profile for the site")
                                 anchors.verticalCenter: parent.verticalCenter
                                 profiles: sites.profiles
                             }
