@@ -72,6 +72,14 @@ void printLine(const QString& line, FILE* stream = stdout) {
     std::fflush(stream);
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    previousHandler(type, context, message);
+}
+
 // The run's suite file and its lock, gone.
 void removeSuite() {
     const QString path = UserDefaults(suite, Paths::preferences()).path();
@@ -271,6 +279,9 @@ int main(const QString& program, const QString& folder) {
     // Said before anything is made.
     if (refused(absolute(folder)))
         return 1;
+    // The offscreen platform warns once for every window shown; the run prints its own lines only.
+    previousHandler = qInstallMessageHandler(dropPlatformNoise);
+    const auto restored = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
     return SelfTest::offscreen(program, [&] { return run(folder); });
 }
 

@@ -230,6 +230,8 @@ TEST_F(SnapshotRun, PrintsThePanelTheAnimationAndTheEnd) {
     EXPECT_EQ(lines.filter(QRegularExpression("^learned: picked .+; now first: .+ \\(.*\\)$")).size(), 1)
         << first->out.toStdString();
     EXPECT_EQ(lines.last(), "Snapshots written to " + folder);
+    // The offscreen platform's warning for every window shown is not the run's to print.
+    EXPECT_FALSE(first->err.contains("propagateSizeHints")) << first->err.toStdString();
 }
 
 TEST_F(SnapshotRun, EachClickSwitchesToItsTab) {
