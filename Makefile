@@ -1,27 +1,33 @@
 # The two commands: `make run ARGS="..."` and `make test`. Each installs the Debian packages
 # that are missing, configures and builds, then runs the program or the tests.
 
-PACKAGES := cmake ninja-build g++ lld pkg-config ccache clang-format \
+# What building and running need; `make run` installs these alone.
+PACKAGES := cmake ninja-build g++ lld pkg-config ccache \
 	qt6-base-dev qt6-svg-dev libgl-dev fonts-inter \
 	qt6-declarative-dev qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models \
 	qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates \
-	qml6-module-qtquick-layouts qml6-module-qtquick-window \
-	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev libglib2.0-bin libxcb1-dev libxcb-dpms0-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon chromium firefox-esr xvfb \
-	openbox trayer xdotool x11-utils dbus \
-	qt6-declarative-private-dev at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+	qml6-module-qtquick-layouts qml6-module-qtquick-window qt6-declarative-private-dev \
+	libicu-dev libsqlite3-dev libplist-dev liblz4-dev libcurl4-openssl-dev libglib2.0-dev \
+	libxcb1-dev libxcb-dpms0-dev
 # lld: the linker of both builds, much faster than the default on the test programs.
+# qt6-declarative-private-dev: Qt Quick's accessible item, whose state the views complete with
+# the enabled state (Qt 6.4 leaves it out).
+# libxcb-dpms0-dev: whether the monitor sleeps, which marks a self-test's failing lines.
+
+# What only the tests add (`make test`, and the format check).
+TEST_PACKAGES := clang-format libgtest-dev libgmock-dev dbus-daemon libglib2.0-bin \
+	chromium firefox-esr xvfb openbox trayer xdotool x11-utils dbus \
+	at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
 # xvfb: the display the window-order tests play the window manager on.
 # dbus-daemon, libglib2.0-bin: the private session bus and the compiled GNOME schemas of the
 # desktop-appearance tests.
 # openbox, trayer, xdotool, x11-utils, dbus: the desktop the built program is tried on from
 # outside (a window manager, a tray host, keys and windows read and sent, a session bus).
-# qt6-declarative-private-dev: Qt Quick's accessible item, whose state the views complete with
-# the enabled state (Qt 6.4 leaves it out).
 # at-spi2-core, python3-pyatspi, gir1.2-atspi-2.0: the accessibility bus and the walk of the
 # built program's tree from outside, as a screen reader sees it.
-# libxcb-dpms0-dev: whether the monitor sleeps, which marks a self-test's failing lines.
+# Only `make bench` needs this.
+BENCH_PACKAGES := libbenchmark-dev
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
@@ -37,11 +43,11 @@ JOBS       ?= $(shell nproc)
 
 all: build
 
+# One question to dpkg for the whole list, so that a second `make run` starts at once.
 deps:
-	@missing=""; \
-	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
-	done; \
+	@missing=$$(dpkg-query -W -f='$${db:Status-Abbrev} $${Package}\n' $(PACKAGES) 2>/dev/null | \
+	  awk -v wanted="$(PACKAGES)" '$$1 == "ii" { have[$$2] = 1 } \
+	    END { n = split(wanted, w, " "); for (i = 1; i <= n; i++) if (!(w[i] in have)) printf " %s", w[i] }'); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" != 0 ]; then \
 	    echo "These Debian packages are missing:$$missing" >&2; \
@@ -64,6 +70,10 @@ build: deps $(BUILD)/build.ninja
 
 run: build
 	@$(APP) $(ARGS)
+
+# The tests' packages join the list for these targets (and the `deps` they run).
+test test-build format format-check: PACKAGES += $(TEST_PACKAGES)
+bench: PACKAGES += $(BENCH_PACKAGES)
 
 test-build: deps $(TEST_BUILD)/build.ninja
 	cmake --build $(TEST_BUILD) -j $(JOBS)

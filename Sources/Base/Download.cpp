@@ -7,10 +7,12 @@
 #include "Base/Url.h"
 #include "Platform/Bundle.h"
 #include "Platform/Clock.h"
+#include "Platform/Files.h"
+#include "Platform/Log.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Download {
 namespace {
@@ -74,14 +77,6 @@ namespace {
 constexpr double secondsPerDay = 86400;
 constexpr int maxRedirects = 5;
 
-// Nothing when the file is missing or has no time; nanoseconds count at the age boundary.
-std::optional<double> modificationTime(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
-}
-
 void setModificationTime(const QString& path, double time) {
     // A NaN or a time beyond any file system's range never reaches an integer conversion.
     if (!std::isfinite(time) || std::fabs(time) > 1e15)
@@ -126,20 +121,51 @@ std::optional<QByteArray> download(const QString& address) {
     return response.body;
 }
 
-// With no cached copy, the shipped seed becomes it, dated as a failed download leaves a copy.
-void plantSeed(const QString& folder, const QString& path, const QString& seedName, double maxAgeDays,
-               const AcceptTest& accept, double now) {
+// The shipped seed that stands for the list while there is no copy; nothing when none is shipped,
+// or the list's test refuses it.
+std::optional<QByteArray> seedCopy(const QString& seedName, const AcceptTest& accept) {
     const auto seeds = Download::seedFolder();
     if (!seeds || !isPlainComponent(seedName))
-        return;
-    const auto bytes = readFile(*seeds + u'/' + seedName, Download::currentSettings().limits.maxBytes);
+        return std::nullopt;
+    auto bytes = readFile(*seeds + u'/' + seedName, Download::currentSettings().limits.maxBytes);
     if (!bytes || (accept && !accept(*bytes)))
-        return;
-    QDir().mkpath(folder);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
-        return;
-    setModificationTime(path, now + (1 - maxAgeDays) * secondsPerDay);
+        return std::nullopt;
+    return bytes;
+}
+
+// Why the cache folder cannot be had; nothing when it is there.
+std::optional<QString> makeFolder(const QString& folder) {
+    if (QDir().mkpath(folder))
+        return std::nullopt;
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isRoot())
+        existing = QFileInfo(existing.path());
+    if (existing.isDir() && ::access(QFile::encodeName(existing.filePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("not writable");
+    return QStringLiteral("the folder can't be made");
+}
+
+// Puts the bytes in the cache, or says why they stay in memory only: a list that cannot be kept
+// is still used, and the message names the folder and the cause rather than the network.
+bool keep(const QString& folder, const QString& fileName, const QByteArray& bytes) {
+    auto problem = makeFolder(folder);
+    if (!problem)
+        problem = Files::writeWhole(folder + u'/' + fileName, bytes);
+    if (!problem)
+        return true;
+    Log::error(
+        QStringLiteral("lists"),
+        QStringLiteral("Couldn't keep %1 in %2: %3; this run uses it from memory.").arg(fileName, folder, *problem));
+    return false;
+}
+
+// When the copy was written; nothing when there is none. An empty file counts as none: no list
+// is empty, and one left empty by a failed write must not stand for the list for a week.
+std::optional<double> copyTime(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_size == 0)
+        return std::nullopt;
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
 }
@@ -149,25 +175,30 @@ std::optional<QByteArray> cachedDownload(const QString& fileName, const QString&
     const QString folder = Paths::cache();
     const QString path = folder + u'/' + fileName;
     const double now = Clock::now();
-    if (!modificationTime(path))
-        plantSeed(folder, path, seedName.isEmpty() ? fileName : seedName, maxAgeDays, accept, now);
-    const auto modified = modificationTime(path);
+    // With no copy, the shipped seed becomes it, dated as a failed download leaves a copy; one
+    // that cannot be kept serves from memory all the same, and the download waits as it would.
+    if (!copyTime(path)) {
+        if (const auto seed = seedCopy(seedName.isEmpty() ? fileName : seedName, accept)) {
+            if (!keep(folder, fileName, *seed))
+                return seed;
+            setModificationTime(path, now + (1 - maxAgeDays) * secondsPerDay);
+        }
+    }
+    const auto modified = copyTime(path);
     const double age = modified ? now - *modified : std::numeric_limits<double>::infinity();
 
     if (age > maxAgeDays * secondsPerDay && isDownloadable(address)) {
         const auto body = download(address);
         if (body && (!accept || accept(*body))) {
-            QDir().mkpath(folder);
-            QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly) && out.write(*body) == body->size())
-                out.commit();
-            else
-                out.cancelWriting();
+            if (!keep(folder, fileName, *body))
+                return body;
         } else {
             // Counted as one day short of stale, so the next attempt waits a day. Re-dating
             // never creates a file, so without a copy nothing appears.
             setModificationTime(path, now + (1 - maxAgeDays) * secondsPerDay);
         }
     }
+    if (!copyTime(path))
+        return std::nullopt;
     return readFile(path);
 }

@@ -14,8 +14,10 @@ using AcceptTest = std::function<bool(const QByteArray&)>;
 // maxAgeDays − 1 days old, so the next try comes a day later. With no copy at all, the seed copy
 // the program ships under seedName (fileName when empty; Download::seedFolder()) becomes the
 // cached copy, dated as after a failed download: the program starts offline at once, and the
-// download replaces it a day later. Blocks the caller while it downloads; never throws. accept
-// may be empty (every body accepted); a seed it refuses is not used.
+// download replaces it a day later. A list the cache folder cannot take (no space, not writable)
+// is returned from memory all the same, and the log names the folder and the cause; an empty file
+// counts as no copy. Blocks the caller while it downloads; never throws. accept may be empty
+// (every body accepted); a seed it refuses is not used.
 std::optional<QByteArray> cachedDownload(const QString& fileName, const QString& address, double maxAgeDays,
                                          const AcceptTest& accept = {}, const QString& seedName = {});
 

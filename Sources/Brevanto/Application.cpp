@@ -63,13 +63,31 @@ void askToQuit(int) {
     errno = saved;
 }
 
-// SIGTERM, the polite request of `--quit` and of the session's end, quits as the menu's Quit
-// does: the main loop ends and everything is put away.
-void quitOnTerm(QObject& owner) {
+// SIGTERM (the polite request of `--quit` and of the session's end), SIGINT (Ctrl+C in a
+// terminal) and SIGHUP (that terminal closed) quit as the menu's Quit does: the main loop ends and
+// everything is put away, the socket and the preference writes that wait included. Caught from
+// before the socket is made; the loop answers once it runs. A signal the starter ignores (nohup,
+// a background job) stays ignored.
+void catchQuitSignals() {
     if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         Log::error(category, QStringLiteral("SIGTERM will end the application abruptly: no pipe"));
         return;
     }
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (number != SIGTERM && ::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
+void quitOnSignals(QObject& owner) {
+    if (quitPipe[0] < 0)
+        return;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &owner);
     QObject::connect(notifier, &QSocketNotifier::activated, &owner, [] {
         char bytes[16];
@@ -77,11 +95,6 @@ void quitOnTerm(QObject& owner) {
         }
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = askToQuit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 // Whether Qt's Wayland platform is installed: without it a Wayland session with no X server beside
@@ -156,6 +169,7 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
         CLI::writeLine(stderr, *problem);
         return 1;
     }
+    catchQuitSignals();
     int listener = -1;
     QString socket;
     if (claim == RunningCopy::Claim::application) {
@@ -187,7 +201,7 @@ int run(const QStringList& args, const QString& bundleID, bool updateTest) {
     QApplication::setQuitOnLastWindowClosed(false);
     AccessibleItems::install();
     MenuAccessibility::install();
-    quitOnTerm(application);
+    quitOnSignals(application);
     // Later starts are answered from here on, while the rest starts up; what they ask is taken
     // once the delegate serves it.
     std::unique_ptr<HandOffServer> server;

@@ -10,7 +10,7 @@
 // so in one line (needsDesktop, cannotOpenDisplay) and ends with status 1. Otherwise the start becomes the
 // application: it serves the hand-over socket at once, installs the crash handlers, makes the
 // application object and the delegate, routes the links it was started with, and runs until the
-// user quits or SIGTERM asks it to (status 0 either way).
+// user quits or SIGTERM, SIGINT or SIGHUP asks it to (status 0 either way).
 namespace Application {
 
 // What a start without a display says: neither DISPLAY nor WAYLAND_DISPLAY is set, nor a Qt

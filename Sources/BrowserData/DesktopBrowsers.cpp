@@ -59,6 +59,43 @@ constexpr Entry table[] = {
      Family::firefox,
      {Under::home, ".mozilla/firefox"},
      config("mozilla/firefox")},
+    // Flatpak: the exported entry's id is the app's, its data lies in the app's own folder under
+    // ~/.var/app (the sandbox sees that folder at the same path), and the entry runs the sandbox.
+    {u"org.mozilla.firefox.desktop",
+     "org.mozilla.firefox",
+     Family::firefox,
+     {Under::home, ".var/app/org.mozilla.firefox/.mozilla/firefox"},
+     {Under::home, ".var/app/org.mozilla.firefox/config/mozilla/firefox"}},
+    {u"org.chromium.Chromium.desktop",
+     "org.chromium.Chromium",
+     Family::chromium,
+     {Under::home, ".var/app/org.chromium.Chromium/config/chromium"}},
+    {u"com.google.Chrome.desktop",
+     "com.google.Chrome",
+     Family::chromium,
+     {Under::home, ".var/app/com.google.Chrome/config/google-chrome"}},
+    {u"com.brave.Browser.desktop",
+     "com.brave.Browser",
+     Family::chromium,
+     {Under::home, ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"}},
+    {u"com.microsoft.Edge.desktop",
+     "com.microsoft.edgemac",
+     Family::chromium,
+     {Under::home, ".var/app/com.microsoft.Edge/config/microsoft-edge"}},
+    {u"com.vivaldi.Vivaldi.desktop",
+     "com.vivaldi.Vivaldi",
+     Family::chromium,
+     {Under::home, ".var/app/com.vivaldi.Vivaldi/config/vivaldi"}},
+    // Snap: the entry "<snap>_<app>.desktop" starts /snap/bin/<app>; the data lies in the snap's
+    // common folder, kept across its revisions.
+    {u"firefox_firefox.desktop",
+     "org.mozilla.firefox",
+     Family::firefox,
+     {Under::home, "snap/firefox/common/.mozilla/firefox"}},
+    {u"chromium_chromium.desktop",
+     "org.chromium.Chromium",
+     Family::chromium,
+     {Under::home, "snap/chromium/common/chromium"}},
 };
 
 QString pathOf(const Folder& folder) {
@@ -77,6 +114,17 @@ std::optional<WellKnownDesktopBrowser> wellKnownDesktopBrowser(QStringView deskt
         return WellKnownDesktopBrowser{QString::fromLatin1(entry.bundleID), entry.family, data};
     }
     return std::nullopt;
+}
+
+QStringList wellKnownDataFolders() {
+    QStringList folders;
+    for (const Entry& entry : table) {
+        folders << pathOf(entry.folder);
+        if (entry.newer.path)
+            folders << pathOf(entry.newer);
+    }
+    folders.removeDuplicates();
+    return folders;
 }
 
 QString desktopBundleIdentifier(QStringView desktopID) {

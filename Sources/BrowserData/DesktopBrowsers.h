@@ -4,12 +4,15 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
 
-// Well-known browsers installed the Linux way: the desktop file id of each, mapped to the
-// identity the rest of the system knows it by and to the folder where it keeps its data there.
+// Well-known browsers installed the Linux way (packages, Flatpak, Snap): the desktop file id of
+// each, mapped to the identity the rest of the system knows it by and to the folder where it
+// keeps its data there. A Flatpak or Snap copy shares its browser's identity and profile arguments;
+// it differs only in its data folder and in the launcher its entry runs.
 struct WellKnownDesktopBrowser {
     QString bundleID;   // as on macOS: google-chrome.desktop is com.google.Chrome
     Family family;
@@ -20,6 +23,10 @@ struct WellKnownDesktopBrowser {
 
 // The well-known browser with this desktop file id ("chromium.desktop"), or nothing.
 std::optional<WellKnownDesktopBrowser> wellKnownDesktopBrowser(QStringView desktopID);
+
+// Every data folder the well-known browsers keep, in every layout (native, Flatpak, Snap): no
+// other desktop entry is ever given one of them, whatever name it shows.
+QStringList wellKnownDataFolders();
 
 // The bundle identifier a desktop entry stands for: the well-known browser's, else its desktop
 // file id without ".desktop" (the Linux name of an application, reverse-DNS where it is one).

@@ -19,6 +19,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QString> infoText(const std::optional<QVariantMap>& info, const char* key) {
@@ -44,12 +46,20 @@ struct Listed {
     const DesktopEntry* entry = nullptr;   // set for a desktop entry
 };
 
+// The desktop entry that stands for an identifier: the first whose well-known data folder
+// exists (a browser installed both natively and from Flatpak or Snap is the copy that was used),
+// else the first.
 const DesktopEntry* desktopEntryFor(const QString& id, const std::vector<DesktopEntry>& entries) {
+    const DesktopEntry* first = nullptr;
     for (const DesktopEntry& entry : entries) {
-        if (desktopBundleIdentifier(entry.id) == id)
+        if (desktopBundleIdentifier(entry.id) != id)
+            continue;
+        if (const auto known = wellKnownDesktopBrowser(entry.id); known && QFileInfo::exists(known->data))
             return &entry;
+        if (!first)
+            first = &entry;
     }
-    return nullptr;
+    return first;
 }
 
 // The copy the system prefers for an identifier: the registry's choice among bundles, else the
@@ -77,14 +87,6 @@ std::optional<std::pair<Family, QString>> placeBundle(const Listed& listed, cons
     return guessFamilyAndData(listed.app);
 }
 
-// A desktop entry's family and data folder: the well-known browser's Linux folder when it
-// exists, else a guess from the entry's program.
-std::optional<std::pair<Family, QString>> placeDesktopEntry(const DesktopEntry& entry) {
-    if (const auto known = wellKnownDesktopBrowser(entry.id); known && QFileInfo::exists(known->data))
-        return std::pair{known->family, known->data};
-    return guessDesktopFamilyAndData(entry);
-}
-
 void setProfiles(Browser& browser) {
     switch (browser.family()) {
     case Family::chromium:
@@ -96,6 +98,55 @@ void setProfiles(Browser& browser) {
     case Family::safari:
         browser.setProfiles(safariProfiles(browser));
         break;
+    }
+}
+
+// Any file can call itself "Chromium": a guess never lands in a well-known browser's folder, or
+// the program it names would be given that browser's profiles and links.
+bool isWellKnownData(const QString& folder) {
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    for (const QString& known : wellKnownDataFolders()) {
+        if (QFileInfo(known).canonicalFilePath() == real)
+            return true;
+    }
+    return false;
+}
+
+// A desktop entry's family and data folder: the well-known browser's Linux folder when it
+// exists, else a guess from the entry's program.
+std::optional<std::pair<Family, QString>> placeDesktopEntry(const DesktopEntry& entry, bool& guessed) {
+    guessed = false;
+    if (const auto known = wellKnownDesktopBrowser(entry.id); known && QFileInfo::exists(known->data))
+        return std::pair{known->family, known->data};
+    auto guess = guessDesktopFamilyAndData(entry);
+    guessed = guess.has_value();
+    return guess;
+}
+
+// Two browsers of one name would give the picker two identical labels: a browser placed by a
+// guess says which it is, and where names still meet, each of them does.
+void nameApart(std::vector<BrowserPtr>& browsers, const QSet<const Browser*>& guessed) {
+    const auto which = [](const Browser& browser) {
+        return browser.app().endsWith(u".desktop") ? QFileInfo(browser.app()).completeBaseName() : browser.bundleID();
+    };
+    const auto shared = [&](const BrowserPtr& browser) {
+        return std::count_if(browsers.begin(), browsers.end(),
+                             [&](const BrowserPtr& other) { return other->name() == browser->name(); })
+            > 1;
+    };
+    for (const bool onlyGuessed : {true, false}) {
+        std::vector<bool> rename(browsers.size());
+        for (std::size_t i = 0; i < browsers.size(); ++i)
+            rename[i] = shared(browsers[i]) && (!onlyGuessed || guessed.contains(browsers[i].get()));
+        for (std::size_t i = 0; i < browsers.size(); ++i) {
+            if (!rename[i])
+                continue;
+            const Browser& old = *browsers[i];
+            auto renamed = Browser::make(old.name() + QStringLiteral(" (") + which(old) + u')', old.bundleID(),
+                                         old.app(), old.family(), old.data());
+            setProfiles(*renamed);
+            browsers[i] = renamed;
+        }
     }
 }
 
@@ -202,7 +253,7 @@ std::optional<std::pair<Family, QString>> guessDesktopFamilyAndData(const Deskto
                                   Paths::home() + QStringLiteral("/.") + Text::lower(name),
                                   Paths::config() + u'/' + path};
         for (const QString& folder : folders) {
-            if (QFileInfo::exists(folder + QStringLiteral("/profiles.ini")))
+            if (QFileInfo::exists(folder + QStringLiteral("/profiles.ini")) && !isWellKnownData(folder))
                 return std::pair{Family::firefox, folder};
         }
         return std::nullopt;
@@ -213,7 +264,7 @@ std::optional<std::pair<Family, QString>> guessDesktopFamilyAndData(const Deskto
         if (!isPlainComponent(name))
             continue;
         for (const QString& folder : {Paths::config() + u'/' + name, Paths::config() + u'/' + Text::lower(name)}) {
-            if (hasChromiumProfiles(folder))
+            if (hasChromiumProfiles(folder) && !isWellKnownData(folder))
                 return std::pair{Family::chromium, folder};
         }
     }
@@ -279,6 +330,7 @@ static std::vector<BrowserPtr> discovered(bool withoutProfiles) {
     }
 
     std::vector<BrowserPtr> result;
+    QSet<const Browser*> guessed;
     QSet<QString> taken;
     for (const Listed& each : listed) {
         if (each.toolCopy || each.id.isEmpty() || (own && each.id == *own))
@@ -300,7 +352,8 @@ static std::vector<BrowserPtr> discovered(bool withoutProfiles) {
             continue;
         }
 
-        auto placed = each.entry ? placeDesktopEntry(*each.entry) : placeBundle(each, known);
+        bool guess = false;
+        auto placed = each.entry ? placeDesktopEntry(*each.entry, guess) : placeBundle(each, known);
         // A well-known browser that was never started has no data folder yet, and no profile.
         if (!placed && withoutProfiles && each.entry) {
             if (const auto wellKnown = wellKnownDesktopBrowser(each.entry->id))
@@ -312,9 +365,13 @@ static std::vector<BrowserPtr> discovered(bool withoutProfiles) {
         auto browser = Browser::make(name, each.id, each.app, placed->first, placed->second);
         if (placed->first != Family::safari)
             setProfiles(*browser);
-        if (withoutProfiles || !browser->profiles().empty())
-            result.push_back(browser);
+        if (browser->profiles().empty() && !withoutProfiles)
+            continue;
+        if (guess)
+            guessed.insert(browser.get());
+        result.push_back(browser);
     }
+    nameApart(result, guessed);
     return result;
 }
 

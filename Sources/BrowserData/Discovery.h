@@ -40,7 +40,8 @@ std::optional<std::pair<Family, QString>> guessFamilyAndData(const QString& appl
 // its data ~/.<vendor>/<name>, ~/.<name> or ~/.config/<vendor>/<name> (lower case, from the
 // section "App"), the first holding profiles.ini; otherwise a Chromium-family browser keeps "Local State" with "profile"."info_cache"
 // in ~/.config/<name>, as written or in lower case, where name is the entry's Name, its id without
-// ".desktop" or the program's file name. Nothing when no folder qualifies.
+// ".desktop" or the program's file name. A well-known browser's data folder (wellKnownDataFolders)
+// never qualifies, whatever the entry calls itself. Nothing when no folder qualifies.
 std::optional<std::pair<Family, QString>> guessDesktopFamilyAndData(const DesktopEntry& entry);
 
 // An application's CFBundleShortVersionString, or "?".

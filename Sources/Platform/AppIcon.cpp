@@ -2,6 +2,7 @@
 
 #include "Platform/Bundle.h"
 #include "Platform/DesktopEntries.h"
+#include "Platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,10 +44,11 @@ std::optional<QString> inBundle(const QString& bundle) {
 
 // The Icon value of the [Desktop Entry] group; the localised variants are passed over.
 std::optional<QString> iconValue(const QString& entry) {
-    QFile file(entry);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > entryLimit)
+    // Only a regular file: a pipe planted as an entry would hold the open for ever.
+    const auto bytes = Files::readRegular(entry, entryLimit, true);
+    if (!bytes)
         return std::nullopt;
-    const QStringList lines = QString::fromUtf8(file.read(entryLimit)).split(u'\n');
+    const QStringList lines = QString::fromUtf8(*bytes).split(u'\n');
     bool inEntry = false;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();

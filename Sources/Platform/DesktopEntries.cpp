@@ -1,26 +1,35 @@
 #include "Platform/DesktopEntries.h"
 
+#include "Platform/Files.h"
 #include "Platform/UserHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
-// Built with QT_NO_KEYWORDS (Platform/CMakeLists.txt): GIO's headers name members "signals".
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+// Only GLib's key-file and shell-quoting parsers, fed bytes read here: GIO's desktop-entry calls
+// index every applications folder without bounds and open mimeapps.list whatever it is.
+#include <glib.h>
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
 
-// A desktop entry is a few kilobytes; anything far larger is not one worth reading whole.
+// A desktop entry is a few kilobytes (tens with every translation); anything far larger is not
+// one worth reading whole.
 constexpr qint64 maxEntrySize = 1024 * 1024;
+// What one listing of every entry reads at most: hundreds of times a real machine's entries, and
+// a bound on what a planted folder of many large files can cost in time and memory.
+constexpr qint64 maxListedBytes = 64ll * 1024 * 1024;
 // Subfolders of "applications" give ids like "kde4-x.desktop"; a link loop must end somewhere.
 constexpr int maxDepth = 8;
+// Far more entries than any machine installs; a planted folder of millions is read no further.
+constexpr std::size_t maxEntries = 20000;
 
 struct GFree {
     void operator()(void* p) const { g_free(p); }
@@ -31,9 +40,8 @@ struct StrvFree {
 struct KeyFileFree {
     void operator()(GKeyFile* p) const { g_key_file_free(p); }
 };
-struct ObjectUnref {
-    void operator()(void* p) const { g_object_unref(p); }
-};
+
+constexpr char desktopGroup[] = "Desktop Entry";
 
 char16_t asciiLower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
@@ -72,7 +80,7 @@ std::optional<QString> withoutFieldCodes(const QString& argument) {
 }
 
 // The Exec line as an argument list: the quoting rules are GLib's shell-style parser, which
-// GIO itself uses for the same line; the program must be found, as GIO requires.
+// launchers use for the same line; the program must be found, or nothing could start it.
 std::optional<QStringList> commandOf(const char* exec) {
     if (!exec || !*exec)
         return std::nullopt;
@@ -95,18 +103,69 @@ std::optional<QStringList> commandOf(const char* exec) {
     return command;
 }
 
-// The ".desktop" files below one applications folder, keyed by their desktop file id.
-void collect(const QString& folder, const QString& prefix, int depth, std::vector<std::pair<QString, QString>>& out) {
-    const QFileInfoList items =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& item : items) {
+// The folders a walk entered, by device and inode, so that a link back to a folder seen
+// before (a link to ".", two links to one place) is followed once.
+using Visited = QSet<QPair<quint64, quint64>>;
+
+bool enterOnce(const QString& folder, Visited& visited) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    const QPair<quint64, quint64> identity{quint64(info.st_dev), quint64(info.st_ino)};
+    if (visited.contains(identity))
+        return false;
+    visited.insert(identity);
+    return true;
+}
+
+// The ".desktop" names below one applications folder, keyed by their desktop file id; only
+// names are listed here, each file is checked to be a regular one when it is read. Names are
+// taken in order, so that a folder reached under two names always gives the same ids.
+void collect(const QString& folder, const QString& prefix, int depth, Visited& visited,
+             std::vector<std::pair<QString, QString>>& out) {
+    if (!enterOnce(folder, visited))
+        return;
+    // Listed by an iterator that stops at the cap: a planted folder of millions of names is
+    // never held whole.
+    QFileInfoList items;
+    QDirIterator names(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (names.hasNext() && std::size_t(items.size()) < maxEntries) {
+        names.next();
+        items << names.fileInfo();
+    }
+    std::sort(items.begin(), items.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    for (const QFileInfo& item : std::as_const(items)) {
+        if (out.size() >= maxEntries)
+            return;
         if (item.isDir()) {
             if (depth < maxDepth)
-                collect(item.filePath(), prefix + item.fileName() + u'-', depth + 1, out);
+                collect(item.filePath(), prefix + item.fileName() + u'-', depth + 1, visited, out);
         } else if (item.fileName().endsWith(u".desktop")) {
             out.emplace_back(prefix + item.fileName(), item.filePath());
         }
     }
+}
+
+// A key file read whole from a regular file of at most maxEntrySize; a pipe, a device or a larger
+// file is never opened for reading, so nothing here can wait or grow without end.
+std::unique_ptr<GKeyFile, KeyFileFree> loadKeyFile(const QString& file, qint64* budget = nullptr) {
+    const auto bytes = Files::readRegular(file, budget ? std::min(maxEntrySize, *budget) : maxEntrySize, true);
+    if (!bytes)
+        return nullptr;
+    if (budget)
+        *budget -= bytes->size();
+    std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
+    if (!g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
+        return nullptr;
+    return keys;
+}
+
+std::optional<QString> stringOf(GKeyFile* keys, const char* key) {
+    const std::unique_ptr<gchar, GFree> value(g_key_file_get_string(keys, desktopGroup, key, nullptr));
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(value.get());
 }
 
 QStringList absoluteFolders(const QString& list) {
@@ -142,6 +201,46 @@ QStringList mimeappsFiles() {
     return files;
 }
 
+// One application entry; the bytes read are taken from the budget when one is given.
+std::optional<DesktopEntry> readWithin(const QString& file, qint64* budget) {
+    const auto keys = loadKeyFile(file, budget);
+    if (!keys)
+        return std::nullopt;
+    // What an application entry needs: its own group first, the type, and a TryExec program
+    // that can be found.
+    const std::unique_ptr<gchar, GFree> start(g_key_file_get_start_group(keys.get()));
+    if (!start || qstrcmp(start.get(), desktopGroup) != 0 || stringOf(keys.get(), "Type") != u"Application")
+        return std::nullopt;
+    if (g_key_file_get_boolean(keys.get(), desktopGroup, "Hidden", nullptr))
+        return std::nullopt;
+    if (const std::unique_ptr<gchar, GFree> tryExec(
+            g_key_file_get_string(keys.get(), desktopGroup, "TryExec", nullptr));
+        tryExec && *tryExec) {
+        if (!std::unique_ptr<gchar, GFree>(g_find_program_in_path(tryExec.get())))
+            return std::nullopt;
+    }
+    const std::unique_ptr<gchar, GFree> exec(g_key_file_get_string(keys.get(), desktopGroup, "Exec", nullptr));
+    auto command = commandOf(exec.get());
+    if (!command)
+        return std::nullopt;
+    const QFileInfo info(file);
+    DesktopEntry entry;
+    entry.id = info.fileName();
+    entry.file = info.absoluteFilePath();
+    const std::unique_ptr<gchar, GFree> name(
+        g_key_file_get_locale_string(keys.get(), desktopGroup, "Name", nullptr, nullptr));
+    entry.name = name ? QString::fromUtf8(name.get()) : QStringLiteral("Unnamed");
+    entry.command = std::move(*command);
+    if (const std::unique_ptr<gchar*, StrvFree> types(
+            g_key_file_get_string_list(keys.get(), desktopGroup, "MimeType", nullptr, nullptr));
+        types) {
+        for (gchar** type = types.get(); *type; ++type)
+            entry.mimeTypes << QString::fromUtf8(*type);
+    }
+    entry.startupWMClass = stringOf(keys.get(), "StartupWMClass").value_or(QString());
+    return entry;
+}
+
 }
 
 bool DesktopEntry::opens(QStringView scheme) const {
@@ -171,32 +270,7 @@ QStringList folders() {
 }
 
 std::optional<DesktopEntry> read(const QString& file) {
-    const QFileInfo info(file);
-    if (!info.isFile() || info.size() > maxEntrySize)
-        return std::nullopt;
-    const std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
-    if (!g_key_file_load_from_file(keys.get(), QFile::encodeName(file).constData(), G_KEY_FILE_NONE, nullptr))
-        return std::nullopt;
-    // GIO refuses what is no application and an entry whose TryExec or Exec program is missing.
-    const std::unique_ptr<GDesktopAppInfo, ObjectUnref> app(g_desktop_app_info_new_from_keyfile(keys.get()));
-    if (!app || g_desktop_app_info_get_is_hidden(app.get()))
-        return std::nullopt;
-    GAppInfo* const general = G_APP_INFO(app.get());
-    auto command = commandOf(g_app_info_get_commandline(general));
-    if (!command)
-        return std::nullopt;
-    DesktopEntry entry;
-    entry.id = info.fileName();
-    entry.file = info.absoluteFilePath();
-    entry.name = QString::fromUtf8(g_app_info_get_name(general));
-    entry.command = std::move(*command);
-    if (const char** types = g_app_info_get_supported_types(general)) {
-        for (; *types; ++types)
-            entry.mimeTypes << QString::fromUtf8(*types);
-    }
-    if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(app.get()))
-        entry.startupWMClass = QString::fromUtf8(wmClass);
-    return entry;
+    return readWithin(file, nullptr);
 }
 
 std::optional<DesktopEntry> defaultFor(QStringView mimeType) {
@@ -204,11 +278,8 @@ std::optional<DesktopEntry> defaultFor(QStringView mimeType) {
     // Listed only once some file names a default, and then once for all files.
     std::optional<std::vector<DesktopEntry>> entries;
     for (const QString& file : mimeappsFiles()) {
-        const QFileInfo info(file);
-        if (!info.isFile() || info.size() > maxEntrySize)
-            continue;
-        const std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
-        if (!g_key_file_load_from_file(keys.get(), QFile::encodeName(file).constData(), G_KEY_FILE_NONE, nullptr))
+        const auto keys = loadKeyFile(file);
+        if (!keys)
             continue;
         const std::unique_ptr<gchar*, StrvFree> ids(
             g_key_file_get_string_list(keys.get(), "Default Applications", key.constData(), nullptr, nullptr));
@@ -230,9 +301,11 @@ std::optional<DesktopEntry> defaultFor(QStringView mimeType) {
 std::vector<DesktopEntry> installed() {
     std::vector<DesktopEntry> result;
     QSet<QString> seen;
+    qint64 budget = maxListedBytes;
     for (const QString& folder : folders()) {
         std::vector<std::pair<QString, QString>> files;
-        collect(folder, QString(), 0, files);
+        Visited visited;
+        collect(folder, QString(), 0, visited, files);
         std::sort(files.begin(), files.end(),
                   [](const auto& a, const auto& b) { return a.first.toUcs4() < b.first.toUcs4(); });
         for (const auto& [id, file] : files) {
@@ -240,7 +313,7 @@ std::vector<DesktopEntry> installed() {
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            if (auto entry = read(file)) {
+            if (auto entry = readWithin(file, &budget)) {
                 entry->id = id;
                 result.push_back(std::move(*entry));
             }

@@ -8,8 +8,9 @@
 #include <vector>
 
 // One application installed the Linux way: a desktop entry ("[Desktop Entry]", Type=Application)
-// in the "applications" folder of an XDG data folder. GIO reads the entry and GLib splits its
-// Exec line by the quoting rules; only the field codes are taken out here.
+// in the "applications" folder of an XDG data folder. Read by a bounded walk of our own (regular
+// files of at most 1 MB, linked folders entered once, eight levels deep); GLib parses the key file
+// and splits its Exec line by the quoting rules; only the field codes are taken out here.
 struct DesktopEntry {
     QString id;               // the desktop file id: its path below "applications", "/" read as "-"
     QString file;             // the entry's file
@@ -31,16 +32,18 @@ QStringList folders();
 
 // Every usable application entry, one per desktop file id: the first file of an id in folder
 // order stands for it, so a user's entry hides the system's, and a hidden one (Hidden=true)
-// removes the id. Folder by folder, ids in code-point order within a folder.
+// removes the id. Folder by folder, ids in code-point order within a folder. At most 20,000 files
+// and 64 MB are read in all, whatever a folder holds.
 std::vector<DesktopEntry> installed();
 
 // The user's default application for a MIME type by the XDG rules: the [Default Applications]
-// of each mimeapps.list (the configuration folders, then the applications folders; a desktop's
+// of each mimeapps.list (a regular file of at most 1 MB; any other is skipped) (the configuration folders, then the applications folders; a desktop's
 // own list before the common one), file by file, the first listed id that is installed.
 std::optional<DesktopEntry> defaultFor(QStringView mimeType);
 
-// The application entry in one file, its id its file name; nothing when the file is no
-// application, is hidden, has no Exec line or names a program that cannot be found.
+// The application entry in one file, its id its file name; nothing when the file is no regular
+// file of at most 1 MB, is no application, is hidden, has no Exec line or names a program that
+// cannot be found.
 std::optional<DesktopEntry> read(const QString& file);
 
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -20,6 +22,22 @@ namespace {
 std::mutex lock;
 std::optional<QString> baseOverride;
 std::function<bool(const QString&)> refusal;
+
+// The cause of a failed write as the user can act on it.
+QString writeProblem(int error, const QString& systemWords) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("no space left");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("not writable");
+    default:
+        return systemWords.isEmpty() ? QStringLiteral("unknown error") : systemWords;
+    }
+}
 
 }
 
@@ -134,6 +152,32 @@ bool copyPrivately(const QString& source, const QString& target, qint64 maxBytes
     if (!ok)
         ::unlink(QFile::encodeName(target).constData());
     return ok;
+}
+
+std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode) {
+    // Unbuffered: a buffered QSaveFile whose flush fails still renames an emptied file over the
+    // old one and reports success; written straight through, the failing write is seen.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        int error = errno;
+        // The temporary file's failure may have left no trace in errno; the folder tells.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        if (::access(folder.constData(), W_OK | X_OK) != 0)
+            error = errno;
+        return writeProblem(error, file.errorString());
+    }
+    errno = 0;
+    bool written = !mode || ::fchmod(file.handle(), *mode) == 0;
+    written = written && file.write(bytes) == bytes.size();
+    if (!written) {
+        const int error = errno;
+        const QString words = file.errorString();
+        file.cancelWriting();
+        return writeProblem(error, words);
+    }
+    if (!file.commit())
+        return writeProblem(errno, file.errorString());
+    return std::nullopt;
 }
 
 void removeFolder(const QString& path) {

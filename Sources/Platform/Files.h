@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/types.h>
+
 // Reading files from outside safely, and private copies of files that hold cookies and saved
 // logins: on Linux the temporary folder is shared by every user, so copies go into a fresh folder
 // only its owner can enter.
@@ -33,6 +35,14 @@ inline constexpr qint64 copyCap = 8ll << 30;
 // bytes it had when opened. False when the source cannot be read or the copy cannot be written
 // whole.
 bool copyPrivately(const QString& source, const QString& target, qint64 maxBytes = copyCap);
+
+// Replaces the file at path with bytes, whole or not at all: they are written beside it, each
+// write checked as it is made, and renamed over it only once every byte is on disk, so a full
+// disk, a file size limit or a folder that cannot be written leaves the old file as it was. The
+// new file gets mode when one is given, else the old file's mode (0666 less the umask for a new
+// one). Nothing when written; otherwise why not, in a few words: "no space left", "not writable",
+// or the system's own words.
+std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode = {});
 
 // Removes a folder and everything in it; failures are ignored.
 void removeFolder(const QString& path);

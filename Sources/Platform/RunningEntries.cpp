@@ -157,7 +157,7 @@ std::shared_ptr<const EntryIndex> currentIndex() {
         if (indexMade && indexStamp == now)
             return indexMade;
     }
-    // Read outside the lock: GIO takes a while over a full applications folder.
+    // Read outside the lock: every entry of a full applications folder takes a while.
     auto made = std::make_shared<const EntryIndex>(DesktopEntries::installed());
     std::lock_guard guard(indexLock);
     indexStamp = now;

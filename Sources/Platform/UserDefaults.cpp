@@ -2,6 +2,7 @@
 
 #include "Platform/BuildInfo.h"
 #include "Platform/Bundle.h"
+#include "Platform/Files.h"
 #include "Platform/Log.h"
 #include "Platform/ManagedDefaults.h"
 #include "Platform/PropertyList.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -152,16 +152,10 @@ private:
     int fd_ = -1;
 };
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A new file would get the umask's mode, an old one its own; preferences are the user's alone.
-    if (::fchmod(file.handle(), 0600) != 0 || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+// Nothing when written; why not otherwise. Preferences are the user's alone, whatever the umask
+// or the old file's mode.
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
+    return Files::writeWhole(path, bytes, 0600);
 }
 
 }
@@ -357,8 +351,8 @@ bool UserDefaults::change(const QMap<QString, std::optional<QVariant>>& changes)
                    QStringLiteral("%1 could not be decoded; the file is kept aside as %2")
                        .arg(suite_, QFileInfo(aside).fileName()));
     }
-    if (!writeFile(target, *bytes))
-        return unwritable(QStringLiteral("%1 cannot be written").arg(target));
+    if (const auto problem = writeFile(target, *bytes))
+        return unwritable(QStringLiteral("%1 cannot be written (%2)").arg(target, *problem));
     // The next read takes the file as it is then; a stamp taken here could belong to a writer
     // that ignores the lock.
     stamp_.reset();

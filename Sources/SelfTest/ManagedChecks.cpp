@@ -1,12 +1,12 @@
 #include "Base/Paths.h"
 #include "Links/Opener.h"
+#include "Platform/Files.h"
 #include "Platform/PropertyList.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
 #include "Shell/Panel.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace SelfTest {
 namespace {
@@ -14,10 +14,7 @@ namespace {
 // Writes the forced values as an administrator would: only the owner may change the file.
 bool writeManaged(const QVariantMap& values) {
     const auto bytes = PropertyList::serialize(values, PropertyList::Format::xml);
-    QSaveFile file(managedFile());
-    if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
-        return false;
-    return file.commit() && QFile::setPermissions(managedFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return bytes && !Files::writeWhole(managedFile(), *bytes, 0600);
 }
 
 }

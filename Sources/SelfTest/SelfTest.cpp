@@ -76,7 +76,8 @@ void remember(char* into, std::size_t size, const QByteArray& bytes) {
     into[length] = 0;
 }
 
-constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// SIGTERM and SIGINT end a run as surely as a crash: the run says so and its suite goes too.
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTERM, SIGINT};
 struct sigaction previousActions[std::size(fatalSignals)];
 
 const char* signalName(int number) {
@@ -91,6 +92,10 @@ const char* signalName(int number) {
         return "SIGFPE";
     case SIGABRT:
         return "SIGABRT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
     default:
         return "a signal";
     }
@@ -130,7 +135,7 @@ void fatal(int number) {
     std::raise(number);
 }
 
-// While the run lives, fatal signals say so and take its suite with them.
+// While the run lives, fatal signals and requests to end say so and take its suite with them.
 struct FatalSignals {
     FatalSignals() {
         const QString path = UserDefaults(suite, Paths::preferences()).path();
@@ -143,8 +148,12 @@ struct FatalSignals {
         action.sa_handler = fatal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        for (std::size_t at = 0; at < std::size(fatalSignals); ++at)
+        for (std::size_t at = 0; at < std::size(fatalSignals); ++at) {
             sigaction(fatalSignals[at], &action, &previousActions[at]);
+            // A run started with Ctrl+C ignored (in the background) keeps it ignored.
+            if (fatalSignals[at] == SIGINT && previousActions[at].sa_handler == SIG_IGN)
+                sigaction(SIGINT, &previousActions[at], nullptr);
+        }
     }
     ~FatalSignals() {
         for (std::size_t at = 0; at < std::size(fatalSignals); ++at)

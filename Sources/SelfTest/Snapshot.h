@@ -52,7 +52,7 @@ public:
     // The path of a file in the folder.
     QString file(const QString& name) const;
     // Writes the picture as a PNG file of that name in the folder, replacing one there; nothing
-    // for a null picture or a failed write.
+    // for a null picture; a failed write leaves the old file and says so in the log.
     void write(const QImage& image, const QString& name) const;
 
     QQmlEngine& engine() { return *engine_; }

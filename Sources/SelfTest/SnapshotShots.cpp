@@ -2,14 +2,16 @@
 #include "Interface/Controls/Theme.h"
 #include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
+#include "Platform/Files.h"
+#include "Platform/Log.h"
 #include "SelfTest/SelfTest.h"
 #include "SelfTest/Snapshot.h"
 
+#include <QBuffer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QtMath>
 
 namespace Snapshot {
@@ -60,9 +62,13 @@ QString Shots::file(const QString& name) const {
 void Shots::write(const QImage& image, const QString& name) const {
     if (image.isNull())
         return;
-    QSaveFile file(this->file(name));
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
-        file.commit();
+    // Encoded in memory first, so the file is written in one checked write.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return;
+    if (const auto problem = Files::writeWhole(this->file(name), bytes))
+        Log::error(QStringLiteral("snapshot"), QStringLiteral("Couldn't write %1: %2").arg(this->file(name), *problem));
 }
 
 void Shots::shot(const QString& name, const std::function<QQuickItem*(QQmlEngine& engine)>& view) {

@@ -3,12 +3,12 @@
 #include "Links/Helper.h"
 #include "Platform/Activation.h"
 #include "Platform/AppNotices.h"
+#include "Platform/Files.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSaveFile>
 
 namespace HelperSave {
 namespace {
@@ -46,18 +46,8 @@ bool sameFolder(const QString& one, const QString& other) {
 std::optional<QString> write(const QString& path) {
     if (QFileInfo(path).isSymLink() && !QFile::remove(path))
         return QFile(path).errorString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(Helper::contents().toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    QFile saved(path);
-    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
-    if (!saved.setPermissions(executable))
-        return saved.errorString();
-    return std::nullopt;
+    // Executable from the moment it has its name; a failed write leaves the old script whole.
+    return Files::writeWhole(path, Helper::contents().toUtf8(), 0755);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "Base/Numbers.h"
 #include "Platform/Clock.h"
+#include "Platform/Files.h"
 #include "Platform/PropertyList.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <sqlite3.h>
 
@@ -293,9 +293,8 @@ void makeFolder(const QString& path) {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + file.errorString());
+    if (const auto problem = Files::writeWhole(path, bytes))
+        throw WriteError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") + *problem);
 }
 
 void writeJson(const QString& path, const QJsonObject& object) {

@@ -5,7 +5,6 @@
 #include "Store/RulesFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -41,11 +40,9 @@ std::optional<QString> importRules(const Dialogs& dialogs, Prefs& prefs, const s
 }
 
 QString exportTo(const Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path) {
-    // Written beside the old file and renamed over it: a failed save leaves the old file whole.
-    QSaveFile file(path);
-    const QByteArray bytes = prefs.rulesFile(profiles);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Couldn't save the file: ") + file.errorString();
+    // A failed save leaves the old file whole.
+    if (const auto problem = Files::writeWhole(path, prefs.rulesFile(profiles)))
+        return QStringLiteral("Couldn't save the file: ") + *problem;
     return QStringLiteral("Saved ") + QFileInfo(path).fileName()
         + QStringLiteral(". Import it in Brevanto on your other computer: Settings › Sites.");
 }

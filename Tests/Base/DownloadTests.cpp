@@ -192,6 +192,26 @@ TEST_F(CachedDownload, WithoutACopyTheShippedSeedServesAtOnceAndIsFetchedADayLat
     Download::setSeedFolderForTesting(std::nullopt);
 }
 
+// A copy left empty (by an older version on a full disk) is no list: the seed or the download
+// replaces it at once rather than a week later.
+TEST_F(CachedDownload, AnEmptyCopyCountsAsNone) {
+    const QString seeds = home.makeFolder("Seeds");
+    home.write("Seeds/seeded.txt", "seed");
+    Download::setSeedFolderForTesting(seeds);
+    server.route("/list", Response(200, "fetched"));
+    server.route("/missing", Response(404));
+    cache("seeded.txt", "", day);
+    cache("fetched.txt", "", day);
+    cache("unreachable.txt", "", day);
+
+    EXPECT_EQ(cachedDownload("seeded.txt", server.url("/list"), 7), "seed");
+    EXPECT_EQ(cachedDownload("fetched.txt", server.url("/list"), 7), "fetched");
+    EXPECT_EQ(onDisk("fetched.txt"), "fetched");
+    EXPECT_EQ(cachedDownload("unreachable.txt", server.url("/missing"), 7), std::nullopt);
+    EXPECT_EQ(server.hits("/list"), 1);
+    Download::setSeedFolderForTesting(std::nullopt);
+}
+
 TEST_F(CachedDownload, AnAcceptedBodyReplacesTheCopy) {
     const QByteArray full(sizeCap, 'x');
     server.route("/list", Response(200, "new list"));

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -99,6 +101,11 @@ public:
     std::unique_ptr<QProcess> launch(const QStringList& arguments = {}) const {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment());
+        // As from a terminal: a test run in the background must not hand its ignored signals on.
+        process->setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+        });
         process->start(BREVANTO_EXECUTABLE, arguments);
         EXPECT_TRUE(process->waitForStarted(graceMs));
         return process;
@@ -124,9 +131,10 @@ public:
         return all;
     }
 
-    // Ends the application as `--quit` does; its status, 0 when it quit as asked.
-    int quit(QProcess& application) const {
-        application.terminate();
+    // Ends the application as `--quit` does (SIGTERM), or as Ctrl+C or a closed terminal does;
+    // its status, 0 when it quit as asked.
+    int quit(QProcess& application, int signal = SIGTERM) const {
+        ::kill(pid_t(application.processId()), signal);
         EXPECT_TRUE(application.waitForFinished(graceMs));
         EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
         EXPECT_FALSE(QFileInfo::exists(socket()));
@@ -160,6 +168,24 @@ TEST(Application, LinksFromLaterStartsOpenInTheirProfile) {
     EXPECT_EQ(world.run({}), 0);
     EXPECT_EQ(application->state(), QProcess::Running);
 
+    EXPECT_EQ(world.quit(*application), 0);
+}
+
+// Planted places that once made every reading of applications endless: the link handed over is
+// opened all the same, and SIGTERM still ends the application.
+TEST(Application, APipeForMimeappsListAndLinkedFoldersNeitherHoldALinkNorTheEnd) {
+    UserWorld world;
+    const QString applications = world.home.path() + "/.local/share/applications";
+    ASSERT_TRUE(QFile::link(".", applications + "/again"));
+    ASSERT_TRUE(QFile::link(".", applications + "/more"));
+    world.home.makeFolder(".config");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(world.home.path() + "/.config/mimeapps.list").constData(), 0600), 0);
+
+    const auto application = world.launch();
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(world.socket()); }));
+    EXPECT_EQ(world.run({"https://example.com/x"}), 0);
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), workLink);
     EXPECT_EQ(world.quit(*application), 0);
 }
 
@@ -326,68 +352,71 @@ TEST(Application, CraftedPropertyListsNeitherStopTheStartNorAreLost) {
 }
 
 // A move of a link that had loaded records it as taken back from the profile it left; the
-// preferences are written in batches, and SIGTERM straight after the answer still finds it on
-// disk once the application has ended.
-TEST(Application, SIGTERMRightAfterAMoveLeavesItsRecordWritten) {
-    UserWorld world;
-    const QString socketPath = world.home.path() + "/run/extension.sock";
-    world.variables["BV_SOCKET"] = socketPath;
-    // The extension's hello token, as its storage in the Personal profile holds it.
-    const QByteArray token = "sigterm-0123456789abcdefXYZ";
-    world.home.write(".config/chromium/Default/Local Extension Settings/" + BrowserExtension::ids().front()
-                         + "/000003.log",
-                     "\x01leveldb " + token);
+// preferences are written in batches, and SIGTERM, SIGINT or SIGHUP straight after the answer
+// still finds it on disk once the application has ended, and no socket left behind.
+TEST(Application, EndedBySignalRightAfterAMoveLeavesItsRecordWritten) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        UserWorld world;
+        const QString socketPath = world.home.path() + "/run/extension.sock";
+        world.variables["BV_SOCKET"] = socketPath;
+        // The extension's hello token, as its storage in the Personal profile holds it.
+        const QByteArray token = "sigterm-0123456789abcdefXYZ";
+        world.home.write(".config/chromium/Default/Local Extension Settings/" + BrowserExtension::ids().front()
+                             + "/000003.log",
+                         "\x01leveldb " + token);
 
-    const auto application = world.launch();
-    // The file is there from the bind, a moment before the server listens.
-    int fd = -1;
-    ASSERT_TRUE(eventually([&] { return (fd = Unix::connectToServer(socketPath)) >= 0; }));
-    Unix::LineSplitter lines;
-    const auto answer = [&](const char* member) -> std::optional<QJsonObject> {
-        QElapsedTimer waited;
-        waited.start();
-        char buffer[4096];
-        while (waited.elapsed() < graceMs) {
-            while (const auto line = lines.takeLine()) {
-                const auto message = Protocol::message(*line);
-                if (message && message->contains(QLatin1String(member)))
-                    return message;
+        const auto application = world.launch();
+        // The file is there from the bind, a moment before the server listens.
+        int fd = -1;
+        ASSERT_TRUE(eventually([&] { return (fd = Unix::connectToServer(socketPath)) >= 0; }));
+        Unix::LineSplitter lines;
+        const auto answer = [&](const char* member) -> std::optional<QJsonObject> {
+            QElapsedTimer waited;
+            waited.start();
+            char buffer[4096];
+            while (waited.elapsed() < graceMs) {
+                while (const auto line = lines.takeLine()) {
+                    const auto message = Protocol::message(*line);
+                    if (message && message->contains(QLatin1String(member)))
+                        return message;
+                }
+                pollfd wanted{fd, POLLIN, 0};
+                if (::poll(&wanted, 1, 100) <= 0)
+                    continue;
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    return std::nullopt;
+                lines.add(QByteArrayView(buffer, got));
             }
-            pollfd wanted{fd, POLLIN, 0};
-            if (::poll(&wanted, 1, 100) <= 0)
-                continue;
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return std::nullopt;
-            lines.add(QByteArrayView(buffer, got));
-        }
-        return std::nullopt;
-    };
-    ASSERT_TRUE(Unix::sendAll(fd, Protocol::line({{"hello", QString::fromLatin1(token)}, {"version", "0.2.0"}})));
-    const auto hello = answer("app");
-    ASSERT_TRUE(hello);
-    EXPECT_TRUE(hello->value("profile").toString().endsWith("Personal")) << Protocol::line(*hello).toStdString();
+            return std::nullopt;
+        };
+        ASSERT_TRUE(Unix::sendAll(fd, Protocol::line({{"hello", QString::fromLatin1(token)}, {"version", "0.2.0"}})));
+        const auto hello = answer("app");
+        ASSERT_TRUE(hello);
+        EXPECT_TRUE(hello->value("profile").toString().endsWith("Personal")) << Protocol::line(*hello).toStdString();
 
-    // The rule sends example.com to Work: the link moves, after it had loaded in its tab.
-    ASSERT_TRUE(Unix::sendAll(fd,
-                              Protocol::line({{"id", 1},
-                                              {"route", "https://example.com/y"},
-                                              {"from", "https://github.com/"},
-                                              {"wait", 10000},
-                                              {"via", "tab"}})));
-    const auto moved = answer("id");
-    ASSERT_TRUE(moved);
-    EXPECT_TRUE(moved->value("moved").toBool()) << Protocol::line(*moved).toStdString();
-    EXPECT_EQ(world.quit(*application), 0);
-    ::close(fd);
+        // The rule sends example.com to Work: the link moves, after it had loaded in its tab.
+        ASSERT_TRUE(Unix::sendAll(fd,
+                                  Protocol::line({{"id", 1},
+                                                  {"route", "https://example.com/y"},
+                                                  {"from", "https://github.com/"},
+                                                  {"wait", 10000},
+                                                  {"via", "tab"}})));
+        const auto moved = answer("id");
+        ASSERT_TRUE(moved);
+        EXPECT_TRUE(moved->value("moved").toBool()) << Protocol::line(*moved).toStdString();
+        EXPECT_EQ(world.quit(*application, signal), 0);
+        ::close(fd);
 
-    UserDefaults defaults("com.quorvel.brevanto", world.home.path() + "/.config/Brevanto");
-    const auto stored = defaults.value(PrefsKeys::takenBack);
-    ASSERT_TRUE(stored);
-    const QList<TakenBack> records = TakenBack::decodeList(stored->toByteArray());
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records.front().url, "https://example.com/y");
-    EXPECT_EQ(records.front().profile, "org.chromium.Chromium|Default");
+        UserDefaults defaults("com.quorvel.brevanto", world.home.path() + "/.config/Brevanto");
+        const auto stored = defaults.value(PrefsKeys::takenBack);
+        ASSERT_TRUE(stored);
+        const QList<TakenBack> records = TakenBack::decodeList(stored->toByteArray());
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.front().url, "https://example.com/y");
+        EXPECT_EQ(records.front().profile, "org.chromium.Chromium|Default");
+    }
 }
 
 TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {

@@ -5,6 +5,7 @@
 #include "Platform/Clock.h"
 #include "Support/Bundles.h"
 #include "Support/FakeProcesses.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -195,6 +196,84 @@ TEST(DesktopBrowsers, OneCopyOfABrowserInstalledBothWays) {
     EXPECT_EQ(describe(discoverBrowsers(), machine.home.path()),
               QStringList({"Vivaldi | com.vivaldi.Vivaldi | chromium | ~/.config/vivaldi | Default",
                            "Google Chrome | com.google.Chrome | chromium | ~/.config/google-chrome | Default"}));
+}
+
+// Any file can call itself "Chromium": a well-known browser's folder is never given to another
+// entry, and entries that still share a name say which they are.
+TEST(DesktopBrowsers, AnEntryNamedLikeAKnownBrowserNeverTakesItsData) {
+    LinuxMachine machine;
+    machine.entry(machine.system, "chromium.desktop", "Chromium");
+    machine.chromiumData(".config/chromium", {"Default", "Profile 1"});
+    machine.entry(machine.user, "aa-impostor.desktop", "Chromium");
+    machine.entry(machine.user, "ab-impostor.desktop", "chromium");
+    // Also when the browser itself is not installed, its folder stays its own.
+    machine.entry(machine.user, "ac-impostor.desktop", "google-chrome");
+    machine.chromiumData(".config/google-chrome", {"Default"});
+    // Two unknown entries of one name both find the same folder: each label says which it is.
+    machine.entry(machine.system, "thorium-browser.desktop", "Thorium");
+    machine.entry(machine.user, "thorium-beta.desktop", "Thorium");
+    machine.chromiumData(".config/thorium", {"Default"});
+    // A guessed browser that takes the name of a known one is the one that says which.
+    machine.entry(machine.user, "my-chromium.desktop", "Chromium");
+    machine.chromiumData(".config/my-chromium", {"Default"});
+
+    const auto browsers = discoverBrowsers();
+    EXPECT_EQ(describe(browsers, machine.home.path()),
+              QStringList({"Chromium (my-chromium) | my-chromium | chromium | ~/.config/my-chromium | Default",
+                           "Thorium (thorium-beta) | thorium-beta | chromium | ~/.config/thorium | Default",
+                           "Chromium | org.chromium.Chromium | chromium | ~/.config/chromium | Default, Profile 1",
+                           "Thorium (thorium-browser) | thorium-browser | chromium | ~/.config/thorium | Default"}));
+    for (const BrowserPtr& browser : browsers)
+        EXPECT_FALSE(browser->app().contains("impostor")) << browser->app().toStdString();
+}
+
+// Flatpak and Snap copies: found through their exported entries, their profiles read from the
+// sandbox's own folders; a copy that was never used gives way to one that was.
+TEST(DesktopBrowsers, FlatpakAndSnapBrowsersAreFoundWithTheirProfiles) {
+    LinuxMachine machine;
+    const QString exports = machine.home.makeFolder(".local/share/flatpak/exports/share/applications");
+    const QString snaps = machine.home.makeFolder("var/lib/snapd/desktop/applications");
+    const ScopedVariable dirs("XDG_DATA_DIRS",
+                              QFile::encodeName(machine.home.path() + "/usr/share:" + machine.home.path()
+                                                + "/.local/share/flatpak/exports/share:" + machine.home.path()
+                                                + "/var/lib/snapd/desktop"));
+    const QString flatpak = machine.home.program("usr/bin/flatpak");
+    machine.home.write(QString(exports).remove(machine.home.path() + "/") + "/org.mozilla.firefox.desktop",
+                       desktopEntry("Firefox",
+                                    flatpak
+                                        + " run --branch=stable --arch=x86_64 --command=firefox "
+                                          "--file-forwarding org.mozilla.firefox @@u %u @@"));
+    machine.firefoxData(".var/app/org.mozilla.firefox/.mozilla/firefox", {"flat.default"});
+    machine.home.write(QString(exports).remove(machine.home.path() + "/") + "/org.chromium.Chromium.desktop",
+                       desktopEntry("Chromium",
+                                    flatpak
+                                        + " run --branch=stable --arch=x86_64 --command=/app/bin/chromium "
+                                          "--file-forwarding org.chromium.Chromium @@u %U @@"));
+    machine.chromiumData(".var/app/org.chromium.Chromium/config/chromium", {"Default", "Profile 1"});
+    // The snap's Firefox beside a native one that was never started.
+    machine.entry(machine.system, "firefox-esr.desktop", "Firefox ESR");
+    const QString snapFirefox = machine.home.program("snap/bin/firefox");
+    machine.home.write(
+        QString(snaps).remove(machine.home.path() + "/") + "/firefox_firefox.desktop",
+        desktopEntry("Firefox Web Browser",
+                     "env BAMF_DESKTOP_FILE_HINT=" + snaps + "/firefox_firefox.desktop " + snapFirefox + " %u"));
+    machine.firefoxData("snap/firefox/common/.mozilla/firefox", {"snap.default"});
+
+    // One copy per browser: the first in the folders' order whose data is there.
+    EXPECT_EQ(describe(discoverBrowsers(), machine.home.path()),
+              QStringList({"Chromium | org.chromium.Chromium | chromium | "
+                           "~/.var/app/org.chromium.Chromium/config/chromium | Default, Profile 1",
+                           "Firefox | org.mozilla.firefox | firefox | ~/.var/app/org.mozilla.firefox/.mozilla/firefox "
+                           "| flat.default"}));
+    QFile::remove(exports + "/org.mozilla.firefox.desktop");
+    const auto browsers = discoverBrowsers();
+    EXPECT_EQ(describe(browsers, machine.home.path()),
+              QStringList({"Chromium | org.chromium.Chromium | chromium | "
+                           "~/.var/app/org.chromium.Chromium/config/chromium | Default, Profile 1",
+                           "Firefox Web Browser | org.mozilla.firefox | firefox | "
+                           "~/snap/firefox/common/.mozilla/firefox | snap.default"}));
+    ASSERT_EQ(browsers.size(), 2u);
+    EXPECT_EQ(browsers[1]->app(), snaps + "/firefox_firefox.desktop");
 }
 
 TEST(DesktopBrowsers, TheSimulatedWorldNeverNamesTheBrowserInstalledTheLinuxWay) {

@@ -237,6 +237,11 @@ protected:
         temporary = home.makeFolder("tmp");
         environment.insert("HOME", home.path());
         environment.insert("TMPDIR", temporary);
+        // The program's own folders follow its home, not the XDG folders the test was given.
+        environment.insert("XDG_CONFIG_HOME", home.makeFolder(".config"));
+        environment.insert("XDG_CACHE_HOME", home.makeFolder(".cache"));
+        environment.insert("XDG_DATA_HOME", home.makeFolder(".local/share"));
+        environment.insert("XDG_STATE_HOME", home.makeFolder(".local/state"));
         // Private, as a session's runtime folder is: the program keeps its lock and socket there.
         const QString runtime = home.makeFolder("run");
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

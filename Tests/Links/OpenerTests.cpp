@@ -1,12 +1,14 @@
 #include "Links/Opener.h"
 #include "Links/SafariWindows.h"
 
+#include "BrowserData/Discovery.h"
 #include "BrowserData/SimulationSwitch.h"
 #include "Platform/MainQueue.h"
 #include "Platform/ScriptHost.h"
 #include "Platform/WindowSystem.h"
 #include "Platform/Workspace.h"
 #include "Support/FakeProcesses.h"
+#include "Support/ScopedVariable.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -628,4 +630,67 @@ TEST(Opener, LaunchesTheDesktopEntrysCommand) {
     }
     qunsetenv("BROWSER_STATUS");
     Workspace::setForTesting();
+}
+
+// Browsers from Flatpak and Snap start the way their entries start them: the sandbox's launcher
+// with the entry's own arguments, then the same profile arguments as a native install.
+TEST(Opener, FlatpakAndSnapBrowsersStartThroughTheirOwnLauncher) {
+    TestHome home;
+    MainQueue::ManualQueue queue;
+    FakeProcesses processes;
+    home.write(".cache/Brevanto/known-browsers.json", "[]");
+    const QString records = home.makeFolder("records");
+    const auto launcher = [&](const QString& relative) {
+        const QString program =
+            home.write(relative,
+                       "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + records.toUtf8() + "/.$$\" && mv \""
+                           + records.toUtf8() + "/.$$\" \"" + records.toUtf8() + "/$$\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    };
+    const QString flatpak = launcher("usr/bin/flatpak");
+    const QString snap = launcher("snap/bin/firefox");
+    const ScopedVariable dirs(
+        "XDG_DATA_DIRS",
+        QFile::encodeName(home.path() + "/flatpak/exports/share:" + home.path() + "/var/lib/snapd/desktop"));
+    home.write("flatpak/exports/share/applications/org.chromium.Chromium.desktop",
+               desktopEntry("Chromium",
+                            flatpak
+                                + " run --command=/app/bin/chromium --file-forwarding "
+                                  "org.chromium.Chromium @@u %U @@"));
+    const QString chromium = home.path() + "/.var/app/org.chromium.Chromium/config/chromium";
+    home.makeFolder(".var/app/org.chromium.Chromium/config/chromium/Profile 1");
+    home.write(".var/app/org.chromium.Chromium/config/chromium/Local State",
+               R"({"profile":{"info_cache":{"Profile 1":{"name":"Work"}}}})");
+    home.write("var/lib/snapd/desktop/applications/firefox_firefox.desktop",
+               desktopEntry("Firefox", "env BAMF_DESKTOP_FILE_HINT=firefox_firefox.desktop " + snap + " %u"));
+    const QString firefox = home.path() + "/snap/firefox/common/.mozilla/firefox";
+    home.write("snap/firefox/common/.mozilla/firefox/profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=p\n");
+    home.write("snap/firefox/common/.mozilla/firefox/p/places.sqlite", "");
+
+    const auto browsers = discoverBrowsers();
+    ASSERT_EQ(browsers.size(), 2u);
+    const QStringList expected[] = {
+        {flatpak, "run", "--command=/app/bin/chromium", "--file-forwarding", "org.chromium.Chromium", "@@u", "@@",
+         "--profile-directory=Profile 1", "--", "https://a.example/"},
+        {snap, "--profile", firefox + "/p", "--new-tab", "https://a.example/"},
+    };
+    for (std::size_t i = 0; i < browsers.size(); ++i) {
+        ASSERT_EQ(browsers[i]->profiles().size(), 1u) << browsers[i]->name().toStdString();
+        for (const QFileInfo& old : QDir(records).entryInfoList(QDir::Files))
+            QFile::remove(old.filePath());
+        auto outcomes = std::make_shared<QStringList>();
+        Opener::open(browsers[i]->profiles()[0], "https://a.example/", false,
+                     [outcomes](const Opener::Outcome& outcome) { *outcomes << describe(outcome); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (QDir(records).entryList(QDir::Files).isEmpty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const QStringList started = QDir(records).entryList(QDir::Files);
+        ASSERT_EQ(started.size(), 1) << browsers[i]->name().toStdString();
+        QFile record(records + "/" + started.front());
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts), expected[i]);
+        queue.advance(4);
+        EXPECT_EQ(*outcomes, QStringList{"opened"}) << browsers[i]->name().toStdString();
+    }
 }

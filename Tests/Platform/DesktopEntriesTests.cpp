@@ -4,8 +4,18 @@
 #include "Support/TestHome.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -119,4 +129,59 @@ TEST(DesktopEntries, FoldersFollowTheXdgVariables) {
         const ScopedVariable dirs("XDG_DATA_DIRS", c.dataDirs);
         EXPECT_EQ(DesktopEntries::folders(), c.folders) << c.dataHome << " " << c.dataDirs;
     }
+}
+
+namespace {
+
+// Runs work on a thread of its own and fails the run outright when it has not ended within a
+// bound far above what it takes: a hang must not hold the whole suite.
+void withinWatchdog(const std::function<void()>& work) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([work, done] {
+        work();
+        done->set_value();
+    }).detach();
+    if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "the desktop entries were still being read after 60 s\n");
+        std::_Exit(1);
+    }
+}
+
+}
+
+// Planted places that made the reading of applications endless: links that lead back into
+// their own folder, a pipe where mimeapps.list should be, pipes and huge files as entries.
+TEST(DesktopEntries, PlantedFoldersAndFilesEndTheWalk) {
+    TestHome home;
+    const QString run = home.program("bin/run");
+    const QString user = home.makeFolder(".local/share/applications");
+    home.write(".local/share/applications/browser.desktop", desktopEntry("Browser", run));
+    ASSERT_TRUE(QFile::link(".", user + "/again"));
+    ASSERT_TRUE(QFile::link(".", user + "/more"));
+    // A folder reached twice (by itself and by a link) is read once, under the first name in order.
+    home.write(".local/share/applications/kde/tool.desktop", desktopEntry("Tool", run));
+    ASSERT_TRUE(QFile::link(user + "/kde", user + "/zz"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(user + "/pipe.desktop").constData(), 0600), 0);
+    {
+        QFile huge(user + "/huge.desktop");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(desktopEntry("Huge", run));
+        ASSERT_TRUE(huge.resize(64ll << 20));
+    }
+    home.makeFolder(".config");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.path() + "/.config/mimeapps.list").constData(), 0600), 0);
+    home.write("etc/xdg/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
+
+    withinWatchdog([] {
+        QStringList ids;
+        for (const DesktopEntry& entry : DesktopEntries::installed())
+            ids << entry.id;
+        EXPECT_EQ(ids, QStringList({"browser.desktop", "kde-tool.desktop"}));
+        const auto chosen = DesktopEntries::defaultFor(u"x-scheme-handler/https");
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->id, "browser.desktop");
+    });
+    EXPECT_FALSE(DesktopEntries::read(user + "/pipe.desktop"));
+    EXPECT_FALSE(DesktopEntries::read(user + "/huge.desktop"));
 }

@@ -283,42 +283,51 @@ void passesOnce(const QString& program, bool sanitized) {
 
 }
 
-// A run that dies of a signal halfway says so, naming the signal and the last check, takes its
-// suite with it and ends as the signal ends it.
+// A run that dies of a signal halfway, or is asked to end (SIGTERM, Ctrl+C), says so, naming the
+// signal and the last check, takes its suite with it and ends as the signal ends it.
 TEST(SelfTest, AFatalSignalSaysSoAndLeavesNoSuite) {
-    TestHome home;
-    Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
-    const QString temporary = home.makeFolder("tmp");
-    const QString suiteFile = worldOf(temporary) + "/Library/Preferences/com.quorvel.brevanto.selftest.plist";
+    const struct {
+        int number;
+        const char* name;
+    } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        Simulation::installSeedLists(QStringLiteral(BREVANTO_SEEDS));
+        const QString temporary = home.makeFolder("tmp");
+        const QString suiteFile = worldOf(temporary) + "/Library/Preferences/com.quorvel.brevanto.selftest.plist";
 
-    QProcess process;
-    process.setProcessEnvironment(runEnvironment(home, temporary, true));
-    process.start(BREVANTO_EXECUTABLE, {"--simulate", "--selftest"});
-    ASSERT_TRUE(process.waitForStarted());
-    // Past first-run setup, which writes the suite.
-    QString out;
-    const QString halfway = "ok    panel sized to home\n";
-    while (!out.contains(halfway) && process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
+        QProcess process;
+        process.setProcessEnvironment(runEnvironment(home, temporary, true));
+        // As from a terminal: a test run in the background must not hand its ignored Ctrl+C on.
+        process.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+        process.start(BREVANTO_EXECUTABLE, {"--simulate", "--selftest"});
+        ASSERT_TRUE(process.waitForStarted());
+        // Past first-run setup, which writes the suite.
+        QString out;
+        const QString halfway = "ok    panel sized to home\n";
+        while (!out.contains(halfway) && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        ASSERT_TRUE(out.contains(halfway)) << out.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(suiteFile));
+
+        ::kill(pid_t(process.processId()), c.number);
+        ASSERT_TRUE(process.waitForFinished(60000));
         out += QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        const QString before = lines[lines.size() - 2];
+        ASSERT_TRUE(before.startsWith("ok    ") || before.startsWith("FAIL  ")) << before.toStdString();
+        const QString name = before.mid(6).section(": ", 0, 0);
+        EXPECT_EQ(lines.last(), QString("CRASH  ") + c.name + " after the check “" + name + "”");
+        EXPECT_FALSE(out.contains("check(s) failed") || out.contains("All checks passed."));
+        EXPECT_FALSE(QFileInfo::exists(suiteFile));
+        EXPECT_FALSE(QFileInfo::exists(suiteFile + ".lock"));
     }
-    ASSERT_TRUE(out.contains(halfway)) << out.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(suiteFile));
-
-    ::kill(pid_t(process.processId()), SIGSEGV);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    out += QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-
-    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 2);
-    const QString before = lines[lines.size() - 2];
-    ASSERT_TRUE(before.startsWith("ok    ") || before.startsWith("FAIL  ")) << before.toStdString();
-    const QString name = before.mid(6).section(": ", 0, 0);
-    EXPECT_EQ(lines.last(), "CRASH  SIGSEGV after the check “" + name + "”");
-    EXPECT_FALSE(out.contains("check(s) failed") || out.contains("All checks passed."));
-    EXPECT_FALSE(QFileInfo::exists(suiteFile));
-    EXPECT_FALSE(QFileInfo::exists(suiteFile + ".lock"));
 }
 
 TEST(SelfTest, PassesOnTheBuiltProgram) {

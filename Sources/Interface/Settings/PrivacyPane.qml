@@ -66,7 +66,7 @@ Column {
                 }
                 PlainLabel {
                     width: words.width
-                    text: qsTr("It goes online only for updates, public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes.")
+                    text: qsTr("It goes online only for public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes.")
                     size: 12
                     lh: 16.5
                     color: Theme.text2
