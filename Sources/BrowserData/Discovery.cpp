@@ -302,7 +302,8 @@ std::vector<BrowserPtr> simulatedBrowsers(const QString& root) {
     return result;
 }
 
-std::vector<BrowserPtr> discoverBrowsers() {
+// The installed browsers; those without a profile yet only when asked for.
+static std::vector<BrowserPtr> discovered(bool withoutProfiles) {
     if (const auto root = Simulation::root())
         return simulatedBrowsers(*root);
 
@@ -352,14 +353,19 @@ std::vector<BrowserPtr> discoverBrowsers() {
         }
 
         bool guess = false;
-        const auto placed = each.entry ? placeDesktopEntry(*each.entry, guess) : placeBundle(each, known);
+        auto placed = each.entry ? placeDesktopEntry(*each.entry, guess) : placeBundle(each, known);
+        // A well-known browser that was never started has no data folder yet, and no profile.
+        if (!placed && withoutProfiles && each.entry) {
+            if (const auto wellKnown = wellKnownDesktopBrowser(each.entry->id))
+                placed = std::pair{wellKnown->family, wellKnown->data};
+        }
         if (!placed)
             continue;
         const QString name = each.entry ? each.entry->name : applicationName(each.app);
         auto browser = Browser::make(name, each.id, each.app, placed->first, placed->second);
         if (placed->first != Family::safari)
             setProfiles(*browser);
-        if (browser->profiles().empty())
+        if (browser->profiles().empty() && !withoutProfiles)
             continue;
         if (guess)
             guessed.insert(browser.get());
@@ -367,4 +373,12 @@ std::vector<BrowserPtr> discoverBrowsers() {
     }
     nameApart(result, guessed);
     return result;
+}
+
+std::vector<BrowserPtr> discoverBrowsers() {
+    return discovered(false);
+}
+
+std::vector<BrowserPtr> installedBrowsers() {
+    return discovered(true);
 }

@@ -17,6 +17,11 @@
 // one copy per bundle identifier. Never fails: what cannot be read is left out.
 std::vector<BrowserPtr> discoverBrowsers();
 
+// The same browsers in the same order, with the installed ones that have no profile yet among
+// them (a well-known browser never started has no data folder): where a link that has no profile
+// to go to opens. Never fails.
+std::vector<BrowserPtr> installedBrowsers();
+
 // The simulated world's Chrome, Firefox and Safari, whatever their profile counts.
 std::vector<BrowserPtr> simulatedBrowsers(const QString& root);
 

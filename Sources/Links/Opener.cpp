@@ -204,10 +204,15 @@ bool mayClickMenus() {
     return WindowSystem::current()->trusted();
 }
 
-void openPlain(const QString& url, const Browser& browser) {
-    if (Simulation::active() || !isWebLink(url) || !Url::parse(url))
-        return;
-    Workspace::current()->openUrls({url}, browser.app());
+std::optional<QString> openPlain(const QString& url, const Browser& browser) {
+    if (!isWebLink(url) || !Url::parse(url))
+        return QStringLiteral("it isn't a web link");
+    if (Simulation::active())
+        return std::nullopt;
+    const auto result = Workspace::current()->openUrls({url}, browser.app());
+    if (const auto* error = std::get_if<Workspace::Error>(&result))
+        return error->description;
+    return std::nullopt;
 }
 
 void openExtensionsPage(const ProfilePtr& profile) {

@@ -40,8 +40,10 @@ inline const QString helperMissing = QStringLiteral("Brevanto's helper isn't sav
 
 inline constexpr bool controlsApps = true;
 
-// Opens the link in the browser without choosing a profile; failures are silent.
-void openPlain(const QString& url, const Browser& browser);
+// Opens the link in the browser without choosing a profile, so the browser takes its own (and
+// makes its first one when it has none). Nothing when the browser was started (the simulated world
+// starts nothing), else why not; callers that need not tell may ignore it.
+std::optional<QString> openPlain(const QString& url, const Browser& browser);
 
 // Brings a Chromium profile's extensions page to the front; other profiles are ignored.
 void openExtensionsPage(const ProfilePtr& profile);

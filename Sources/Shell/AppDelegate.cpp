@@ -291,6 +291,9 @@ void AppDelegate::connectStore() {
         });
     });
     connect(routing, &Store::showAppOffer, this, [this](const Store::AppOffer& offer) { toast_.showAppOffer(offer); });
+    connect(routing, &Store::showOpenedPlainly, this, [this](const QString& browserName, const QString& application) {
+        toast_.showOpenedPlainly(browserName, application);
+    });
     connect(routing, &Store::beep, this, [] { QApplication::beep(); });
 
     // Reading the clipboard may wait for its owner, so the text is kept as it changes rather

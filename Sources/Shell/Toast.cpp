@@ -144,6 +144,7 @@ void Toast::forget() {
     kept_.reset();
     silence_ = nullptr;
     offer_.reset();
+    plainBrowser_.reset();
 }
 
 void Toast::show(const Choice& choice, const QString& why, const std::optional<Source>& from,
@@ -202,6 +203,17 @@ void Toast::showAppOffer(const Store::AppOffer& offer) {
                              {QStringLiteral("appIcon"), iconOf(offer.app.url)}});
     relay(card, "act()", wrapped(offer.act));
     present(card, offerSeconds, card->property("title").toString());
+}
+
+void Toast::showOpenedPlainly(const QString& browserName, const QString& application) {
+    forget();
+    plainBrowser_ = browserName;
+    QQuickItem* card = make(QStringLiteral("PlainToastView.qml"),
+                            {{QStringLiteral("browserName"), browserName},
+                             {QStringLiteral("browserIcon"), iconOf(application)},
+                             {QStringLiteral("line"), Store::noProfileYet}});
+    // Long enough to read the line.
+    present(card, keptSeconds, QStringLiteral("Opened in ") + browserName + QStringLiteral(". ") + Store::noProfileYet);
 }
 
 void Toast::present(QQuickItem* card, double seconds, const QString& announce) {

@@ -92,6 +92,9 @@ public:
     void showKept(const Store::KeptNotice& notice, std::function<void()> silence);
     // The desktop-app card.
     void showAppOffer(const Store::AppOffer& offer);
+    // The card for a link that had no profile to go to and opened in this browser (its name and
+    // its application, for the icon).
+    void showOpenedPlainly(const QString& browserName, const QString& application);
     // Orders the window out and stops listening for the undo key.
     void hide();
     // Lets go of the undo key and stops following the application in front.
@@ -128,6 +131,7 @@ public:
     const std::optional<Store::KeptNotice>& kept() const { return kept_; }
     const std::function<void()>& silence() const { return silence_; }
     const std::optional<Store::AppOffer>& offer() const { return offer_; }
+    const std::optional<QString>& plainBrowser() const { return plainBrowser_; }
 
     // Where the pointer is and which screens there are (Qt's by default), and whether what the
     // window leaves clear shows what lies behind it (a compositing manager runs; always offscreen).
@@ -184,4 +188,5 @@ private:
     std::optional<Store::KeptNotice> kept_;
     std::function<void()> silence_;
     std::optional<Store::AppOffer> offer_;
+    std::optional<QString> plainBrowser_;
 };

@@ -199,6 +199,9 @@ public:
         // Runs work off the main thread; an exception it lets out is logged there, never passed on.
         virtual void background(Priority priority, std::function<void()> work);
         virtual std::vector<BrowserPtr> discover();
+        // Every installed browser, those without a profile yet too (installedBrowsers); asked
+        // only for a link that has no profile to go to.
+        virtual std::vector<BrowserPtr> installedBrowsers();
         virtual Stamp stamps(const std::vector<BrowserPtr>& browsers);
         virtual IndexPtr build(const std::vector<BrowserPtr>& browsers, bool pages, const QList<TakenBack>& takenBack);
         // Prepares an installed index's site search off the main thread, ahead of the first
@@ -449,6 +452,11 @@ public:
     // The browser for plain opening while routing is off: previous when installed, else the one
     // used last, else the first.
     static BrowserPtr plainBrowser(const Index& index, const std::optional<QString>& previous);
+    // The browser for a link that has no profile to go to: previous (the default browser before
+    // this application) when installed, else the first installed one; none without any.
+    static BrowserPtr fallbackBrowser(const std::vector<BrowserPtr>& installed, const std::optional<QString>& previous);
+    // What the panel, setup and the toast say while no browser profile is known.
+    static const QString noProfileYet;
     // A link in the one-line accounts: a file link's file name, else the host, else the text.
     static QString shortForm(const QString& url);
 
@@ -544,6 +552,9 @@ signals:
     void hideToast();
     void openSetup();
     void beep();   // the system's alert sound
+    // A link with no profile to go to opened in this browser (its name, and its application for
+    // the icon).
+    void showOpenedPlainly(const QString& browserName, const QString& application);
 
 private:
     Store(std::shared_ptr<Prefs> prefs, std::shared_ptr<World> world);
@@ -592,6 +603,12 @@ private:
     // Decides a link again without desktop apps, with the source and flags of its first decision.
     void routeWithoutApps(Routed routed, const QString& declined);
     void decide(const Index& index, const Routed& routed);
+    // Whether the picker would show at least one card for the link.
+    bool hasCard(const Index& index, const QString& url, const std::optional<QString>& source) const;
+    // Opens a link that has no profile to go to in an installed browser, without a profile, and
+    // says so; without any browser, the banner says why nothing opened.
+    void openWithoutProfile(const QString& url);
+    void openedWithoutProfile(const QString& url, const BrowserPtr& browser);
     bool decideApps(const Routed& routed);
     void decideRanked(const Index& index, const Routed& routed);
     void openIn(const ProfilePtr& profile, const QString& url, const QString& status, const QStringList& reasons);

@@ -23,8 +23,23 @@ void Store::ask(const QString& url, const std::optional<QString>& source) {
         }
         return;
     }
+    // A picker without a card would leave the link nowhere to go.
+    if (index_ && !hasCard(*index_, url, source)) {
+        openWithoutProfile(url);
+        return;
+    }
     pick(url, nullptr, source);
     emit showPanel();
+}
+
+bool Store::hasCard(const Index& index, const QString& url, const std::optional<QString>& source) const {
+    const TextSet& hidden = prefs_->hiddenProfiles();
+    if (std::any_of(index.profiles().begin(), index.profiles().end(),
+                    [&](const ProfilePtr& profile) { return !hidden.contains(profile->key()); }))
+        return true;
+    // Every profile hidden: only a ranked one would still show.
+    const bool copied = source == QStringLiteral("clipboard");
+    return !index.profiles().empty() && !ranked(index, url, copied ? std::nullopt : source).candidates.isEmpty();
 }
 
 void Store::panelClosed() {
@@ -59,6 +74,11 @@ void Store::pick(const QString& url, const ProfilePtr& demote, const std::option
 
 void Store::present(const Index& index, const QString& url, const ProfilePtr& demote,
                     const std::optional<QString>& source) {
+    // Asked before the first index, the link may turn out to have no profile to go to.
+    if (!hasCard(index, url, source)) {
+        openWithoutProfile(url);
+        return;
+    }
     setPickSource(source);
     setQuery(QString());
     setMode(Modes::Pick{url});

@@ -3,6 +3,7 @@
 #include "Base/Paths.h"
 #include "Base/Sites.h"
 #include "Base/Url.h"
+#include "BrowserData/Discovery.h"
 #include "DesktopApps/AppLinks.h"
 #include "Links/BrowserTabs.h"
 #include "Links/CleanLink.h"
@@ -41,6 +42,15 @@ bool sameApp(const std::optional<QString>& a, const std::optional<QString>& b) {
 // installed as a desktop entry is a regular one.
 enum class Policy { regular, accessory, prohibited };
 
+// The default browser before this application took its place, as setup remembered it.
+std::optional<QString> previousBrowser() {
+    const auto stored =
+        UserDefaults(UserDefaults::standardSuite(), Paths::preferences()).value(PrefsKeys::previousBrowser);
+    if (stored && stored->typeId() == QMetaType::QString)
+        return stored->toString();
+    return std::nullopt;
+}
+
 Policy policyOf(const QString& location) {
     const auto info = Bundle::infoDictionary(location);
     if (!info)
@@ -53,6 +63,9 @@ Policy policyOf(const QString& location) {
 }
 
 }
+
+const QString Store::noProfileYet =
+    QStringLiteral("No browser profile was found yet; open a browser once and Brevanto will find it.");
 
 const QStringList Store::systemSources = {QStringLiteral("com.apple.Spotlight"),
                                           QStringLiteral("com.apple.notificationcenterui")};
@@ -89,6 +102,10 @@ QList<qint32> Store::World::lineage(qint32 pid) {
 
 std::optional<Activation::App> Store::World::runningApp(qint32 pid) {
     return Activation::runningApp(pid);
+}
+
+std::vector<BrowserPtr> Store::World::installedBrowsers() {
+    return ::installedBrowsers();
 }
 
 bool Store::World::linkFromCommandLine(std::optional<qint32> sender, std::optional<qint32> frontmost) {
@@ -223,6 +240,52 @@ BrowserPtr Store::plainBrowser(const Index& index, const std::optional<QString>&
     return index.browsers().empty() ? nullptr : index.browsers().front();
 }
 
+BrowserPtr Store::fallbackBrowser(const std::vector<BrowserPtr>& installed, const std::optional<QString>& previous) {
+    if (previous) {
+        for (const BrowserPtr& browser : installed) {
+            if (browser->bundleID() == *previous)
+                return browser;
+        }
+    }
+    return installed.empty() ? nullptr : installed.front();
+}
+
+void Store::openWithoutProfile(const QString& url) {
+    // Finding the browsers reads the applications folders: off the main thread.
+    world_->background(Priority::userInitiated,
+                       [weak = weak_from_this(), world = world_, url, previous = previousBrowser()] {
+                           const BrowserPtr browser = fallbackBrowser(world->installedBrowsers(), previous);
+                           MainQueue::post([weak, url, browser] {
+                               if (const auto store = weak.lock())
+                                   store->openedWithoutProfile(url, browser);
+                           });
+                       });
+}
+
+void Store::openedWithoutProfile(const QString& url, const BrowserPtr& browser) {
+    if (!browser) {
+        Log::info(routeLog, QStringLiteral("no browser found, not opened"));
+        Problem problem;
+        problem.bold = QStringLiteral("No web browser was found, so the link wasn't opened.");
+        problem.text = QStringLiteral(" Install one and open it once; Brevanto will find it.");
+        setProblem(problem);
+        setLastRoute(QStringLiteral("didn't open ") + shortForm(url));
+        emit showPanel();
+        return;
+    }
+    if (const auto error = Opener::openPlain(url, *browser)) {
+        Problem problem;
+        problem.bold = QStringLiteral("Couldn't open ") + browser->name();
+        problem.text = QStringLiteral(": ") + *error + QStringLiteral(". ") + noProfileYet;
+        setProblem(problem);
+        setLastRoute(QStringLiteral("didn't open in ") + browser->name());
+        emit showPanel();
+        return;
+    }
+    setLastRoute(shortForm(url) + QStringLiteral(" → ") + browser->name());
+    emit showOpenedPlainly(browser->name(), browser->app());
+}
+
 QString Store::shortForm(const QString& url) {
     const auto parsed = Url::parse(url);
     if (!parsed)
@@ -257,12 +320,7 @@ void Store::decide(const Index& index, const Routed& routed) {
     const QString& link = routed.url;
 
     if (prefs_->routingOff()) {
-        std::optional<QString> previous;
-        const auto stored =
-            UserDefaults(UserDefaults::standardSuite(), Paths::preferences()).value(PrefsKeys::previousBrowser);
-        if (stored && stored->typeId() == QMetaType::QString)
-            previous = stored->toString();
-        if (const BrowserPtr browser = plainBrowser(index, previous)) {
+        if (const BrowserPtr browser = plainBrowser(index, previousBrowser())) {
             lastPlain = LastPlain{link, browser};
             setLastRoute(shortForm(link) + QStringLiteral(" → ") + browser->name()
                          + QStringLiteral(" · routing is off"));

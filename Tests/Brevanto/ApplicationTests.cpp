@@ -203,6 +203,32 @@ TEST(Application, WithNoneRunningALinkStartsTheApplication) {
     EXPECT_EQ(world.quit(*application), 0);
 }
 
+// A fresh home: Chromium and Firefox ESR installed, neither ever started, so no profile folder.
+// A link still reaches a browser, which makes its own first profile: no profile argument.
+TEST(Application, ALinkWithNoProfileYetOpensInAnInstalledBrowser) {
+    UserWorld world;
+    ASSERT_TRUE(QDir(world.home.path() + "/.config/chromium").removeRecursively());
+    const QString firefox = world.home.write("bin/firefox-esr",
+                                             "#!/bin/sh\nprintf '%s\\n' firefox \"$@\" > \""
+                                                 + world.home.path().toUtf8() + "/records/$$\"\n");
+    QFile::setPermissions(firefox, QFile::permissions(firefox) | QFileDevice::ExeOwner);
+    world.home.write(".local/share/applications/firefox-esr.desktop", desktopEntry("Firefox ESR", firefox + " %u"));
+    // None of the machine's own browsers.
+    world.variables["XDG_DATA_DIRS"] = world.home.makeFolder("usr/share");
+
+    const auto application = world.launch({"https://example.com/x"});
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_EQ(world.records().front(), QStringList{"https://example.com/x"});
+
+    // The browser that was the default before comes first.
+    UserDefaults("com.quorvel.brevanto", world.home.path() + "/.config/Brevanto")
+        .set(PrefsKeys::previousBrowser, QString("org.mozilla.firefox"));
+    EXPECT_EQ(world.run({"https://example.com/y"}), 0);
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 2; }));
+    EXPECT_TRUE(world.records().contains(QStringList({"firefox", "https://example.com/y"})));
+    EXPECT_EQ(world.quit(*application), 0);
+}
+
 TEST(Application, AStartThatGetsNoAnswerSaysSo) {
     // The lock is held, but nothing serves the socket.
     UserWorld world;

@@ -136,6 +136,31 @@ TEST(DesktopBrowsers, EntriesAndTheirLinuxDataGiveBrowsersAndProfiles) {
     EXPECT_EQ(browsers[1]->app(), machine.system + "/chromium.desktop");
 }
 
+// A fresh home: the browsers were installed but never started, so none has a folder or a profile.
+// They offer no profile, yet a link with no profile to go to must find them.
+TEST(DesktopBrowsers, BrowsersNeverStartedAreInstalledWithoutProfiles) {
+    LinuxMachine machine;
+    machine.entry(machine.system, "chromium.desktop", "Chromium");
+    machine.entry(machine.system, "firefox-esr.desktop", "Firefox ESR");
+    // A Chromium-family browser whose profile list is empty, and an unknown one without data.
+    machine.entry(machine.user, "google-chrome.desktop", "Google Chrome");
+    machine.home.write(".config/google-chrome/Local State", R"({"profile":{"info_cache":{}}})");
+    machine.entry(machine.system, "org.example.Browser.desktop", "Example Browser");
+
+    EXPECT_TRUE(discoverBrowsers().empty());
+    EXPECT_EQ(describe(installedBrowsers(), machine.home.path()),
+              QStringList({"Google Chrome | com.google.Chrome | chromium | ~/.config/google-chrome | ",
+                           "Chromium | org.chromium.Chromium | chromium | ~/.config/chromium | ",
+                           "Firefox ESR | org.mozilla.firefox | firefox | ~/.config/mozilla/firefox | "}));
+
+    // Once started, a browser has its profiles in both lists, in the same order.
+    machine.chromiumData(".config/chromium", {"Default"});
+    EXPECT_EQ(describe(discoverBrowsers(), machine.home.path()),
+              QStringList{"Chromium | org.chromium.Chromium | chromium | ~/.config/chromium | Default"});
+    EXPECT_EQ(describe(installedBrowsers(), machine.home.path()).at(1),
+              "Chromium | org.chromium.Chromium | chromium | ~/.config/chromium | Default");
+}
+
 TEST(DesktopBrowsers, OneCopyOfABrowserInstalledBothWays) {
     LinuxMachine machine;
     const QString apps = machine.home.makeFolder("Applications");

@@ -92,6 +92,25 @@ TEST_F(ProfileRailTest, TheHeaderCountsListedProfilesAndTheOpenOnes) {
     EXPECT_EQ(railElements("AXHeading"), QStringList{"Profiles, 4"});
 }
 
+TEST_F(ProfileRailTest, WithNoProfileKnownTheRailSaysHowOneIsFound) {
+    show();
+    EXPECT_FALSE(shows("noProfile"));
+    world->facts.clear();
+    store->load(world->build({}, false, {}));
+    frame();
+    ASSERT_TRUE(shows("noProfile"));
+    EXPECT_EQ(item("noProfile")->property("text").toString(), Store::noProfileYet);
+    EXPECT_FALSE(shows("ghosts"));
+
+    // Profiles the user hid are known: the line is not for them.
+    build();
+    prefs->setHiddenProfiles(
+        {world->p[0]->key(), world->p[1]->key(), world->p[2]->key(), world->p[3]->key(), world->p[4]->key()});
+    settle();
+    frame();
+    EXPECT_FALSE(shows("noProfile"));
+}
+
 TEST_F(ProfileRailTest, EachTileNamesItsBrowserAndOneFurtherLine) {
     world->chrome->setProfiles({{"A", "Work", "me@work.example", "", "/x/Chrome/A", 0x2A6FDB, {}},
                                 {"B", "Home", "me@home.example", "", "/x/Chrome/B", {}, {}},

@@ -104,7 +104,8 @@ TEST(SetupPages, FoundAndBrowserNames) {
     EXPECT_EQ(SetupView::found({chrome->profiles()[0], firefox->profiles()[0], safari->profiles()[0]}, true),
               "Found 3 profiles in Chrome, Firefox and Safari");
     EXPECT_EQ(SetupView::found({}, false), "Looking for your profiles…");
-    EXPECT_EQ(SetupView::found({}, true), "No profiles found yet");
+    EXPECT_EQ(SetupView::found({}, true),
+              "No browser profile was found yet; open a browser once and Brevanto will find it");
 
     const BrowserPtr edge = setupBrowser("Edge", "com.microsoft.edgemac", Family::chromium, {"Default"});
     const BrowserPtr brave = setupBrowser("Brave", "com.brave.Browser", Family::chromium, {"Default"});

@@ -471,6 +471,11 @@ TEST_F(DelegateTest, StoreHooksReachTheToastAndThePanel) {
     EXPECT_FALSE(delegate->prefs().browserLinkNotices());
     EXPECT_FALSE(delegate->toast().visible());
 
+    // A link with no profile to go to opened in a browser of its own.
+    emit store().showOpenedPlainly("Chromium", "/usr/share/applications/chromium.desktop");
+    EXPECT_TRUE(delegate->toast().visible());
+    EXPECT_EQ(delegate->toast().plainBrowser(), "Chromium");
+
     // A copied link names its source; showing the panel hides the toast.
     delegate->panel()->orderOut();
     QGuiApplication::clipboard()->setText("https://other.example/y");
@@ -517,6 +522,7 @@ TEST_F(DelegateTest, TheStoreKnowsThePanelAndThePasteboardAndOutlivesTheDelegate
     emit kept->showToast(Choice::of(world->p[0], "https://example.com/", "", {}));
     emit kept->showKept({"example.com", world->p[0], "it's signed in here", world->p[1], [] {}});
     emit kept->showAppOffer({});
+    emit kept->showOpenedPlainly("Chromium", "");
     emit kept->hideToast();
     emit kept->openSetup();
     emit kept->beep();

@@ -131,13 +131,15 @@ TEST_F(ToastTest, EachCardGoesAfterItsDisplayTime) {
     const struct {
         const char* card;
         double seconds;
-    } cases[] = {{"opened", 4}, {"kept", 7}, {"offer", 9}};
+    } cases[] = {{"opened", 4}, {"kept", 7}, {"offer", 9}, {"plain", 7}};
     for (const auto& c : cases) {
         const QString card = c.card;
         if (card == "opened")
             showOpened();
         else if (card == "kept")
             toast.showKept(keptNotice(), [] {});
+        else if (card == "plain")
+            toast.showOpenedPlainly("Chromium", "/usr/share/applications/chromium.desktop");
         else
             toast.showAppOffer(appOffer());
         EXPECT_TRUE(toast.visible()) << c.card;
@@ -416,6 +418,17 @@ TEST_F(ToastTest, EachCardIsAnnounced) {
     toast.showAppOffer(appOffer(Store::AppOffer::Kind::opened));
     EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Slack", 90}));
     EXPECT_EQ(text("act"), "Use the browser instead");
+}
+
+TEST_F(ToastTest, ALinkWithNoProfileYetSaysWhyInOneLine) {
+    toast.showOpenedPlainly("Chromium", "/usr/share/applications/chromium.desktop");
+    EXPECT_EQ(toast.plainBrowser(), "Chromium");
+    EXPECT_EQ(text("title"), "Opened in Chromium");
+    EXPECT_EQ(text("line"), Store::noProfileYet);
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Chromium. " + Store::noProfileYet, 90}));
+    EXPECT_EQ(toast.choice(), std::nullopt);
+    showOpened();
+    EXPECT_EQ(toast.plainBrowser(), std::nullopt);
 }
 
 TEST_F(ToastTest, AppIconsComeFromWhereTheAppLies) {

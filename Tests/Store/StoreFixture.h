@@ -15,7 +15,8 @@
 struct FakeWorld : Store::World {
     BrowserPtr chrome = Browser::make("Chrome", "com.google.Chrome", "", Family::chromium, "/x/Chrome");
     BrowserPtr firefox = Browser::make("Firefox", "org.mozilla.firefox", "", Family::firefox, "/x/Firefox");
-    std::vector<ProfilePtr> p;   // Chrome's Alpha, Beta, Gamma, then Firefox's Default
+    std::vector<ProfilePtr> p;                            // Chrome's Alpha, Beta, Gamma, then Firefox's Default
+    std::vector<BrowserPtr> installed{chrome, firefox};   // every installed browser, in the system's order
     PerProfile<FactsPtr> facts;
     Store::Stamp stampNow{100, 200};
     OpenMap openNow;
@@ -65,6 +66,7 @@ struct FakeWorld : Store::World {
         jobs.push_back(std::move(work));
     }
     std::vector<BrowserPtr> discover() override { return {chrome, firefox}; }
+    std::vector<BrowserPtr> installedBrowsers() override { return installed; }
     Store::Stamp stamps(const std::vector<BrowserPtr>&) override { return stampNow; }
     IndexPtr build(const std::vector<BrowserPtr>& browsers, bool pages, const QList<TakenBack>& takenBack) override {
         ++builds;

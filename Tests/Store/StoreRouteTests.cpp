@@ -4,6 +4,7 @@
 #include "Links/Opener.h"
 #include "Links/ShortLinks.h"
 #include "Platform/Workspace.h"
+#include "Store/PrefsKeys.h"
 #include "Store/StoreFixture.h"
 #include "Support/Bundles.h"
 #include "Support/FakeProcesses.h"
@@ -391,6 +392,105 @@ TEST_F(StoreRouteTest, PlainOpeningTakesThePreviousBrowserWhenInstalled) {
         EXPECT_EQ(store->lastPlain->browser, c.expected) << c.previous;
     }
     EXPECT_TRUE(routes->openings.empty());
+}
+
+// A fresh home: Chromium and Firefox ESR are installed but were never started, so no profile is
+// known anywhere.
+struct FreshHomeWorld : RouteWorld {
+    BrowserPtr chromium = Browser::make("Chromium", "org.chromium.Chromium", "/apps/chromium.desktop", Family::chromium,
+                                        "/home/.config/chromium");
+    BrowserPtr esr = Browser::make("Firefox ESR", "org.mozilla.firefox", "/apps/firefox-esr.desktop", Family::firefox,
+                                   "/home/.mozilla/firefox");
+    FreshHomeWorld() {
+        facts.clear();
+        installed = {chromium, esr};
+    }
+    std::vector<BrowserPtr> discover() override { return {}; }
+};
+
+TEST_F(StoreRouteTest, ALinkWithNoProfileToGoToOpensInAnInstalledBrowser) {
+    const struct {
+        const char* name;
+        const char* previous;   // the default browser before; nullptr: none remembered
+        bool indexFirst;        // false: the link arrives before the first index
+        bool asking;
+        const char* started;
+    } cases[] = {
+        {"before the first index", nullptr, false, false, "/apps/chromium.desktop"},
+        {"the default browser before", "org.mozilla.firefox", true, false, "/apps/firefox-esr.desktop"},
+        {"a default before that is gone", "com.example.gone", true, false, "/apps/chromium.desktop"},
+        {"held to ask", nullptr, true, true, "/apps/chromium.desktop"},
+    };
+    for (const auto& c : cases) {
+        fresh(std::make_shared<FreshHomeWorld>());
+        std::vector<std::pair<QString, QString>> said;
+        QObject::connect(store.get(), &Store::showOpenedPlainly, store.get(),
+                         [&said](const QString& name, const QString& app) { said.emplace_back(name, app); });
+        if (c.previous)
+            UserDefaults(UserDefaults::standardSuite(), Paths::preferences())
+                .set(PrefsKeys::previousBrowser, QString(c.previous));
+        if (c.indexFirst)
+            build();
+        const int panelsBefore = panels;
+
+        store->route({.url = link, .asking = c.asking});
+        settle();
+        ASSERT_EQ(workspace->opened.size(), 1u) << c.name;
+        EXPECT_EQ(workspace->opened[0].first, QStringList{link}) << c.name;
+        EXPECT_EQ(workspace->opened[0].second, c.started) << c.name;
+        ASSERT_EQ(said.size(), 1u) << c.name;
+        EXPECT_EQ(said[0].second, c.started) << c.name;
+        EXPECT_EQ(store->lastRoute(), "www.a.example → " + said[0].first) << c.name;
+        // No picker, nor a panel without a card.
+        EXPECT_EQ(std::get_if<Modes::Pick>(&store->mode()), nullptr) << c.name;
+        EXPECT_TRUE(store->choices().isEmpty()) << c.name;
+        EXPECT_EQ(panels, panelsBefore) << c.name;
+        EXPECT_FALSE(store->problem()) << c.name;
+        EXPECT_TRUE(routes->openings.empty()) << c.name;
+    }
+}
+
+TEST_F(StoreRouteTest, WithoutAnyBrowserTheBannerSaysWhyNothingOpened) {
+    auto nothing = std::make_shared<FreshHomeWorld>();
+    nothing->installed.clear();
+    fresh(nothing);
+    const int panelsBefore = panels;
+    store->route({.url = link});
+    settle();
+    EXPECT_TRUE(workspace->opened.empty());
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->bold, "No web browser was found, so the link wasn't opened.");
+    EXPECT_EQ(panels, panelsBefore + 1);
+    EXPECT_EQ(std::get_if<Modes::Pick>(&store->mode()), nullptr);
+}
+
+// The picker's rows: the ranked profiles, hidden or not, then the visible ones. With every profile
+// hidden and none ranked it would have no card.
+TEST_F(StoreRouteTest, APickerWithoutACardNeverShows) {
+    TextSet keys;
+    for (const ProfilePtr& profile : world->p)
+        keys.insert(profile->key());
+    prefs->setHiddenProfiles(keys);
+    build();
+    store->route({.url = link, .asking = true});
+    settle();
+    EXPECT_EQ(std::get_if<Modes::Pick>(&store->mode()), nullptr);
+    EXPECT_EQ(panels, 0);
+    ASSERT_EQ(workspace->opened.size(), 1u);
+    EXPECT_EQ(workspace->opened[0].first, QStringList{link});
+    EXPECT_EQ(workspace->opened[0].second, world->chrome->app());
+
+    // A hidden profile the ranking names still makes a card.
+    visits(1, 5);
+    fresh(routes);
+    prefs->setHiddenProfiles(keys);
+    build();
+    store->route({.url = link, .asking = true});
+    settle();
+    ASSERT_NE(std::get_if<Modes::Pick>(&store->mode()), nullptr);
+    ASSERT_EQ(store->choices().size(), 1);
+    EXPECT_EQ(store->choices()[0].profile, world->p[1]);
+    EXPECT_TRUE(workspace->opened.empty());
 }
 
 TEST_F(StoreRouteTest, ClaimedAppIsToldAboutOnce) {

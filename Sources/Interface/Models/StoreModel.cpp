@@ -94,6 +94,11 @@ bool StoreModel::hasIndex() const {
     return store_->index() != nullptr;
 }
 
+QString StoreModel::noProfileLine() const {
+    const IndexPtr& index = store_->index();
+    return index && index->profiles().empty() ? Store::noProfileYet : QString();
+}
+
 StoreModel::Mode StoreModel::mode() const {
     if (std::holds_alternative<Modes::Pick>(store_->mode()))
         return Mode::Pick;

@@ -53,6 +53,9 @@ class StoreModel : public QObject {
     // pasteboard changes and whenever the panel goes home, so that a binding follows it.
     Q_PROPERTY(QString clipboardLink READ clipboardURL NOTIFY clipboardChanged)
     Q_PROPERTY(ProfileList* profiles READ profiles CONSTANT)
+    // What the rail says while the index knows no profile at all (Store::noProfileYet); "" before
+    // the first index and once a profile is known.
+    Q_PROPERTY(QString noProfileLine READ noProfileLine NOTIFY indexChanged)
     // The problem the banner shows; not valid without one.
     Q_PROPERTY(ProblemValue problem READ problem NOTIFY problemChanged)
     // Where the link being picked came from ("clipboard" for a copied one); "" for nowhere known.
@@ -91,6 +94,7 @@ public:
     Store& store() const { return *store_; }
 
     bool hasIndex() const;
+    QString noProfileLine() const;
     Mode mode() const;
     QString pickUrl() const;
     QString query() const;

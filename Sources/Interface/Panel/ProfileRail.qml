@@ -4,7 +4,8 @@ import Brevanto
 
 // The profile rail, the main panel's left column: 224 wide on the rail's colour, its outer
 // corners rounded to the panel's. A header counts the profiles and the open ones; below it one
-// tile per profile in the store's order (four stand-ins until the first index), and a hint row
+// tile per profile in the store's order (four stand-ins until the first index; while the index
+// knows none, the line that says so), and a hint row
 // with the panel's global shortcut. It holds no state: the active tile, the dimmed ones and what
 // a click does follow from the store's mode, selection and choices.
 //
@@ -125,6 +126,18 @@ Item {
                         n: index
                     }
                 }
+            }
+
+            PlainLabel {
+                objectName: "noProfile"
+                x: Theme.space4
+                width: parent.width - 2 * Theme.space4
+                visible: text !== ""
+                text: rail.store.noProfileLine
+                size: Theme.footnoteSize
+                lh: Theme.footnoteLine
+                color: Theme.text2
+                wrapMode: Text.Wrap
             }
 
             ListView {

@@ -2,6 +2,7 @@
 
 #include "Bridge/BrowserExtension.h"
 #include "Interface/Settings/SettingsTabs.h"
+#include "Store/Store.h"
 
 #include <algorithm>
 #include <array>
@@ -100,7 +101,8 @@ QString found(const std::vector<ProfilePtr>& profiles, bool hasIndex) {
             .arg(count)
             .arg(count == 1 ? QString() : QStringLiteral("s"), joined(browserNames(profiles)));
     }
-    return hasIndex ? QStringLiteral("No profiles found yet") : QStringLiteral("Looking for your profiles…");
+    // The subtitle ends the sentence itself.
+    return hasIndex ? Store::noProfileYet.chopped(1) : QStringLiteral("Looking for your profiles…");
 }
 
 QStringList extensionBrowserNames(const std::vector<ProfilePtr>& extensionProfiles) {

@@ -47,7 +47,7 @@ Page stepped(const std::vector<Page>& pages, Page page, int step);
 QString joined(const QStringList& names);
 
 // "Found N profile(s) in …" over the store's profiles; "Looking for your profiles…" before the
-// first index; "No profiles found yet" with an index and no profile.
+// first index; with an index and no profile, Store::noProfileYet without its full stop.
 QString found(const std::vector<ProfilePtr>& profiles, bool hasIndex);
 
 // The distinct browser names of the profiles, in the order they first appear.
