@@ -204,7 +204,7 @@ TEST_F(GeneralPaneTest, ThePanelRowNamesWhatStandsInTheShortcutsWay) {
     QTest::keyClick(&scene.window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(prefs->shortcut(HotKeys::Kind::panel), HotKeys::Shortcut({40, 6144, "⌃⌥K"}));
     EXPECT_EQ(registered, 1);
-    EXPECT_EQ(read("openPanel", "desc"), "From any app, even when the menu bar is hidden.");
+    EXPECT_EQ(read("openPanel", "desc"), "From any app, even when the tray is hidden.");
 }
 
 TEST_F(GeneralPaneTest, LaunchAtLoginShowsWhatTheSystemReports) {
@@ -227,7 +227,7 @@ TEST_F(GeneralPaneTest, LaunchAtLoginShowsWhatTheSystemReports) {
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_TRUE(login->property("checked").toBool());
     EXPECT_TRUE(system->registered);
-    EXPECT_EQ(read("launchAtLogin", "desc"), "Waits in the menu bar, doing next to nothing while you aren't browsing.");
+    EXPECT_EQ(read("launchAtLogin", "desc"), "Waits in the tray, doing next to nothing while you aren't browsing.");
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_FALSE(login->property("checked").toBool());
     EXPECT_FALSE(system->registered);

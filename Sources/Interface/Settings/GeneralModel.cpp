@@ -165,7 +165,7 @@ QString GeneralModel::panelText() const {
         if (!problem.isEmpty())
             return problem;
     }
-    return QStringLiteral("From any app, even when the menu bar is hidden.");
+    return QStringLiteral("From any app, even when the tray is hidden.");
 }
 
 QVariantList GeneralModel::orders() {

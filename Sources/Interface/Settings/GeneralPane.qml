@@ -200,7 +200,7 @@ Column {
             objectName: "launchAtLogin"
             label: qsTr("Launch at login")
             desc: general.loginProblem !== "" ? general.loginProblem
-                                              : qsTr("Waits in the menu bar, doing next to nothing while you aren't browsing.")
+                                              : qsTr("Waits in the tray, doing next to nothing while you aren't browsing.")
             divider: true
 
             PrefSwitch {
