@@ -11,8 +11,8 @@
 #include "Diagnostics/Crash.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTest/SelfTest.h"
-#include "Shell/RunningCopy.h"
 #include "SelfTest/Snapshot.h"
+#include "Shell/RunningCopy.h"
 #include "Simulation/Start.h"
 #include "Simulation/Writer.h"
 
@@ -84,10 +84,14 @@ std::optional<QString> unknownOption(const QStringList& args) {
     return std::nullopt;
 }
 
-// Whether the start runs no mode, test or harness, and so passes its words on as links.
+// Whether the start runs no mode, test or harness, and so passes its words on as links. A bare
+// mode followed by anything else is no mode.
 bool becomesApplication(const QStringList& args, bool simulated) {
-    if (args.size() >= 2 && CLI::modeNamed(args[1]))
-        return false;
+    if (args.size() >= 2) {
+        if (const CLI::Mode* mode = CLI::modeNamed(args[1]);
+            mode && (mode->argument != CLI::Argument::none || args.size() == 2))
+            return false;
+    }
     if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
         return false;
     if (args.contains(QStringLiteral("--crash-test")) || args.contains(QStringLiteral("--selftest")))

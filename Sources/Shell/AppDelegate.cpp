@@ -7,6 +7,7 @@
 #include "BrowserData/DesktopBrowsers.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
+#include "Interface/Controls/Theme.h"
 #include "Interface/Panel/ContentView.h"
 #include "Interface/Settings/HotKeyRecorder.h"
 #include "Platform/Activation.h"
@@ -134,7 +135,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     Timing::mark(QStringLiteral("launched"));
     EditMenu::install();
 
-    statusItem_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::drawn(prefs_->routingOff()));
+    statusItem_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::drawn(prefs_->routingOff(), Theme::appearance().dark));
     statusItem_->setToolTip(MenuBarIcon::description);
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         toggleFromMenuBar(reason, QGuiApplication::queryKeyboardModifiers());
@@ -217,10 +218,12 @@ void AppDelegate::subscribe() {
     });
     const auto drawStatusItem = [this](bool routingOff) {
         statusItemDisabled_ = routingOff;
-        statusItem_->setIcon(MenuBarIcon::drawn(routingOff));
+        statusItem_->setIcon(MenuBarIcon::drawn(routingOff, Theme::appearance().dark));
     };
     drawStatusItem(prefs_->routingOff());
     connect(prefs_.get(), &Prefs::routingOffChanged, this, drawStatusItem);
+    // The icon follows the appearance the windows follow, as they change it.
+    connect(new Theme(this), &Theme::changed, this, [this, drawStatusItem] { drawStatusItem(prefs_->routingOff()); });
 }
 
 void AppDelegate::makePanel() {

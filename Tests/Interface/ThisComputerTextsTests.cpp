@@ -146,7 +146,8 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatIsTrueInEachState) {
         {true, false, nothingYet, routed, "Done"},
     };
     for (const auto& c : cases) {
-        const std::string what = std::string(c.isDefault ? "default" : "not default") + (c.profiles ? ", profiles" : ", none");
+        const std::string what =
+            std::string(c.isDefault ? "default" : "not default") + (c.profiles ? ", profiles" : ", none");
         system.diskAccess = true;
         system.isDefault = c.isDefault;
         if (!c.profiles)

@@ -47,7 +47,8 @@ struct DelegateWorld : OpeningWorld {
     DelegateWorld() { safariBrowser->setProfiles({{"Personal", "Personal", "", "", "/x/Safari", {}, {}}}); }
     // Whether discovery finds Safari besides Chrome and Firefox.
     bool safari = false;
-    BrowserPtr safariBrowser = Browser::make("Safari", "com.apple.Safari", "/Applications/Safari.app", Family::safari, "/x/Safari");
+    BrowserPtr safariBrowser =
+        Browser::make("Safari", "com.apple.Safari", "/Applications/Safari.app", Family::safari, "/x/Safari");
     std::vector<BrowserPtr> discover() override {
         std::vector<BrowserPtr> found = OpeningWorld::discover();
         if (safari)

@@ -272,7 +272,8 @@ TEST_F(OrderTest, BeforeTheFirstLinkOrActivationTheLogSaysThereWasNone) {
                                               : "order: we came to the front before the first link"))
             << timing.join('\n').toStdString();
         // No time counted from the first day of year 1.
-        EXPECT_FALSE(timing.join('\n').contains(QRegularExpression("\\d{6,}\\.\\d\\d s"))) << timing.join('\n').toStdString();
+        EXPECT_FALSE(timing.join('\n').contains(QRegularExpression("\\d{6,}\\.\\d\\d s")))
+            << timing.join('\n').toStdString();
         delegate.reset();
     }
 }

@@ -261,8 +261,14 @@ Column {
 
         SettingsRow {
             label: qsTr("Contact support")
-            desc: general.supportLine
+            desc: general.mailProblem !== "" ? general.mailProblem : general.supportLine
 
+            SysButton {
+                objectName: "copyAddress"
+                visible: general.mailProblem !== ""
+                text: qsTr("Copy Address")
+                onClicked: general.copySupportAddress()
+            }
             SysButton {
                 text: qsTr("Email Support")
                 onClicked: general.emailSupport()

@@ -106,8 +106,7 @@ QString SetupModel::title() const {
 QString SetupModel::subtitle() const {
     if (!live())
         return {};
-    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)),
-                               isDefault_);
+    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)), isDefault_);
 }
 
 QString SetupModel::found() const {

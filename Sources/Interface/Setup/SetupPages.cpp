@@ -162,7 +162,8 @@ QString subtitle(Page page, const QString& found, const QString& hotKeyLabel, bo
     case Page::choices:
         return QStringLiteral("Already set to what suits most people. Each one is in Settings too.");
     case Page::done: {
-        const QString panel = QStringLiteral("Press ") + hotKeyLabel + QStringLiteral(" from any app to open the panel.");
+        const QString panel =
+            QStringLiteral("Press ") + hotKeyLabel + QStringLiteral(" from any app to open the panel.");
         // Other apps' links reach Brevanto only once it is the default browser: until then the
         // page says what is left rather than what is not so.
         if (isDefault)
