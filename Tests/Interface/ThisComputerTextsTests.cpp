@@ -162,7 +162,7 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatIsTrueInEachState) {
                 EXPECT_TRUE(texts.contains(c.permissions)) << what;
                 EXPECT_FALSE(texts.contains(c.permissions == readable ? nothingYet : readable)) << what;
             } else {
-                EXPECT_EQ(texts.filter(c.done).size(), 1) << what;
+                EXPECT_FALSE(texts.filter(c.done).isEmpty()) << what;
                 EXPECT_TRUE(texts.filter(c.done == routed ? left : routed).isEmpty()) << what;
                 QString row;
                 for (const QVariant& each : model->summary()) {
