@@ -526,6 +526,24 @@ TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {
         EXPECT_FALSE(QFileInfo::exists(home + none)) << none;
 }
 
+// A home without Safari: no app-group folder or socket for Safari's extension, no scripts folder
+// for a helper nothing here runs, no work for a system search there is none of.
+TEST(Application, MakesNothingAndDoesNoWorkForWhatThisComputerLacks) {
+    UserWorld world;
+    const QString data = world.home.path() + "/.local/share/Brevanto";
+    const auto application = world.launch({"https://example.com/x"});
+    // The link went to its profile: the index was built and followed.
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(data + "/extension.sock"); }));
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(application->processId())); }));
+    EXPECT_EQ(world.quit(*application), 0);
+
+    EXPECT_EQ(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("K8TQ2ZX5WM"), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(data + "/Application Scripts"));
+    const QString logged = QString::fromUtf8(application->readAllStandardError());
+    EXPECT_FALSE(logged.contains("Spotlight")) << logged.toStdString();
+}
+
 // The XDG variables name the folders wherever they point: the preferences (and Chromium's data,
 // which follows the same variable) in $XDG_CONFIG_HOME, the application's own data in
 // $XDG_DATA_HOME (where Chromium's desktop entry is found too), and nothing at their places in
