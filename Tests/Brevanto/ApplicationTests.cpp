@@ -22,10 +22,7 @@
 
 #include <gtest/gtest.h>
 
-<<<<<<< HEAD
 #include <csignal>
-=======
->>>>>>> fix-paths
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
