@@ -134,13 +134,16 @@ void panelScenes(Shots& shots) {
     shots.shot(QStringLiteral("history-stopped"), panel);
     store.setProblem(std::nullopt);
 
-    store.pick(QStringLiteral("https://github.com/acme/roadmap/issues/1"), nullptr, QStringLiteral("Slack"));
-    shots.shot(QStringLiteral("picker"), panel);
+    // A picker needs a card: without a profile the link opens in a browser instead.
+    if (!store.profiles().empty()) {
+        store.pick(QStringLiteral("https://github.com/acme/roadmap/issues/1"), nullptr, QStringLiteral("Slack"));
+        shots.shot(QStringLiteral("picker"), panel);
 
-    const QList<Choice> choices = store.choices();
-    store.setChoices(choices + choices);
-    shots.shot(QStringLiteral("picker-many"), panel);
-    store.setChoices(choices);
+        const QList<Choice> choices = store.choices();
+        store.setChoices(choices + choices);
+        shots.shot(QStringLiteral("picker-many"), panel);
+        store.setChoices(choices);
+    }
 
     // A store that has no index yet, over the same preferences; the run's store is untouched.
     {

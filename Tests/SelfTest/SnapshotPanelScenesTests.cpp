@@ -75,14 +75,19 @@ const struct {
     {"reading-blocked", 640},
     {"browser-updated", 640},
     {"history-stopped", 640},
-    {"picker", 660},
-    {"picker-many", 660},
     {"loading", 0},
 };
 
-// Shots that need a profile (the kept toast two); the guess shots need the simulated world too.
-const char* const withProfiles[] = {"home-clipboard-scrolled", "launch-failed", "toast",
-                                    "toast-from-app",          "toast-copied",  "toast-kept"};
+// Shots that need a profile (the kept toast two, a picker its cards); the guess shots need the
+// simulated world too.
+const char* const withProfiles[] = {"home-clipboard-scrolled",
+                                    "launch-failed",
+                                    "toast",
+                                    "toast-from-app",
+                                    "toast-copied",
+                                    "toast-kept",
+                                    "picker",
+                                    "picker-many"};
 
 void expectPngPair(const SceneRun& run, const QString& shot, int width) {
     QImage pair[2];
@@ -117,7 +122,8 @@ TEST(PanelScenesInTheSimulatedWorld, WriteEveryShotAndPutBackWhatTheyChanged) {
                 expectPngPair(run, QString::fromLatin1(expected.shot), expected.width);
             for (const char* shot : withProfiles)
                 expectPngPair(run, QString::fromLatin1(shot), 0);
-            expectPngPair(run, QStringLiteral("picker-guess"), 660);
+            for (const char* picker : {"picker", "picker-many", "picker-guess"})
+                expectPngPair(run, QString::fromLatin1(picker), 660);
             expectPngPair(run, QStringLiteral("toast-guess"), 0);
             // The app's icon is drawn beside its name.
             EXPECT_NE(QImage(run.file("toast-from-app", "light")), QImage(run.file("toast", "light")));
