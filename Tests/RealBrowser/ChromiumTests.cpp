@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <thread>
@@ -191,8 +192,13 @@ TEST(RealBrowser, LinksFollowedInChromiumMoveOrStay) {
 
     LoopbackServer server;
     server.route("/links", LoopbackServer::Response(200, linksPage()));
+    // Chromium makes its own socket in the temporary folder, whose path must fit an address
+    // however long the test's temporary folder is.
+    const QTemporaryDir browserTemporary(QStringLiteral("/tmp/brevanto-chromium-XXXXXX"));
+    QProcessEnvironment browserEnvironment = environment;
+    browserEnvironment.insert("TMPDIR", browserTemporary.path());
     Chromium browser({"--user-data-dir=" + data, "--load-extension=" + extensionWithKey(home), server.url("/links")},
-                     environment, home.path() + "/chromium.log");
+                     browserEnvironment, home.path() + "/chromium.log");
     ASSERT_TRUE(browser.started());
     ASSERT_TRUE(browser.call("Target.setDiscoverTargets", {{"discover", true}}));
 
