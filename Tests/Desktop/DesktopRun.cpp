@@ -1,8 +1,9 @@
 // The program users run (the optimised build that `make run` makes), on an X desktop of its own,
 // reached from outside as a user reaches it: a virtual screen (Xvfb) with a window manager
 // (openbox), a tray host at the top right (trayer) and a session bus; keys and clicks sent with
-// xdotool, windows read back with xdotool and xwininfo, the screen's pixels read back over X. The program is named by
-// BREVANTO_RELEASE_PROGRAM, which `make test` sets; without it the tests are skipped.
+// xdotool, windows read back with xdotool and xwininfo and the screen's pixels over X (xcb). The
+// program is named by BREVANTO_RELEASE_PROGRAM, which `make test` sets; without it the tests are
+// skipped.
 
 #include "Base/Paths.h"
 #include "Platform/UserDefaults.h"
