@@ -388,7 +388,14 @@ protected:
         const auto comparePrevious = [&](const Element& current) {
             if (!before || same(*before, current))
                 return;
-            const QByteArray now = desktop.pixels(around(*before));
+            // The screen is drawn a moment after the keyboard moves: its look may take a while.
+            QByteArray now;
+            eventually(
+                [&] {
+                    now = desktop.pixels(around(*before));
+                    return now.isEmpty() || now != focusedLook;
+                },
+                2);
             if (focusedLook.isEmpty() || now.isEmpty())
                 problems << QStringLiteral("the screen could not be read at ") + described(*before);
             else if (now == focusedLook)
@@ -413,6 +420,9 @@ protected:
                               .arg(window->frame.y())
                               .arg(window->frame.width())
                               .arg(window->frame.height());
+            // Later steps wait in comparePrevious for the move to be drawn; the first waits here.
+            if (!before)
+                QThread::msleep(300);
             before = now;
             focusedLook = desktop.pixels(around(*now));
         }
@@ -853,7 +863,7 @@ TEST_F(DesktopTest, TheKeyboardReachesEveryControlInSightAndComesBackFromPopUps)
             std::optional<Element> chooser;
             for (const Element& each : desktop.tree()) {
                 if (!chooser && each.is("showing") && each.role == QLatin1String("push button")
-                    && each.name == QLatin1String("Profile"))
+                    && each.name.startsWith(QLatin1String("Profile for ")))
                     chooser = each;
             }
             QStringList roles;
