@@ -384,9 +384,10 @@ protected:
         const auto same = [](const Element& one, const Element& other) {
             return one.role == other.role && one.name == other.name && one.box == other.box;
         };
-        // Nothing to compare while the keyboard stays on it (a window with one control).
+        // Nothing to compare while the keyboard stays on it (a window with one control), nor when
+        // the pane scrolled the next control onto its place (a list's next row).
         const auto comparePrevious = [&](const Element& current) {
-            if (!before || same(*before, current))
+            if (!before || same(*before, current) || before->box.intersects(current.box))
                 return;
             // The screen is drawn a moment after the keyboard moves: its look may take a while.
             QByteArray now;
