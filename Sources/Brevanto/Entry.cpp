@@ -4,6 +4,7 @@
 #include "Brevanto/Application.h"
 #include "Brevanto/BridgeHarness.h"
 #include "Brevanto/CLI.h"
+#include "Brevanto/Updater.h"
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/NativeHost.h"
 #include "BrowserData/SimulationSwitch.h"
@@ -12,6 +13,7 @@
 #include "Platform/UserHome.h"
 #include "SelfTest/SelfTest.h"
 #include "SelfTest/Snapshot.h"
+#include "Shell/RunningCopy.h"
 #include "Simulation/Start.h"
 #include "Simulation/Writer.h"
 
@@ -48,11 +50,15 @@ int crashTest(bool noCrash) {
 
 const QString simulateFlag = QStringLiteral("--simulate");
 const QString helpFlag = QStringLiteral("--help");
+const QString shortHelpFlag = QStringLiteral("-h");
+const QString versionFlag = QStringLiteral("--version");
 
 // The words the entry itself reads, besides the modes.
 bool isEntryFlag(const QString& argument) {
     static const QStringList flags{simulateFlag,
                                    helpFlag,
+                                   shortHelpFlag,
+                                   versionFlag,
                                    QStringLiteral("--selftest"),
                                    QStringLiteral("--snapshot"),
                                    QStringLiteral("--bridge"),
@@ -61,9 +67,9 @@ bool isEntryFlag(const QString& argument) {
     return flags.contains(argument);
 }
 
-// The first argument that looks like an option ("--" and a word) and is none of ours. The words
-// after a mode that takes an argument are that argument, and the folder after "--snapshot" is a
-// folder, whatever they look like.
+// The first argument that looks like an option ("-" or "--" and a word) and is none of ours. The
+// words after a mode that takes an argument are that argument, and the folder after "--snapshot"
+// is a folder, whatever they look like.
 std::optional<QString> unknownOption(const QStringList& args) {
     if (args.size() >= 2) {
         if (const CLI::Mode* mode = CLI::modeNamed(args[1]); mode && mode->argument != CLI::Argument::none)
@@ -73,12 +79,32 @@ std::optional<QString> unknownOption(const QStringList& args) {
         if (at == 2 && args[1] == QStringLiteral("--snapshot"))
             continue;
         const QString& argument = args[at];
-        if (argument.startsWith(QStringLiteral("--")) && !CLI::modeNamed(argument) && !isEntryFlag(argument))
+        if (argument.startsWith(u'-') && !CLI::modeNamed(argument) && !isEntryFlag(argument))
             return argument;
     }
     return std::nullopt;
 }
 
+// Whether the start runs no mode, test or harness, and so passes its words on as links. A bare
+// mode followed by anything else is no mode.
+bool becomesApplication(const QStringList& args, bool simulated) {
+    if (args.size() >= 2) {
+        if (const CLI::Mode* mode = CLI::modeNamed(args[1]);
+            mode && (mode->argument != CLI::Argument::none || args.size() == 2))
+            return false;
+    }
+    if (args.size() >= 3 && args[1] == QStringLiteral("--snapshot"))
+        return false;
+    if (args.contains(QStringLiteral("--crash-test")) || args.contains(QStringLiteral("--selftest")))
+        return false;
+    return !(simulated && args.contains(QStringLiteral("--bridge")));
+}
+
+}
+
+QString notALink(const QString& word) {
+    return QStringLiteral("Brevanto opens web links and files; “%1” is neither. Brevanto --help lists its modes.")
+        .arg(word);
 }
 
 QString usageLine() {
@@ -121,9 +147,21 @@ int run(const QStringList& arguments, const std::optional<QString>& bundleID) {
         CLI::writeLine(stderr, usageLine());
         return 2;
     }
-    if (args.size() == 2 && args[1] == helpFlag) {
+    if (args.size() == 2 && (args[1] == helpFlag || args[1] == shortHelpFlag)) {
         CLI::writeLine(stdout, usageLine());
         return 0;
+    }
+    if (args.size() == 2 && args[1] == versionFlag) {
+        CLI::writeLine(stdout, QString(BuildInfo::name) + u' ' + Updater::version());
+        return 0;
+    }
+    // A start that would hand its words to the application as links takes links alone: a word
+    // that is none is said so here, before the application is reached or made.
+    if (becomesApplication(args, simulateAt >= 0)) {
+        if (const auto word = RunningCopy::notALink(args.mid(1))) {
+            CLI::writeLine(stderr, notALink(*word));
+            return 2;
+        }
     }
 
     // Snapshots are the same pictures on every run: the world is made at the moment they show.

@@ -15,6 +15,9 @@ namespace Entry {
 // report of their own.
 QString usageLine();
 
+// What a start says of a word it was given that is neither an option nor a link it opens.
+QString notALink(const QString& word);
+
 // With "--crash-test": report the last run and end without the crash.
 inline constexpr const char* noCrashFlag = "--no-crash";
 

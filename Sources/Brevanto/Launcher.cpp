@@ -24,6 +24,9 @@ std::optional<int> handOff(const QStringList& args, const std::optional<QString>
         && (words[0].startsWith(QStringLiteral("chrome-extension://"))
             || words[0].endsWith(u'/' + BrowserExtension::hostName + QStringLiteral(".json"))))
         return std::nullopt;
+    // What is no link is the program's to refuse, before anything reaches the application.
+    if (RunningCopy::notALink(words))
+        return std::nullopt;
     const auto folder = RunningCopy::folder();
     // A lock taken here is let go when the program replaces this process, and the program
     // takes it again.

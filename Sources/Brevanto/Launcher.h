@@ -17,7 +17,8 @@ inline constexpr const char* programName = "BrevantoMain";
 // The status of a start the launcher saw through itself: the application runs and took the
 // links (0), or did not answer (1, with RunningCopy::noAnswer() on standard error). Nothing when
 // the program must run: another bundle (the update test's runs on made-up browsers), a mode or
-// flag ("-…"), what may be a browser starting the extension's host, or no application running.
+// flag ("-…"), an argument that is no link, what may be a browser starting the extension's host,
+// or no application running.
 // args[0] is the executable's path; bundleID the main bundle's identifier.
 std::optional<int> handOff(const QStringList& args, const std::optional<QString>& bundleID);
 

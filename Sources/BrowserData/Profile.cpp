@@ -55,3 +55,11 @@ QString Profile::label() const {
 QString Profile::key() const {
     return browser_->bundleID() + u'|' + fields_.id;
 }
+
+QString Profile::relativeKey() const {
+    const QString& data = browser_->data();
+    if (data.isEmpty() || !fields_.id.startsWith(data) || fields_.id.size() <= data.size() + 1
+        || fields_.id.at(data.size()) != u'/')
+        return key();
+    return browser_->bundleID() + u'|' + fields_.id.mid(data.size() + 1);
+}

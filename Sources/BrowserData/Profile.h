@@ -78,6 +78,10 @@ public:
 
     QString label() const;   // "Chrome · Work"
     QString key() const;     // "com.google.Chrome|Profile 1"
+    // The key with a profile folder that lies in the browser's data folder (Firefox names its
+    // profiles by their absolute folders) taken relative to it: what identifies the profile
+    // within its browser wherever the home lies. "org.mozilla.firefox|Profiles/a1b2.default".
+    QString relativeKey() const;
 
     Profile(const Profile&) = delete;
     Profile& operator=(const Profile&) = delete;

@@ -152,9 +152,22 @@ QString makeContents() {
     return text + QString::fromUtf8(body);
 }
 
+// The scripts folder's path, made or not.
+QString scriptsFolder() {
+    return Paths::data() + QStringLiteral("/Application Scripts");
+}
+
+// The saved script's path when its folder is there and private; asking makes no folder.
+std::optional<QString> savedFile() {
+    const QString scripts = scriptsFolder();
+    if (!PrivateFiles::isPrivateFolder(scripts))
+        return std::nullopt;
+    return scripts + u'/' + fileName;
+}
+
 // The version the saved script carries, read afresh; nothing when there is no script to run.
 std::optional<int> savedVersion() {
-    const auto file = url();
+    const auto file = savedFile();
     if (!file)
         return std::nullopt;
     const QFileInfo info(*file);
@@ -191,7 +204,7 @@ QString decoded(const QByteArray& bytes) {
 using Done = std::function<void(std::optional<QString> output, std::optional<QString> error)>;
 
 void run(const QStringList& arguments, double timeout, const std::optional<QString>& late, Done done) {
-    const auto file = url();
+    const auto file = savedFile();
     const auto saved = savedVersion();
     if (!file || !saved || *saved < 1)
         return done(std::nullopt, notSaved);
@@ -221,7 +234,7 @@ const QString& contents() {
 
 std::optional<QString> folder() {
     const QString support = Paths::data();
-    const QString scripts = support + QStringLiteral("/Application Scripts");
+    const QString scripts = scriptsFolder();
     if (!QDir().mkpath(support) || !PrivateFiles::ensurePrivateFolder(scripts))
         return std::nullopt;
     return scripts;

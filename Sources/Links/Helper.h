@@ -21,7 +21,8 @@ enum class State { missing, outdated, ready };
 const QString& contents();
 
 // The scripts folder: "Application Scripts" in the application's data folder, made private
-// (0700) when missing; nothing when it cannot be had as a private folder.
+// (0700) when missing; nothing when it cannot be had as a private folder. Only saving the script
+// makes it: the state and the runs read the folder as they find it.
 std::optional<QString> folder();
 std::optional<QString> url();   // the saved script's path
 

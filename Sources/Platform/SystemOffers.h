@@ -11,5 +11,8 @@ inline constexpr bool scripting = false;
 inline constexpr bool windowControl = false;
 // Safari's extension manager, which tells whether Safari's extension is on.
 inline constexpr bool safariExtension = false;
+// A system search index that offers the program's profiles and sites (the search stand-in only
+// records what it is handed).
+inline constexpr bool systemSearch = false;
 
 }

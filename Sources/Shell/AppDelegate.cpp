@@ -7,6 +7,7 @@
 #include "BrowserData/DesktopBrowsers.h"
 #include "Diagnostics/Crash.h"
 #include "Diagnostics/Timing.h"
+#include "Interface/Controls/Theme.h"
 #include "Interface/Panel/ContentView.h"
 #include "Interface/Settings/HotKeyRecorder.h"
 #include "Platform/Activation.h"
@@ -39,12 +40,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
-
-// The first day of year 1, as the window order's times start.
-constexpr double distantPast = -62135596800;
 
 std::shared_ptr<Prefs> makePrefs(bool simulated) {
     // The made-up world has settings of its own, so trying it never changes the user's.
@@ -136,7 +135,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     Timing::mark(QStringLiteral("launched"));
     EditMenu::install();
 
-    statusItem_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::drawn(prefs_->routingOff()));
+    statusItem_ = std::make_unique<QSystemTrayIcon>(MenuBarIcon::drawn(prefs_->routingOff(), Theme::appearance().dark));
     statusItem_->setToolTip(MenuBarIcon::description);
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         toggleFromMenuBar(reason, QGuiApplication::queryKeyboardModifiers());
@@ -221,10 +220,12 @@ void AppDelegate::subscribe() {
     });
     const auto drawStatusItem = [this](bool routingOff) {
         statusItemDisabled_ = routingOff;
-        statusItem_->setIcon(MenuBarIcon::drawn(routingOff));
+        statusItem_->setIcon(MenuBarIcon::drawn(routingOff, Theme::appearance().dark));
     };
     drawStatusItem(prefs_->routingOff());
     connect(prefs_.get(), &Prefs::routingOffChanged, this, drawStatusItem);
+    // The icon follows the appearance the windows follow, as they change it.
+    connect(new Theme(this), &Theme::changed, this, [this, drawStatusItem] { drawStatusItem(prefs_->routingOff()); });
 }
 
 void AppDelegate::makePanel() {
@@ -344,10 +345,27 @@ void AppDelegate::serveExtensions() {
     // A browser's host that went away must fail a write, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
     bridge_->listen(BrowserExtension::socketPath(), false);
-    if (!options_.simulated)
-        bridge_->listen(BrowserExtension::safariSocketPath(), true);
 
     const QPointer<AppDelegate> self(this);
+    if (!options_.simulated) {
+        // Safari's extension reaches the application in the app group's folder: that folder and
+        // its socket are made once an index holds Safari, and never on a computer without it.
+        const auto serveSafari = [self] {
+            if (!self || self->servingSafari_)
+                return;
+            const IndexPtr index = self->store().index();
+            if (!index)
+                return;
+            const std::vector<BrowserPtr> browsers = index->browsers();
+            if (std::none_of(browsers.begin(), browsers.end(),
+                             [](const BrowserPtr& browser) { return browser->family() == Family::safari; }))
+                return;
+            self->servingSafari_ = true;
+            self->bridge_->listen(BrowserExtension::safariSocketPath(), true);
+        };
+        connect(store_.get(), &Store::indexChanged, this, serveSafari);
+        serveSafari();
+    }
     connect(prefs_.get(), &Prefs::browserLinksChanged, this, [self](bool on) {
         MainQueue::post([self, on] {
             if (!self)
@@ -360,7 +378,8 @@ void AppDelegate::serveExtensions() {
             BrowserExtension::uninstall(index ? index->browsers() : std::vector<BrowserPtr>());
         });
     });
-    if (options_.simulated)
+    // No system search takes the items here: nothing is made or handed over for it.
+    if (options_.simulated || !SystemOffers::systemSearch)
         return;
     // The system's search follows the newest index and switch, a turn of the main queue later.
     const auto followSearch = [self] {

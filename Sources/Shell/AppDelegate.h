@@ -163,6 +163,8 @@ public:
     const std::vector<Behind>& behind() const { return behind_; }
     const std::vector<Window*>& tucked() const { return tucked_; }
     double startedAt() const { return startedAt_; }
+    // The first day of year 1: the time of a link or an activation that has not happened yet.
+    static constexpr double distantPast = -62135596800;
     double linkAt() const { return linkAt_; }
     double activeAt() const { return activeAt_; }
 
@@ -226,4 +228,5 @@ private:
     bool wasActive_ = false;
     std::optional<qint64> previousApp_;
     bool launched_ = false;
+    bool servingSafari_ = false;   // the Safari extension's socket is served
 };

@@ -1,6 +1,7 @@
 #include "Shell/AppDelegate.h"
 
 #include "Diagnostics/Timing.h"
+#include "Interface/Controls/Theme.h"
 #include "Platform/Activation.h"
 #include "Platform/MainQueue.h"
 #include "Shell/MenuBarIcon.h"
@@ -49,6 +50,7 @@ void AppDelegate::toggleFromMenuBar(QSystemTrayIcon::ActivationReason reason, Qt
     delete statusMenu_.data();
     auto* popup = new QMenu;
     popup->setAccessibleName(MenuBarIcon::description);
+    popup->setPalette(StatusMenu::palette(Theme::appearance().dark));
     StatusMenu::fill(*popup, StatusMenu::make(*prefs_), *this);
     connect(popup, &QMenu::aboutToHide, popup, &QObject::deleteLater);
     // A line chosen without a click (an assistive application's action) closes the menu too.

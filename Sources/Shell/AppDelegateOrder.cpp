@@ -160,8 +160,10 @@ void AppDelegate::applicationWillBecomeActive() {
 
 void AppDelegate::applicationDidBecomeActive() {
     activeAt_ = Clock::now();
-    Timing::line(
-        QStringLiteral("order: we came to the front, %1 s after the last link").arg(activeAt_ - linkAt_, 0, 'f', 2));
+    // Before the first link there is no time since it to tell.
+    Timing::line(linkAt_ == distantPast ? QStringLiteral("order: we came to the front before the first link")
+                                        : QStringLiteral("order: we came to the front, %1 s after the last link")
+                                              .arg(activeAt_ - linkAt_, 0, 'f', 2));
     if (activeAt_ - linkAt_ < together)
         putWindowsBack();
     emit AppNotices::center().becameActive();
@@ -169,8 +171,9 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::linkArrived() {
     linkAt_ = Clock::now();
-    Timing::line(
-        QStringLiteral("order: a link arrived, %1 s after we came to the front").arg(linkAt_ - activeAt_, 0, 'f', 2));
+    Timing::line(activeAt_ == distantPast ? QStringLiteral("order: a link arrived before we first came to the front")
+                                          : QStringLiteral("order: a link arrived, %1 s after we came to the front")
+                                                .arg(linkAt_ - activeAt_, 0, 'f', 2));
     if (linkAt_ - activeAt_ < together)
         putWindowsBack();
 }

@@ -1,6 +1,7 @@
 #include "Shell/HelperRow.h"
 
 #include "Platform/AppNotices.h"
+#include "Platform/SystemOffers.h"
 #include "Shell/HelperSave.h"
 
 #include <QPointer>
@@ -25,6 +26,10 @@ QString HelperRow::description() const {
         return does;
     if (state_ != Helper::State::missing)
         return does + QStringLiteral(" This version of the app has a newer copy of it.");
+    // Where nothing confines the application there is no script to save, and the row says only
+    // what the helper would do beside its note.
+    if (!SystemOffers::scripting)
+        return does;
     return does + QStringLiteral(" An App Store app can do this only through a small script that you save once.");
 }
 

@@ -60,8 +60,12 @@ const QIcon& image() {
     return *icon;
 }
 
-QIcon drawn(bool routingOff) {
+QIcon drawn(bool routingOff, bool dark) {
     QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
+    // Light text goes with a dark appearance: a palette that does not follow the desktop's style
+    // would leave a black shape on a dark panel.
+    if ((colour.lightnessF() > 0.5) != dark)
+        colour = dark ? QColor(Qt::white) : QColor(Qt::black);
     if (routingOff)
         colour.setAlphaF(colour.alphaF() / 2);
     QIcon icon;

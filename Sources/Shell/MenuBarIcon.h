@@ -15,7 +15,9 @@ inline const QString description = QStringLiteral("Brevanto");
 const QIcon& image();
 
 // The icon as the tray shows it: a tray cannot colour a template itself, so the shape is filled
-// with the palette's window-text colour, at half its alpha while routing is off.
-QIcon drawn(bool routingOff);
+// with the palette's window-text colour where the palette is as dark as the appearance the
+// windows follow (dark), else with white in dark and black in light; at half its alpha while
+// routing is off.
+QIcon drawn(bool routingOff, bool dark);
 
 }

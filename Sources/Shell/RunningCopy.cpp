@@ -1,5 +1,6 @@
 #include "Shell/RunningCopy.h"
 
+#include "Base/Url.h"
 #include "Bridge/Unix.h"
 #include "Platform/Log.h"
 #include "Platform/PrivateFiles.h"
@@ -143,6 +144,21 @@ QStringList links(const QStringList& arguments) {
                                                  : argument);
     }
     return found;
+}
+
+std::optional<QString> notALink(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u'-') || QDir::isAbsolutePath(argument))
+            continue;
+        const auto url = Url::parse(argument);
+        const QString scheme = url && url->scheme() ? url->scheme()->toLower() : QString();
+        if (scheme == u"file" || scheme == u"brevanto")
+            continue;
+        if ((scheme == u"http" || scheme == u"https") && !url->host().value_or(QString()).isEmpty())
+            continue;
+        return argument;
+    }
+    return std::nullopt;
 }
 
 QJsonObject request(const QStringList& links) {

@@ -47,6 +47,11 @@ int listen(const QString& path);
 // an absolute path becomes its file link, anything else is passed on as given.
 QStringList links(const QStringList& arguments);
 
+// The first of a start's arguments that is neither an option ("-…") nor a link the application
+// opens (an http or https link with a host, a file link or an absolute path, a link of the
+// program's own scheme); nothing when every one is. Such a start is refused before any hand-off.
+std::optional<QString> notALink(const QStringList& arguments);
+
 // The request a start sends, one JSON object: {"open":[links…]}, or {"show":true} without links.
 QJsonObject request(const QStringList& links);
 // The running copy's answer once it has taken a request.

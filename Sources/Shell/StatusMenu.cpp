@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 
 namespace StatusMenu {
@@ -23,6 +24,29 @@ QList<Item> make(const Prefs& prefs) {
         {},
         {QStringLiteral("Quit Brevanto"), true, Action::quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
+}
+
+QPalette palette(bool dark) {
+    const QPalette own = QGuiApplication::palette();
+    if ((own.color(QPalette::Window).lightnessF() < 0.5) == dark)
+        return own;
+    struct Colours {
+        QRgb window, text, base, disabled, highlight;
+    };
+    const Colours colours = dark ? Colours{0x2B2B30, 0xECECF0, 0x1E1E22, 0x85858C, 0x2F7DE1}
+                                 : Colours{0xF4F4F6, 0x1C1C1E, 0xFFFFFF, 0x9A9AA0, 0x2F7DE1};
+    QPalette made;
+    made.setColor(QPalette::Window, QColor(colours.window));
+    made.setColor(QPalette::Button, QColor(colours.window));
+    made.setColor(QPalette::Base, QColor(colours.base));
+    made.setColor(QPalette::AlternateBase, QColor(colours.window));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        made.setColor(role, QColor(colours.text));
+        made.setColor(QPalette::Disabled, role, QColor(colours.disabled));
+    }
+    made.setColor(QPalette::Highlight, QColor(colours.highlight));
+    made.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    return made;
 }
 
 void fill(QMenu& menu, const QList<Item>& items, Target& target) {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <QPalette>
+
 class Prefs;
 class QMenu;
 
@@ -34,6 +36,10 @@ public:
 // The menu's lines for the current routing switch: the state line (disabled), the switch, "Open
 // Panel", "Settings…" (Ctrl+,) and "Quit Brevanto" (Ctrl+Q), separated in three groups.
 QList<Item> make(const Prefs& prefs);
+
+// The menu's colours in the appearance the windows follow: the application's palette where it is
+// as dark as that (dark), else a palette of that appearance.
+QPalette palette(bool dark);
 
 // Fills menu with the lines; a chosen line calls target, and "Quit Brevanto" quits the
 // application. The target must outlive the menu.

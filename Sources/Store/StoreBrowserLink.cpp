@@ -42,7 +42,7 @@ std::optional<QString> linksOff(bool moving, bool routingStopped) {
     if (!moving)
         return QStringLiteral("Moving links is turned off in Brevanto › Settings › Extension.");
     if (routingStopped)
-        return QStringLiteral("Routing is turned off in Brevanto's menu bar menu.");
+        return QStringLiteral("Routing is turned off in Brevanto's tray menu.");
     return std::nullopt;
 }
 

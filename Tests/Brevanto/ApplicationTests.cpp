@@ -22,10 +22,7 @@
 
 #include <gtest/gtest.h>
 
-<<<<<<< HEAD
 #include <csignal>
-=======
->>>>>>> fix-paths
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -524,6 +521,24 @@ TEST(Application, KeepsToTheXdgFoldersAndMovesOlderPreferencesOnce) {
     for (const char* none : {"/Library/Application Support", "/Library/Group Containers", "/.mozilla",
                              "/.config/mozilla", "/Library/Preferences/com.quorvel.brevanto.plist"})
         EXPECT_FALSE(QFileInfo::exists(home + none)) << none;
+}
+
+// A home without Safari: no app-group folder or socket for Safari's extension, no scripts folder
+// for a helper nothing here runs, no work for a system search there is none of.
+TEST(Application, MakesNothingAndDoesNoWorkForWhatThisComputerLacks) {
+    UserWorld world;
+    const QString data = world.home.path() + "/.local/share/Brevanto";
+    const auto application = world.launch({"https://example.com/x"});
+    // The link went to its profile: the index was built and followed.
+    ASSERT_TRUE(eventually([&] { return world.records().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(data + "/extension.sock"); }));
+    EXPECT_TRUE(eventually([&] { return QFileInfo::exists(world.registration(application->processId())); }));
+    EXPECT_EQ(world.quit(*application), 0);
+
+    EXPECT_EQ(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("K8TQ2ZX5WM"), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(data + "/Application Scripts"));
+    const QString logged = QString::fromUtf8(application->readAllStandardError());
+    EXPECT_FALSE(logged.contains("Spotlight")) << logged.toStdString();
 }
 
 // The XDG variables name the folders wherever they point: the preferences (and Chromium's data,

@@ -90,6 +90,12 @@ public:
                 request};
     }
 
+    // Runs the program to its end; whether it reached the socket.
+    std::pair<Finished, bool> finish(const QStringList& arguments, const QProcessEnvironment& environment) {
+        const Finished result = run(BREVANTO_EXECUTABLE, arguments, environment);
+        return {result, server_->accept(0) != nullptr};
+    }
+
 private:
     QString folder_;
     int lock_ = -1;
@@ -228,17 +234,13 @@ TEST(Entry, WithoutAModeABundledStartIsTheApplication) {
         QJsonObject request;
     } cases[] = {
         {{}, show},
-        {{"--browsers", "extra"}, open({"extra"})},
         {{"--profiles", "https://a.example/"}, open({"https://a.example/"})},
         // A mode counts only in first place; the words of ours are never links.
         {{"--bridge", "--browsers"}, show},
         {{"--bridge"}, show},
         {{"--snapshot"}, show},
-        // Another add-on is no host start (the host starts are tested with the host).
-        {{"/x/com.quorvel.brevanto.json", "someone@else.example"},
-         open({"file:///x/com.quorvel.brevanto.json", "someone@else.example"})},
-        {{"https://a.example/1", "-x", "/tmp/a b.html", "https://b.example/2"},
-         open({"https://a.example/1", "file:///tmp/a%20b.html", "https://b.example/2"})},
+        {{"https://a.example/1", "/tmp/a b.html", "https://b.example/2", "brevanto://panel"},
+         open({"https://a.example/1", "file:///tmp/a%20b.html", "https://b.example/2", "brevanto://panel"})},
     };
     for (const auto& c : cases) {
         const auto [result, request] = running.start(c.arguments, inside(home));
@@ -247,6 +249,46 @@ TEST(Entry, WithoutAModeABundledStartIsTheApplication) {
         EXPECT_EQ(result.err, "") << c.arguments.join(' ').toStdString();
         EXPECT_EQ(result.out, "") << c.arguments.join(' ').toStdString();
     }
+}
+
+// What a user types out of habit is answered by the start itself, and nothing reaches the
+// running application.
+TEST(Entry, HelpVersionAndWordsThatAreNoLinksAreAnsweredWithoutAHandOff) {
+    TestHome home;
+    RunningStandIn running(home);
+    const QString modes = Entry::usageLine() + "\n";
+    const struct {
+        QStringList arguments;
+        int status;
+        QString out;
+        QString err;
+    } cases[] = {
+        {{"-h"}, 0, modes, ""},
+        {{"--help"}, 0, modes, ""},
+        {{"--version"}, 0, QString("Brevanto ") + BuildInfo::version + "\n", ""},
+        {{"help"}, 2, "", Entry::notALink("help") + "\n"},
+        {{"ftp://x"}, 2, "", Entry::notALink("ftp://x") + "\n"},
+        {{"https://a.example/", "mailto:a@b.example"}, 2, "", Entry::notALink("mailto:a@b.example") + "\n"},
+        {{"https:///nohost"}, 2, "", Entry::notALink("https:///nohost") + "\n"},
+        {{"--browsers", "extra"}, 2, "", Entry::notALink("extra") + "\n"},
+        // Another add-on is no host start (the host starts are tested with the host).
+        {{"/x/com.quorvel.brevanto.json", "someone@else.example"},
+         2,
+         "",
+         Entry::notALink("someone@else.example") + "\n"},
+        {{"https://a.example/1", "-x"}, 2, "", "Unknown option -x.\n" + modes},
+        {{"-v"}, 2, "", "Unknown option -v.\n" + modes},
+    };
+    for (const auto& c : cases) {
+        const auto [result, reached] = running.finish(c.arguments, inside(home));
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.status, c.status) << what;
+        EXPECT_EQ(result.out, c.out) << what;
+        EXPECT_EQ(result.err, c.err) << what;
+        EXPECT_FALSE(reached) << what;
+    }
+    EXPECT_EQ(Entry::notALink("help"),
+              "Brevanto opens web links and files; “help” is neither. Brevanto --help lists its modes.");
 }
 
 TEST(Entry, LinkChecksRunBeforeDiscovery) {

@@ -365,7 +365,7 @@ TEST_F(SocketServerTest, RequestsWithoutAProfileAreAnsweredWithoutTheMainThread)
         {true, false, "Brevanto hasn't found this profile yet", QJsonValue::Null},
         {false, false, "it's turned off in Brevanto › Settings › Extension",
          "Moving links is turned off in Brevanto › Settings › Extension."},
-        {true, true, "routing is turned off in Brevanto", "Routing is turned off in Brevanto's menu bar menu."},
+        {true, true, "routing is turned off in Brevanto", "Routing is turned off in Brevanto's tray menu."},
     };
     int id = 0;
     for (const auto& c : cases) {

@@ -36,6 +36,36 @@ TEST(Profile, LabelAndKeyNameTheBrowserAndTheProfile) {
     EXPECT_FALSE(profiles[0]->container());
 }
 
+// The relative key is the same for the same profile under any home, and stays the key where the
+// profile's folder does not lie in its browser's.
+TEST(Profile, TheRelativeKeyIsTheSameWhereverTheHomeLies) {
+    const auto under = [](const QString& home, const QString& id) {
+        auto browser = Browser::make("Firefox", "org.mozilla.firefox", "/Applications/Firefox.app", Family::firefox,
+                                     home + "/.mozilla/firefox");
+        browser->setProfiles({{id, "default", "", "", id, std::nullopt, std::nullopt}});
+        return browser->profiles().front()->relativeKey();
+    };
+    const struct {
+        QString home;
+        QString id;
+        QString relative;
+    } cases[] = {
+        {"/tmp/a", "/tmp/a/.mozilla/firefox/x1.default", "org.mozilla.firefox|x1.default"},
+        {"/var/tmp/much/longer", "/var/tmp/much/longer/.mozilla/firefox/x1.default", "org.mozilla.firefox|x1.default"},
+        {"/tmp/a", "/tmp/a/.mozilla/firefox/x1.default#2", "org.mozilla.firefox|x1.default#2"},
+        // Elsewhere (an absolute Path in profiles.ini), or only a name that begins alike: the key.
+        {"/tmp/a", "/srv/profiles/x1", "org.mozilla.firefox|/srv/profiles/x1"},
+        {"/tmp/a", "/tmp/a/.mozilla/firefoxes/x1", "org.mozilla.firefox|/tmp/a/.mozilla/firefoxes/x1"},
+        {"/tmp/a", "/tmp/a/.mozilla/firefox", "org.mozilla.firefox|/tmp/a/.mozilla/firefox"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(under(c.home, c.id), c.relative) << c.id.toStdString();
+
+    auto chrome = Browser::make("Chrome", "com.google.Chrome", "/Applications/Chrome.app", Family::chromium, "/c");
+    chrome->setProfiles({{"Profile 1", "Work", "", "", "/c/Profile 1", std::nullopt, std::nullopt}});
+    EXPECT_EQ(chrome->profiles().front()->relativeKey(), chrome->profiles().front()->key());
+}
+
 TEST(Profile, IdentityIsTheObjectNotTheKey) {
     const QString folder = "/p/abc.default";
     const auto first = firefoxWithContainer(folder)->profiles();

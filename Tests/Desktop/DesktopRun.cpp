@@ -864,7 +864,7 @@ TEST_F(DesktopTest, TheKeyboardReachesEveryControlInSightAndComesBackFromPopUps)
             std::optional<Element> chooser;
             for (const Element& each : desktop.tree()) {
                 if (!chooser && each.is("showing") && each.role == QLatin1String("push button")
-                    && each.name.startsWith(QLatin1String("Profile for ")))
+                    && each.name == QLatin1String("Profile for the site"))
                     chooser = each;
             }
             QStringList roles;

@@ -12,6 +12,8 @@
 #include "Support/QmlScene.h"
 
 #include <QAccessibleInterface>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -26,9 +28,12 @@ class Opens : public Workspace::System {
 public:
     Workspace::Result openUrls(const QStringList& urls, const QString& application) override {
         opened.append({urls, application});
+        if (fails)
+            return Workspace::Error{"no such program"};
         return Workspace::Launched{std::make_shared<Workspace::Child>()};
     }
     QList<std::pair<QStringList, QString>> opened;
+    bool fails = false;
 };
 
 // An index of Chrome profiles with these names (ids "P0", "P1", ...).
@@ -204,7 +209,7 @@ TEST_F(GeneralPaneTest, ThePanelRowNamesWhatStandsInTheShortcutsWay) {
     QTest::keyClick(&scene.window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(prefs->shortcut(HotKeys::Kind::panel), HotKeys::Shortcut({40, 6144, "⌃⌥K"}));
     EXPECT_EQ(registered, 1);
-    EXPECT_EQ(read("openPanel", "desc"), "From any app, even when the menu bar is hidden.");
+    EXPECT_EQ(read("openPanel", "desc"), "From any app, even when the tray is hidden.");
 }
 
 TEST_F(GeneralPaneTest, LaunchAtLoginShowsWhatTheSystemReports) {
@@ -227,7 +232,7 @@ TEST_F(GeneralPaneTest, LaunchAtLoginShowsWhatTheSystemReports) {
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_TRUE(login->property("checked").toBool());
     EXPECT_TRUE(system->registered);
-    EXPECT_EQ(read("launchAtLogin", "desc"), "Waits in the menu bar, doing next to nothing while you aren't browsing.");
+    EXPECT_EQ(read("launchAtLogin", "desc"), "Waits in the tray, doing next to nothing while you aren't browsing.");
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_FALSE(login->property("checked").toBool());
     EXPECT_FALSE(system->registered);
@@ -341,7 +346,17 @@ TEST_F(GeneralPaneTest, SetupAndSupport) {
               QStringList{"mailto:support@quorvel.com?subject=Brevanto%201.2%20(beta)%26x"});
     EXPECT_EQ(workspace->opened[0].second, home.path() + "/.local/share/applications/mailer.desktop");
 
-    // Without a mail application: a line in the log, without the link.
+    // What the row says, as a screen reader reads it.
+    const auto said = [this] {
+        QStringList texts;
+        for (const A11y::Item& each : A11y::items(&scene.window))
+            texts << each.name << each.help;
+        return texts.join('\n');
+    };
+    EXPECT_FALSE(said().contains("Copy Address"));
+
+    // Without a mail application: said on screen with the address to copy, and a line in the
+    // log without the link.
     QFile::remove(home.path() + "/.local/share/applications/mailer.desktop");
     QStringList lines;
     Log::setSinkForTesting([&](Log::Level, const QString&, const QString& message) { lines << message; });
@@ -349,6 +364,22 @@ TEST_F(GeneralPaneTest, SetupAndSupport) {
     EXPECT_EQ(workspace->opened.size(), 1);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines[0].contains("mailto")) << lines[0].toStdString();
+    EXPECT_TRUE(said().contains("No program here opens mail links. Write to support@quorvel.com; Copy Address puts "
+                                "it on the clipboard."))
+        << said().toStdString();
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(press("Copy Address"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "support@quorvel.com");
+
+    // A mail program that does not start is said too; one that starts clears the line.
+    home.write(".local/share/applications/mailer.desktop", desktopEntry("Mailer", mail, "x-scheme-handler/mailto;"));
+    workspace->fails = true;
+    ASSERT_TRUE(press("Email Support"));
+    EXPECT_TRUE(said().contains("Mailer didn't start. Write to support@quorvel.com;")) << said().toStdString();
+    workspace->fails = false;
+    ASSERT_TRUE(press("Email Support"));
+    EXPECT_FALSE(said().contains("support@quorvel.com;")) << said().toStdString();
+    EXPECT_FALSE(said().contains("Copy Address"));
 }
 
 TEST_F(GeneralPaneTest, EveryControlIsNamedAndTabReachesEachThatWorks) {

@@ -51,7 +51,7 @@ TEST_F(SetupChoicesTest, LaunchAtLoginShowsWhatTheSystemReports) {
     open("choices");
     QQuickItem* toggle = item("loginSwitch");
     EXPECT_FALSE(toggle->property("checked").toBool());
-    EXPECT_EQ(read("launchAtLogin", "desc"), "Starts in the menu bar, so links always have somewhere to go.");
+    EXPECT_EQ(read("launchAtLogin", "desc"), "Starts in the tray, so links always have somewhere to go.");
 
     // Awaiting approval: asked once, the settings opened, the switch back off.
     ASSERT_TRUE(press("Launch at login"));
@@ -76,7 +76,7 @@ TEST_F(SetupChoicesTest, LaunchAtLoginShowsWhatTheSystemReports) {
     ASSERT_TRUE(press("Launch at login"));
     EXPECT_TRUE(toggle->property("checked").toBool());
     EXPECT_TRUE(login->registered);
-    EXPECT_EQ(read("launchAtLogin", "desc"), "Starts in the menu bar, so links always have somewhere to go.");
+    EXPECT_EQ(read("launchAtLogin", "desc"), "Starts in the tray, so links always have somewhere to go.");
 }
 
 TEST_F(SetupChoicesTest, SwitchesOfWhatThisSystemLacksShowOffAndDisabled) {
@@ -131,7 +131,7 @@ TEST_F(SetupChoicesTest, TheRowsFollowThePreferences) {
 
     // A shortcut that works: the usual description.
     ASSERT_TRUE(prefs->setShortcut(HotKeys::Kind::panel, {40, 6144, "⌃⌥K"}));
-    EXPECT_EQ(read("openPanel", "desc"), "Works from any app, even when the menu bar is hidden.");
+    EXPECT_EQ(read("openPanel", "desc"), "Works from any app, even when the tray is hidden.");
 }
 
 TEST_F(SetupChoicesTest, AForcedSwitchStaysAtItsForcedValue) {

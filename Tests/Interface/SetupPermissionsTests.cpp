@@ -54,9 +54,10 @@ TEST_F(SetupPermissionsTest, ALongDoneLineWrapsInsideItsCard) {
 
 TEST_F(SetupPermissionsTest, TheDefaultBrowserButtonAsksAndTheReCheckShowsIt) {
     open("permissions");
-    EXPECT_EQ(read("defaultStep", "desc"),
-              "Make Brevanto your default browser so links from Slack, Mail and everywhere else open in the right "
-              "profile.");
+    EXPECT_EQ(
+        read("defaultStep", "desc"),
+        "Make Brevanto your default browser so links from Slack, Thunderbird and everywhere else open in the right "
+        "profile.");
     ASSERT_TRUE(press("Set as default browser"));
     EXPECT_EQ(login->madeDefault, 1);
     EXPECT_FALSE(read("defaultStep", "done").toBool());   // only the re-check tells

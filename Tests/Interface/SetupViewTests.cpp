@@ -157,8 +157,8 @@ TEST_F(SetupTest, MovesAreSavedAndReopened) {
     EXPECT_EQ(model->page(), "done");
     EXPECT_EQ(model->subtitle(),
               "Press Ctrl+Alt+Space"
-              " from any app to open the panel. Links you click in other apps now go to "
-              "the right profile.");
+              " from any app to open the panel. Links you click in other apps go to the right profile once "
+              "Brevanto is your default browser, in Settings › Links.");
 
     // A saved page reopens there; one that names no page opens the first.
     ASSERT_TRUE(defaults()->set(PrefsKeys::setupPage, "choices"));

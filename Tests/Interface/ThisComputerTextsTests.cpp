@@ -9,25 +9,14 @@
 #include "Interface/SetupFixture.h"
 #include "Store/Store.h"
 #include "Support/LoginSystem.h"
+#include "Support/ThisComputerWords.h"
 
 #include <QQmlComponent>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The texts that name another system, keep only when they say it is not available here.
-QStringList foreign(const QStringList& texts) {
-    static const QRegularExpression words(QStringLiteral(R"(\bMac\b|macOS|⌘|⌃|⌥|System Settings|Full Disk Access)"));
-    QStringList found;
-    for (const QString& text : texts) {
-        if (text.contains(words) && !text.contains(QLatin1String("not available"), Qt::CaseInsensitive))
-            found << text;
-    }
-    return found;
-}
 
 // What the items show and hold to show: drawn texts, descriptions, hints and tooltips of every
 // item that shows, then what the accessibility walk reads out.
@@ -104,7 +93,7 @@ TEST_F(ThisComputerTexts, SettingsTabsSayWhatThisComputerDoes) {
                   {{QStringLiteral("settings"), QVariant::fromValue(&settings)}, {QStringLiteral("start"), tab}});
         const QStringList texts = everything(view.window);
         EXPECT_GT(texts.size(), 10) << tab.toStdString();
-        EXPECT_EQ(foreign(texts), QStringList()) << tab.toStdString();
+        EXPECT_EQ(foreignTexts(texts), QStringList()) << tab.toStdString();
         if (tab == QLatin1String("General")) {
             EXPECT_TRUE(texts.contains("This computer"));
         }
@@ -127,9 +116,61 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatThisComputerDoes) {
             View view(engine, u"Setup/SetupView.qml", {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             const QStringList texts = everything(view.window);
             EXPECT_GT(texts.size(), 5) << what;
-            EXPECT_EQ(foreign(texts), QStringList()) << what;
+            EXPECT_EQ(foreignTexts(texts), QStringList()) << what;
             if (page == SetupView::Page::done) {
                 EXPECT_TRUE(texts.filter("Press Ctrl+Alt+Space from any app").size() > 0) << what;
+            }
+            model->stop();
+        }
+    }
+}
+
+// What the first and the last page say is true in each state: the default browser set or not,
+// profiles found or none.
+TEST_F(ThisComputerTexts, SetupPagesSayWhatIsTrueInEachState) {
+    const QString readable = "Your browsers' history can be read. Picks now use your history and sign-ins.";
+    const QString nothingYet = "Brevanto can read browser history. Picks use it once a browser profile is found.";
+    const QString routed = "Links you click in other apps now go to the right profile.";
+    const QString left = "Links you click in other apps go to the right profile once Brevanto is your default "
+                         "browser, in Settings › Links.";
+    const struct {
+        bool isDefault;
+        bool profiles;
+        QString permissions;   // the history step's line once it is done
+        QString done;          // the end of the last page's sentence
+        QString defaultRow;    // the summary's default-browser row
+    } cases[] = {
+        {false, true, readable, left, "Not yet · Settings › Links"},
+        {true, true, readable, routed, "Done"},
+        {false, false, nothingYet, left, "Not yet · Settings › Links"},
+        {true, false, nothingYet, routed, "Done"},
+    };
+    for (const auto& c : cases) {
+        const std::string what =
+            std::string(c.isDefault ? "default" : "not default") + (c.profiles ? ", profiles" : ", none");
+        system.diskAccess = true;
+        system.isDefault = c.isDefault;
+        if (!c.profiles)
+            install({});
+        for (const SetupView::Page page : {SetupView::Page::permissions, SetupView::Page::done}) {
+            auto model = makeModel();
+            model->startAt(page);
+            answer();
+            View view(engine, u"Setup/SetupView.qml", {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
+            const QStringList texts = everything(view.window);
+            if (page == SetupView::Page::permissions) {
+                EXPECT_TRUE(texts.contains(c.permissions)) << what;
+                EXPECT_FALSE(texts.contains(c.permissions == readable ? nothingYet : readable)) << what;
+            } else {
+                EXPECT_FALSE(texts.filter(c.done).isEmpty()) << what;
+                EXPECT_TRUE(texts.filter(c.done == routed ? left : routed).isEmpty()) << what;
+                QString row;
+                for (const QVariant& each : model->summary()) {
+                    if (each.toMap().value("label") == "Default browser")
+                        row = each.toMap().value("text").toString();
+                }
+                EXPECT_EQ(row, c.defaultRow) << what;
+                EXPECT_TRUE(texts.contains(row)) << what;
             }
             model->stop();
         }
@@ -143,7 +184,7 @@ TEST_F(ThisComputerPanelTexts, ThePanelAndItsBannersSayWhatThisComputerDoes) {
     show();
     QStringList loading = everything(window);
     EXPECT_TRUE(loading.filter("on this computer").size() > 0);
-    EXPECT_EQ(foreign(loading), QStringList());
+    EXPECT_EQ(foreignTexts(loading), QStringList());
     delete view;
     view = nullptr;
 
@@ -166,7 +207,7 @@ TEST_F(ThisComputerPanelTexts, ThePanelAndItsBannersSayWhatThisComputerDoes) {
             frame();
             const QStringList texts = everything(window);
             EXPECT_TRUE(texts.filter(problem->bold).size() > 0) << what;
-            EXPECT_EQ(foreign(texts), QStringList()) << what << " on profile " << selection;
+            EXPECT_EQ(foreignTexts(texts), QStringList()) << what << " on profile " << selection;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "Support/TestHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
 
@@ -39,6 +40,8 @@ std::optional<QString> launched(const QString& app, const QStringList& arguments
 TEST(Helper, StateOfTheSavedScript) {
     TestHome home;
     EXPECT_EQ(Helper::state(), Helper::State::missing);
+    // Asking about the script makes no folder for it.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/.local/share/Brevanto/Application Scripts"));
     ASSERT_TRUE(Helper::folder());
     EXPECT_EQ(QFile::permissions(*Helper::folder()) & 0x0077, 0);   // group and others: nothing
     const struct {

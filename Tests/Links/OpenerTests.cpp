@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -428,8 +429,12 @@ struct SingletonPeer {
     QByteArray received;
     std::thread thread;
 
-    SingletonPeer(const TestHome& home, const QString& data, const QByteArray& reply, bool hangs = false) {
-        const QString folder = home.makeFolder("sock");
+    // The socket lies in a short folder of /tmp, as Chromium keeps its own.
+    QTemporaryDir shortRoot{QStringLiteral("/tmp/brevanto-singleton-XXXXXX")};
+
+    SingletonPeer(const TestHome&, const QString& data, const QByteArray& reply, bool hangs = false) {
+        const QString folder = shortRoot.path() + "/sock";
+        QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString socket = folder + "/SingletonSocket";
         struct sockaddr_un address {};

@@ -31,6 +31,10 @@ int listeningSocket(const QString& path) {
     struct sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(path);
+    if (std::size_t(native.size()) >= sizeof address.sun_path) {
+        ADD_FAILURE() << "a socket's path too long for an address: " << path.toStdString();
+        return fd;
+    }
     std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
     if (::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) != 0)
         ADD_FAILURE() << "bind " << path.toStdString() << ": " << std::strerror(errno);
@@ -42,7 +46,10 @@ int listeningSocket(const QString& path) {
 struct RunningBrowser {
     QTemporaryDir root;
     QString data = root.path() + "/data";
-    QString socketFolder = root.path() + "/s";
+    // The socket lies in a short folder of /tmp, as Chromium keeps its own, whatever the length of
+    // the temporary folder's path.
+    QTemporaryDir shortRoot{QStringLiteral("/tmp/brevanto-singleton-XXXXXX")};
+    QString socketFolder = shortRoot.path() + "/s";
     QString socket = socketFolder + "/SingletonSocket";
 
     RunningBrowser() {

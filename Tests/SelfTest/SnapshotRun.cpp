@@ -96,8 +96,10 @@ protected:
         // current directory.
         first = new Finished(launch({"--simulate", "--snapshot", "shots"}, "blue"));
         second = new Finished(launch({"--simulate", "--snapshot", folder}, "fewer"));
-        // The first run again, into a folder of its own.
-        again = new Finished(launch({"--simulate", "--snapshot", "again"}, {}, home->path() + "/again"));
+        // The first run again, into a folder of its own, with its simulated world in another
+        // temporary folder: what the pictures show does not depend on where the world lies.
+        again = new Finished(launch({"--simulate", "--snapshot", "again"}, {}, home->path() + "/again",
+                                    home->makeFolder("elsewhere/a/longer/temporary/folder")));
     }
 
     static void TearDownTestSuite() {
@@ -107,10 +109,10 @@ protected:
         delete home;
     }
 
-    static QProcessEnvironment environment() {
+    static QProcessEnvironment environment(const QString& temporaryFolder = temporary) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home->path());
-        environment.insert("TMPDIR", temporary);
+        environment.insert("TMPDIR", temporaryFolder);
         environment.insert("XDG_CACHE_HOME", home->path() + "/.cache");
         environment.insert("BV_LOGS", home->makeFolder("logs"));
         // The mode chooses the offscreen platform itself.
@@ -121,8 +123,9 @@ protected:
         return environment;
     }
 
-    static Finished launch(const QStringList& arguments, const QString& colours = {}, const QString& shots = folder) {
-        QProcessEnvironment variables = environment();
+    static Finished launch(const QStringList& arguments, const QString& colours = {}, const QString& shots = folder,
+                           const QString& temporaryFolder = temporary) {
+        QProcessEnvironment variables = environment(temporaryFolder);
         if (!colours.isNull())
             variables.insert("BV_COLORS", colours);
         QProcess process;
@@ -147,11 +150,14 @@ protected:
                 written.colourful = colourfulPixels(image);
             finished.files.insert(name, written);
         }
-        finished.suiteLeft = QFileInfo::exists(world() + "/Library/Preferences/com.quorvel.brevanto.snapshot.plist");
+        finished.suiteLeft =
+            QFileInfo::exists(world(temporaryFolder) + "/Library/Preferences/com.quorvel.brevanto.snapshot.plist");
         return finished;
     }
 
-    static QString world() { return temporary + "/Brevanto-simulation-" + QString::number(::getuid()); }
+    static QString world(const QString& temporaryFolder = temporary) {
+        return temporaryFolder + "/Brevanto-simulation-" + QString::number(::getuid());
+    }
 
     static inline TestHome* home = nullptr;
     static inline QString temporary;

@@ -60,14 +60,13 @@ TEST_F(DelegateTest, LaunchWiresEverythingOutsideTheSimulatedWorld) {
               "again, please send it to support@quorvel.com.");
     EXPECT_EQ(updates, 1);
     EXPECT_FALSE(delegate->statusItemDisabled());
-    // Both sockets are served.
+    // The extensions' socket is served; Safari's is not, with no Safari found, nor its folder.
     EXPECT_TRUE(QFileInfo(BrowserExtension::socketPath()).exists());
-    EXPECT_TRUE(QFileInfo(BrowserExtension::safariSocketPath()).exists());
-    // The system's search follows the first index.
     settle();
     ASSERT_TRUE(store().index());
-    ASSERT_FALSE(search->requests().empty());
-    EXPECT_FALSE(search->requests().back().indexed.empty());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(BrowserExtension::safariSocketPath()).path()));
+    // No system search takes the items here: nothing is handed over.
+    EXPECT_TRUE(search->requests().empty());
 
     // The refresh check runs every minute: with nothing changed, only the open profiles.
     const int checks = world->openCalls;
@@ -93,6 +92,17 @@ TEST_F(DelegateTest, TheQuitLetsTheViewsGoWithoutAWarning) {
     delegate.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(QtWarnings::list(), QStringList());
+}
+
+TEST_F(DelegateTest, SafarisSocketIsServedOnceSafariIsFound) {
+    launch();
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(BrowserExtension::safariSocketPath()));
+    world->safari = true;
+    store().refresh(0, Store::Priority::userInitiated);
+    settle();
+    ASSERT_TRUE(store().index());
+    EXPECT_TRUE(QFileInfo(BrowserExtension::safariSocketPath()).exists());
 }
 
 TEST_F(DelegateTest, TheSimulatedWorldLeavesOutWhatWouldReachTheUsersSystem) {

@@ -44,6 +44,17 @@ struct RecordingKeys : GlobalKeys::System {
 
 // The store's fake world, with the senders whose process chains routing asked for.
 struct DelegateWorld : OpeningWorld {
+    DelegateWorld() { safariBrowser->setProfiles({{"Personal", "Personal", "", "", "/x/Safari", {}, {}}}); }
+    // Whether discovery finds Safari besides Chrome and Firefox.
+    bool safari = false;
+    BrowserPtr safariBrowser =
+        Browser::make("Safari", "com.apple.Safari", "/Applications/Safari.app", Family::safari, "/x/Safari");
+    std::vector<BrowserPtr> discover() override {
+        std::vector<BrowserPtr> found = OpeningWorld::discover();
+        if (safari)
+            found.push_back(safariBrowser);
+        return found;
+    }
     QList<qint32> asked;
     QList<qint32> lineage(qint32 pid) override {
         asked << pid;

@@ -158,8 +158,7 @@ TEST_F(HelperSaveTest, TheRowFollowsTheSavedHelper) {
     EXPECT_EQ(row.label(), "Brevanto's helper");
     EXPECT_EQ(row.state(), Helper::State::missing);
     EXPECT_EQ(row.buttonTitle(), "Save Helper…");
-    EXPECT_EQ(row.description(),
-              does + " An App Store app can do this only through a small script that you save once.");
+    EXPECT_EQ(row.description(), does) << "no script to save here";
 
     saveOld();
     emit AppNotices::center().becameActive();

@@ -52,9 +52,10 @@ TEST(MenuBarIcon, IsATemplateOfARepresentationForEachScale) {
 
 TEST(MenuBarIcon, IsDrawnInTheWindowTextColourAndFadedWhileRoutingIsOff) {
     const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
+    const bool paletteDark = QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
     const QImage shape = MenuBarIcon::image().pixmap(points, 2).toImage().convertToFormat(QImage::Format_ARGB32);
     for (const bool off : {false, true}) {
-        const QIcon icon = MenuBarIcon::drawn(off);
+        const QIcon icon = MenuBarIcon::drawn(off, paletteDark);
         EXPECT_EQ(icon.availableSizes(), MenuBarIcon::image().availableSizes());
         const QImage drawn = icon.pixmap(points, 2).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(drawn.size(), shape.size());
@@ -71,4 +72,25 @@ TEST(MenuBarIcon, IsDrawnInTheWindowTextColourAndFadedWhileRoutingIsOff) {
         }
         EXPECT_GT(solid, 0);
     }
+}
+
+// A dark desktop gets a light shape and a light one a dark shape, whatever the palette says.
+TEST(MenuBarIcon, FollowsTheAppearanceTheWindowsFollow) {
+    const auto solidColour = [](bool dark) {
+        const QImage drawn =
+            MenuBarIcon::drawn(false, dark).pixmap(points, 2).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(drawn.pixel(x, y)) == 255)
+                    return QColor(drawn.pixel(x, y));
+            }
+        }
+        return QColor();
+    };
+    const QColor dark = solidColour(true);
+    const QColor light = solidColour(false);
+    ASSERT_TRUE(dark.isValid() && light.isValid());
+    EXPECT_NE(dark.rgb(), light.rgb());
+    EXPECT_GT(dark.lightnessF(), 0.5);
+    EXPECT_LT(light.lightnessF(), 0.5);
 }

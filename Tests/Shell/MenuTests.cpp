@@ -97,6 +97,15 @@ TEST_F(StatusMenuTest, FillsAMenuWhoseLinesReachTheTarget) {
     EXPECT_EQ(lines(next), routingOn);
 }
 
+// The menu takes the colours of the appearance the windows follow.
+TEST(StatusMenuPalette, FollowsTheAppearanceTheWindowsFollow) {
+    for (const bool dark : {false, true}) {
+        const QPalette palette = StatusMenu::palette(dark);
+        EXPECT_EQ(palette.color(QPalette::Window).lightnessF() < 0.5, dark) << dark;
+        EXPECT_EQ(palette.color(QPalette::WindowText).lightnessF() > 0.5, dark) << dark;
+    }
+}
+
 TEST(EditMenu, InstallsAMainMenuOfTheEditMenuAlone) {
     EXPECT_TRUE(EditMenu::mainMenu().isEmpty());
     EditMenu::install();

@@ -4,6 +4,7 @@
 #include "Platform/MainQueue.h"
 #include "Shell/Toast.h"
 #include "Support/Bundles.h"
+#include "Support/ThisComputerWords.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -429,6 +430,38 @@ TEST_F(ToastTest, ALinkWithNoProfileYetSaysWhyInOneLine) {
     EXPECT_EQ(toast.choice(), std::nullopt);
     showOpened();
     EXPECT_EQ(toast.plainBrowser(), std::nullopt);
+}
+
+// Every card says what this computer does: no other system's names or places.
+TEST_F(ToastTest, EveryCardSaysWhatThisComputerDoes) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cards = {
+        {"opened", [this] { showOpened(); }},
+        {"opened from an app",
+         [this] {
+             toast.show(Choice::of(work, QStringLiteral("https://example.com/x"), "your rule"), "your rule",
+                        Toast::Source{Toast::Source::Kind::app, "Slack", std::nullopt}, [] {});
+         }},
+        {"opened from a copied link",
+         [this] {
+             toast.show(Choice::of(work, QStringLiteral("https://example.com/x"), "your rule"), "your rule",
+                        Toast::Source{Toast::Source::Kind::copied, "", std::nullopt}, [] {});
+         }},
+        {"kept", [this] { toast.showKept(keptNotice(), [] {}); }},
+        {"app offer", [this] { toast.showAppOffer(appOffer()); }},
+        {"app opened", [this] { toast.showAppOffer(appOffer(Store::AppOffer::Kind::opened)); }},
+        {"opened plainly", [this] { toast.showOpenedPlainly("Chromium", "/usr/share/applications/chromium.desktop"); }},
+    };
+    for (const auto& [what, showCard] : cards) {
+        showCard();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QStringList texts{toast.window()->title()};
+        for (const A11y::Item& each : A11y::items(toast.window()))
+            texts << each.name << each.help << each.value;
+        texts.removeAll(QString());
+        EXPECT_GT(texts.size(), 2) << what;
+        EXPECT_EQ(foreignTexts(texts), QStringList()) << what;
+    }
 }
 
 TEST_F(ToastTest, AppIconsComeFromWhereTheAppLies) {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,24 @@ TEST_F(OrderTest, ALinkNearAnActivationPutsTheWindowBackBelowTheNotedWindow) {
         EXPECT_FALSE(timing.join('\n').contains("no link")) << timing.join('\n').toStdString();
         delegate.reset();
         order->moves.clear();
+    }
+}
+
+TEST_F(OrderTest, BeforeTheFirstLinkOrActivationTheLogSaysThereWasNone) {
+    for (const bool linkFirst : {false, true}) {
+        start();
+        if (linkFirst)
+            delegate->open({"https://example.com/a"}, std::nullopt);
+        else
+            becomeActive();
+        const QStringList timing = lines();
+        EXPECT_TRUE(timing.contains(linkFirst ? "order: a link arrived before we first came to the front"
+                                              : "order: we came to the front before the first link"))
+            << timing.join('\n').toStdString();
+        // No time counted from the first day of year 1.
+        EXPECT_FALSE(timing.join('\n').contains(QRegularExpression("\\d{6,}\\.\\d\\d s")))
+            << timing.join('\n').toStdString();
+        delegate.reset();
     }
 }
 

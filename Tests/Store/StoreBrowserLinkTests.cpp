@@ -596,7 +596,7 @@ TEST_F(BrowserLinkTest, BrowserLinksOffSaysWhy) {
     } cases[] = {
         {false, true, "Moving links is turned off in Brevanto › Settings › Extension."},
         {false, false, "Moving links is turned off in Brevanto › Settings › Extension."},
-        {true, true, "Routing is turned off in Brevanto's menu bar menu."},
+        {true, true, "Routing is turned off in Brevanto's tray menu."},
         {true, false, std::nullopt},
     };
     for (const auto& c : cases) {

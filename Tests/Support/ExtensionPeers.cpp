@@ -19,11 +19,11 @@ namespace {
 // Long enough for any machine under sanitizers; only a broken peer ever reaches it.
 constexpr int graceMs = 30000;
 
-bool readable(int fd) {
+bool readable(int fd, int waitMs = graceMs) {
     pollfd wanted{fd, POLLIN, 0};
     int ready;
     do {
-        ready = ::poll(&wanted, 1, graceMs);
+        ready = ::poll(&wanted, 1, waitMs);
     } while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
@@ -98,7 +98,11 @@ FakeApplication::~FakeApplication() {
 }
 
 std::unique_ptr<LinePeer> FakeApplication::accept() {
-    if (listener_ < 0 || !readable(listener_))
+    return accept(graceMs);
+}
+
+std::unique_ptr<LinePeer> FakeApplication::accept(int waitMs) {
+    if (listener_ < 0 || !readable(listener_, waitMs))
         return nullptr;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return fd < 0 ? nullptr : std::make_unique<LinePeer>(fd);

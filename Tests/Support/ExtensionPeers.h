@@ -50,6 +50,8 @@ public:
     bool listening() const { return listener_ >= 0; }
     // The next connection; nothing when none came in the grace.
     std::unique_ptr<LinePeer> accept();
+    // The next connection within waitMs milliseconds (0: one waiting already).
+    std::unique_ptr<LinePeer> accept(int waitMs);
     // Closes the listening socket and removes its file: clients find nobody there.
     void stop();
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <future>
 #include <mutex>
@@ -61,7 +62,10 @@ PrivateBus::PrivateBus(const QString& folder) {
     QFile config(folder + "/bus.conf");
     if (!config.open(QIODevice::WriteOnly))
         return;
-    config.write(QString::fromUtf8(busConfig).arg(folder).toUtf8());
+    socketFolder_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/brevanto-bus-XXXXXX"));
+    if (!socketFolder_->isValid())
+        return;
+    config.write(QString::fromUtf8(busConfig).arg(socketFolder_->path()).toUtf8());
     config.close();
     daemon_ = std::make_unique<QProcess>();
     daemon_->start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address"});

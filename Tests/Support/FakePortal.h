@@ -8,8 +8,10 @@
 #include <mutex>
 
 class QProcess;
+class QTemporaryDir;
 
-// A session bus of the test's own: a dbus-daemon started in a folder of the test, with no
+// A session bus of the test's own: a dbus-daemon configured in a folder of the test, listening in a
+// short folder of /tmp (so its socket's path fits whatever the temporary folder's length), with no
 // services it could start by itself, ended when this goes.
 class PrivateBus {
 public:
@@ -22,6 +24,7 @@ public:
     QString address() const { return address_; }
 
 private:
+    std::unique_ptr<QTemporaryDir> socketFolder_;
     std::unique_ptr<QProcess> daemon_;
     QString address_;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -46,4 +49,15 @@ inline std::optional<std::size_t> peakMemory(const std::function<void()>& run) {
     run();
     return std::nullopt;
 #endif
+}
+
+// Runs a read of a planted file and expects it to end within 20 s, where the fault took minutes,
+// and to keep less than `most` bytes of heap at once where that can be measured.
+inline void expectBoundedRead(const std::function<void()>& read, std::size_t most, const char* what) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto peak = peakMemory(read);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << what;
+    if (peak) {
+        EXPECT_LT(*peak, most) << what;
+    }
 }

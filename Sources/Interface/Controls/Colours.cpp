@@ -141,7 +141,7 @@ QColor profileNSColor(std::optional<qint64> color, QStringView key, ColorMode mo
 }
 
 QColor profileNSColor(const Profile& profile, ColorMode mode, const Appearance& appearance) {
-    return profileNSColor(profile.color(), profile.key(), mode, appearance);
+    return profileNSColor(profile.color(), profile.relativeKey(), mode, appearance);
 }
 
 QColor readable(const QColor& colour) {

@@ -94,7 +94,8 @@ inline constexpr T::Dynamic greyTint = T::dyn(0x8A8A93, 0x9A9AA6, 1, 1);
 inline constexpr T::Dynamic greyAvatar = T::dyn(0xDCD9D2, 0x3C3C44, 1, 1);
 
 // A profile's display colour: its browser's colour brought into a band of saturation and
-// brightness, else one of seven colours chosen by its key; greyTint in the fewer mode.
+// brightness, else one of seven colours chosen by its relative key, so that a profile keeps its
+// colour wherever the home lies; greyTint in the fewer mode.
 QColor profileNSColor(const Profile& profile, ColorMode mode, const Appearance& appearance);
 // The same rule from a profile's stored colour and key.
 QColor profileNSColor(std::optional<qint64> color, QStringView key, ColorMode mode, const Appearance& appearance);

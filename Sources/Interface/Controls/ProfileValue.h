@@ -21,6 +21,8 @@ public:
     const ProfilePtr& profile() const { return profile_; }
     QString name() const { return profile_ ? profile_->name() : QString(); }
     QString key() const { return profile_ ? profile_->key() : QString(); }
+    // What the fallback colour is made from: the same wherever the home lies.
+    QString relativeKey() const { return profile_ ? profile_->relativeKey() : QString(); }
     std::optional<qint64> color() const { return profile_ ? profile_->color() : std::nullopt; }
 
     bool operator==(const ProfileValue& other) const { return profile_ == other.profile_; }

@@ -111,7 +111,7 @@ QColor Theme::mix(const QColor& tint, double amount, const QColor& base) const {
 }
 
 QColor Theme::profileNSColor(const ProfileValue& profile) const {
-    return ::profileNSColor(profile.color(), profile.key(), T::mode(), appearance());
+    return ::profileNSColor(profile.color(), profile.relativeKey(), T::mode(), appearance());
 }
 
 QColor Theme::onProfileColor(const ProfileValue& profile) const {

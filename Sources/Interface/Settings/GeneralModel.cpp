@@ -10,6 +10,8 @@
 #include "Store/Prefs.h"
 #include "Store/SystemState.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUrlQuery>
 
 #include <array>
@@ -165,7 +167,7 @@ QString GeneralModel::panelText() const {
         if (!problem.isEmpty())
             return problem;
     }
-    return QStringLiteral("From any app, even when the menu bar is hidden.");
+    return QStringLiteral("From any app, even when the tray is hidden.");
 }
 
 QVariantList GeneralModel::orders() {
@@ -312,16 +314,32 @@ QUrl GeneralModel::supportLink(const QString& version) {
     return link;
 }
 
-void GeneralModel::emailSupport() const {
+void GeneralModel::emailSupport() {
     const QString link = supportLink(version()).toString(QUrl::FullyEncoded);
     const auto mail = mailApplication();
+    QString problem;
     if (!mail) {
         Log::error(category, QStringLiteral("no application here takes mail links"));
-        return;
+        problem = QStringLiteral("No program here opens mail links. Write to %1; Copy Address puts it on the "
+                                 "clipboard.")
+                      .arg(BuildInfo::supportAddress);
+    } else {
+        const Workspace::Result result = Workspace::current()->openUrls({link}, mail->file);
+        if (const auto* error = std::get_if<Workspace::Error>(&result)) {
+            Log::error(category, QStringLiteral("the mail application did not start: ") + error->description);
+            problem = QStringLiteral("%1 didn't start. Write to %2; Copy Address puts it on the clipboard.")
+                          .arg(mail->name.isEmpty() ? QStringLiteral("Your mail program") : mail->name,
+                               BuildInfo::supportAddress);
+        }
     }
-    const Workspace::Result result = Workspace::current()->openUrls({link}, mail->file);
-    if (const auto* error = std::get_if<Workspace::Error>(&result))
-        Log::error(category, QStringLiteral("the mail application did not start: ") + error->description);
+    if (problem != mailProblem_) {
+        mailProblem_ = problem;
+        emit mailProblemChanged();
+    }
+}
+
+void GeneralModel::copySupportAddress() const {
+    QGuiApplication::clipboard()->setText(BuildInfo::supportAddress);
 }
 
 void GeneralModel::runSetup() const {

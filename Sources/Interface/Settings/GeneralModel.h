@@ -40,6 +40,7 @@ class GeneralModel : public QObject {
     Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically NOTIFY updatesChanged)
     Q_PROPERTY(QString versionLine READ versionLine NOTIFY updatesChanged)
     Q_PROPERTY(QString supportLine READ supportLine CONSTANT)
+    Q_PROPERTY(QString mailProblem READ mailProblem NOTIFY mailProblemChanged)
 public:
     // The seconds between two readings of Full Disk Access while the tab is shown.
     static constexpr double recheckSeconds = 1.0;
@@ -98,8 +99,12 @@ public:
     QString supportLine() const;
     // The mail to support: the support address with the product and the version as its subject.
     static QUrl supportLink(const QString& version);
-    // Opens it in the user's mail application, through the workspace.
-    Q_INVOKABLE void emailSupport() const;
+    // Opens it in the user's mail application, through the workspace; where none takes it or it
+    // does not start, mailProblem says so with the address, until the next try.
+    Q_INVOKABLE void emailSupport();
+    QString mailProblem() const { return mailProblem_; }
+    // Puts the support address on the clipboard.
+    Q_INVOKABLE void copySupportAddress() const;
 
     Q_INVOKABLE void runSetup() const;
 
@@ -115,6 +120,7 @@ signals:
     void diskAccessChanged();
     void loginChanged();
     void updatesChanged();
+    void mailProblemChanged();
 
 private:
     // The first reading of the system, a turn of the main queue after the settings came (a
@@ -134,4 +140,5 @@ private:
     bool diskAccess_ = false;
     bool loginItem_ = false;
     QString loginProblem_;
+    QString mailProblem_;
 };

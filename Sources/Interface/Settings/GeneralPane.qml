@@ -200,7 +200,7 @@ Column {
             objectName: "launchAtLogin"
             label: qsTr("Launch at login")
             desc: general.loginProblem !== "" ? general.loginProblem
-                                              : qsTr("Waits in the menu bar, doing next to nothing while you aren't browsing.")
+                                              : qsTr("Waits in the tray, doing next to nothing while you aren't browsing.")
             divider: true
 
             PrefSwitch {
@@ -261,8 +261,14 @@ Column {
 
         SettingsRow {
             label: qsTr("Contact support")
-            desc: general.supportLine
+            desc: general.mailProblem !== "" ? general.mailProblem : general.supportLine
 
+            SysButton {
+                objectName: "copyAddress"
+                visible: general.mailProblem !== ""
+                text: qsTr("Copy Address")
+                onClicked: general.copySupportAddress()
+            }
             SysButton {
                 text: qsTr("Email Support")
                 onClicked: general.emailSupport()

@@ -66,7 +66,7 @@ Column {
 
         SettingsRow {
             label: qsTr("Default browser")
-            desc: qsTr("Links you click in Slack, Mail and other apps come here first, then go to the right profile.")
+            desc: qsTr("Links you click in Slack, Thunderbird and other apps come here first, then go to the right profile.")
 
             OkLine {
                 visible: links.isDefault
@@ -81,7 +81,7 @@ Column {
         SettingsRow {
             label: qsTr("Route links to the right profile")
             desc: qsTr("Off, links open in your browser as they are, with no profile picked.")
-            more: qsTr("The panel's footer and the menu bar icon's menu have this switch too.")
+            more: qsTr("The panel's footer and the tray icon's menu have this switch too.")
             divider: true
 
             PrefSwitch {

@@ -40,7 +40,7 @@ QString ChoicesModel::panelText() const {
         if (!problem.isEmpty())
             return problem;
     }
-    return QStringLiteral("Works from any app, even when the menu bar is hidden.");
+    return QStringLiteral("Works from any app, even when the tray is hidden.");
 }
 
 QVariantList ChoicesModel::orders() {

@@ -65,7 +65,7 @@ Column {
             objectName: "launchAtLogin"
             label: qsTr("Launch at login")
             desc: page.setup && page.setup.loginProblem !== "" ? page.setup.loginProblem
-                : qsTr("Starts in the menu bar, so links always have somewhere to go.")
+                : qsTr("Starts in the tray, so links always have somewhere to go.")
             divider: true
 
             PrefSwitch {

@@ -24,7 +24,10 @@ Column {
             done: page.diskAccess
             active: !page.diskAccess
             title: qsTr("Let Brevanto read browser history")
-            doneText: qsTr("Your browsers' history can be read. Picks now use your history and sign-ins.")
+            // With no profile found there is no history to use yet.
+            doneText: page.setup !== null && page.setup.noProfiles
+                      ? qsTr("Brevanto can read browser history. Picks use it once a browser profile is found.")
+                      : qsTr("Your browsers' history can be read. Picks now use your history and sign-ins.")
             desc: qsTr("To know which profile you use for each site, it reads your browsers' history and cookie names on this computer. Nothing is uploaded.")
 
             NotAvailable {
@@ -44,7 +47,7 @@ Column {
             active: page.diskAccess && !page.isDefault
             title: qsTr("Send clicked links here")
             doneText: qsTr("Brevanto is your default browser.")
-            desc: qsTr("Make Brevanto your default browser so links from Slack, Mail and everywhere else open in the right profile.")
+            desc: qsTr("Make Brevanto your default browser so links from Slack, Thunderbird and everywhere else open in the right profile.")
 
             SetupButton {
                 objectName: "makeDefault"

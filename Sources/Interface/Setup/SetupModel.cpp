@@ -106,13 +106,17 @@ QString SetupModel::title() const {
 QString SetupModel::subtitle() const {
     if (!live())
         return {};
-    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)));
+    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)), isDefault_);
 }
 
 QString SetupModel::found() const {
     if (!live())
         return {};
     return SetupView::found(store_.profiles(), store_.index() != nullptr);
+}
+
+bool SetupModel::noProfiles() const {
+    return live() && store_.index() && store_.profiles().empty();
 }
 
 QString SetupModel::extensionBrowsers() const {
@@ -294,9 +298,13 @@ void SetupModel::refresh() {
     if ((diskAccess_ && !before) || safariBlocked_)
         emit AppNotices::center().folderGranted();
     safariBlocked_ = false;
+    const bool wasDefault = isDefault_;
     isDefault_ = facilities_.isDefault();
     mayClick_ = facilities_.mayClick();
     emit stateChanged();
+    // The last page's sentence follows the default browser.
+    if (isDefault_ != wasDefault)
+        emit changed();
     askScript();
     askExtensions();
     askSafari();

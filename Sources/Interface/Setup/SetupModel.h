@@ -33,6 +33,8 @@ class SetupModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString found READ found NOTIFY changed)
+    // The index is there and holds no profile.
+    Q_PROPERTY(bool noProfiles READ noProfiles NOTIFY changed)
     Q_PROPERTY(QString extensionBrowsers READ extensionBrowsers NOTIFY changed)
     Q_PROPERTY(QVariantList bandProfiles READ bandProfiles NOTIFY changed)
     Q_PROPERTY(bool diskAccess READ diskAccess NOTIFY stateChanged)
@@ -93,6 +95,7 @@ public:
     QString title() const;
     QString subtitle() const;
     QString found() const;
+    bool noProfiles() const;
     QString extensionBrowsers() const;
     QVariantList bandProfiles() const;   // the store's first six profiles
     std::vector<ProfilePtr> extensionProfiles() const;

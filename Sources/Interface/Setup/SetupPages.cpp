@@ -145,7 +145,7 @@ QString title(Page page, const QString& extensionBrowsers) {
     return {};
 }
 
-QString subtitle(Page page, const QString& found, const QString& hotKeyLabel) {
+QString subtitle(Page page, const QString& found, const QString& hotKeyLabel, bool isDefault) {
     switch (page) {
     case Page::permissions:
         return found
@@ -163,10 +163,17 @@ QString subtitle(Page page, const QString& found, const QString& hotKeyLabel) {
                               "find a page by a word from its title or address, in whichever profile you visited it.");
     case Page::choices:
         return QStringLiteral("Already set to what suits most people. Each one is in Settings too.");
-    case Page::done:
-        return QStringLiteral("Press ") + hotKeyLabel
-            + QStringLiteral(" from any app to open the panel. Links you click in other apps now go to the right "
-                             "profile.");
+    case Page::done: {
+        const QString panel =
+            QStringLiteral("Press ") + hotKeyLabel + QStringLiteral(" from any app to open the panel.");
+        // Other apps' links reach Brevanto only once it is the default browser: until then the
+        // page says what is left rather than what is not so.
+        if (isDefault)
+            return panel + QStringLiteral(" Links you click in other apps now go to the right profile.");
+        return panel
+            + QStringLiteral(" Links you click in other apps go to the right profile once Brevanto is your default "
+                             "browser, in Settings › Links.");
+    }
     }
     return {};
 }

@@ -59,6 +59,7 @@ QString extensionBrowsers(const std::vector<ProfilePtr>& extensionProfiles);
 QStringList chromium(const std::shared_ptr<const Index>& index);
 
 QString title(Page page, const QString& extensionBrowsers);
-QString subtitle(Page page, const QString& found, const QString& hotKeyLabel);
+// isDefault: whether Brevanto is the default browser, which decides what the last page promises.
+QString subtitle(Page page, const QString& found, const QString& hotKeyLabel, bool isDefault);
 
 }

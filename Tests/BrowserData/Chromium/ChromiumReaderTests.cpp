@@ -290,12 +290,7 @@ TEST_F(ChromiumReader, APlantedHistoryIsRefusedQuicklyAndInLittleMemory) {
                 planted.exec(statement);
         }
         FactsPtr facts;
-        const auto start = std::chrono::steady_clock::now();
-        const auto peak = peakMemory([&] { facts = load(); });
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
-        if (peak) {
-            EXPECT_LT(*peak, 64u << 20) << c.name;
-        }
+        expectBoundedRead([&] { facts = load(); }, 64u << 20, c.name);
         EXPECT_EQ(facts->unreadable, QStringList({folder() + "/History"})) << c.name;
     }
 }

@@ -170,12 +170,7 @@ TEST_F(FirefoxReader, APlantedHistoryIsRefusedQuicklyAndInLittleMemory) {
                 planted.exec(statement);
         }
         FactsPtr facts;
-        const auto start = std::chrono::steady_clock::now();
-        const auto peak = peakMemory([&] { facts = load(); });
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
-        if (peak) {
-            EXPECT_LT(*peak, 64u << 20) << c.name;
-        }
+        expectBoundedRead([&] { facts = load(); }, 64u << 20, c.name);
         EXPECT_TRUE(facts->unreadable.contains(folder() + "/places.sqlite")) << c.name;
         EXPECT_TRUE(facts->visits.isEmpty()) << c.name;
     }
