@@ -1,8 +1,9 @@
 // The program users run (the optimised build that `make run` makes), on an X desktop of its own,
 // reached from outside as a user reaches it: a virtual screen (Xvfb) with a window manager
 // (openbox), a tray host at the top right (trayer) and a session bus; keys and clicks sent with
-// xdotool, windows read back with xdotool and xwininfo. The program is named by
-// BREVANTO_RELEASE_PROGRAM, which `make test` sets; without it the tests are skipped.
+// xdotool, windows read back with xdotool and xwininfo and the screen's pixels over X (xcb). The
+// program is named by BREVANTO_RELEASE_PROGRAM, which `make test` sets; without it the tests are
+// skipped.
 
 #include "Base/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -19,7 +20,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +50,8 @@ struct Window {
 class Desktop {
 public:
     ~Desktop() {
+        if (screen_)
+            xcb_disconnect(screen_);
         if (program_)
             XDesktop::end(*program_);
     }
@@ -137,6 +143,37 @@ public:
     }
     qint64 focus() const { return run("xdotool", {"getwindowfocus"}).toLongLong(); }
 
+    // The screen's pixels in the area (as far as it lies on the screen), as drawn now; empty when
+    // the screen cannot be read.
+    QByteArray pixels(const QRect& area) const {
+        const QRect on = area.intersected(QRect(0, 0, screenWidth, screenHeight));
+        if (on.isEmpty())
+            return {};
+        if (!screen_) {
+            screen_ = xcb_connect(desktop_.environment().value("DISPLAY").toLocal8Bit().constData(), nullptr);
+            if (xcb_connection_has_error(screen_)) {
+                xcb_disconnect(screen_);
+                screen_ = nullptr;
+                return {};
+            }
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(screen_)).data->root;
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_image_reply_t* image =
+            xcb_get_image_reply(screen_,
+                                xcb_get_image(screen_, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(on.x()),
+                                              static_cast<int16_t>(on.y()), static_cast<uint16_t>(on.width()),
+                                              static_cast<uint16_t>(on.height()), ~0u),
+                                &error);
+        QByteArray read;
+        if (image)
+            read =
+                QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(image)), xcb_get_image_data_length(image));
+        std::free(image);
+        std::free(error);
+        return read;
+    }
+
     // The program's accessibility tree as a screen reader reads it: one element a line (depth,
     // role, states, name), read by the walker over the accessibility bus.
     struct Element {
@@ -203,6 +240,7 @@ private:
     std::unique_ptr<QProcess> program_;
     mutable QString said_;   // what the program said so far
     mutable QString walkerSaid_;
+    mutable xcb_connection_t* screen_ = nullptr;   // to read the screen's pixels; made on first use
 };
 
 using Element = Desktop::Element;
@@ -236,6 +274,29 @@ std::optional<Element> shownElement(const std::vector<Element>& tree, const QStr
             return each;
     }
     return std::nullopt;
+}
+
+// The showing elements inside the panel's window (the frame named "Brevanto").
+std::vector<Element> inPanel(const std::vector<Element>& tree) {
+    std::vector<Element> found;
+    bool inside = false;
+    for (const Element& each : tree) {
+        if (each.depth <= 1)
+            inside = each.role == QLatin1String("frame") && each.name == QLatin1String("Brevanto");
+        else if (inside && each.is("showing"))
+            found.push_back(each);
+    }
+    return found;
+}
+
+// Whether the pixels read from the screen (four bytes each) are all of one colour: nothing is
+// drawn there but a plain surface. True of nothing read.
+bool oneColour(const QByteArray& pixels) {
+    for (qsizetype at = 4; at + 4 <= pixels.size(); at += 4) {
+        if (std::memcmp(pixels.constData() + at, pixels.constData(), 4) != 0)
+            return false;
+    }
+    return true;
 }
 
 // The windows of the tree with their states, for a failure's message.
@@ -298,8 +359,9 @@ protected:
     }
 
     // Tabs once round the window's controls from the keyboard's place, as a keyboard user does:
-    // each control the keyboard reaches lies inside the window (scrolled into sight). What is
-    // wrong, one line each.
+    // each control the keyboard reaches lies inside the window (scrolled into sight) and looks
+    // different while it has the keyboard: the pixels of its area (and the few around it, where a
+    // ring may lie) differ from those once the keyboard moved on. What is wrong, one line each.
     QStringList tabThrough(const QString& title) const {
         QStringList problems;
         const std::optional<Window> window = desktop.named(title);
@@ -307,6 +369,39 @@ protected:
             return {title + " is not on screen"};
         desktop.run("xdotool", {"windowactivate", "--sync", QString::number(window->id)});
         const QRect inside = window->frame.adjusted(-1, -1, 1, 1);
+        const auto around = [](const Element& element) { return element.box.adjusted(-3, -3, 3, 3); };
+        const auto described = [](const Element& element) {
+            return QStringLiteral("%1 \"%2\" at (%3, %4) %5 x %6")
+                .arg(element.role, element.name)
+                .arg(element.box.x())
+                .arg(element.box.y())
+                .arg(element.box.width())
+                .arg(element.box.height());
+        };
+        // The control the keyboard was on before this Tab, and its area as drawn then.
+        std::optional<Element> before;
+        QByteArray focusedLook;
+        const auto same = [](const Element& one, const Element& other) {
+            return one.role == other.role && one.name == other.name && one.box == other.box;
+        };
+        // Nothing to compare while the keyboard stays on it (a window with one control), nor when
+        // the pane scrolled the next control onto its place (a list's next row).
+        const auto comparePrevious = [&](const Element& current) {
+            if (!before || same(*before, current) || before->box.intersects(current.box))
+                return;
+            // The screen is drawn a moment after the keyboard moves: its look may take a while.
+            QByteArray now;
+            eventually(
+                [&] {
+                    now = desktop.pixels(around(*before));
+                    return now.isEmpty() || now != focusedLook;
+                },
+                2);
+            if (focusedLook.isEmpty() || now.isEmpty())
+                problems << QStringLiteral("the screen could not be read at ") + described(*before);
+            else if (now == focusedLook)
+                problems << described(*before) + QStringLiteral(" looks the same with the keyboard as without");
+        };
         std::optional<Element> first;
         for (int step = 1; step <= 90; ++step) {
             desktop.keys({"Tab"});
@@ -314,21 +409,23 @@ protected:
             const std::optional<Element> now = focusedSoon(3);
             if (!now)
                 return problems << QStringLiteral("nothing has the keyboard after Tab %1").arg(step);
-            if (first && now->role == first->role && now->name == first->name && now->box == first->box)
+            comparePrevious(*now);
+            if (first && same(*now, *first))
                 return problems;
             if (!first)
                 first = now;
             if (!inside.contains(now->box))
-                problems << QStringLiteral("%1 \"%2\" at (%3, %4) %5 x %6, the window at (%7, %8) %9 x %10")
-                                .arg(now->role, now->name)
-                                .arg(now->box.x())
-                                .arg(now->box.y())
-                                .arg(now->box.width())
-                                .arg(now->box.height())
-                                .arg(window->frame.x())
-                                .arg(window->frame.y())
-                                .arg(window->frame.width())
-                                .arg(window->frame.height());
+                problems << described(*now)
+                        + QStringLiteral(", the window at (%1, %2) %3 x %4")
+                              .arg(window->frame.x())
+                              .arg(window->frame.y())
+                              .arg(window->frame.width())
+                              .arg(window->frame.height());
+            // Later steps wait in comparePrevious for the move to be drawn; the first waits here.
+            if (!before)
+                QThread::msleep(300);
+            before = now;
+            focusedLook = desktop.pixels(around(*now));
         }
         return problems << QStringLiteral("Tab never came round to \"%1\" again").arg(first ? first->name : QString());
     }
@@ -480,7 +577,7 @@ TEST_F(DesktopTest, ThePanelsShortcutShowsAndHidesIt) {
 // The program as a screen reader reaches it, with the accessibility bus on from its start: the
 // picker, every setup page, every settings tab, the tray icon's menu, a toast and the panel show no
 // window, scroll bar or control without a name, and what is drawn disabled is reported disabled.
-// Esc and Ctrl+W close settings.
+// Esc and Ctrl+W close settings. A search in the panel is heard once, under no heading not drawn.
 TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     desktop.run("xdotool", {"keydown", "shift"});
@@ -609,12 +706,61 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
             && shownElement(tree, "Type a service or paste a link").has_value();
     })) << windows(tree);
     EXPECT_EQ(unnamed(tree), QStringList());
+
+    // A query typed there: each result is one button to a screen reader, and a heading of
+    // visited pages is reported showing only where it is drawn, once at most.
+    const std::optional<Window> panel = desktop.panel();
+    ASSERT_TRUE(panel);
+    QStringList atHome;
+    for (const Element& each : inPanel(tree)) {
+        if (each.role == QLatin1String("push button"))
+            atHome << each.name;
+    }
+    if (desktop.focus() != panel->id)
+        desktop.run("xdotool", {"windowfocus", "--sync", QString::number(panel->id)});
+    desktop.run("xdotool", {"type", "--delay", "80", "git"});
+    QStringList results;
+    const auto walked = [&] {
+        tree = desktop.tree();
+        results.clear();
+        for (const Element& each : inPanel(tree)) {
+            if (each.role == QLatin1String("push button") && !atHome.contains(each.name))
+                results << each.name;
+        }
+        return !results.isEmpty();
+    };
+    ASSERT_TRUE(eventually(walked)) << "no result button for \"git\"; " << windows(tree);
+    QThread::msleep(1000);   // the search's later rows
+    walked();
+    QStringList twice;
+    for (const QString& name : results) {
+        if (results.count(name) > 1 && !twice.contains(name))
+            twice << name;
+    }
+    EXPECT_EQ(twice, QStringList()) << "results: " << results.join(QStringLiteral("; ")).toStdString();
+    int headings = 0;
+    for (const Element& each : tree) {
+        if (!each.is("showing") || !each.name.startsWith(QLatin1String("Pages you visited")))
+            continue;
+        ++headings;
+        SCOPED_TRACE(QStringLiteral("%1 at (%2, %3) %4 x %5")
+                         .arg(each.name)
+                         .arg(each.box.x())
+                         .arg(each.box.y())
+                         .arg(each.box.width())
+                         .arg(each.box.height())
+                         .toStdString());
+        EXPECT_TRUE(panel->frame.contains(each.box));
+        EXPECT_FALSE(oneColour(desktop.pixels(each.box))) << "a heading reported showing is not drawn";
+    }
+    EXPECT_LE(headings, 1);
     EXPECT_TRUE(desktop.running()) << said();
 }
 
 // The keyboard as the only way in, with a screen reader listening: the picker opens with its
 // highlighted card focused, and highlight and focus move as one, so Return and Space open the
-// same card; Tab reaches every control of every setup page and settings tab inside its window;
+// same card; Tab reaches every control of every setup page and settings tab inside its window,
+// each looking different while it has the keyboard;
 // Esc closes setup; a pop-up closed with Esc or Return gives the keyboard back to its button;
 // PageDown scrolls a tall settings pane.
 TEST_F(DesktopTest, TheKeyboardReachesEveryControlInSightAndComesBackFromPopUps) {

@@ -154,9 +154,12 @@ Rectangle {
                             color: tab.selected ? Theme.accent : Theme.text2
                         }
                     }
+                    // The ring shows which tab the keyboard is on, selected or not.
                     background: Rectangle {
                         radius: Theme.radiusS
                         color: tab.selected ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08) : "transparent"
+                        border.width: tab.visualFocus ? 2 : 0
+                        border.color: Theme.accent
                     }
                 }
             }
