@@ -167,10 +167,10 @@ TEST_F(SocketServerTest, WhatIsNoSocketOfOursIsLeftAlone) {
     EXPECT_TRUE(S_ISSOCK(modeOf(elsewhere)));
 }
 
-TEST_F(SocketServerTest, APathTooLongForAnAddressHasNoSocket) {
-    const QString folder = home.path() + "/" + QString(20, u'f');
-    QString longPath = folder + "/";
-    longPath += QString(Unix::maxPath + 1 - longPath.toUtf8().size(), u's');
+// A long folder is reached through its descriptor, but a socket's own name too long for any
+// address gets no socket.
+TEST_F(SocketServerTest, ANameTooLongForAnAddressHasNoSocket) {
+    const QString longPath = home.path() + "/" + QString(Unix::maxPath, u's');
     bridge->listen(longPath, false);
     EXPECT_EQ(log->lines(), QStringList{"extension: no socket"});
 }
