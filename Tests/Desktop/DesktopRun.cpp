@@ -346,6 +346,24 @@ protected:
     // Fails the test with what the program said.
     std::string said() const { return desktop.output().toStdString(); }
 
+    // The first launch of the simulated world with a link that asks (Shift held as it starts): the
+    // picker in front of setup, or nothing when it did not come within a minute.
+    std::optional<Window> askAtTheFirstLaunch() {
+        desktop.run("xdotool", {"keydown", "shift"});
+        std::optional<Window> picker;
+        const bool started = desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment);
+        EXPECT_TRUE(started) << "the program did not start";
+        const bool asked = started
+            && eventually(
+                               [&] {
+                                   picker = desktop.panel();
+                                   return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
+                               },
+                               60);
+        desktop.run("xdotool", {"keyup", "shift"});
+        return asked ? picker : std::nullopt;
+    }
+
     // The element with the keyboard once it is there.
     std::optional<Element> focusedSoon(double seconds = 5) const {
         std::optional<Element> now;
@@ -494,17 +512,8 @@ protected:
 // the picker asks about the link in front of it, holding the keyboard. Keys the picker does not
 // use leave it asking; Esc cancels; a click on the tray icon then shows the panel and setup stays.
 TEST_F(DesktopTest, APickerAtTheFirstLaunchHasTheKeyboardAndKeepsItsLink) {
-    desktop.run("xdotool", {"keydown", "shift"});
-    ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
-    std::optional<Window> picker;
-    const bool asked = eventually(
-        [&] {
-            picker = desktop.panel();
-            return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
-        },
-        60);
-    desktop.run("xdotool", {"keyup", "shift"});
-    ASSERT_TRUE(asked) << said();
+    const std::optional<Window> picker = askAtTheFirstLaunch();
+    ASSERT_TRUE(picker) << said();
     // The picker has the keyboard, though setup opened at the same moment; a moment later too.
     ASSERT_TRUE(eventually([&] { return desktop.focus() == picker->id; })) << said();
     QThread::msleep(1000);
@@ -580,16 +589,7 @@ TEST_F(DesktopTest, ThePanelsShortcutShowsAndHidesIt) {
 // Esc and Ctrl+W close settings. A search in the panel is heard once, under no heading not drawn.
 TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    desktop.run("xdotool", {"keydown", "shift"});
-    ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
-    const bool asked = eventually(
-        [&] {
-            const auto picker = desktop.panel();
-            return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
-        },
-        60);
-    desktop.run("xdotool", {"keyup", "shift"});
-    ASSERT_TRUE(asked) << said();
+    ASSERT_TRUE(askAtTheFirstLaunch()) << said();
 
     std::vector<Element> tree;
     {
@@ -765,16 +765,7 @@ TEST_F(DesktopTest, AScreenReaderFindsEveryWindowAndControlNamed) {
 // PageDown scrolls a tall settings pane.
 TEST_F(DesktopTest, TheKeyboardReachesEveryControlInSightAndComesBackFromPopUps) {
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    desktop.run("xdotool", {"keydown", "shift"});
-    ASSERT_TRUE(desktop.start({"--simulate", "https://github.com/acme/api/pull/482"}, environment));
-    const bool asked = eventually(
-        [&] {
-            const auto picker = desktop.panel();
-            return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
-        },
-        60);
-    desktop.run("xdotool", {"keyup", "shift"});
-    ASSERT_TRUE(asked) << said();
+    ASSERT_TRUE(askAtTheFirstLaunch()) << said();
 
     {
         SCOPED_TRACE("the picker");
