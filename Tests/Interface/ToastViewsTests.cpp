@@ -11,8 +11,6 @@
 
 namespace {
 
-const QColor fewerBlue("#2360D0");
-
 ProfileValue profileOf(const QString& browserName, Family family, const QString& name,
                        std::optional<qint64> color = std::nullopt) {
     auto browser = Browser::make(browserName, QStringLiteral("com.example.") + browserName,
@@ -199,12 +197,17 @@ TEST(ToastViews, CardColoursFollowTheModeAndTheProfile) {
     scene.find("opened")->setProperty("profile", QVariant::fromValue(work));
     scene.find("kept")->setProperty("here", QVariant::fromValue(work));
     const auto colour = [&](const char* name) { return scene.find(name)->property("color").value<QColor>(); };
-    {
+    // The face keeps the accent's light blue in the dark too, under the toast's white text.
+    const QColor fewerBlue = T::toastFace.resolved(Appearance{});
+    EXPECT_EQ(fewerBlue, T::accent.resolved(Appearance{}));
+    for (const bool dark : {false, true}) {
+        Theme::force(Appearance{dark});
         ScopedMode fewer(ColorMode::fewer);
-        EXPECT_EQ(colour("opened"), fewerBlue);
-        EXPECT_EQ(colour("kept"), fewerBlue);
-        EXPECT_EQ(colour("offer"), fewerBlue);
+        EXPECT_EQ(colour("opened"), fewerBlue) << dark;
+        EXPECT_EQ(colour("kept"), fewerBlue) << dark;
+        EXPECT_EQ(colour("offer"), fewerBlue) << dark;
     }
+    Theme::force(std::nullopt);
     ScopedMode full(ColorMode::full);
     const QColor profileColour = profileNSColor(*work.profile(), ColorMode::full, Theme::appearance());
     EXPECT_EQ(colour("opened"), profileColour);

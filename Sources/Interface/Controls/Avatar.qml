@@ -27,7 +27,7 @@ Item {
         radius: avatar.radius >= 0 ? avatar.radius : avatar.size / 2
         antialiasing: true
         color: avatar.grey ? Qt.rgba(Theme.muted.r, Theme.muted.g, Theme.muted.b, 0.45)
-                           : Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(avatar.profile)
+                           : Theme.profileTint(avatar.profile, Theme.greyAvatar)
     }
 
     PlainLabel {
@@ -36,7 +36,7 @@ Item {
         text: Texts.initial(avatar.profile.name)
         size: avatar.font
         weight: Font.Bold
-        color: Theme.mode === "fewer" ? Theme.text : Theme.onProfileColor(avatar.profile)
+        color: Theme.onProfileColor(avatar.profile, Theme.text)
         Accessible.ignored: true
     }
 

@@ -24,10 +24,10 @@ QColor Dynamic::resolved(const Appearance& appearance) const {
 }
 
 const Palette& palette(ColorMode mode) {
-    static const Palette full{dyn(0x1D7A3E, 0x5FD38A, 1, 1), dyn(0xBF2F27, 0xFF8A80, 1, 1),
-                              dyn(0x2360D0, 0x82ACF6, 1, 1), dyn(0xA4560A, 0xF2B25C, 1, 1)};
-    static const Palette colorBlind{dyn(0x0068B0, 0x62B6F5, 1, 1), dyn(0xB34400, 0xFF9E5E, 1, 1),
-                                    dyn(0x2360D0, 0x82ACF6, 1, 1), dyn(0x8A6A00, 0xE9C850, 1, 1)};
+    static const Palette full{dyn(0x1D7A3E, 0x5FD38A, 1, 1), dyn(0xBF2F27, 0xFF8A80, 1, 1), accent,
+                              dyn(0xA4560A, 0xF2B25C, 1, 1)};
+    static const Palette colorBlind{dyn(0x0068B0, 0x62B6F5, 1, 1), dyn(0xB34400, 0xFF9E5E, 1, 1), accent,
+                                    dyn(0x8A6A00, 0xE9C850, 1, 1)};
     static const Palette fewer{dyn(0x1B1B1F, 0xECECF1, 1, 1), dyn(0x1B1B1F, 0xECECF1, 1, 1),
                                dyn(0x54545E, 0xB3B3BE, 1, 1), dyn(0x1B1B1F, 0xECECF1, 1, 1)};
     switch (mode) {

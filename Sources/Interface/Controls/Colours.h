@@ -57,11 +57,14 @@ inline constexpr Dynamic text2 = dyn(0x54545E, 0xB3B3BE, 1, 1, Dynamic::Pair{0x3
 inline constexpr Dynamic muted = dyn(0x6B6B76, 0x9A9AA6, 1, 1, Dynamic::Pair{0x4C4C56, 0xBDBDC9});
 inline constexpr Dynamic border = dyn(0xE2DFD8, 0x36363E, 1, 1, Dynamic::Pair{0x9C988F, 0x70707B});
 inline constexpr Dynamic accent = dyn(0x2360D0, 0x82ACF6, 1, 1);
-inline constexpr Dynamic accentBg = dyn(0x2360D0, 0x82ACF6, 0.09, 0.14);
+inline constexpr Dynamic accentBg = dyn(accent.light, accent.dark, 0.09, 0.14);
 inline constexpr Dynamic onAccent = dyn(0xFFFFFF, 0x0F1A2E, 1, 1);
 inline constexpr Dynamic panel = dyn(0xFBFBFA, 0x26262C, 0.94, 0.94);
 inline constexpr Dynamic panelSolid = dyn(0xFBFBFA, 0x26262C, 1, 1);
 inline constexpr Dynamic rail = dyn(0xF0EEE9, 0x303037, 0.75, 0.70);
+// A toast's face where no profile colours it: the accent's light value in every appearance, under
+// the toast's white text.
+inline constexpr Dynamic toastFace = dyn(accent.light, accent.light, 1, 1);
 
 // The four status colours of one colour mode.
 struct Palette {

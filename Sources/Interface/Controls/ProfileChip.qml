@@ -10,7 +10,7 @@ Rectangle {
     property real dot: 8
     property real vertical: 2
     property color textColor: Theme.text
-    readonly property color tint: Theme.mode === "fewer" ? Theme.greyTint : Theme.profileNSColor(profile)
+    readonly property color tint: Theme.profileTint(profile, Theme.greyTint)
 
     implicitWidth: row.implicitWidth + 4 + 10
     implicitHeight: row.implicitHeight + 2 * vertical
@@ -32,7 +32,7 @@ Rectangle {
             height: chip.dot
             radius: chip.dot / 2
             antialiasing: true
-            color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(chip.profile)
+            color: Theme.profileTint(chip.profile, Theme.greyAvatar)
             Accessible.ignored: true
         }
         PlainLabel {

@@ -114,10 +114,12 @@ QColor Theme::profileNSColor(const ProfileValue& profile) const {
     return ::profileNSColor(profile.color(), profile.relativeKey(), T::mode(), appearance());
 }
 
-QColor Theme::onProfileColor(const ProfileValue& profile) const {
-    if (T::mode() == ColorMode::fewer)
-        return text();
-    return ::onProfileColor(profileNSColor(profile));
+QColor Theme::profileTint(const ProfileValue& profile, const QColor& fewer) const {
+    return fewerColours() ? fewer : profileNSColor(profile);
+}
+
+QColor Theme::onProfileColor(const ProfileValue& profile, const QColor& fewer) const {
+    return fewerColours() ? fewer : ::onProfileColor(profileNSColor(profile));
 }
 
 double Theme::naturalLineHeight(double size) const {

@@ -34,6 +34,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor panel READ panel NOTIFY changed)
     Q_PROPERTY(QColor panelSolid READ panelSolid NOTIFY changed)
     Q_PROPERTY(QColor rail READ rail NOTIFY changed)
+    Q_PROPERTY(QColor toastFace READ toastFace NOTIFY changed)
     Q_PROPERTY(QColor greyTint READ greyTint NOTIFY changed)
     Q_PROPERTY(QColor greyAvatar READ greyAvatar NOTIFY changed)
     Q_PROPERTY(QColor ok READ ok NOTIFY changed)
@@ -42,6 +43,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor warn READ warn NOTIFY changed)
     // "auto", "full", "colorBlind" or "fewer".
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    // Whether the fewer-colours mode is in force: profiles grey, blue marking what is picked.
+    Q_PROPERTY(bool fewerColours READ fewerColours NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
     Q_PROPERTY(bool reduceTransparency READ reduceTransparency NOTIFY changed)
@@ -106,6 +109,7 @@ public:
     QColor panel() const { return T::panel.resolved(appearance()); }
     QColor panelSolid() const { return T::panelSolid.resolved(appearance()); }
     QColor rail() const { return T::rail.resolved(appearance()); }
+    QColor toastFace() const { return T::toastFace.resolved(appearance()); }
     QColor greyTint() const { return ::greyTint.resolved(appearance()); }
     QColor greyAvatar() const { return ::greyAvatar.resolved(appearance()); }
     QColor ok() const { return T::palette(T::mode()).ok.resolved(appearance()); }
@@ -113,6 +117,7 @@ public:
     QColor info() const { return T::palette(T::mode()).info.resolved(appearance()); }
     QColor warn() const { return T::palette(T::mode()).warn.resolved(appearance()); }
     QString mode() const { return rawValue(T::mode()); }
+    bool fewerColours() const { return T::mode() == ColorMode::fewer; }
     bool dark() const { return appearance().dark; }
     bool highContrast() const { return appearance().highContrast; }
     bool reduceTransparency() const { return appearance().reduceTransparency; }
@@ -152,9 +157,15 @@ public:
     // The icon of a status word, or "".
     Q_INVOKABLE QString toneIcon(const QString& status) const;
     Q_INVOKABLE QColor mix(const QColor& tint, double amount, const QColor& base) const;
-    // A profile's colour and the colour of text and glyphs on it.
+    // A profile's colour (greyTint in the fewer-colours mode).
     Q_INVOKABLE QColor profileNSColor(const ProfileValue& profile) const;
-    Q_INVOKABLE QColor onProfileColor(const ProfileValue& profile) const;
+    // What a view tints with a profile's colour: that colour, or `fewer` in the fewer-colours
+    // mode, where the view names the Theme colour that stands in for it (the accent, a grey).
+    // Reading that Theme colour also keeps the binding following the theme.
+    Q_INVOKABLE QColor profileTint(const ProfileValue& profile, const QColor& fewer) const;
+    // The colour of text and glyphs on a profile's colour, or `fewer` in the fewer-colours mode,
+    // as profileTint.
+    Q_INVOKABLE QColor onProfileColor(const ProfileValue& profile, const QColor& fewer) const;
     // The regular pinned font's natural line height at a pixel size: ascent, descent and leading.
     Q_INVOKABLE double naturalLineHeight(double size) const;
 

@@ -85,7 +85,7 @@ Item {
         color: Theme.card
         border.width: 1
         border.color: hover.hovered && clip.hasTarget
-                      ? (Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(clip.store.focused)) : Theme.border
+                      ? Theme.profileTint(clip.store.focused, Theme.accent) : Theme.border
 
         HoverHandler {
             id: hover
@@ -164,7 +164,7 @@ Item {
                                 Layout.preferredHeight: 10
                                 radius: 5
                                 antialiasing: true
-                                color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(clip.store.focused)
+                                color: Theme.profileTint(clip.store.focused, Theme.greyAvatar)
                             }
                             PlainLabel {
                                 objectName: "target"

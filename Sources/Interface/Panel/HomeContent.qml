@@ -57,7 +57,7 @@ Column {
                     Layout.preferredHeight: 8
                     radius: Theme.radiusXs
                     antialiasing: true
-                    color: Theme.mode === "fewer" ? Theme.greyAvatar : Theme.profileNSColor(home.focused)
+                    color: Theme.profileTint(home.focused, Theme.greyAvatar)
                     Accessible.ignored: true
                 }
                 PlainLabel {

@@ -26,7 +26,7 @@ Item {
     readonly property bool banner: store.hasProblem && store.hasIndex
     // Where Return would open shows in the field's border.
     readonly property color fieldBorder: searching && store.selectedChoice.valid
-                                         ? (Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(store.selectedChoice.profile))
+                                         ? Theme.profileTint(store.selectedChoice.profile, Theme.accent)
                                          : Theme.border
 
     // One step of the selection (+1 down, -1 up), wrapping; nothing in an empty list.

@@ -12,7 +12,7 @@ Clickable {
     property string title
     property string detail
     property bool failed: false
-    readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
+    readonly property color tint: Theme.profileTint(profile, Theme.accent)
 
     hoverEnabled: true
     topPadding: Theme.space4

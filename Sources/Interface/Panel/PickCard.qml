@@ -21,7 +21,7 @@ Clickable {
     property bool failed: false
     property bool guess: false
     readonly property string subtitle: email !== "" ? Texts.fill(qsTr("%1 · %2"), [browserName, email]) : browserName
-    readonly property color accent: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
+    readonly property color accent: Theme.profileTint(profile, Theme.accent)
 
     hoverEnabled: true
     padding: Theme.space6

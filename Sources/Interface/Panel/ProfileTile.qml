@@ -27,7 +27,7 @@ Item {
     property bool guess: false
     property bool canOpen: false
     readonly property bool hovered: hover.hovered
-    readonly property color tint: active && Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
+    readonly property color tint: Theme.profileTint(profile, active ? Theme.accent : Theme.greyTint)
     readonly property bool buttonShown: canOpen && (hovered || openButton.visualFocus)
     // The third line: the dim reason, the guess note or the e-mail address, the first that applies.
     readonly property string third: dim ? dimReason : guess ? qsTr("guess · blocked") : email

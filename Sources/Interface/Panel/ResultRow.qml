@@ -18,7 +18,7 @@ Clickable {
     property string address
     property bool failed: false
     property bool guess: false
-    readonly property color tint: Theme.mode === "fewer" ? Theme.accent : Theme.profileNSColor(profile)
+    readonly property color tint: Theme.profileTint(profile, Theme.accent)
 
     hoverEnabled: true
     topPadding: Theme.space5

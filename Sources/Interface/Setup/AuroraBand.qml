@@ -31,7 +31,7 @@ Item {
     // grey tones in the fewer-colours mode; the first once more at the end.
     readonly property var stops: {
         let colours = [];
-        if (Theme.mode === "fewer") {
+        if (Theme.fewerColours) {
             colours = [Theme.raised, Theme.border];
         } else {
             for (let i = 0; i < profiles.length; ++i)

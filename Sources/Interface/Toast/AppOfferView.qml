@@ -18,7 +18,7 @@ ToastCard {
 
     signal act()
 
-    color: "#2360D0"
+    color: Theme.toastFace
 
     Item {
         width: parent.width

@@ -14,7 +14,7 @@ ToastCard {
     signal move()
     signal silence()
 
-    color: Theme.mode === "fewer" ? "#2360D0" : Theme.profileNSColor(here)
+    color: Theme.profileTint(here, Theme.toastFace)
 
     Item {
         width: parent.width

@@ -10,7 +10,7 @@ ToastCard {
     property url browserIcon
     property string line
 
-    color: "#2360D0"
+    color: Theme.toastFace
 
     Item {
         width: parent.width

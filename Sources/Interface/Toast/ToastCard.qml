@@ -11,7 +11,7 @@ import Brevanto
 FocusScope {
     id: card
 
-    property color color: "#2360D0"
+    property color color: Theme.toastFace
     property real margin: 28
     property real spacing: Theme.space5
     // What the card says to assistive applications when it appears.

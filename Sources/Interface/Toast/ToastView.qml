@@ -17,7 +17,7 @@ ToastCard {
 
     signal undo()
 
-    color: Theme.mode === "fewer" ? "#2360D0" : Theme.profileNSColor(profile)
+    color: Theme.profileTint(profile, Theme.toastFace)
 
     Shortcut {
         sequence: "Ctrl+Z"
