@@ -1,4 +1,5 @@
 #include "Interface/Panel/ContentView.h"
+#include "Interface/Panel/PanelGeometry.h"
 #include "Interface/WindowTraits.h"
 #include "SelfTest/Families.h"
 #include "SelfTest/SelfTest.h"
@@ -38,7 +39,7 @@ void firstRunChecks(Run& run) {
     store.pick(roadmapLink, nullptr, std::nullopt);
     settle(panel);
     check(QStringLiteral("a link before setup is done gets the picker"),
-          std::abs(panel.frameGeometry().width() - 660) < 1,
+          std::abs(panel.frameGeometry().width() - PanelGeometry::pickerWidth) < 1,
           [&] { return describe(QSizeF(panel.frameGeometry().size())); });
     store.showHome();
     settle(panel);

@@ -1,4 +1,5 @@
 #include "Interface/QmlModule.h"
+#include "Interface/Setup/SetupGeometry.h"
 #include "Interface/Setup/SetupModel.h"
 #include "Interface/Setup/SetupWindow.h"
 #include "SelfTest/Families.h"
@@ -17,14 +18,15 @@ namespace SelfTest {
 
 namespace {
 
-// One page of the setup view alone in a frameless window of 580 × 700, parked and audited, then
-// closed. The view starts as the setup window starts it, reading the system as it is made.
+// One page of the setup view alone in a frameless window of SetupGeometry::width × 700, parked and
+// audited, then closed. The view starts as the setup window starts it, reading the system as it
+// is made.
 void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupView::Page page) {
     SetupModel model(store, prefs, [] {});
     model.startAt(page);
     QQuickWindow window;
     window.setFlag(Qt::FramelessWindowHint);
-    window.resize(SetupWindow::contentWidth, 700);
+    window.resize(SetupGeometry::width, 700);
     // Made after the window and the model, so that it goes first.
     const std::unique_ptr<QQuickItem> view(
         QmlModule::create(component, {{QStringLiteral("setup"), QVariant::fromValue(&model)}}));
@@ -51,8 +53,7 @@ void setupChecks(Run& run) {
     // The content's size: the desktop's decorations around it are not the window's to choose.
     const QSizeF size = setup.window->geometry().size();
     check(QStringLiteral("setup opens at its content's size"),
-          std::abs(size.width() - SetupWindow::contentWidth) < 1 && size.height() > 400,
-          [&] { return describe(size); });
+          std::abs(size.width() - SetupGeometry::width) < 1 && size.height() > 400, [&] { return describe(size); });
     audit(*setup.window, QStringLiteral("setup"));
 
     {

@@ -6,6 +6,7 @@
 // skipped.
 
 #include "Base/Paths.h"
+#include "Interface/Panel/PanelGeometry.h"
 #include "Platform/UserDefaults.h"
 #include "Simulation/PopularSites.h"
 #include "Support/TestHome.h"
@@ -123,11 +124,12 @@ public:
         }
         return windows;
     }
-    // The panel on screen: the program's own undecorated window at the panel's width (640 at
-    // home, 660 with the picker).
+    // The panel on screen: the program's own undecorated window at the panel's width (its own at
+    // home, the picker's with the picker).
     std::optional<Window> panel() const {
         for (const Window& each : shown()) {
-            if (each.overrideRedirect && (each.frame.width() == 640 || each.frame.width() == 660))
+            if (each.overrideRedirect
+                && (each.frame.width() == PanelGeometry::width || each.frame.width() == PanelGeometry::pickerWidth))
                 return each;
         }
         return std::nullopt;
@@ -357,7 +359,8 @@ protected:
             && eventually(
                                [&] {
                                    picker = desktop.panel();
-                                   return picker && picker->frame.width() == 660 && desktop.named("Set Up Brevanto");
+                                   return picker && picker->frame.width() == PanelGeometry::pickerWidth
+                                       && desktop.named("Set Up Brevanto");
                                },
                                60);
         desktop.run("xdotool", {"keyup", "shift"});
@@ -526,7 +529,7 @@ TEST_F(DesktopTest, APickerAtTheFirstLaunchHasTheKeyboardAndKeepsItsLink) {
     std::optional<Window> after = desktop.panel();
     ASSERT_TRUE(after) << "the picker went away";
     EXPECT_EQ(after->id, picker->id);
-    EXPECT_EQ(after->frame.width(), 660) << "the panel left the picker";
+    EXPECT_EQ(after->frame.width(), PanelGeometry::pickerWidth) << "the panel left the picker";
     EXPECT_EQ(desktop.focus(), picker->id);
 
     // Esc cancels; setup waits where it was.

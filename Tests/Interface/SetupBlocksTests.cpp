@@ -1,6 +1,7 @@
 #include "Interface/Controls/Colours.h"
 #include "Interface/Controls/Render.h"
 #include "Interface/Setup/AuroraMotion.h"
+#include "Interface/Setup/SetupGeometry.h"
 #include "Platform/Clock.h"
 #include "Platform/DisplayOptions.h"
 #include "Support/Accessibility.h"
@@ -16,6 +17,9 @@
 #include <limits>
 
 namespace {
+
+// The band slides by its own width, the setup window's, every period.
+constexpr double slideWidth = SetupGeometry::width;
 
 QList<QColor> colours(const QVariant& list) {
     QList<QColor> result;
@@ -37,7 +41,7 @@ protected:
     }
 
     QQuickItem* band(Scene& scene, const QVariantList& profiles = {}) {
-        scene.window.resize(580, 124);
+        scene.window.resize(SetupGeometry::width, 124);
         QQuickItem* made = scene.load("AuroraBand {}");
         if (made)
             made->setProperty("profiles", profiles);
@@ -93,14 +97,14 @@ TEST_F(BandTest, SlidesPausesAndResumesWhereItStopped) {
     // Paused at 5 s, resumed a minute later: the 5-s picture, and on from there.
     QQuickItem* again = band(scene);
     const double begun = time;
-    EXPECT_DOUBLE_EQ(dxAt(again, begun + 5), -580.0 * 5 / 18);
+    EXPECT_DOUBLE_EQ(dxAt(again, begun + 5), -slideWidth * 5 / 18);
     toggle(again);
     EXPECT_EQ(again->findChild<QQuickItem*>("pause")->property("tip"), "Play colour animation");
     time = begun + 65;
     toggle(again);
     EXPECT_EQ(again->findChild<QQuickItem*>("pause")->property("tip"), "Pause colour animation");
-    EXPECT_DOUBLE_EQ(again->property("dx").toDouble(), -580.0 * 5 / 18);
-    EXPECT_DOUBLE_EQ(dxAt(again, begun + 69), -580.0 * 9 / 18);
+    EXPECT_DOUBLE_EQ(again->property("dx").toDouble(), -slideWidth * 5 / 18);
+    EXPECT_DOUBLE_EQ(dxAt(again, begun + 69), -slideWidth * 9 / 18);
 }
 
 // The colours run on without a seam where the gradient's segments meet, wherever the slide
@@ -189,7 +193,7 @@ TEST_F(BandTest, ReduceMotionStandsStillWithoutAButton) {
     EXPECT_FALSE(made->findChild<QQuickItem*>("pause")->isVisible());
     // Off again: still paused where it stood.
     DisplayOptions::setForTesting();
-    EXPECT_DOUBLE_EQ(made->property("dx").toDouble(), -580.0 * 5 / 18);
+    EXPECT_DOUBLE_EQ(made->property("dx").toDouble(), -slideWidth * 5 / 18);
     EXPECT_TRUE(made->findChild<QQuickItem*>("pause")->isVisible());
 }
 

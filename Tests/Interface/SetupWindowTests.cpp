@@ -1,5 +1,6 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Theme.h"
+#include "Interface/Setup/SetupGeometry.h"
 #include "Interface/Setup/SetupWindow.h"
 #include "Interface/SetupFixture.h"
 #include "Store/PrefsKeys.h"
@@ -79,7 +80,7 @@ TEST_F(SetupWindowTest, OpensOnTheSavedPageSizedToFit) {
     open("pageSearch");
     EXPECT_EQ(window->title(), "Set Up Brevanto");
     EXPECT_EQ(page(), "pageSearch");
-    EXPECT_EQ(window->width(), 580);
+    EXPECT_EQ(window->width(), SetupGeometry::width);
     ASSERT_TRUE(window->root());
     EXPECT_GT(window->root()->implicitHeight(), 124 + 33);
     EXPECT_EQ(window->height(), int(std::ceil(window->root()->implicitHeight())));
@@ -204,16 +205,16 @@ TEST_F(SetupWindowTest, HeightFollowsTheView) {
     open();
     const int top = window->y();
     // Hidden: at once, the top edge staying put.
-    window->fit(QSizeF(580, 700));
+    window->fit(QSizeF(SetupGeometry::width, 700));
     EXPECT_TRUE(frames.empty());   // a turn of the main queue later
     queue.drain();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FALSE(frames[0].animated);
-    EXPECT_EQ(frames[0].frame, QRect(window->x(), top, 580, 700));
+    EXPECT_EQ(frames[0].frame, QRect(window->x(), top, SetupGeometry::width, 700));
     EXPECT_EQ(window->height(), 700);
     // Half a point or less: untouched; none at all: nothing.
-    window->fit(QSizeF(580, 700.4));
-    window->fit(QSizeF(580, 0));
+    window->fit(QSizeF(SetupGeometry::width, 700.4));
+    window->fit(QSizeF(SetupGeometry::width, 0));
     queue.drain();
     EXPECT_EQ(frames.size(), 1u);
     EXPECT_DOUBLE_EQ(window->contentHeight(), 700.4);
@@ -225,14 +226,14 @@ TEST_F(SetupWindowTest, HeightFollowsTheView) {
     queue.drain();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(frames[0].animated);
-    EXPECT_EQ(frames[0].frame.width(), 580);
+    EXPECT_EQ(frames[0].frame.width(), SetupGeometry::width);
     EXPECT_EQ(frames[0].frame.height(), 520);
     EXPECT_EQ(frames[0].frame.top(), window->y());
 }
 
 TEST_F(SetupWindowTest, AReportAfterTheCloseDoesNothing) {
     open();
-    window->fit(QSizeF(580, 640));
+    window->fit(QSizeF(SetupGeometry::width, 640));
     window->close();
     queue.drain();
     EXPECT_TRUE(frames.empty());

@@ -1,6 +1,7 @@
 #include "SelfTest/Snapshot.h"
 
 #include "BrowserData/Discovery.h"
+#include "Interface/Panel/PanelGeometry.h"
 #include "Platform/Files.h"
 #include "Platform/UserDefaults.h"
 #include "Support/SimulatedHome.h"
@@ -123,7 +124,7 @@ TEST(PanelScenesInTheSimulatedWorld, WriteEveryShotAndPutBackWhatTheyChanged) {
             for (const char* shot : withProfiles)
                 expectPngPair(run, QString::fromLatin1(shot), 0);
             for (const char* picker : {"picker", "picker-many", "picker-guess"})
-                expectPngPair(run, QString::fromLatin1(picker), 660);
+                expectPngPair(run, QString::fromLatin1(picker), PanelGeometry::pickerWidth);
             expectPngPair(run, QStringLiteral("toast-guess"), 0);
             // The app's icon is drawn beside its name.
             EXPECT_NE(QImage(run.file("toast-from-app", "light")), QImage(run.file("toast", "light")));

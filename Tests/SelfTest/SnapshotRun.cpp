@@ -2,6 +2,8 @@
 // own, with the simulated world's lists in its cache and no display. One default run and a second
 // one over the same folder in the fewer-colours mode; what each wrote is read once.
 
+#include "Interface/Panel/PanelGeometry.h"
+#include "Interface/Setup/SetupGeometry.h"
 #include "Simulation/PopularSites.h"
 #include "Support/TestHome.h"
 
@@ -195,7 +197,7 @@ TEST_F(SnapshotRun, TwoRunsIntoTwoFoldersWriteTheSameBytes) {
 TEST_F(SnapshotRun, ShotsHaveTheirSizesAndDifferLightAndDark) {
     const auto width = [](const QString& name) { return first->files.value(name).size.width(); };
     for (const QString& page : setupPages)
-        EXPECT_EQ(width("setup-" + page + "-light.png"), 580) << page.toStdString();
+        EXPECT_EQ(width("setup-" + page + "-light.png"), SetupGeometry::width) << page.toStdString();
     for (const QString& tab : tabs) {
         EXPECT_EQ(width("settings-" + tab + "-dark.png"), 640) << tab.toStdString();
         EXPECT_EQ(width("window-settings-" + tab + ".png"), 640) << tab.toStdString();
@@ -206,7 +208,7 @@ TEST_F(SnapshotRun, ShotsHaveTheirSizesAndDifferLightAndDark) {
     EXPECT_EQ(first->files.value("menubar-light.png").size.height(), 24);
     for (const char* shot : {"home", "home-clipboard", "search", "search-pages-only"})
         EXPECT_EQ(width(shot + QString("-light.png")), 640) << shot;
-    EXPECT_EQ(width("picker-light.png"), 660);
+    EXPECT_EQ(width("picker-light.png"), PanelGeometry::pickerWidth);
     for (const QString& shot : pairedShots()) {
         EXPECT_NE(first->files.value(shot + "-light.png").digest, first->files.value(shot + "-dark.png").digest)
             << shot.toStdString();

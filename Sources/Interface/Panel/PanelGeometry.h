@@ -9,6 +9,8 @@ namespace PanelGeometry {
 
 inline constexpr int width = 640;
 inline constexpr int height = 480;
+// Its width while the picker shows in it.
+inline constexpr int pickerWidth = 660;
 // Its height while a warning banner shows above the content.
 inline constexpr int bannerHeight = 560;
 // The profile rail, the main panel's left column, and the room inside its edges.
@@ -36,6 +38,7 @@ class PanelGeometryValues : public QObject {
 
     Q_PROPERTY(int width READ width CONSTANT)
     Q_PROPERTY(int height READ height CONSTANT)
+    Q_PROPERTY(int pickerWidth READ pickerWidth CONSTANT)
     Q_PROPERTY(int bannerHeight READ bannerHeight CONSTANT)
     Q_PROPERTY(int railWidth READ railWidth CONSTANT)
     Q_PROPERTY(int railInset READ railInset CONSTANT)
@@ -51,6 +54,7 @@ public:
 
     int width() const { return PanelGeometry::width; }
     int height() const { return PanelGeometry::height; }
+    int pickerWidth() const { return PanelGeometry::pickerWidth; }
     int bannerHeight() const { return PanelGeometry::bannerHeight; }
     int railWidth() const { return PanelGeometry::railWidth; }
     int railInset() const { return PanelGeometry::railInset; }

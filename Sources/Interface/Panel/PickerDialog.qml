@@ -48,7 +48,7 @@ FocusScope {
                               : Texts.fill(qsTr("Always use this profile for %1"), [site]);
     }
 
-    implicitWidth: 660
+    implicitWidth: PanelGeometry.pickerWidth
     implicitHeight: column.implicitHeight + 32
 
     // While it shows the picker has the keyboard: nothing typed reaches the search field of the

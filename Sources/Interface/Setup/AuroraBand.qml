@@ -61,9 +61,9 @@ Item {
         frameNow = now;
     }
 
-    implicitWidth: 580
+    implicitWidth: SetupGeometry.width
     implicitHeight: 124
-    width: 580
+    width: SetupGeometry.width
     height: 124
     clip: true
     onReduceMotionChanged: tick()
@@ -76,7 +76,7 @@ Item {
     Item {
         objectName: "gradient"
         x: band.dx
-        width: 1160
+        width: 2 * SetupGeometry.width
         height: 124
         opacity: 0.8
 
@@ -87,7 +87,7 @@ Item {
                 id: segment
 
                 required property int index
-                readonly property real span: 1160 / (band.stops.length - 1)
+                readonly property real span: 2 * SetupGeometry.width / (band.stops.length - 1)
 
                 // Edge to edge on whole points: an overlap would be drawn twice through the
                 // group's opacity and show as a darker seam.

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "Interface/Setup/SetupGeometry.h"
+
 #include <QObject>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
-// The setup band's slide: the colours move left by half the gradient's 1160 points over 18
-// seconds, then start again; nothing moves while the system asks for less motion.
+// The setup band's slide: the colours move left by half the gradient's width (twice the band's)
+// over 18 seconds, then start again; nothing moves while the system asks for less motion.
 namespace AuroraMotion {
 
-inline constexpr double width = 580;
+// The band's width, the setup window's.
+inline constexpr double width = SetupGeometry::width;
 inline constexpr double period = 18;
 
-// The gradient's horizontal shift t seconds after the band started: −580 × ((t mod 18) / 18),
+// The gradient's horizontal shift t seconds after the band started: −width × ((t mod 18) / 18),
 // the remainder taking the sign of t; 0 with reduceMotion and for a t that is not finite.
 double shift(double t, bool reduceMotion);
 

@@ -4,7 +4,8 @@ import QtQuick
 import Brevanto
 
 // The setup window's root: the band of profile colours, the progress row, the page's title,
-// subtitle and content, and the footer. 580 wide; its implicit height is what the window follows.
+// subtitle and content, and the footer. SetupGeometry.width wide; its implicit height is what the
+// window follows.
 // Return presses the default button: "Next", or "Start" on the last page.
 Rectangle {
     id: root
@@ -39,8 +40,8 @@ Rectangle {
         return "";
     }
 
-    width: 580
-    implicitWidth: 580
+    width: SetupGeometry.width
+    implicitWidth: SetupGeometry.width
     implicitHeight: column.implicitHeight
     color: Theme.panelSolid
     focus: true

@@ -2,6 +2,7 @@
 
 #include "Interface/Controls/WindowFit.h"
 #include "Interface/QmlModule.h"
+#include "Interface/Setup/SetupGeometry.h"
 #include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowCover.h"
@@ -34,8 +35,8 @@ SetupWindow::~SetupWindow() {
 void SetupWindow::build() {
     setTitle(QStringLiteral("Set Up Brevanto"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setMinimumWidth(contentWidth);
-    setMaximumWidth(contentWidth);
+    setMinimumWidth(SetupGeometry::width);
+    setMaximumWidth(SetupGeometry::width);
     engine_ = std::make_unique<QQmlEngine>();
     root_ = QmlModule::create(*engine_, u"Setup/SetupView.qml",
                               {{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
@@ -49,11 +50,11 @@ void SetupWindow::build() {
         contentHeight_ = root_->implicitHeight();
         connect(root_, &QQuickItem::implicitHeightChanged, this, [this] {
             if (root_)
-                fit(QSizeF(contentWidth, root_->implicitHeight()));
+                fit(QSizeF(SetupGeometry::width, root_->implicitHeight()));
         });
         connect(this, &QWindow::heightChanged, this, [this] { pin(); });
     }
-    QRect frame(0, 0, contentWidth, std::max(1, int(std::ceil(contentHeight_))));
+    QRect frame(0, 0, SetupGeometry::width, std::max(1, int(std::ceil(contentHeight_))));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         frame.moveCenter(screen->availableGeometry().center());
     applyFrame(frame);
@@ -86,7 +87,7 @@ void SetupWindow::fit(QSizeF size) {
         self->pin();
         if (std::abs(size.height() - self->height()) <= 0.5)
             return;
-        const QRect target(self->x(), self->y(), contentWidth, int(std::ceil(size.height())));
+        const QRect target(self->x(), self->y(), SetupGeometry::width, int(std::ceil(size.height())));
         self->setFrame(target, self->isVisible());
     });
 }

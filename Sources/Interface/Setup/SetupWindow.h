@@ -17,7 +17,7 @@ class QVariantAnimation;
 class Store;
 class WindowCover;
 
-// The first-run setup window: the setup view at a fixed width of 580 and a height that follows
+// The first-run setup window: the setup view at the fixed width SetupGeometry::width and a height that follows
 // the size the view reports (a turn of the main queue later; nothing within half a point; the
 // top edge staying put; animated over 0.18 s with an ease-out curve while shown). The content
 // stays pinned to the top and is never laid out shorter than it needs. Made centred on the
@@ -29,7 +29,6 @@ class WindowCover;
 class SetupWindow : public QQuickWindow {
     Q_OBJECT
 public:
-    static constexpr int contentWidth = 580;
     static constexpr double animationSeconds = 0.18;
 
     // hotKeyChanged runs after the shortcut recorder stored a new shortcut.
