@@ -86,8 +86,8 @@ void closingChecks(Run& run, SettingsWindow& settings) {
     window.resize(QSize(int(content->implicitWidth()), int(content->implicitHeight())));
     park(window);
 
-    const auto ok = [] { return hex(T::palette(T::mode()).ok.resolved(Appearance{})); };
-    const auto bad = [] { return hex(T::palette(T::mode()).bad.resolved(Appearance{})); };
+    const auto ok = [] { return hex(Colours::palette(Colours::mode()).ok.resolved(Appearance{})); };
+    const auto bad = [] { return hex(Colours::palette(Colours::mode()).bad.resolved(Appearance{})); };
     const QString fullGreen = ok();
     const QString fullRed = bad();
     const QByteArray before = pixels(window);
@@ -101,10 +101,11 @@ void closingChecks(Run& run, SettingsWindow& settings) {
     check(QStringLiteral("colours: colour-blind has no green or red"), ok() != fullGreen && bad() != fullRed,
           [&] { return QStringLiteral("ok ") + ok() + QStringLiteral(", bad ") + bad(); });
     check(QStringLiteral("colours: badges get icons"),
-          T::toneIcon(u"signed in") && T::toneIcon(u"signed out") && T::toneIcon(u"guess"));
+          Colours::toneIcon(u"signed in") && Colours::toneIcon(u"signed out") && Colours::toneIcon(u"guess"));
 
     prefs.setColorMode(ColorMode::full);
-    check(QStringLiteral("colours: full colour is back"), T::mode() == ColorMode::full && pixels(window) != after);
+    check(QStringLiteral("colours: full colour is back"),
+          Colours::mode() == ColorMode::full && pixels(window) != after);
     window.close();
 }
 

@@ -23,8 +23,8 @@ void footerChecks(Redesign& group);          // the rail's open action, the â€¢â
 void colourChecks(Redesign& group);          // search reasons, colour modes, pop-up titles
 void settingsTabChecks(Redesign& group);     // the General and Links tabs, each in a window of its own
 
-// The switches from the item on, shown or not.
-int sws(QQuickItem* item);
+// How many switches there are from the item on, shown or not.
+int switchCount(QQuickItem* item);
 
 // The titles of a pop-up menu's lines while it is open; none while it is closed, though its
 // lines exist either way.

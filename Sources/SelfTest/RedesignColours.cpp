@@ -78,12 +78,14 @@ void colourChecks(Redesign& group) {
     for (const ColorMode mode : allColorModes) {
         prefs.setColorMode(mode);
         check(QStringLiteral("design: colours ") + title(mode) + QStringLiteral(" reach the theme"),
-              T::mode() == expected(mode) && prefs.look().colors == expected(mode), [] { return caseName(T::mode()); });
+              Colours::mode() == expected(mode) && prefs.look().colors == expected(mode),
+              [] { return caseName(Colours::mode()); });
     }
 
     prefs.setColorMode(ColorMode::automatic);
     const auto automaticHolds = [] {
-        return T::mode() == (DisplayOptions::current().differentiateWithoutColor ? ColorMode::fewer : ColorMode::full);
+        return Colours::mode()
+            == (DisplayOptions::current().differentiateWithoutColor ? ColorMode::fewer : ColorMode::full);
     };
     bool automatic = automaticHolds();
     // The other side of the system's setting too; the preferences follow its change at once.

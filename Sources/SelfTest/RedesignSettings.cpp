@@ -10,12 +10,12 @@
 
 namespace SelfTest {
 
-int sws(QQuickItem* item) {
+int switchCount(QQuickItem* item) {
     if (!item)
         return 0;
     int count = item->inherits("QQuickSwitch") ? 1 : 0;
     for (QQuickItem* child : item->childItems())
-        count += sws(child);
+        count += switchCount(child);
     return count;
 }
 
@@ -80,7 +80,7 @@ void settingsTabChecks(Redesign& group) {
         }
         check(prefix + QStringLiteral(" has its shortcut recorders") + instead, recorders == each.recorders,
               [&] { return QString::number(recorders); });
-        const int switches = sws(window->contentItem());
+        const int switches = switchCount(window->contentItem());
         check(prefix + QStringLiteral(" uses system switches"), switches > 1,
               [&] { return QString::number(switches) + QStringLiteral(" switches"); });
 

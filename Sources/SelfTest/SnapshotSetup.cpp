@@ -41,7 +41,7 @@ constexpr double spacing = 14;
 class MenuBarRow : public QQuickPaintedItem {
 public:
     MenuBarRow() {
-        colour_ = T::text.resolved(Theme::appearance());
+        colour_ = Colours::text.resolved(Theme::appearance());
         const QSizeF icon = iconSize();
         setImplicitWidth(padding + wifiSize.width() + spacing + icon.width() + spacing + batterySize.width() + padding);
         setImplicitHeight(rowHeight);

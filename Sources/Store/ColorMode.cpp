@@ -32,7 +32,7 @@ ColorMode resolved(ColorMode mode) {
     return DisplayOptions::current().differentiateWithoutColor ? ColorMode::fewer : ColorMode::full;
 }
 
-namespace T {
+namespace Colours {
 namespace {
 
 // Views draw on the main thread, but a snapshot may read it from another.

@@ -21,7 +21,7 @@ std::optional<ColorMode> colorModeFromRaw(QStringView text);   // exactly the fo
 ColorMode resolved(ColorMode mode);
 
 // The colour set's shared mode, read by the palette lookups and set by the preferences.
-namespace T {
+namespace Colours {
 
 ColorMode mode();
 void setMode(ColorMode mode);

@@ -628,7 +628,7 @@ void Prefs::keepNewest(const QString& prefix, const std::function<std::optional<
 
 void Prefs::showColors() {
     const ColorMode colors = resolved(colorMode_);
-    T::setMode(colors);
+    Colours::setMode(colors);
     const DisplayOptions::Settings system = DisplayOptions::current();
     const Look now{colors, system.increaseContrast, system.reduceTransparency};
     // Only a real change is announced: the system tells of changes to settings we do not use.

@@ -49,9 +49,9 @@ TEST(Blocks, AnAvatarIsACircleUnlessGivenARadius) {
     // The open dot overhangs the top trailing corner on a ring in the panel's colour; without it
     // nothing is drawn there, not even an empty ring.
     // The ring is 20 across, its centre 6 left of the avatar's right edge and 6 below its top.
-    const QColor ring = T::panelSolid.resolved(light);
+    const QColor ring = Colours::panelSolid.resolved(light);
     EXPECT_TRUE(near(QColor(image.pixel(130 + 34, 10 - 3)), ring));
-    EXPECT_TRUE(near(QColor(image.pixel(130 + 34, 10 + 6)), T::palette(ColorMode::full).ok.resolved(light)));
+    EXPECT_TRUE(near(QColor(image.pixel(130 + 34, 10 + 6)), Colours::palette(ColorMode::full).ok.resolved(light)));
     EXPECT_EQ(QColor(image.pixel(10 + 34, 10 - 3)), Scene::behind);
 }
 
@@ -71,12 +71,12 @@ TEST(Blocks, AnAvatarsFillAndInitialFollowTheModeAndGrey) {
     EXPECT_EQ(initial->property("text").toString(), "É");
     // Yellow is darkened until white text reads on it.
     EXPECT_EQ(colourProperty(initial, "color"), QColor(Qt::white));
-    const QColor muted = T::muted.resolved(light);
+    const QColor muted = Colours::muted.resolved(light);
     EXPECT_EQ(colourProperty(greyFill, "color"), QColor::fromRgbF(muted.redF(), muted.greenF(), muted.blueF(), 0.45f));
     {
         ScopedMode fewer(ColorMode::fewer);
         EXPECT_EQ(colourProperty(fill, "color"), greyAvatar.resolved(Theme::appearance()));
-        EXPECT_EQ(colourProperty(initial, "color"), T::text.resolved(Theme::appearance()));
+        EXPECT_EQ(colourProperty(initial, "color"), Colours::text.resolved(Theme::appearance()));
         EXPECT_NEAR(colourProperty(greyFill, "color").alphaF(), 0.45, 0.001) << "grey in every mode";
     }
     EXPECT_NE(colourProperty(fill, "color"), greyAvatar.resolved(Theme::appearance()));
@@ -120,10 +120,10 @@ TEST(Blocks, ABadgeShowsItsStatusInItsTone) {
     } cases[] = {
         {"signed in", ColorMode::full, "check", QColor("#1D7A3E"), "signed in"},
         {"signed in", ColorMode::colorBlind, "check", QColor("#0068B0"), "signed in"},
-        {"signed in", ColorMode::fewer, "check", T::text.resolved(now), "signed in"},
-        {"Signed in", ColorMode::full, "", T::accent.resolved(now), "Signed in"},
+        {"signed in", ColorMode::fewer, "check", Colours::text.resolved(now), "signed in"},
+        {"Signed in", ColorMode::full, "", Colours::accent.resolved(now), "Signed in"},
         {"didn't open", ColorMode::full, "warn", QColor("#A4560A"), "didn't open"},
-        {"", ColorMode::full, "", T::text2.resolved(now), "no visits"},
+        {"", ColorMode::full, "", Colours::text2.resolved(now), "no visits"},
     };
     for (const auto& c : cases) {
         ScopedMode mode(c.mode);
@@ -134,7 +134,7 @@ TEST(Blocks, ABadgeShowsItsStatusInItsTone) {
         EXPECT_EQ(icon->property("name").toString(), c.icon) << c.status;
     }
     badge->setProperty("status", QString());
-    EXPECT_EQ(colourProperty(badge, "color"), T::raised.resolved(now));
+    EXPECT_EQ(colourProperty(badge, "color"), Colours::raised.resolved(now));
 }
 
 TEST(Blocks, AnIconDrawsItsStrokeInItsColour) {
@@ -164,9 +164,9 @@ TEST(Blocks, AKeycapIsAtLeastTwentySquare) {
 TEST(Blocks, EachLineOfALabelTakesItsLineHeight) {
     Scene scene;
     scene.load(R"(Column {
-        PlainLabel { objectName: "tall"; text: "Work"; size: 12; weight: Font.Medium; lh: 18 }
-        PlainLabel { objectName: "short"; text: "Work"; size: 12; lh: 4 }
-        PlainLabel { objectName: "two"; text: "Work\nHome"; size: 12; lh: 18 }
+        PlainLabel { objectName: "tall"; text: "Work"; size: 12; weight: Font.Medium; lineSpacing: 18 }
+        PlainLabel { objectName: "short"; text: "Work"; size: 12; lineSpacing: 4 }
+        PlainLabel { objectName: "two"; text: "Work\nHome"; size: 12; lineSpacing: 18 }
     })");
     QQuickItem* tall = scene.find("tall");
     QQuickItem* shortLine = scene.find("short");
@@ -183,7 +183,7 @@ TEST(Blocks, EachLineOfALabelTakesItsLineHeight) {
     EXPECT_EQ(Fonts::family(), "Inter");
 }
 
-TEST(Blocks, TheColoursOfTFollowTheAppearance) {
+TEST(Blocks, TheThemesColoursFollowTheAppearance) {
     Scene scene;
     scene.load(R"(Rectangle { width: 20; height: 20; color: Theme.page })");
     const QImage lit = Render::grab(scene.window, light);

@@ -96,7 +96,7 @@ TEST(Colours, TextOnAProfileColourIsDarkOnlyAboveTheLuminanceLine) {
     browser->setProfiles({fields});
     const Profile& work = *browser->profiles().front();
     EXPECT_EQ(onProfileColor(work, ColorMode::full, light), QColor(Qt::white));
-    EXPECT_EQ(onProfileColor(work, ColorMode::fewer, dark), T::text.resolved(dark));
+    EXPECT_EQ(onProfileColor(work, ColorMode::fewer, dark), Colours::text.resolved(dark));
 }
 
 TEST(Colours, NamedColoursFollowTheAppearance) {
@@ -105,30 +105,30 @@ TEST(Colours, NamedColoursFollowTheAppearance) {
     const Appearance solidLight{false, false, true};
     const Appearance solidDark{true, false, true};
 
-    EXPECT_EQ(T::text.resolved(contrastLight), rgb(0x000000));
-    EXPECT_EQ(T::text.resolved(contrastLight).alphaF(), 1);
+    EXPECT_EQ(Colours::text.resolved(contrastLight), rgb(0x000000));
+    EXPECT_EQ(Colours::text.resolved(contrastLight).alphaF(), 1);
     // No high-contrast pair: the ordinary value, alpha still made whole.
-    EXPECT_EQ(T::panel.resolved(contrastLight), rgb(0xFBFBFA));
-    EXPECT_EQ(T::border.resolved(contrastDark), rgb(0x70707B));
+    EXPECT_EQ(Colours::panel.resolved(contrastLight), rgb(0xFBFBFA));
+    EXPECT_EQ(Colours::border.resolved(contrastDark), rgb(0x70707B));
 
-    EXPECT_EQ(T::rail.resolved(solidLight), rgb(0xF0EEE9));
-    EXPECT_EQ(T::rail.resolved(solidDark), rgb(0x303037));
-    EXPECT_EQ(T::accentBg.resolved(solidLight), T::accent.resolved(solidLight));
-    EXPECT_EQ(T::accentBg.resolved(solidDark), T::accent.resolved(solidDark));
+    EXPECT_EQ(Colours::rail.resolved(solidLight), rgb(0xF0EEE9));
+    EXPECT_EQ(Colours::rail.resolved(solidDark), rgb(0x303037));
+    EXPECT_EQ(Colours::accentBg.resolved(solidLight), Colours::accent.resolved(solidLight));
+    EXPECT_EQ(Colours::accentBg.resolved(solidDark), Colours::accent.resolved(solidDark));
 
     // The two translucent rails differ, and none of it holds under the ordinary appearances.
-    EXPECT_NEAR(T::rail.resolved(light).alphaF(), 0.75, 0.001);
-    EXPECT_NEAR(T::rail.resolved(dark).alphaF(), 0.70, 0.001);
-    EXPECT_NEAR(T::accentBg.resolved(dark).alphaF(), 0.14, 0.001);
-    EXPECT_EQ(hex(T::page.resolved(dark)), "#16161A");
-    EXPECT_EQ(hex(T::text.resolved(light)), "#1B1B1F");
+    EXPECT_NEAR(Colours::rail.resolved(light).alphaF(), 0.75, 0.001);
+    EXPECT_NEAR(Colours::rail.resolved(dark).alphaF(), 0.70, 0.001);
+    EXPECT_NEAR(Colours::accentBg.resolved(dark).alphaF(), 0.14, 0.001);
+    EXPECT_EQ(hex(Colours::page.resolved(dark)), "#16161A");
+    EXPECT_EQ(hex(Colours::text.resolved(light)), "#1B1B1F");
 }
 
 TEST(Colours, StatusWordsTakeTheirToneAndIconExactly) {
-    const T::Palette& full = T::palette(ColorMode::full);
+    const Colours::Palette& full = Colours::palette(ColorMode::full);
     const struct {
         const char* status;
-        std::optional<T::Dynamic> tone;
+        std::optional<Colours::Dynamic> tone;
         std::optional<QString> icon;
     } cases[] = {
         {"open now", full.ok, "check"},      {"signed in", full.ok, "check"},    {"open", full.ok, "check"},
@@ -137,41 +137,41 @@ TEST(Colours, StatusWordsTakeTheirToneAndIconExactly) {
         {"recent", full.info, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(T::tone(QString::fromUtf8(c.status), ColorMode::full), c.tone) << c.status;
-        EXPECT_EQ(T::toneIcon(QString::fromUtf8(c.status)), c.icon) << c.status;
+        EXPECT_EQ(Colours::tone(QString::fromUtf8(c.status), ColorMode::full), c.tone) << c.status;
+        EXPECT_EQ(Colours::toneIcon(QString::fromUtf8(c.status)), c.icon) << c.status;
     }
 }
 
 TEST(Colours, EachModeHasItsPalette) {
     // A mode never resolved uses full's.
-    EXPECT_EQ(T::palette(ColorMode::automatic).ok, T::palette(ColorMode::full).ok);
-    EXPECT_EQ(T::palette(ColorMode::full).ok.resolved(light), rgb(0x1D7A3E));
-    EXPECT_EQ(T::palette(ColorMode::full).ok.resolved(dark), rgb(0x5FD38A));
+    EXPECT_EQ(Colours::palette(ColorMode::automatic).ok, Colours::palette(ColorMode::full).ok);
+    EXPECT_EQ(Colours::palette(ColorMode::full).ok.resolved(light), rgb(0x1D7A3E));
+    EXPECT_EQ(Colours::palette(ColorMode::full).ok.resolved(dark), rgb(0x5FD38A));
 
-    const T::Palette& blind = T::palette(ColorMode::colorBlind);
+    const Colours::Palette& blind = Colours::palette(ColorMode::colorBlind);
     EXPECT_EQ(blind.ok.resolved(light), rgb(0x0068B0));
     EXPECT_EQ(blind.bad.resolved(light), rgb(0xB34400));
-    EXPECT_EQ(T::tone(u"signed in", ColorMode::colorBlind), blind.ok);
+    EXPECT_EQ(Colours::tone(u"signed in", ColorMode::colorBlind), blind.ok);
 
     // Fewer has no hue: text for ok, bad and warn, the secondary text for info.
-    const T::Palette& fewer = T::palette(ColorMode::fewer);
+    const Colours::Palette& fewer = Colours::palette(ColorMode::fewer);
     for (const Appearance& appearance : {light, dark}) {
-        EXPECT_EQ(fewer.ok.resolved(appearance), T::text.resolved(appearance));
-        EXPECT_EQ(fewer.bad.resolved(appearance), T::text.resolved(appearance));
-        EXPECT_EQ(fewer.warn.resolved(appearance), T::text.resolved(appearance));
-        EXPECT_EQ(fewer.info.resolved(appearance), T::text2.resolved(appearance));
+        EXPECT_EQ(fewer.ok.resolved(appearance), Colours::text.resolved(appearance));
+        EXPECT_EQ(fewer.bad.resolved(appearance), Colours::text.resolved(appearance));
+        EXPECT_EQ(fewer.warn.resolved(appearance), Colours::text.resolved(appearance));
+        EXPECT_EQ(fewer.info.resolved(appearance), Colours::text2.resolved(appearance));
     }
 }
 
 TEST(Colours, MixMovesTheBaseTowardTheTint) {
-    const QColor mixed = T::mix(rgb(0xFF0000), 0.25, rgb(0xFFFFFF));
+    const QColor mixed = Colours::mix(rgb(0xFF0000), 0.25, rgb(0xFFFFFF));
     EXPECT_NEAR(mixed.redF(), 1.0, 0.001);
     EXPECT_NEAR(mixed.greenF(), 0.75, 0.001);
     EXPECT_NEAR(mixed.blueF(), 0.75, 0.001);
     // Alpha blends as a component.
-    EXPECT_NEAR(T::mix(QColor(0, 0, 0, 0), 0.5, rgb(0x000000)).alphaF(), 0.5, 0.001);
+    EXPECT_NEAR(Colours::mix(QColor(0, 0, 0, 0), 0.5, rgb(0x000000)).alphaF(), 0.5, 0.001);
     // A colour that cannot be blended gives the tint.
-    EXPECT_EQ(T::mix(rgb(0x123456), 0.5, QColor()), rgb(0x123456));
+    EXPECT_EQ(Colours::mix(rgb(0x123456), 0.5, QColor()), rgb(0x123456));
 }
 
 // An off switch's track and an empty check box are outlined in the muted colour: that edge stands
@@ -191,14 +191,16 @@ TEST(Colours, AControlsEdgeReachesThreeToOneOnEverySurface) {
     };
     const struct {
         const char* name;
-        T::Dynamic colour;
-    } surfaces[] = {{"card", T::card}, {"page", T::page}, {"raised", T::raised}, {"panel", T::panelSolid}};
+        Colours::Dynamic colour;
+    } surfaces[] = {
+        {"card", Colours::card}, {"page", Colours::page}, {"raised", Colours::raised}, {"panel", Colours::panelSolid}};
     for (const bool isDark : {false, true}) {
         for (const bool more : {false, true}) {
             for (const bool solid : {false, true}) {
                 const Appearance appearance{isDark, more, solid};
                 for (const auto& surface : surfaces) {
-                    const double measured = ratio(T::muted.resolved(appearance), surface.colour.resolved(appearance));
+                    const double measured =
+                        ratio(Colours::muted.resolved(appearance), surface.colour.resolved(appearance));
                     EXPECT_GE(measured, 3.0) << surface.name << (isDark ? " dark" : " light")
                                              << (more ? ", more contrast" : "") << (solid ? ", solid" : "");
                 }

@@ -218,9 +218,10 @@ TEST_F(BandTest, ColourStopsFollowTheProfiles) {
     EXPECT_DOUBLE_EQ(avatars->width(), 56 + 56 - 12);
     {
         ScopedMode fewer(ColorMode::fewer);
-        EXPECT_EQ(colours(both->property("stops")),
-                  QList<QColor>({T::raised.resolved(Theme::appearance()), T::border.resolved(Theme::appearance()),
-                                 T::raised.resolved(Theme::appearance())}));
+        EXPECT_EQ(
+            colours(both->property("stops")),
+            QList<QColor>({Colours::raised.resolved(Theme::appearance()), Colours::border.resolved(Theme::appearance()),
+                           Colours::raised.resolved(Theme::appearance())}));
     }
 }
 
@@ -239,12 +240,12 @@ TEST(SetupBlocks, StepBubbleStates) {
         QString mark;
         QColor fill;
     } cases[] = {
-        {"plain", "number", T::raised.resolved(Theme::appearance())},
-        {"active", "number", T::accent.resolved(Theme::appearance())},
-        {"skipped", "minus", T::raised.resolved(Theme::appearance())},
-        {"skippedActive", "minus", T::raised.resolved(Theme::appearance())},
-        {"done", "check", T::palette(T::mode()).ok.resolved(Theme::appearance())},
-        {"doneActive", "check", T::palette(T::mode()).ok.resolved(Theme::appearance())},
+        {"plain", "number", Colours::raised.resolved(Theme::appearance())},
+        {"active", "number", Colours::accent.resolved(Theme::appearance())},
+        {"skipped", "minus", Colours::raised.resolved(Theme::appearance())},
+        {"skippedActive", "minus", Colours::raised.resolved(Theme::appearance())},
+        {"done", "check", Colours::palette(Colours::mode()).ok.resolved(Theme::appearance())},
+        {"doneActive", "check", Colours::palette(Colours::mode()).ok.resolved(Theme::appearance())},
     };
     for (const Case& each : cases) {
         QQuickItem* bubble = scene.find(each.name);
@@ -255,7 +256,7 @@ TEST(SetupBlocks, StepBubbleStates) {
     }
     QQuickItem* number = scene.find("active")->findChild<QQuickItem*>("number");
     EXPECT_EQ(number->property("text"), "3");
-    EXPECT_EQ(number->property("color").value<QColor>(), T::onAccent.resolved(Theme::appearance()));
+    EXPECT_EQ(number->property("color").value<QColor>(), Colours::onAccent.resolved(Theme::appearance()));
 }
 
 TEST(SetupBlocks, ButtonFacesAndCards) {

@@ -179,7 +179,7 @@ TEST_F(SetupWindowTest, ProgressForTheSecondOfFivePages) {
         if (!QString(dot->metaObject()->className()).contains("Rectangle"))
             continue;
         widths << QString::number(dot->width());
-        accent += dot->property("color").value<QColor>() == T::accent.resolved(Theme::appearance()) ? 1 : 0;
+        accent += dot->property("color").value<QColor>() == Colours::accent.resolved(Theme::appearance()) ? 1 : 0;
         EXPECT_EQ(dot->height(), 6);
     }
     EXPECT_EQ(widths, QStringList({"6", "18", "6", "6", "6"}));

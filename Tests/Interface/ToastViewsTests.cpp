@@ -198,8 +198,8 @@ TEST(ToastViews, CardColoursFollowTheModeAndTheProfile) {
     scene.find("kept")->setProperty("here", QVariant::fromValue(work));
     const auto colour = [&](const char* name) { return scene.find(name)->property("color").value<QColor>(); };
     // The face keeps the accent's light blue in the dark too, under the toast's white text.
-    const QColor fewerBlue = T::toastFace.resolved(Appearance{});
-    EXPECT_EQ(fewerBlue, T::accent.resolved(Appearance{}));
+    const QColor fewerBlue = Colours::toastFace.resolved(Appearance{});
+    EXPECT_EQ(fewerBlue, Colours::accent.resolved(Appearance{}));
     for (const bool dark : {false, true}) {
         Theme::force(Appearance{dark});
         ScopedMode fewer(ColorMode::fewer);

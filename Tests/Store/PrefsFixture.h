@@ -32,7 +32,7 @@ protected:
         Prefs::setListRefreshForTesting();
         DisplayOptions::setForTesting();
         ManagedDefaults::setForTesting();
-        T::setMode(ColorMode::full);
+        Colours::setMode(ColorMode::full);
     }
 
     // Where the application reads its suites (Paths::preferences()).

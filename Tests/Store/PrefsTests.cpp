@@ -85,7 +85,7 @@ TEST_F(PrefsTest, AnEmptySuiteGivesTheDefaultsAndWritesNothing) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.member;
-    EXPECT_EQ(T::mode(), ColorMode::full);
+    EXPECT_EQ(Colours::mode(), ColorMode::full);
     EXPECT_FALSE(QFile::exists(p.d().path()));
 }
 
@@ -353,12 +353,12 @@ TEST_F(PrefsTest, TheLookFollowsTheColourModeAndTheSystemSettings) {
     DisplayOptions::setForTesting(DisplayOptions::Settings{true, false, false, false, std::nullopt});
     Prefs p(defaults());
     EXPECT_EQ(p.look(), (Prefs::Look{ColorMode::fewer, false, false}));
-    EXPECT_EQ(T::mode(), ColorMode::fewer);
+    EXPECT_EQ(Colours::mode(), ColorMode::fewer);
 
     QList<Prefs::Look> looks;
     QObject::connect(&p, &Prefs::lookChanged, [&](const Prefs::Look& look) { looks << look; });
     p.setColorMode(ColorMode::colorBlind);
-    EXPECT_EQ(T::mode(), ColorMode::colorBlind);
+    EXPECT_EQ(Colours::mode(), ColorMode::colorBlind);
     // Setting the same mode again writes it but the look stays and is not announced.
     p.setColorMode(ColorMode::colorBlind);
     DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false, false, std::nullopt});
@@ -370,7 +370,7 @@ TEST_F(PrefsTest, TheLookFollowsTheColourModeAndTheSystemSettings) {
                                   {ColorMode::colorBlind, true, false},
                                   {ColorMode::colorBlind, true, true},
                                   {ColorMode::full, true, true}}));
-    EXPECT_EQ(T::mode(), ColorMode::full);
+    EXPECT_EQ(Colours::mode(), ColorMode::full);
 }
 
 TEST_F(PrefsTest, SiteAppsAndPageReadingsReadOnlyWhatWasStoredWhole) {

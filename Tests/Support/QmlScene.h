@@ -82,12 +82,12 @@ inline ProfileValue profileNamed(const QString& name, std::optional<qint64> colo
 // A colour mode in force for one scope, announced to the views.
 class ScopedMode {
 public:
-    explicit ScopedMode(ColorMode mode) : before_(T::mode()) {
-        T::setMode(mode);
+    explicit ScopedMode(ColorMode mode) : before_(Colours::mode()) {
+        Colours::setMode(mode);
         Theme::update();
     }
     ~ScopedMode() {
-        T::setMode(before_);
+        Colours::setMode(before_);
         Theme::update();
     }
 

@@ -43,7 +43,7 @@ Rectangle {
             text: badge.status !== "" ? badge.status : qsTr("no visits")
             size: Theme.captionSize
             weight: Font.DemiBold
-            lh: Theme.captionLine
+            lineSpacing: Theme.captionLine
             maximumLineCount: 1
             color: badge.toneColor
         }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-namespace T {
+namespace Colours {
 
 QColor Dynamic::resolved(const Appearance& appearance) const {
     QRgb value = appearance.dark ? dark : light;
@@ -164,6 +164,6 @@ QColor onProfileColor(const QColor& profileColour) {
 
 QColor onProfileColor(const Profile& profile, ColorMode mode, const Appearance& appearance) {
     if (mode == ColorMode::fewer)
-        return T::text.resolved(appearance);
+        return Colours::text.resolved(appearance);
     return onProfileColor(profileNSColor(profile, mode, appearance));
 }

@@ -21,8 +21,8 @@ struct Appearance {
 
 // The colour set: named colours that resolve per appearance, the status colours of each colour
 // mode, and the rules for a profile's colour. Pure functions; the views read them through the
-// QML singleton T, which knows the appearance in force.
-namespace T {
+// QML singleton Theme, which knows the appearance in force.
+namespace Colours {
 
 // A light and a dark 24-bit sRGB value (0xRRGGBB) with their alphas, and optionally the pair
 // used under high contrast.
@@ -93,8 +93,8 @@ QColor mix(const QColor& tint, double amount, const QColor& base);
 }
 
 // The profile colour in the fewer mode, and the fill of avatars and dots there.
-inline constexpr T::Dynamic greyTint = T::dyn(0x8A8A93, 0x9A9AA6, 1, 1);
-inline constexpr T::Dynamic greyAvatar = T::dyn(0xDCD9D2, 0x3C3C44, 1, 1);
+inline constexpr Colours::Dynamic greyTint = Colours::dyn(0x8A8A93, 0x9A9AA6, 1, 1);
+inline constexpr Colours::Dynamic greyAvatar = Colours::dyn(0xDCD9D2, 0x3C3C44, 1, 1);
 
 // A profile's display colour: its browser's colour brought into a band of saturation and
 // brightness, else one of seven colours chosen by its relative key, so that a profile keeps its
@@ -107,7 +107,7 @@ QColor profileNSColor(std::optional<qint64> color, QStringView key, ColorMode mo
 // contrast of 3.4, or its brightness reaches 0.2.
 QColor readable(const QColor& colour);
 
-// Text on a profile's colour: dark green-black on a light colour, else white; T.text in fewer.
+// Text on a profile's colour: dark green-black on a light colour, else white; Colours::text in fewer.
 QColor onProfileColor(const Profile& profile, ColorMode mode, const Appearance& appearance);
 // The choice for a profile colour already worked out: dark only above a luminance of 0.62.
 QColor onProfileColor(const QColor& profileColour);

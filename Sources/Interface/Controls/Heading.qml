@@ -10,7 +10,7 @@ Row {
     property real dotSize: 0
     property real size: 11
     property int weight: Font.DemiBold
-    property real lh: 0
+    property real lineSpacing: 0
     property color color: Theme.text2
 
     spacing: Theme.space3
@@ -30,7 +30,7 @@ Row {
         text: heading.text
         size: heading.size
         weight: heading.weight
-        lh: heading.lh
+        lineSpacing: heading.lineSpacing
         color: heading.color
         anchors.verticalCenter: parent.verticalCenter
         Accessible.ignored: true

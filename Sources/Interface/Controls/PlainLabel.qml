@@ -3,17 +3,18 @@ import Brevanto
 
 // Every text the views show, and the only way they show one: always plain text, never markup, so
 // a name like "<b>W</b>" shows (and reads out) as those characters. The text style is a pixel
-// size, a weight and a line height `lh`: every line takes `lh` (the font's own line height when
-// `lh` is smaller), its glyphs centred in it.
+// size, a weight and a line spacing, baseline to baseline, `lineSpacing`: every line takes
+// `lineSpacing` (the font's own line height when `lineSpacing` is smaller), its glyphs centred in
+// it.
 Text {
     id: label
 
     property real size: 13
     property int weight: Font.Normal
     // 0: the font's own line height.
-    property real lh: 0
+    property real lineSpacing: 0
     readonly property real natural: Theme.naturalLineHeight(size)
-    readonly property real extra: Math.max(0, lh - natural)
+    readonly property real extra: Math.max(0, lineSpacing - natural)
 
     textFormat: Text.PlainText
     color: Theme.text

@@ -41,7 +41,7 @@ Rectangle {
             text: chip.profile.name
             size: Theme.footnoteSize
             weight: Font.Medium
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             maximumLineCount: 1
             color: chip.textColor
         }

@@ -11,9 +11,9 @@ Text {
     property real size: 13
     property int weight: Font.Normal
     // 0: the font's own line height.
-    property real lh: 0
+    property real lineSpacing: 0
     readonly property real natural: Theme.naturalLineHeight(size)
-    readonly property real extra: Math.max(0, lh - natural)
+    readonly property real extra: Math.max(0, lineSpacing - natural)
 
     text: Texts.styled(runs)
     textFormat: Text.StyledText

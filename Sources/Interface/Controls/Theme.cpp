@@ -81,37 +81,37 @@ QString Theme::family() const {
 }
 
 QVariant Theme::tone(const QString& status) const {
-    const std::optional<T::Dynamic> colour = T::tone(status, T::mode());
+    const std::optional<Colours::Dynamic> colour = Colours::tone(status, Colours::mode());
     return colour ? QVariant(colour->resolved(appearance())) : QVariant();
 }
 
 QString Theme::toneName(const QString& status) const {
-    const std::optional<T::Tone> tone = T::toneOf(status);
+    const std::optional<Colours::Tone> tone = Colours::toneOf(status);
     if (!tone)
         return QString();
     switch (*tone) {
-    case T::Tone::ok:
+    case Colours::Tone::ok:
         return QStringLiteral("ok");
-    case T::Tone::bad:
+    case Colours::Tone::bad:
         return QStringLiteral("bad");
-    case T::Tone::warn:
+    case Colours::Tone::warn:
         return QStringLiteral("warn");
-    case T::Tone::info:
+    case Colours::Tone::info:
         break;
     }
     return QStringLiteral("info");
 }
 
 QString Theme::toneIcon(const QString& status) const {
-    return T::toneIcon(status).value_or(QString());
+    return Colours::toneIcon(status).value_or(QString());
 }
 
 QColor Theme::mix(const QColor& tint, double amount, const QColor& base) const {
-    return T::mix(tint, amount, base);
+    return Colours::mix(tint, amount, base);
 }
 
 QColor Theme::profileNSColor(const ProfileValue& profile) const {
-    return ::profileNSColor(profile.color(), profile.relativeKey(), T::mode(), appearance());
+    return ::profileNSColor(profile.color(), profile.relativeKey(), Colours::mode(), appearance());
 }
 
 QColor Theme::profileTint(const ProfileValue& profile, const QColor& fewer) const {

@@ -13,7 +13,7 @@
 // The colour set as the views see it: the QML singleton Theme. Its colours are those of the
 // appearance in force and change with it: dark follows the desktop's style (the display options),
 // else the application palette's window colour; high contrast and less transparency follow the
-// display options, and the colour mode is T::mode(). Tests and snapshots force an appearance.
+// display options, and the colour mode is Colours::mode(). Tests and snapshots force an appearance.
 //
 // Main thread only.
 class Theme : public QObject {
@@ -51,7 +51,7 @@ class Theme : public QObject {
     // The pinned font's family.
     Q_PROPERTY(QString family READ family CONSTANT)
     // The type scale: each style's pixel size and the line height that goes with it, one and a
-    // half times the size (PlainLabel's `size` and `lh`).
+    // half times the size (PlainLabel's `size` and `lineSpacing`).
     Q_PROPERTY(double captionSize READ captionSize CONSTANT)
     Q_PROPERTY(double captionLine READ captionLine CONSTANT)
     Q_PROPERTY(double footnoteSize READ footnoteSize CONSTANT)
@@ -96,28 +96,28 @@ public:
     // Reads the appearance and the colour mode again and rebinds every colour.
     static void update();
 
-    QColor page() const { return T::page.resolved(appearance()); }
-    QColor card() const { return T::card.resolved(appearance()); }
-    QColor raised() const { return T::raised.resolved(appearance()); }
-    QColor text() const { return T::text.resolved(appearance()); }
-    QColor text2() const { return T::text2.resolved(appearance()); }
-    QColor muted() const { return T::muted.resolved(appearance()); }
-    QColor border() const { return T::border.resolved(appearance()); }
-    QColor accent() const { return T::accent.resolved(appearance()); }
-    QColor accentBg() const { return T::accentBg.resolved(appearance()); }
-    QColor onAccent() const { return T::onAccent.resolved(appearance()); }
-    QColor panel() const { return T::panel.resolved(appearance()); }
-    QColor panelSolid() const { return T::panelSolid.resolved(appearance()); }
-    QColor rail() const { return T::rail.resolved(appearance()); }
-    QColor toastFace() const { return T::toastFace.resolved(appearance()); }
+    QColor page() const { return Colours::page.resolved(appearance()); }
+    QColor card() const { return Colours::card.resolved(appearance()); }
+    QColor raised() const { return Colours::raised.resolved(appearance()); }
+    QColor text() const { return Colours::text.resolved(appearance()); }
+    QColor text2() const { return Colours::text2.resolved(appearance()); }
+    QColor muted() const { return Colours::muted.resolved(appearance()); }
+    QColor border() const { return Colours::border.resolved(appearance()); }
+    QColor accent() const { return Colours::accent.resolved(appearance()); }
+    QColor accentBg() const { return Colours::accentBg.resolved(appearance()); }
+    QColor onAccent() const { return Colours::onAccent.resolved(appearance()); }
+    QColor panel() const { return Colours::panel.resolved(appearance()); }
+    QColor panelSolid() const { return Colours::panelSolid.resolved(appearance()); }
+    QColor rail() const { return Colours::rail.resolved(appearance()); }
+    QColor toastFace() const { return Colours::toastFace.resolved(appearance()); }
     QColor greyTint() const { return ::greyTint.resolved(appearance()); }
     QColor greyAvatar() const { return ::greyAvatar.resolved(appearance()); }
-    QColor ok() const { return T::palette(T::mode()).ok.resolved(appearance()); }
-    QColor bad() const { return T::palette(T::mode()).bad.resolved(appearance()); }
-    QColor info() const { return T::palette(T::mode()).info.resolved(appearance()); }
-    QColor warn() const { return T::palette(T::mode()).warn.resolved(appearance()); }
-    QString mode() const { return rawValue(T::mode()); }
-    bool fewerColours() const { return T::mode() == ColorMode::fewer; }
+    QColor ok() const { return Colours::palette(Colours::mode()).ok.resolved(appearance()); }
+    QColor bad() const { return Colours::palette(Colours::mode()).bad.resolved(appearance()); }
+    QColor info() const { return Colours::palette(Colours::mode()).info.resolved(appearance()); }
+    QColor warn() const { return Colours::palette(Colours::mode()).warn.resolved(appearance()); }
+    QString mode() const { return rawValue(Colours::mode()); }
+    bool fewerColours() const { return Colours::mode() == ColorMode::fewer; }
     bool dark() const { return appearance().dark; }
     bool highContrast() const { return appearance().highContrast; }
     bool reduceTransparency() const { return appearance().reduceTransparency; }

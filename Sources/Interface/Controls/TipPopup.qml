@@ -10,7 +10,7 @@ ToolTip {
     contentItem: PlainLabel {
         text: tip.text
         size: 12
-        lh: 16
+        lineSpacing: 16
         wrapMode: Text.Wrap
     }
     background: Rectangle {

@@ -48,7 +48,7 @@ Pressable {
             text: control.text
             size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: control.filled ? Theme.card : Theme.text2
             Accessible.ignored: true
         }

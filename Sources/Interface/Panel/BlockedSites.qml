@@ -44,7 +44,7 @@ Rectangle {
                     "text": Texts.fill(qsTr(" This profile's history couldn't be read, so links routed to %1 are guesses."), [card.profile.name])
                 }]
             size: 13
-            lh: 21.125
+            lineSpacing: 21.125
             color: Theme.text2
             wrapMode: Text.Wrap
         }

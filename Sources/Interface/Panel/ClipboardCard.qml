@@ -47,7 +47,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Copy a link and press")
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: Theme.muted
             Accessible.ignored: true
         }
@@ -66,7 +66,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("to open it here")
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: Theme.muted
             maximumLineCount: 1
             Accessible.ignored: true
@@ -154,7 +154,7 @@ Item {
                                 text: clip.title
                                 size: Theme.calloutSize
                                 weight: Font.DemiBold
-                                lh: Theme.calloutLine
+                                lineSpacing: Theme.calloutLine
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                             }
@@ -173,7 +173,7 @@ Item {
                                 text: clip.store.focused.name
                                 size: Theme.calloutSize
                                 weight: Font.DemiBold
-                                lh: Theme.calloutLine
+                                lineSpacing: Theme.calloutLine
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
                             }
@@ -183,7 +183,7 @@ Item {
                             Layout.fillWidth: true
                             text: clip.line
                             size: Theme.footnoteSize
-                            lh: Theme.footnoteLine
+                            lineSpacing: Theme.footnoteLine
                             color: Theme.text2
                             maximumLineCount: 1
                             elide: Text.ElideMiddle
@@ -218,7 +218,7 @@ Item {
                     text: choose.text
                     size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                 }
                 background: Rectangle {

@@ -43,7 +43,7 @@ Item {
             text: Texts.fill(qsTr("Nothing matches “%1” in any profile"), [Texts.trimmedHorizontal(empty.query)])
             size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: Theme.subheadLine
+            lineSpacing: Theme.subheadLine
         }
         RunsLabel {
             objectName: "help"
@@ -51,7 +51,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             size: 13
-            lh: 21.125
+            lineSpacing: 21.125
             color: Theme.text2
             runs: [
                 {text: qsTr("Check the spelling, or pick a profile on the left to open it. A full address like ")},
@@ -72,7 +72,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("clear")
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
             }
         }

@@ -109,7 +109,7 @@ Item {
                 Layout.fillWidth: true
                 text: footer.store.lastRoute
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideMiddle

@@ -41,7 +41,7 @@ Pressable {
             anchors.verticalCenter: parent.verticalCenter
             text: link.title
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: link.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }
@@ -51,7 +51,7 @@ Pressable {
             visible: link.shortcut !== ""
             text: link.shortcut
             size: Theme.captionSize
-            lh: Theme.captionLine
+            lineSpacing: Theme.captionLine
             color: Theme.muted
             Accessible.ignored: true
         }

@@ -67,7 +67,7 @@ Column {
                     text: home.focused.name
                     size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -79,7 +79,7 @@ Column {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     text: qsTr(" · top sites")
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.muted
                     maximumLineCount: 1
                     Accessible.ignored: true
@@ -115,7 +115,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("profile")
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.muted
                 }
                 PlainLabel {
@@ -123,7 +123,7 @@ Column {
                     visible: home.store.clipboardLink === ""
                     text: "·"
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.muted
                 }
                 Keycap {
@@ -136,7 +136,7 @@ Column {
                     visible: home.store.clipboardLink === ""
                     text: qsTr("open")
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.muted
                 }
             }

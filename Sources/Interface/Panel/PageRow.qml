@@ -50,7 +50,7 @@ Clickable {
                     text: row.title
                     size: Theme.bodySize
                     weight: Font.DemiBold
-                    lh: Theme.bodyLine
+                    lineSpacing: Theme.bodyLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -68,7 +68,7 @@ Clickable {
                 Layout.fillWidth: true
                 text: row.detail
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight

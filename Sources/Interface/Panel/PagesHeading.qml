@@ -30,7 +30,7 @@ Item {
             text: qsTr("Pages you visited")
             size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: Theme.text2
             Accessible.ignored: true
         }
@@ -39,7 +39,7 @@ Item {
             visible: heading.moreText !== ""
             text: heading.moreText
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: Theme.text2
             Accessible.ignored: true
         }

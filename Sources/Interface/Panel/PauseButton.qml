@@ -32,7 +32,7 @@ Row {
             text: face.on ? qsTr("Routing links") : qsTr("Routing off")
             size: Theme.footnoteSize
             weight: face.on ? Font.Normal : Font.DemiBold
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: face.on ? Theme.text2 : Theme.warn
             Accessible.ignored: true
         }
@@ -56,7 +56,7 @@ Row {
             anchors.verticalCenter: parent.verticalCenter
             text: face.on ? qsTr("Pause") : qsTr("Resume")
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: face.hovered ? Theme.text : Theme.text2
             Accessible.ignored: true
         }

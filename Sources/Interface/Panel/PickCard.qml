@@ -71,7 +71,7 @@ Clickable {
                 text: card.name
                 size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: Theme.calloutLine
+                lineSpacing: Theme.calloutLine
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -80,7 +80,7 @@ Clickable {
                 Layout.fillWidth: true
                 text: card.subtitle
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.muted
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
@@ -112,7 +112,7 @@ Clickable {
             visible: card.reasons !== ""
             text: card.reasons
             size: 12
-            lh: 16.5
+            lineSpacing: 16.5
             color: Theme.text2
             wrapMode: Text.Wrap
         }

@@ -133,7 +133,7 @@ FocusScope {
                     text: picker.title
                     size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.muted
                 }
                 RunsLabel {
@@ -143,7 +143,7 @@ FocusScope {
                     Layout.fillWidth: true
                     runs: picker.linkRuns
                     size: Theme.headlineSize
-                    lh: Theme.headlineLine
+                    lineSpacing: Theme.headlineLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -177,7 +177,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Texts.fill(qsTr("from %1"), [picker.store.pickSource])
                         size: Theme.footnoteSize
-                        lh: Theme.footnoteLine
+                        lineSpacing: Theme.footnoteLine
                         color: Theme.text2
                     }
                 }
@@ -191,7 +191,7 @@ FocusScope {
             visible: picker.store.pickTie !== ""
             text: picker.store.pickTie
             size: Theme.bodySize
-            lh: Theme.bodyLine
+            lineSpacing: Theme.bodyLine
             color: Theme.text2
             wrapMode: Text.Wrap
         }
@@ -335,7 +335,7 @@ FocusScope {
                 contentItem: PlainLabel {
                     text: always.text
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                     leftPadding: always.indicator.width + always.spacing
                     verticalAlignment: Text.AlignVCenter
@@ -359,7 +359,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "–"
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                 }
                 Keycap {
@@ -370,7 +370,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("opens ·")
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                 }
                 Keycap {
@@ -381,7 +381,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("private window ·")
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                 }
                 Pressable {
@@ -408,7 +408,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("cancels")
                             size: Theme.footnoteSize
-                            lh: Theme.footnoteLine
+                            lineSpacing: Theme.footnoteLine
                             color: cancel.activeFocus ? Theme.text : Theme.text2
                             font.underline: cancel.activeFocus
                         }

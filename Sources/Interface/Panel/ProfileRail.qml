@@ -76,7 +76,7 @@ Item {
                     text: qsTr("Profiles")
                     size: Theme.footnoteSize
                     weight: Font.DemiBold
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                     Accessible.ignored: true
                 }
@@ -86,7 +86,7 @@ Item {
                     visible: rail.store.hasIndex
                     text: rail.store.profiles.count
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.muted
                     Accessible.ignored: true
                 }
@@ -99,7 +99,7 @@ Item {
                 visible: rail.store.hasIndex
                 text: Texts.fill(qsTr("%1 open"), [rail.store.openCount])
                 size: Theme.captionSize
-                lh: Theme.captionLine
+                lineSpacing: Theme.captionLine
                 color: Theme.muted
             }
         }
@@ -135,7 +135,7 @@ Item {
                 visible: text !== ""
                 text: rail.store.noProfileLine
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
                 wrapMode: Text.Wrap
             }
@@ -296,7 +296,7 @@ Item {
                 leftPadding: Theme.space2
                 text: qsTr("from anywhere")
                 size: Theme.captionSize
-                lh: Theme.captionLine
+                lineSpacing: Theme.captionLine
                 color: Theme.text2
             }
         }

@@ -113,7 +113,7 @@ Item {
                     text: tile.name
                     size: 13
                     weight: Font.DemiBold
-                    lh: 16.25
+                    lineSpacing: 16.25
                     color: tile.dim ? Theme.text2 : Theme.text
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -131,7 +131,7 @@ Item {
                                                                 "text": tile.browserName
                                                             }]
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -142,7 +142,7 @@ Item {
                     visible: tile.third !== ""
                     text: tile.third
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     weight: tile.guess && !tile.dim ? Font.DemiBold : Font.Normal
                     color: tile.guess && !tile.dim ? Theme.warn : Theme.muted
                     maximumLineCount: 1

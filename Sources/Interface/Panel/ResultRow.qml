@@ -59,7 +59,7 @@ Clickable {
                     text: row.name
                     size: Theme.calloutSize
                     weight: Font.DemiBold
-                    lh: Theme.calloutLine
+                    lineSpacing: Theme.calloutLine
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -67,7 +67,7 @@ Clickable {
                     objectName: "browser"
                     text: row.browserName
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.muted
                     maximumLineCount: 1
                 }
@@ -103,7 +103,7 @@ Clickable {
                 visible: row.reasons !== ""
                 text: row.reasons
                 size: 12
-                lh: 16.5
+                lineSpacing: 16.5
                 color: Theme.text2
                 wrapMode: Text.Wrap
             }
@@ -124,7 +124,7 @@ Clickable {
                     Layout.fillWidth: true
                     text: row.address
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.muted
                     maximumLineCount: 1
                     elide: Text.ElideMiddle

@@ -107,7 +107,7 @@ ListView {
                 text: list.store.headlineSite
                 size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text
                 maximumLineCount: 1
                 elide: Text.ElideRight
@@ -119,7 +119,7 @@ ListView {
                 text: list.store.headlineSite !== "" ? Texts.fill(qsTr(" · %1"), [list.store.headline]) : list.store.headline
                 size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
                 maximumLineCount: 1
                 elide: Text.ElideRight
@@ -203,7 +203,7 @@ ListView {
             visible: list.store.otherMatches.length > 0
             text: qsTr("Also matches: %1").arg(Texts.join(list.store.otherMatches, ", "))
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: Theme.text2
             wrapMode: Text.Wrap
         }
@@ -224,7 +224,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("move ·")
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
             }
             Keycap {
@@ -235,7 +235,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("open ·")
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
             }
             Keycap {
@@ -246,7 +246,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("back")
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.text2
             }
         }

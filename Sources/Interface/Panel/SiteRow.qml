@@ -62,7 +62,7 @@ Clickable {
             Layout.fillWidth: true
             text: row.site
             size: Theme.bodySize
-            lh: Theme.bodyLine
+            lineSpacing: Theme.bodyLine
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -77,7 +77,7 @@ Clickable {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.countText
                 size: Theme.captionSize
-                lh: Theme.captionLine
+                lineSpacing: Theme.captionLine
                 color: Theme.muted
                 opacity: row.hovered ? 0 : 1
             }

@@ -48,7 +48,7 @@ Item {
             text: qsTr("Reading your browser profiles…")
             size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: Theme.subheadLine
+            lineSpacing: Theme.subheadLine
         }
         PlainLabel {
             Layout.fillWidth: true
@@ -56,7 +56,7 @@ Item {
             wrapMode: Text.Wrap
             text: qsTr("Chrome and Firefox, on this computer. Nothing is uploaded.")
             size: Theme.bodySize
-            lh: Theme.bodyLine
+            lineSpacing: Theme.bodyLine
             color: Theme.text2
         }
         Item {

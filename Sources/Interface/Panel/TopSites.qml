@@ -55,7 +55,7 @@ Column {
         visible: list.sites.length === 0
         text: qsTr("No history in this profile yet.")
         size: Theme.footnoteSize
-        lh: Theme.footnoteLine
+        lineSpacing: Theme.footnoteLine
         color: Theme.text2
     }
 }

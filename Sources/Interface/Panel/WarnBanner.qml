@@ -66,7 +66,7 @@ Item {
                     Layout.fillWidth: true
                     runs: [{text: banner.problem.bold, bold: true}, {text: banner.problem.text, bold: false}]
                     size: 13
-                    lh: 17.875
+                    lineSpacing: 17.875
                     wrapMode: Text.Wrap
                 }
                 BannerButton {
@@ -84,7 +84,7 @@ Item {
                     visible: banner.unavailable
                     text: qsTr("Not available on Linux.")
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: Theme.text2
                 }
                 BannerButton {

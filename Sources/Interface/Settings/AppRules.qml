@@ -112,7 +112,7 @@ Column {
         width: section.width
         text: qsTr("Every link clicked in that app opens in its profile, like “links from Slack go to Work”. A site's own rule comes first.")
         size: 11
-        lh: 15.125
+        lineSpacing: 15.125
         color: Theme.text2
         leftPadding: Theme.space2
         rightPadding: Theme.space2

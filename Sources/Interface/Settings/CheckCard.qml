@@ -48,7 +48,7 @@ Rectangle {
                 width: box.width - parent.leftPadding
                 text: card.title
                 size: Theme.bodySize
-                lh: Theme.bodyLine
+                lineSpacing: Theme.bodyLine
                 color: box.enabled ? Theme.text : Theme.muted
                 wrapMode: Text.Wrap
             }
@@ -56,7 +56,7 @@ Rectangle {
                 width: box.width - parent.leftPadding
                 text: card.desc
                 size: Theme.captionSize
-                lh: Theme.captionLine
+                lineSpacing: Theme.captionLine
                 color: Theme.text2
                 wrapMode: Text.Wrap
             }

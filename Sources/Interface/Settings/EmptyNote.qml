@@ -21,7 +21,7 @@ Column {
         text: note.title
         size: Theme.bodySize
         weight: Font.DemiBold
-        lh: Theme.bodyLine
+        lineSpacing: Theme.bodyLine
     }
     PlainLabel {
         width: note.width
@@ -31,7 +31,7 @@ Column {
         wrapMode: Text.Wrap
         text: note.detail
         size: Theme.footnoteSize
-        lh: Theme.footnoteLine
+        lineSpacing: Theme.footnoteLine
         color: Theme.text2
     }
 }

@@ -70,7 +70,7 @@ Item {
                             text: group.modelData.name
                             size: Theme.footnoteSize
                             weight: Font.DemiBold
-                            lh: Theme.footnoteLine
+                            lineSpacing: Theme.footnoteLine
                             Accessible.role: Accessible.Heading
                         }
                         PlainLabel {
@@ -78,7 +78,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.modelData.count
                             size: Theme.captionSize
-                            lh: Theme.captionLine
+                            lineSpacing: Theme.captionLine
                             color: Theme.text2
                         }
                     }
@@ -107,7 +107,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.modelData.name
                                 size: Theme.footnoteSize
-                                lh: Theme.footnoteLine
+                                lineSpacing: Theme.footnoteLine
                                 elide: Text.ElideRight
                                 color: row.modelData.has ? Theme.text : Theme.text2
                             }
@@ -118,7 +118,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTr("Added")
                                 size: Theme.captionSize
-                                lh: Theme.captionLine
+                                lineSpacing: Theme.captionLine
                                 color: Theme.muted
                             }
                             AddExtensionButton {

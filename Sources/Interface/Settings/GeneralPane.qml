@@ -150,7 +150,7 @@ Column {
                             runs: [{text: profileRow.modelData.name},
                                 {text: qsTr(" · %1").arg(profileRow.modelData.browser), color: Theme.text2}]
                             size: Theme.bodySize
-                            lh: Theme.bodyLine
+                            lineSpacing: Theme.bodyLine
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }

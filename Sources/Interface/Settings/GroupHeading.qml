@@ -6,7 +6,7 @@ import Brevanto
 PlainLabel {
     size: Theme.footnoteSize
     weight: Font.DemiBold
-    lh: Theme.footnoteLine
+    lineSpacing: Theme.footnoteLine
     color: Theme.text2
     leftPadding: Theme.space2
     rightPadding: Theme.space2

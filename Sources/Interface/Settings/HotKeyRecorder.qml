@@ -67,7 +67,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Type a shortcut…")
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: Theme.text2
         }
         Repeater {

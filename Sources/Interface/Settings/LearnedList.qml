@@ -90,7 +90,7 @@ Column {
             width: Math.max(0, list.width - 8 - (forgetAll.visible ? forgetAll.width + 12 : 0))
             text: list.sites.learnedNote
             size: 11
-            lh: 15.125
+            lineSpacing: 15.125
             color: Theme.text2
             wrapMode: Text.Wrap
         }

@@ -39,7 +39,7 @@ Item {
                     text: row.modelData.site
                     size: Theme.bodySize
                     weight: Font.Medium
-                    lh: Theme.bodyLine
+                    lineSpacing: Theme.bodyLine
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -47,7 +47,7 @@ Item {
                     width: parent.width
                     text: row.modelData.age
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.text2
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -79,7 +79,7 @@ Item {
                         avatarSize: 18
                         letter: 9
                         size: Theme.footnoteSize
-                        lh: Theme.footnoteLine
+                        lineSpacing: Theme.footnoteLine
                         spacing: Theme.space3
                     }
                     Row {
@@ -92,7 +92,7 @@ Item {
                             text: line.modelData.picked
                             size: Theme.captionSize
                             weight: Font.DemiBold
-                            lh: Theme.captionLine
+                            lineSpacing: Theme.captionLine
                             color: Theme.ok
                         }
                         PlainLabel {
@@ -100,7 +100,7 @@ Item {
                             text: line.modelData.undone
                             size: Theme.captionSize
                             weight: Font.DemiBold
-                            lh: Theme.captionLine
+                            lineSpacing: Theme.captionLine
                             color: Theme.bad
                         }
                     }
@@ -110,7 +110,7 @@ Item {
                 visible: row.modelData.more !== ""
                 text: row.modelData.more
                 size: Theme.captionSize
-                lh: Theme.captionLine
+                lineSpacing: Theme.captionLine
                 color: Theme.text2
             }
         }
@@ -138,7 +138,7 @@ Item {
                 text: qsTr("Make Rule")
                 size: Theme.footnoteSize
                 weight: Font.DemiBold
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: Theme.accent
                 Accessible.ignored: true
             }

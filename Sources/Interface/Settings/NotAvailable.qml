@@ -9,6 +9,6 @@ PlainLabel {
 
     text: message
     size: Theme.bodySize
-    lh: Theme.bodyLine
+    lineSpacing: Theme.bodyLine
     color: Theme.text2
 }

@@ -19,7 +19,7 @@ Row {
     PlainLabel {
         text: line.text
         size: Theme.bodySize
-        lh: Theme.bodyLine
+        lineSpacing: Theme.bodyLine
         color: Theme.text
         anchors.verticalCenter: parent.verticalCenter
     }

@@ -50,14 +50,14 @@ SettingsGroup {
                     width: texts.width
                     text: row.modelData[0]
                     size: Theme.bodySize
-                    lh: Theme.bodyLine
+                    lineSpacing: Theme.bodyLine
                     wrapMode: Text.Wrap
                 }
                 PlainLabel {
                     width: texts.width
                     text: row.modelData[1]
                     size: Theme.captionSize
-                    lh: Theme.captionLine
+                    lineSpacing: Theme.captionLine
                     color: Theme.text2
                     wrapMode: Text.Wrap
                 }

@@ -60,7 +60,7 @@ Column {
                     text: qsTr("Everything is read on this computer. Nothing is uploaded.")
                     size: Theme.calloutSize
                     weight: Font.DemiBold
-                    lh: Theme.calloutLine
+                    lineSpacing: Theme.calloutLine
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                 }
@@ -68,7 +68,7 @@ Column {
                     width: words.width
                     text: qsTr("It goes online only for public lists (web domains, browsers, tracking rules, short-link sites), to learn which links your desktop apps open, to follow a site’s own redirect for the browser extension, and, if you turn it on, to see where a short link goes.")
                     size: 12
-                    lh: 16.5
+                    lineSpacing: 16.5
                     color: Theme.text2
                     wrapMode: Text.Wrap
                 }

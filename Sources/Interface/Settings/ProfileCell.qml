@@ -13,7 +13,7 @@ Item {
     property real avatarSize: 24
     property real letter: 11
     property real size: Theme.bodySize
-    property real lh: Theme.bodyLine
+    property real lineSpacing: Theme.bodyLine
     property real spacing: Theme.space4
 
     implicitWidth: (avatar.visible ? avatarSize + spacing : 0) + shown.implicitWidth
@@ -45,7 +45,7 @@ Item {
                 text: cell.warn !== "" ? cell.warn : cell.name
                 color: cell.warn !== "" ? Theme.warn : Theme.text
                 size: cell.size
-                lh: cell.lh
+                lineSpacing: cell.lineSpacing
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -56,7 +56,7 @@ Item {
                 text: cell.browser
                 color: Theme.text2
                 size: cell.size
-                lh: cell.lh
+                lineSpacing: cell.lineSpacing
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -61,7 +61,7 @@ Item {
                 text: row.title
                 size: Theme.bodySize
                 weight: Font.Medium
-                lh: Theme.bodyLine
+                lineSpacing: Theme.bodyLine
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -79,7 +79,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: row.modelData.added
             size: Theme.bodySize
-            lh: Theme.bodyLine
+            lineSpacing: Theme.bodyLine
             color: Theme.text2
             // "Your organization" may run into the empty action cell.
             elide: row.removable ? Text.ElideRight : Text.ElideNone

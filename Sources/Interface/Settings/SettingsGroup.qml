@@ -55,7 +55,7 @@ Item {
         width: group.width
         text: group.note
         size: 11
-        lh: 15.125
+        lineSpacing: 15.125
         color: Theme.text2
         leftPadding: Theme.space2
         rightPadding: Theme.space2

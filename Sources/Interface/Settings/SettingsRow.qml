@@ -35,7 +35,7 @@ Item {
             width: labels.width
             text: row.label
             size: Theme.bodySize
-            lh: Theme.bodyLine
+            lineSpacing: Theme.bodyLine
             color: Theme.text
             wrapMode: Text.Wrap
         }
@@ -46,7 +46,7 @@ Item {
             width: labels.width
             text: row.shownDesc
             size: 11
-            lh: 15.125
+            lineSpacing: 15.125
             color: Theme.text2
             wrapMode: Text.Wrap
         }

@@ -38,7 +38,7 @@ Column {
         width: pane.width
         text: qsTr("Links to these sites skip the ranking and open straight in the chosen profile.")
         size: 13
-        lh: 21.125
+        lineSpacing: 21.125
         color: Theme.text2
         leftPadding: Theme.space2
         rightPadding: Theme.space2
@@ -91,7 +91,7 @@ Column {
                                     text: modelData[0]
                                     size: Theme.captionSize
                                     weight: Font.DemiBold
-                                    lh: Theme.captionLine
+                                    lineSpacing: Theme.captionLine
                                     color: Theme.text2
                                     Accessible.role: Accessible.ColumnHeader
                                 }
@@ -177,7 +177,7 @@ Column {
             width: pane.width
             text: sites.countNote
             size: Theme.captionSize
-            lh: Theme.captionLine
+            lineSpacing: Theme.captionLine
             color: Theme.text2
             leftPadding: Theme.space2
             rightPadding: Theme.space2

@@ -28,7 +28,7 @@ Button {
     contentItem: PlainLabel {
         text: control.text
         size: Theme.bodySize
-        lh: Theme.bodyLine
+        lineSpacing: Theme.bodyLine
         color: control.enabled ? Theme.text : Theme.muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

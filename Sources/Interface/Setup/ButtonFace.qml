@@ -41,7 +41,7 @@ Rectangle {
             text: face.title
             size: Theme.bodySize
             weight: Font.DemiBold
-            lh: Theme.bodyLine
+            lineSpacing: Theme.bodyLine
             color: face.primary ? Theme.onAccent : Theme.text
             anchors.verticalCenter: parent.verticalCenter
         }

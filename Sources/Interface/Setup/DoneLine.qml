@@ -18,7 +18,7 @@ Row {
         size: 14
         stroke: 1.7
         color: Theme.ok
-        y: line.topPadding + (label.lh - height) / 2
+        y: line.topPadding + (label.lineSpacing - height) / 2
     }
     PlainLabel {
         id: label
@@ -27,7 +27,7 @@ Row {
         text: line.text
         size: Theme.bodySize
         weight: Font.Medium
-        lh: Theme.bodyLine
+        lineSpacing: Theme.bodyLine
         color: Theme.ok
         wrapMode: Text.Wrap
     }

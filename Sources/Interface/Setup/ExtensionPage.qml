@@ -76,7 +76,7 @@ Column {
                                 text: row.modelData.name
                                 size: Theme.bodySize
                                 weight: Font.Medium
-                                lh: Theme.bodyLine
+                                lineSpacing: Theme.bodyLine
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
@@ -86,7 +86,7 @@ Column {
                                 width: names.width
                                 text: row.modelData.browser
                                 size: Theme.captionSize
-                                lh: Theme.captionLine
+                                lineSpacing: Theme.captionLine
                                 color: Theme.text2
                             }
                         }
@@ -120,7 +120,7 @@ Column {
         width: page.width
         text: page.setup ? page.setup.extensionStatus : ""
         size: 11
-        lh: 15.125
+        lineSpacing: 15.125
         color: Theme.text2
         leftPadding: Theme.space2
         rightPadding: Theme.space2

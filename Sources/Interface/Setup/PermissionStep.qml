@@ -33,7 +33,7 @@ Item {
             text: step.title
             size: Theme.subheadSize
             weight: Font.DemiBold
-            lh: Theme.subheadLine
+            lineSpacing: Theme.subheadLine
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
         }
@@ -46,7 +46,7 @@ Item {
             width: texts.width
             text: step.desc
             size: 13
-            lh: 21.125
+            lineSpacing: 21.125
             color: Theme.text2
             topPadding: extra / 2 + Theme.space2
             wrapMode: Text.Wrap

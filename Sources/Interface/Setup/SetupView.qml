@@ -112,7 +112,7 @@ Rectangle {
                         anchors.right: parent.right
                         text: qsTr("Step %1 of %2").arg(root.setup.position + 1).arg(root.setup.pages.length)
                         size: Theme.footnoteSize
-                        lh: Theme.footnoteLine
+                        lineSpacing: Theme.footnoteLine
                         color: Theme.text2
                     }
                 }
@@ -122,7 +122,7 @@ Rectangle {
                     text: root.setup.title
                     size: 22
                     weight: Font.Bold
-                    lh: 33
+                    lineSpacing: 33
                     font.letterSpacing: -0.55
                     topPadding: extra / 2 + Theme.space5
                     wrapMode: Text.Wrap
@@ -133,7 +133,7 @@ Rectangle {
                     width: inner.width
                     text: root.setup.subtitle
                     size: Theme.bodySize
-                    lh: Theme.bodyLine
+                    lineSpacing: Theme.bodyLine
                     color: Theme.text2
                     topPadding: extra / 2 + Theme.space2
                     wrapMode: Text.Wrap
@@ -183,7 +183,7 @@ Rectangle {
                                 id: skipLabel
                                 text: skip.text
                                 size: Theme.bodySize
-                                lh: Theme.bodyLine
+                                lineSpacing: Theme.bodyLine
                                 color: Theme.text2
                                 font.underline: skip.activeFocus
                                 Accessible.ignored: true

@@ -39,7 +39,7 @@ Column {
                         visible: !row.modelData.ok
                         text: row.modelData.text
                         size: Theme.bodySize
-                        lh: Theme.bodyLine
+                        lineSpacing: Theme.bodyLine
                         color: Theme.text2
                     }
                 }

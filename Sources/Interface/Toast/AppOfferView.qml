@@ -49,7 +49,7 @@ ToastCard {
                 text: view.title
                 size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: Theme.calloutLine
+                lineSpacing: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -59,7 +59,7 @@ ToastCard {
                 width: parent.width
                 text: view.line
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: "white"
                 opacity: 0.85
                 wrapMode: Text.Wrap

@@ -36,7 +36,7 @@ ToastCard {
                 text: qsTr("Kept in %1").arg(view.here.name)
                 size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: Theme.calloutLine
+                lineSpacing: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -46,7 +46,7 @@ ToastCard {
                 width: parent.width
                 text: ToastTexts.sentence(view.why)
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: "white"
                 opacity: 0.85
                 wrapMode: Text.Wrap
@@ -86,7 +86,7 @@ ToastCard {
                 id: silenceText
                 text: silenceLink.text
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: "white"
                 opacity: 0.75
                 font.underline: silenceLink.activeFocus

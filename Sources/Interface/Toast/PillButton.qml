@@ -48,7 +48,7 @@ AbstractButton {
             text: control.text
             size: Theme.footnoteSize
             weight: Font.DemiBold
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: "white"
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -58,7 +58,7 @@ AbstractButton {
             visible: control.keyText !== ""
             text: control.keyText
             size: Theme.footnoteSize
-            lh: Theme.footnoteLine
+            lineSpacing: Theme.footnoteLine
             color: "white"
             opacity: 0.8
         }

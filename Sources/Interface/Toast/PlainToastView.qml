@@ -41,7 +41,7 @@ ToastCard {
                 text: qsTr("Opened in %1").arg(view.browserName)
                 size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: Theme.calloutLine
+                lineSpacing: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -51,7 +51,7 @@ ToastCard {
                 width: parent.width
                 text: view.line
                 size: Theme.footnoteSize
-                lh: Theme.footnoteLine
+                lineSpacing: Theme.footnoteLine
                 color: "white"
                 opacity: 0.85
                 wrapMode: Text.Wrap

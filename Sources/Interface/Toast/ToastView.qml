@@ -46,7 +46,7 @@ ToastCard {
                 text: qsTr("Opened in %1").arg(view.profile.name)
                 size: Theme.calloutSize
                 weight: Font.DemiBold
-                lh: Theme.calloutLine
+                lineSpacing: Theme.calloutLine
                 color: "white"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -89,7 +89,7 @@ ToastCard {
                     width: parent.width - x
                     runs: view.detail
                     size: Theme.footnoteSize
-                    lh: Theme.footnoteLine
+                    lineSpacing: Theme.footnoteLine
                     color: "white"
                     opacity: 0.85
                     wrapMode: Text.Wrap
