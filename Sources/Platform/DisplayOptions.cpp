@@ -119,10 +119,10 @@ public:
     // The settings as the desktop states them now: the portal's where it gave a value, else GNOME's.
     Settings settings() const {
         Settings now;
-        if (colorScheme_) {
+        if (colourScheme_) {
             // 1 prefers dark, 2 prefers light, 0 (and anything else) states no preference.
-            if (*colorScheme_ == 1 || *colorScheme_ == 2)
-                now.dark = *colorScheme_ == 1;
+            if (*colourScheme_ == 1 || *colourScheme_ == 2)
+                now.dark = *colourScheme_ == 1;
         } else if (const std::optional<QString> scheme = text(interface_, "color-scheme")) {
             if (*scheme == QLatin1String("prefer-dark"))
                 now.dark = true;
@@ -183,7 +183,7 @@ private:
 
     void take(const char* key, GVariant* value) {
         if (g_strcmp0(key, "color-scheme") == 0)
-            colorScheme_ = number(value);
+            colourScheme_ = number(value);
         else if (g_strcmp0(key, "contrast") == 0)
             contrast_ = number(value);
     }
@@ -208,7 +208,7 @@ private:
 
     GDBusConnection* bus_ = nullptr;
     guint subscription_ = 0;
-    std::optional<quint32> colorScheme_;
+    std::optional<quint32> colourScheme_;
     std::optional<quint32> contrast_;
     GSettings* interface_ = nullptr;   // org.gnome.desktop.interface
     GSettings* a11y_ = nullptr;        // org.gnome.desktop.a11y.interface

@@ -15,7 +15,7 @@
 namespace DisplayOptions {
 
 struct Settings {
-    bool differentiateWithoutColor = false;
+    bool differentiateWithoutColour = false;
     bool increaseContrast = false;
     bool reduceTransparency = false;
     bool reduceMotion = false;

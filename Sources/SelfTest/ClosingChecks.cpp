@@ -91,21 +91,21 @@ void closingChecks(Run& run, SettingsWindow& settings) {
     const QString fullGreen = ok();
     const QString fullRed = bad();
     const QByteArray before = pixels(window);
-    prefs.setColorMode(ColorMode::fewer);
+    prefs.setColourMode(ColourMode::fewer);
     const QByteArray after = pixels(window);
     check(QStringLiteral("colours: fewer colours redraws the open panel"),
           !before.isEmpty() && !after.isEmpty() && before != after);
     check(QStringLiteral("colours: fewer colours has no green or red"), ok() != fullGreen && bad() != fullRed);
 
-    prefs.setColorMode(ColorMode::colorBlind);
+    prefs.setColourMode(ColourMode::colourBlind);
     check(QStringLiteral("colours: colour-blind has no green or red"), ok() != fullGreen && bad() != fullRed,
           [&] { return QStringLiteral("ok ") + ok() + QStringLiteral(", bad ") + bad(); });
     check(QStringLiteral("colours: badges get icons"),
           Colours::toneIcon(u"signed in") && Colours::toneIcon(u"signed out") && Colours::toneIcon(u"guess"));
 
-    prefs.setColorMode(ColorMode::full);
+    prefs.setColourMode(ColourMode::full);
     check(QStringLiteral("colours: full colour is back"),
-          Colours::mode() == ColorMode::full && pixels(window) != after);
+          Colours::mode() == ColourMode::full && pixels(window) != after);
     window.close();
 }
 

@@ -12,8 +12,8 @@ namespace SelfTest {
 namespace {
 
 // The colour pop-ups' title of a mode, as the settings show it.
-QString title(ColorMode mode) {
-    for (const QVariant& option : GeneralModel::colorModes()) {
+QString title(ColourMode mode) {
+    for (const QVariant& option : GeneralModel::colourModes()) {
         const QVariantMap map = option.toMap();
         if (map.value(QStringLiteral("value")).toString() == rawValue(mode))
             return map.value(QStringLiteral("label")).toString();
@@ -21,14 +21,14 @@ QString title(ColorMode mode) {
     return QString();
 }
 
-ColorMode expected(ColorMode mode) {
-    if (mode != ColorMode::automatic)
+ColourMode expected(ColourMode mode) {
+    if (mode != ColourMode::automatic)
         return mode;
-    return DisplayOptions::current().differentiateWithoutColor ? ColorMode::fewer : ColorMode::full;
+    return DisplayOptions::current().differentiateWithoutColour ? ColourMode::fewer : ColourMode::full;
 }
 
-QString caseName(ColorMode mode) {
-    return mode == ColorMode::automatic ? QStringLiteral("auto") : rawValue(mode);
+QString caseName(ColourMode mode) {
+    return mode == ColourMode::automatic ? QStringLiteral("auto") : rawValue(mode);
 }
 
 }
@@ -74,30 +74,30 @@ void colourChecks(Redesign& group) {
     store.setQuery(QString());
     store.showHome();
 
-    const ColorMode saved = prefs.colorMode();
-    for (const ColorMode mode : allColorModes) {
-        prefs.setColorMode(mode);
+    const ColourMode saved = prefs.colourMode();
+    for (const ColourMode mode : allColourModes) {
+        prefs.setColourMode(mode);
         check(QStringLiteral("design: colours ") + title(mode) + QStringLiteral(" reach the theme"),
-              Colours::mode() == expected(mode) && prefs.look().colors == expected(mode),
+              Colours::mode() == expected(mode) && prefs.look().colours == expected(mode),
               [] { return caseName(Colours::mode()); });
     }
 
-    prefs.setColorMode(ColorMode::automatic);
+    prefs.setColourMode(ColourMode::automatic);
     const auto automaticHolds = [] {
         return Colours::mode()
-            == (DisplayOptions::current().differentiateWithoutColor ? ColorMode::fewer : ColorMode::full);
+            == (DisplayOptions::current().differentiateWithoutColour ? ColourMode::fewer : ColourMode::full);
     };
     bool automatic = automaticHolds();
     // The other side of the system's setting too; the preferences follow its change at once.
     DisplayOptions::Settings flipped = DisplayOptions::current();
-    flipped.differentiateWithoutColor = !flipped.differentiateWithoutColor;
+    flipped.differentiateWithoutColour = !flipped.differentiateWithoutColour;
     DisplayOptions::setForTesting(flipped);
     automatic = automatic && automaticHolds();
     DisplayOptions::setForTesting(std::nullopt);
     check(QStringLiteral("design: Automatic is full colour unless Differentiate Without Colour is on"), automatic);
 
     QStringList titles;
-    for (const ColorMode mode : allColorModes)
+    for (const ColourMode mode : allColourModes)
         titles.append(title(mode));
     for (const ProfileOrder order : allProfileOrders)
         titles.append(label(order));
@@ -107,7 +107,7 @@ void colourChecks(Redesign& group) {
     check(QStringLiteral("design: pop-up values in title case"), titles == wanted,
           [&] { return titles.join(QStringLiteral(", ")); });
 
-    prefs.setColorMode(saved);
+    prefs.setColourMode(saved);
 }
 
 }

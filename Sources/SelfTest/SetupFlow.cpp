@@ -159,7 +159,7 @@ std::optional<Page> recorded(const Flow& flow, int position) {
 
 Defaults defaults(const Prefs& prefs) {
     return {prefs.cleanLinks(), prefs.expandShortLinks(), prefs.reuseTabs(),    prefs.spotlight(),
-            prefs.pageSearch(), prefs.hotKeyLabel(),      prefs.profileOrder(), prefs.colorMode()};
+            prefs.pageSearch(), prefs.hotKeyLabel(),      prefs.profileOrder(), prefs.colourMode()};
 }
 
 void walk(Flow& flow) {

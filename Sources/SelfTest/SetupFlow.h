@@ -2,7 +2,7 @@
 
 #include "Ranking/Index.h"
 #include "Ranking/ProfileOrder.h"
-#include "Store/ColorMode.h"
+#include "Store/ColourMode.h"
 #include "Store/Prefs.h"
 #include "Store/Store.h"
 
@@ -93,7 +93,7 @@ struct Defaults {
     bool pageSearch = false;
     QString hotKeyLabel;
     ProfileOrder profileOrder{};
-    ColorMode colorMode{};
+    ColourMode colourMode{};
     bool operator==(const Defaults&) const = default;
 };
 Defaults defaults(const Prefs& prefs);

@@ -262,8 +262,8 @@ int run(const QString& folder) {
     removeSuite();
     {
         auto prefs = std::make_shared<Prefs>(std::make_shared<UserDefaults>(suite, Paths::preferences()));
-        if (const auto mode = colorModeFromRaw(qEnvironmentVariable("BV_COLORS")))
-            prefs->setColorMode(*mode);
+        if (const auto mode = colourModeFromRaw(qEnvironmentVariable("BV_COLORS")))
+            prefs->setColourMode(*mode);
         const std::shared_ptr<Store> store = Store::make(prefs, std::make_shared<World>());
         store->load(std::make_shared<const Index>(discoverBrowsers(), false, QList<TakenBack>()));
 

@@ -199,9 +199,9 @@ Prefs::Prefs(std::shared_ptr<UserDefaults> defaults, QObject* parent)
       clipKeyLabel_(readText(d_->value(PrefsKeys::clipKeyLabel)).value_or(PrefsDefaults::clipKeyLabel)),
       profileOrder_(profileOrderFromRaw(readText(d_->value(PrefsKeys::profileOrder)).value_or(QString()))
                         .value_or(ProfileOrder::smart)),
-      colorMode_(colorModeFromRaw(readText(d_->value(PrefsKeys::colorMode)).value_or(QString()))
-                     .value_or(ColorMode::automatic)),
-      look_{ColorMode::full, false, false},
+      colourMode_(colourModeFromRaw(readText(d_->value(PrefsKeys::colorMode)).value_or(QString()))
+                      .value_or(ColourMode::automatic)),
+      look_{ColourMode::full, false, false},
       reuseTabs_(d_->boolValue(PrefsKeys::reuseTabs)),
       cleanLinks_(readOnSwitch(d_->value(PrefsKeys::cleanLinks))),
       expandShortLinks_(d_->boolValue(PrefsKeys::expandShortLinks)),
@@ -223,12 +223,12 @@ Prefs::Prefs(std::shared_ptr<UserDefaults> defaults, QObject* parent)
     if (unread_)
         Log::error(QStringLiteral("prefs"),
                    QStringLiteral("%1 could not be read; changes are kept for this run only").arg(d_->suite()));
-    showColors();
+    showColours();
     // Connected with this object as the context: a change announced after it is gone reaches
     // nothing, and one announced on another thread is delivered on this object's thread.
     displayOptions_ = connect(&DisplayOptions::notifier(), &DisplayOptions::Notifier::changed, this, [this] {
         Q_ASSERT(QThread::currentThread() == thread());
-        showColors();
+        showColours();
     });
 }
 
@@ -471,9 +471,9 @@ void Prefs::setProfileOrder(ProfileOrder value) {
     publish(profileOrder_, value, &Prefs::profileOrderChanged, PrefsKeys::profileOrder, rawValue(value));
 }
 
-void Prefs::setColorMode(ColorMode value) {
-    if (publish(colorMode_, value, &Prefs::colorModeChanged, PrefsKeys::colorMode, rawValue(value)))
-        showColors();
+void Prefs::setColourMode(ColourMode value) {
+    if (publish(colourMode_, value, &Prefs::colourModeChanged, PrefsKeys::colorMode, rawValue(value)))
+        showColours();
 }
 
 void Prefs::setReuseTabs(bool value) {
@@ -626,11 +626,11 @@ void Prefs::keepNewest(const QString& prefix, const std::function<std::optional<
         d_->remove(entries[at].second);
 }
 
-void Prefs::showColors() {
-    const ColorMode colors = resolved(colorMode_);
-    Colours::setMode(colors);
+void Prefs::showColours() {
+    const ColourMode colours = resolved(colourMode_);
+    Colours::setMode(colours);
     const DisplayOptions::Settings system = DisplayOptions::current();
-    const Look now{colors, system.increaseContrast, system.reduceTransparency};
+    const Look now{colours, system.increaseContrast, system.reduceTransparency};
     // Only a real change is announced: the system tells of changes to settings we do not use.
     if (look_ == now)
         return;

@@ -7,7 +7,7 @@
 #include "Ranking/Service.h"
 #include "Ranking/TakenBack.h"
 #include "Store/AppRule.h"
-#include "Store/ColorMode.h"
+#include "Store/ColourMode.h"
 #include "Store/HotKeys.h"
 #include "Store/Learned.h"
 #include "Store/LearnedSite.h"
@@ -46,7 +46,7 @@ class Prefs : public QObject {
 public:
     // The look the views draw with, resolved from the colour mode and the system's settings.
     struct Look {
-        ColorMode colors = ColorMode::full;
+        ColourMode colours = ColourMode::full;
         bool contrast = false;   // the system asks for more contrast
         bool solid = false;      // the system asks for less transparency
         bool operator==(const Look&) const = default;
@@ -123,8 +123,8 @@ public:
     bool setShortcut(HotKeys::Kind kind, const HotKeys::Shortcut& value);
     ProfileOrder profileOrder() const { return profileOrder_; }
     void setProfileOrder(ProfileOrder value);
-    ColorMode colorMode() const { return colorMode_; }
-    void setColorMode(ColorMode value);          // then the look is worked out again
+    ColourMode colourMode() const { return colourMode_; }
+    void setColourMode(ColourMode value);        // then the look is worked out again
     const Look& look() const { return look_; }   // never stored
     bool reuseTabs() const { return reuseTabs_; }
     void setReuseTabs(bool value);
@@ -274,7 +274,7 @@ signals:
     void clipKeyModsChanged(quint32 value);
     void clipKeyLabelChanged(const QString& value);
     void profileOrderChanged(ProfileOrder value);
-    void colorModeChanged(ColorMode value);
+    void colourModeChanged(ColourMode value);
     void lookChanged(const Prefs::Look& value);
     void reuseTabsChanged(bool value);
     void cleanLinksChanged(bool value);
@@ -297,7 +297,7 @@ private:
     // Removes the oldest keys that begin with prefix beyond siteEntriesAtMost; a value without
     // a time counts as oldest.
     void keepNewest(const QString& prefix, const std::function<std::optional<double>(const QVariant&)>& timeOf);
-    void showColors();
+    void showColours();
 
     std::shared_ptr<UserDefaults> d_;
     std::unique_ptr<PrefsWrites> batches_;   // none: each key written as it is set
@@ -327,7 +327,7 @@ private:
     quint32 clipKeyMods_;
     QString clipKeyLabel_;
     ProfileOrder profileOrder_;
-    ColorMode colorMode_;
+    ColourMode colourMode_;
     Look look_;
     QMetaObject::Connection displayOptions_;   // the system's display settings, followed
     bool reuseTabs_;
@@ -346,5 +346,5 @@ private:
 };
 
 inline size_t qHash(const Prefs::Look& look, size_t seed = 0) noexcept {
-    return qHashMulti(seed, int(look.colors), look.contrast, look.solid);
+    return qHashMulti(seed, int(look.colours), look.contrast, look.solid);
 }

@@ -40,7 +40,7 @@ TEST(Blocks, AnAvatarIsACircleUnlessGivenARadius) {
 
     const QImage image = Render::grab(scene.window, light).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
-    const QColor fill = profileNSColor(*work.profile(), ColorMode::full, light);
+    const QColor fill = profileColour(*work.profile(), ColourMode::full, light);
     EXPECT_EQ(QColor(image.pixel(10 + 3, 10 + 3)), Scene::behind) << "a circle leaves its corner clear";
     EXPECT_TRUE(near(QColor(image.pixel(10 + 20, 10 + 3)), fill));
     EXPECT_TRUE(near(QColor(image.pixel(60 + 3, 10 + 3)), fill)) << "a rounded square fills it";
@@ -51,7 +51,7 @@ TEST(Blocks, AnAvatarIsACircleUnlessGivenARadius) {
     // The ring is 20 across, its centre 6 left of the avatar's right edge and 6 below its top.
     const QColor ring = Colours::panelSolid.resolved(light);
     EXPECT_TRUE(near(QColor(image.pixel(130 + 34, 10 - 3)), ring));
-    EXPECT_TRUE(near(QColor(image.pixel(130 + 34, 10 + 6)), Colours::palette(ColorMode::full).ok.resolved(light)));
+    EXPECT_TRUE(near(QColor(image.pixel(130 + 34, 10 + 6)), Colours::palette(ColourMode::full).ok.resolved(light)));
     EXPECT_EQ(QColor(image.pixel(10 + 34, 10 - 3)), Scene::behind);
 }
 
@@ -74,7 +74,7 @@ TEST(Blocks, AnAvatarsFillAndInitialFollowTheModeAndGrey) {
     const QColor muted = Colours::muted.resolved(light);
     EXPECT_EQ(colourProperty(greyFill, "color"), QColor::fromRgbF(muted.redF(), muted.greenF(), muted.blueF(), 0.45f));
     {
-        ScopedMode fewer(ColorMode::fewer);
+        ScopedMode fewer(ColourMode::fewer);
         EXPECT_EQ(colourProperty(fill, "color"), greyAvatar.resolved(Theme::appearance()));
         EXPECT_EQ(colourProperty(initial, "color"), Colours::text.resolved(Theme::appearance()));
         EXPECT_NEAR(colourProperty(greyFill, "color").alphaF(), 0.45, 0.001) << "grey in every mode";
@@ -113,17 +113,17 @@ TEST(Blocks, ABadgeShowsItsStatusInItsTone) {
     const Appearance now = Theme::appearance();
     const struct {
         const char* status;
-        ColorMode mode;
+        ColourMode mode;
         const char* icon;
         QColor colour;
         const char* text;
     } cases[] = {
-        {"signed in", ColorMode::full, "check", QColor("#1D7A3E"), "signed in"},
-        {"signed in", ColorMode::colorBlind, "check", QColor("#0068B0"), "signed in"},
-        {"signed in", ColorMode::fewer, "check", Colours::text.resolved(now), "signed in"},
-        {"Signed in", ColorMode::full, "", Colours::accent.resolved(now), "Signed in"},
-        {"didn't open", ColorMode::full, "warn", QColor("#A4560A"), "didn't open"},
-        {"", ColorMode::full, "", Colours::text2.resolved(now), "no visits"},
+        {"signed in", ColourMode::full, "check", QColor("#1D7A3E"), "signed in"},
+        {"signed in", ColourMode::colourBlind, "check", QColor("#0068B0"), "signed in"},
+        {"signed in", ColourMode::fewer, "check", Colours::text.resolved(now), "signed in"},
+        {"Signed in", ColourMode::full, "", Colours::accent.resolved(now), "Signed in"},
+        {"didn't open", ColourMode::full, "warn", QColor("#A4560A"), "didn't open"},
+        {"", ColourMode::full, "", Colours::text2.resolved(now), "no visits"},
     };
     for (const auto& c : cases) {
         ScopedMode mode(c.mode);

@@ -41,15 +41,15 @@ TEST(Colours, ProfilesWithoutAColourTakeOneOfSevenByTheirKey) {
         {"com.google.Chrome|Default", "#2F7DE1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hex(profileNSColor(std::nullopt, QString::fromUtf8(c.key), ColorMode::full, light)), c.colour)
+        EXPECT_EQ(hex(profileColour(std::nullopt, QString::fromUtf8(c.key), ColourMode::full, light)), c.colour)
             << c.key;
         // The light blue some browsers give every profile counts as no colour at all.
-        EXPECT_EQ(profileNSColor(0xA8C7FA, QString::fromUtf8(c.key), ColorMode::full, light),
-                  profileNSColor(std::nullopt, QString::fromUtf8(c.key), ColorMode::full, light))
+        EXPECT_EQ(profileColour(0xA8C7FA, QString::fromUtf8(c.key), ColourMode::full, light),
+                  profileColour(std::nullopt, QString::fromUtf8(c.key), ColourMode::full, light))
             << c.key;
     }
     // Only the low 24 bits are the colour.
-    EXPECT_EQ(profileNSColor(0x7F000000A8C7FALL, u"abc", ColorMode::full, light), rgb(0xB04FB8));
+    EXPECT_EQ(profileColour(0x7F000000A8C7FALL, u"abc", ColourMode::full, light), rgb(0xB04FB8));
 }
 
 TEST(Colours, ABrowsersColourIsBroughtIntoBandAndMadeReadable) {
@@ -59,16 +59,16 @@ TEST(Colours, ABrowsersColourIsBroughtIntoBandAndMadeReadable) {
     EXPECT_EQ(readable(rgb(0x2F7DE1)), rgb(0x2F7DE1));
 
     // Pale: saturation lifted to 0.55, brightness lowered to 0.85, already readable.
-    const QColor pale = profileNSColor(0xFFE0E0, u"", ColorMode::full, light);
+    const QColor pale = profileColour(0xFFE0E0, u"", ColourMode::full, light);
     EXPECT_TRUE(near(pale, "#D96262"));
 
     // Saturated yellow: clamped to 0.85 / 0.85, then darkened 23 steps.
-    const QColor yellow = profileNSColor(0xFFD700, u"", ColorMode::full, light);
+    const QColor yellow = profileColour(0xFFD700, u"", ColourMode::full, light);
     EXPECT_NEAR(yellow.saturationF(), 0.85, 0.005);
     EXPECT_NEAR(yellow.valueF(), 0.62, 0.005);
 
     // A grey stays a neutral grey of level 0.45, never darkened further.
-    const QColor grey = profileNSColor(0x808080, u"", ColorMode::full, light);
+    const QColor grey = profileColour(0x808080, u"", ColourMode::full, light);
     EXPECT_NEAR(grey.redF(), 0.45, 0.001);
     EXPECT_EQ(grey.red(), grey.green());
     EXPECT_EQ(grey.green(), grey.blue());
@@ -76,16 +76,16 @@ TEST(Colours, ABrowsersColourIsBroughtIntoBandAndMadeReadable) {
 }
 
 TEST(Colours, FewerColoursMakeEveryProfileGrey) {
-    EXPECT_EQ(profileNSColor(0xFF0000, u"abc", ColorMode::fewer, light), greyTint.resolved(light));
-    EXPECT_EQ(profileNSColor(std::nullopt, u"abc", ColorMode::fewer, dark), rgb(0x9A9AA6));
+    EXPECT_EQ(profileColour(0xFF0000, u"abc", ColourMode::fewer, light), greyTint.resolved(light));
+    EXPECT_EQ(profileColour(std::nullopt, u"abc", ColourMode::fewer, dark), rgb(0x9A9AA6));
 }
 
 TEST(Colours, TextOnAProfileColourIsDarkOnlyAboveTheLuminanceLine) {
     const QColor darkText = rgb(0x0C2A1A);
-    EXPECT_EQ(onProfileColor(QColor::fromRgbF(0.63f, 0.63f, 0.63f)), darkText);
-    EXPECT_EQ(onProfileColor(QColor::fromRgbF(0.619f, 0.619f, 0.619f)), QColor(Qt::white));
-    EXPECT_EQ(onProfileColor(rgb(0x2F7DE1)), QColor(Qt::white));
-    EXPECT_EQ(onProfileColor(rgb(0xFFFF00)), darkText);
+    EXPECT_EQ(onProfileColour(QColor::fromRgbF(0.63f, 0.63f, 0.63f)), darkText);
+    EXPECT_EQ(onProfileColour(QColor::fromRgbF(0.619f, 0.619f, 0.619f)), QColor(Qt::white));
+    EXPECT_EQ(onProfileColour(rgb(0x2F7DE1)), QColor(Qt::white));
+    EXPECT_EQ(onProfileColour(rgb(0xFFFF00)), darkText);
 
     auto browser = Browser::make("Chrome", "com.google.Chrome", "/Applications/Google Chrome.app", Family::chromium,
                                  "/tmp/chrome");
@@ -95,8 +95,8 @@ TEST(Colours, TextOnAProfileColourIsDarkOnlyAboveTheLuminanceLine) {
     fields.color = 0xFFE0E0;
     browser->setProfiles({fields});
     const Profile& work = *browser->profiles().front();
-    EXPECT_EQ(onProfileColor(work, ColorMode::full, light), QColor(Qt::white));
-    EXPECT_EQ(onProfileColor(work, ColorMode::fewer, dark), Colours::text.resolved(dark));
+    EXPECT_EQ(onProfileColour(work, ColourMode::full, light), QColor(Qt::white));
+    EXPECT_EQ(onProfileColour(work, ColourMode::fewer, dark), Colours::text.resolved(dark));
 }
 
 TEST(Colours, NamedColoursFollowTheAppearance) {
@@ -125,7 +125,7 @@ TEST(Colours, NamedColoursFollowTheAppearance) {
 }
 
 TEST(Colours, StatusWordsTakeTheirToneAndIconExactly) {
-    const Colours::Palette& full = Colours::palette(ColorMode::full);
+    const Colours::Palette& full = Colours::palette(ColourMode::full);
     const struct {
         const char* status;
         std::optional<Colours::Dynamic> tone;
@@ -137,24 +137,24 @@ TEST(Colours, StatusWordsTakeTheirToneAndIconExactly) {
         {"recent", full.info, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Colours::tone(QString::fromUtf8(c.status), ColorMode::full), c.tone) << c.status;
+        EXPECT_EQ(Colours::tone(QString::fromUtf8(c.status), ColourMode::full), c.tone) << c.status;
         EXPECT_EQ(Colours::toneIcon(QString::fromUtf8(c.status)), c.icon) << c.status;
     }
 }
 
 TEST(Colours, EachModeHasItsPalette) {
     // A mode never resolved uses full's.
-    EXPECT_EQ(Colours::palette(ColorMode::automatic).ok, Colours::palette(ColorMode::full).ok);
-    EXPECT_EQ(Colours::palette(ColorMode::full).ok.resolved(light), rgb(0x1D7A3E));
-    EXPECT_EQ(Colours::palette(ColorMode::full).ok.resolved(dark), rgb(0x5FD38A));
+    EXPECT_EQ(Colours::palette(ColourMode::automatic).ok, Colours::palette(ColourMode::full).ok);
+    EXPECT_EQ(Colours::palette(ColourMode::full).ok.resolved(light), rgb(0x1D7A3E));
+    EXPECT_EQ(Colours::palette(ColourMode::full).ok.resolved(dark), rgb(0x5FD38A));
 
-    const Colours::Palette& blind = Colours::palette(ColorMode::colorBlind);
+    const Colours::Palette& blind = Colours::palette(ColourMode::colourBlind);
     EXPECT_EQ(blind.ok.resolved(light), rgb(0x0068B0));
     EXPECT_EQ(blind.bad.resolved(light), rgb(0xB34400));
-    EXPECT_EQ(Colours::tone(u"signed in", ColorMode::colorBlind), blind.ok);
+    EXPECT_EQ(Colours::tone(u"signed in", ColourMode::colourBlind), blind.ok);
 
     // Fewer has no hue: text for ok, bad and warn, the secondary text for info.
-    const Colours::Palette& fewer = Colours::palette(ColorMode::fewer);
+    const Colours::Palette& fewer = Colours::palette(ColourMode::fewer);
     for (const Appearance& appearance : {light, dark}) {
         EXPECT_EQ(fewer.ok.resolved(appearance), Colours::text.resolved(appearance));
         EXPECT_EQ(fewer.bad.resolved(appearance), Colours::text.resolved(appearance));

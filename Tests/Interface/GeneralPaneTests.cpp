@@ -176,7 +176,7 @@ TEST_F(GeneralPaneTest, PickersStoreTheirValueAndDescribeIt) {
     EXPECT_EQ(read("profileOrder", "desc"), "By name.");
 
     choose("colourMenu", "Fewer Colours");
-    EXPECT_EQ(prefs->colorMode(), ColorMode::fewer);
+    EXPECT_EQ(prefs->colourMode(), ColourMode::fewer);
     EXPECT_EQ(read("colours", "desc"), "Grey profiles; icons and labels tell states apart. Blue marks what's picked.");
 
     // The options, in order.
@@ -186,7 +186,7 @@ TEST_F(GeneralPaneTest, PickersStoreTheirValueAndDescribeIt) {
     EXPECT_EQ(labels,
               QStringList({"Smart: By Time of Day", "Most Used", "Last Used", "Open Profiles First", "Alphabetical"}));
     labels.clear();
-    for (const QVariant& each : GeneralModel::colorModes())
+    for (const QVariant& each : GeneralModel::colourModes())
         labels << each.toMap().value("label").toString();
     EXPECT_EQ(labels, QStringList({"Automatic", "Full Colour", "Colour-Blind Friendly", "Fewer Colours"}));
 }
@@ -284,7 +284,7 @@ TEST_F(GeneralPaneTest, TheRootShowsItAndMakesItAnewForANewLook) {
         Loader { active: host.settings !== null; sourceComponent: SettingsView { settings: host.settings } } })");
     QQuickItem* before = item("panelGroup");
     choose("colourMenu", "Fewer Colours");
-    EXPECT_EQ(prefs->colorMode(), ColorMode::fewer);
+    EXPECT_EQ(prefs->colourMode(), ColourMode::fewer);
     QQuickItem* after = shown(scene.root, "colours");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->property("desc"), "Grey profiles; icons and labels tell states apart. Blue marks what's picked.");

@@ -197,7 +197,7 @@ TEST_F(HomeContentTest, ACopiedLinkOpensInTheFocusedProfile) {
     EXPECT_EQ(outline(), theme.border());
     QTest::mouseMove(&window, card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
     frame();
-    EXPECT_EQ(outline(), theme.profileNSColor(ProfileValue(world->p[1])));
+    EXPECT_EQ(outline(), theme.profileColour(ProfileValue(world->p[1])));
 }
 
 TEST_F(HomeContentTest, ALongLinkKeepsItsStartAndEnd) {

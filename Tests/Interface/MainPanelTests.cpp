@@ -156,9 +156,9 @@ TEST_F(MainPanelTest, TheTrailingElementShowsWhereReturnOpens) {
     ASSERT_TRUE(shows("chip"));
     EXPECT_FALSE(shows("clear"));
     EXPECT_EQ(named(item("chip"), "name")->property("text").toString(), "Work");
-    EXPECT_EQ(border(), theme.profileNSColor(ProfileValue(world->p[0])));
+    EXPECT_EQ(border(), theme.profileColour(ProfileValue(world->p[0])));
     {
-        ScopedMode fewer(ColorMode::fewer);
+        ScopedMode fewer(ColourMode::fewer);
         EXPECT_EQ(border(), theme.accent());
     }
 

@@ -191,7 +191,7 @@ TEST_F(PanelStatesTest, ANewLookKeepsThePanelItsScrollAndItsFocus) {
     ASSERT_TRUE(settings->hasActiveFocus());
 
     Theme theme;
-    prefs->setColorMode(ColorMode::fewer);
+    prefs->setColourMode(ColourMode::fewer);
     frame();
     EXPECT_EQ(theme.mode(), "fewer") << "the colours follow the look";
     ASSERT_TRUE(panel && settings) << "the content is kept";

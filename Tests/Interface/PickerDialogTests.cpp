@@ -437,10 +437,10 @@ TEST(PickCard, TheSelectedCardTakesTheAccentInTheFewerMode) {
     ASSERT_TRUE(card);
     const ProfileValue work = profileNamed("Work", 0x2A6FDB);
     card->setProperty("profile", QVariant::fromValue(work));
-    EXPECT_EQ(card->property("accent").value<QColor>(), Theme().profileNSColor(work));
-    EXPECT_NE(Theme().profileNSColor(work), Theme().accent());
+    EXPECT_EQ(card->property("accent").value<QColor>(), Theme().profileColour(work));
+    EXPECT_NE(Theme().profileColour(work), Theme().accent());
     {
-        const ScopedMode fewer(ColorMode::fewer);
+        const ScopedMode fewer(ColourMode::fewer);
         EXPECT_EQ(card->property("accent").value<QColor>(), Theme().accent());
     }
 }

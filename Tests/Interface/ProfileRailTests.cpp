@@ -329,11 +329,11 @@ TEST_F(ProfileRailTest, TheActiveTileFadesToItsProfilesTint) {
         frame();
     }
     EXPECT_EQ(fill->opacity(), 1);
-    const QColor tint = theme.profileNSColor(ProfileValue(world->p[1]));
+    const QColor tint = theme.profileColour(ProfileValue(world->p[1]));
     EXPECT_EQ(fill->property("color").value<QColor>(), theme.mix(tint, 0.13, theme.card()));
     EXPECT_EQ(border(), tint);
 
-    ScopedMode fewer(ColorMode::fewer);
+    ScopedMode fewer(ColourMode::fewer);
     EXPECT_EQ(fill->property("color").value<QColor>(), theme.mix(theme.accent(), 0.13, theme.card()));
     EXPECT_EQ(border(), theme.accent());
 }

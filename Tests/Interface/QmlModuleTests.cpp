@@ -62,7 +62,7 @@ TEST_F(QmlModuleTest, ThePanelFrameIsRoundedWithABorderInsideItsEdge) {
     EXPECT_EQ(frame->property("radius").toReal(), 16);
     const QImage image = shown().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(frame->size(), QSizeF(200, 100));
-    const QColor border = frame->property("borderColor").value<QColor>();
+    const QColor border = frame->property("borderColour").value<QColor>();
     EXPECT_EQ(QColor(image.pixel(0, 0)), behind) << "the corner lies outside the rounded edge";
     EXPECT_EQ(QColor(image.pixel(100, 0)), border) << "the top edge's first line";
     EXPECT_EQ(QColor(image.pixel(0, 50)), border) << "the left edge's first line";
@@ -79,11 +79,11 @@ TEST_F(QmlModuleTest, TheFramesBorderFollowsThePalette) {
     QPalette light = original;
     light.setColor(QPalette::Window, QColor("#F4F2EE"));
     QGuiApplication::setPalette(light);
-    EXPECT_EQ(frame->property("borderColor").value<QColor>(), QColor("#E2DFD8"));
+    EXPECT_EQ(frame->property("borderColour").value<QColor>(), QColor("#E2DFD8"));
 
     QPalette dark = original;
     dark.setColor(QPalette::Window, QColor("#1E1E24"));
     QGuiApplication::setPalette(dark);
-    EXPECT_EQ(frame->property("borderColor").value<QColor>(), QColor("#36363E"));
+    EXPECT_EQ(frame->property("borderColour").value<QColor>(), QColor("#36363E"));
     QGuiApplication::setPalette(original);
 }

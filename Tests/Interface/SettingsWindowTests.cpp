@@ -262,7 +262,7 @@ TEST_F(SettingsWindowTest, ANewLookMakesThePaneAnew) {
     };
     const QPointer<QQuickItem> before = pane();
     ASSERT_TRUE(before);
-    prefs->setColorMode(ColorMode::fewer);
+    prefs->setColourMode(ColourMode::fewer);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(before);
     EXPECT_TRUE(pane());

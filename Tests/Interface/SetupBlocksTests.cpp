@@ -217,7 +217,7 @@ TEST_F(BandTest, ColourStopsFollowTheProfiles) {
     avatars->ensurePolished();
     EXPECT_DOUBLE_EQ(avatars->width(), 56 + 56 - 12);
     {
-        ScopedMode fewer(ColorMode::fewer);
+        ScopedMode fewer(ColourMode::fewer);
         EXPECT_EQ(
             colours(both->property("stops")),
             QList<QColor>({Colours::raised.resolved(Theme::appearance()), Colours::border.resolved(Theme::appearance()),

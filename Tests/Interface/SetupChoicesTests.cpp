@@ -120,7 +120,7 @@ TEST_F(SetupChoicesTest, TheRowsFollowThePreferences) {
     open("choices");
     EXPECT_EQ(read("openPanel", "desc"), taken);
     EXPECT_EQ(read("colours", "desc"), "Full colour: this computer's desktop has no setting for fewer colours.");
-    prefs->setColorMode(ColorMode::colorBlind);
+    prefs->setColourMode(ColourMode::colourBlind);
     EXPECT_EQ(read("colours", "desc"), "No red against green: blue, orange and yellow, each with an icon.");
     EXPECT_EQ(read("colourMenu", "text"), "Colour-Blind Friendly");
     // A change made elsewhere shows at once.

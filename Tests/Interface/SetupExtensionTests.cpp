@@ -118,7 +118,7 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
                             prefs->pageSearch(),
                             prefs->hotKeyLabel(),
                             rawValue(prefs->profileOrder()),
-                            rawValue(prefs->colorMode())};
+                            rawValue(prefs->colourMode())};
     };
     const QVariantList start = before();
     const struct {

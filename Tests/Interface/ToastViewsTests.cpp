@@ -202,22 +202,21 @@ TEST(ToastViews, CardColoursFollowTheModeAndTheProfile) {
     EXPECT_EQ(fewerBlue, Colours::accent.resolved(Appearance{}));
     for (const bool dark : {false, true}) {
         Theme::force(Appearance{dark});
-        ScopedMode fewer(ColorMode::fewer);
+        ScopedMode fewer(ColourMode::fewer);
         EXPECT_EQ(colour("opened"), fewerBlue) << dark;
         EXPECT_EQ(colour("kept"), fewerBlue) << dark;
         EXPECT_EQ(colour("offer"), fewerBlue) << dark;
     }
     Theme::force(std::nullopt);
-    ScopedMode full(ColorMode::full);
-    const QColor profileColour = profileNSColor(*work.profile(), ColorMode::full, Theme::appearance());
-    EXPECT_EQ(colour("opened"), profileColour);
-    EXPECT_EQ(colour("kept"), profileColour);
+    ScopedMode full(ColourMode::full);
+    const QColor ownColour = profileColour(*work.profile(), ColourMode::full, Theme::appearance());
+    EXPECT_EQ(colour("opened"), ownColour);
+    EXPECT_EQ(colour("kept"), ownColour);
     EXPECT_EQ(colour("offer"), fewerBlue);
     // The card is black moved 70 % toward its colour.
     QQuickItem* face = scene.find("opened")->findChild<QQuickItem*>("face");
     EXPECT_EQ(face->property("color").value<QColor>().rgb(),
-              QColor::fromRgbF(profileColour.redF() * 0.7f, profileColour.greenF() * 0.7f, profileColour.blueF() * 0.7f)
-                  .rgb());
+              QColor::fromRgbF(ownColour.redF() * 0.7f, ownColour.greenF() * 0.7f, ownColour.blueF() * 0.7f).rgb());
 }
 
 TEST(ToastViews, TheKeptCardOffersTheOtherProfileAndSilence) {

@@ -32,7 +32,7 @@ protected:
         Prefs::setListRefreshForTesting();
         DisplayOptions::setForTesting();
         ManagedDefaults::setForTesting();
-        Colours::setMode(ColorMode::full);
+        Colours::setMode(ColourMode::full);
     }
 
     // Where the application reads its suites (Paths::preferences()).

@@ -63,8 +63,8 @@ TEST_F(PrefsTest, AnEmptySuiteGivesTheDefaultsAndWritesNothing) {
         {"clipKeyMods", qint64(p.clipKeyMods()), qint64(6144)},
         {"clipKeyLabel", p.clipKeyLabel(), QStringLiteral("⌃⌥V")},
         {"profileOrder", rawValue(p.profileOrder()), "smart"},
-        {"colorMode", rawValue(p.colorMode()), "auto"},
-        {"look.colors", rawValue(p.look().colors), "full"},
+        {"colorMode", rawValue(p.colourMode()), "auto"},
+        {"look.colours", rawValue(p.look().colours), "full"},
         {"look.contrast", p.look().contrast, false},
         {"look.solid", p.look().solid, false},
         {"reuseTabs", p.reuseTabs(), false},
@@ -85,7 +85,7 @@ TEST_F(PrefsTest, AnEmptySuiteGivesTheDefaultsAndWritesNothing) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.member;
-    EXPECT_EQ(Colours::mode(), ColorMode::full);
+    EXPECT_EQ(Colours::mode(), ColourMode::full);
     EXPECT_FALSE(QFile::exists(p.d().path()));
 }
 
@@ -102,7 +102,7 @@ TEST_F(PrefsTest, AStoredValueThatCannotBeReadGivesTheDefault) {
         return keys.join(',');
     };
     const Get profileOrder = [](const Prefs& p) { return rawValue(p.profileOrder()); };
-    const Get colorMode = [](const Prefs& p) { return rawValue(p.colorMode()); };
+    const Get colourMode = [](const Prefs& p) { return rawValue(p.colourMode()); };
     const Get label = [](const Prefs& p) { return p.hotKeyLabel(); };
     const Get setupPage = [](const Prefs& p) { return p.setupPage().value_or("(none)"); };
     const Get appRules = [](const Prefs& p) { return qint64(p.appRules().size()); };
@@ -143,8 +143,8 @@ TEST_F(PrefsTest, AStoredValueThatCannotBeReadGivesTheDefault) {
         {"hiddenProfiles", QVariantList{"a", qint64(1)}, hidden, ""},
         {"profileOrder", "Smart", profileOrder, "smart"},
         {"profileOrder", "mostUsed", profileOrder, "mostUsed"},
-        {"colorMode", "dark", colorMode, "auto"},
-        {"colorMode", "colorBlind", colorMode, "colorBlind"},
+        {"colorMode", "dark", colourMode, "auto"},
+        {"colorMode", "colorBlind", colourMode, "colorBlind"},
         {"hotKeyLabel", qint64(5), label, QStringLiteral("⌃⌥Space")},
         {"setupPage", qint64(3), setupPage, "(none)"},
         {"setupPage", "browsers", setupPage, "browsers"},
@@ -241,7 +241,7 @@ TEST_F(PrefsTest, EverySetWritesItsKeyAlsoForAnEqualValueAndNotifies) {
         {"clipKeyMods", [](Prefs& p) { p.setClipKeyMods(6144); }, qint64(6144), true},
         {"clipKeyLabel", [](Prefs& p) { p.setClipKeyLabel("⌘V"); }, QStringLiteral("⌘V"), true},
         {"profileOrder", [](Prefs& p) { p.setProfileOrder(ProfileOrder::openFirst); }, "openFirst", true},
-        {"colorMode", [](Prefs& p) { p.setColorMode(ColorMode::automatic); }, "auto", true},
+        {"colorMode", [](Prefs& p) { p.setColourMode(ColourMode::automatic); }, "auto", true},
         {"reuseTabs", [](Prefs& p) { p.setReuseTabs(true); }, true, true},
         {"cleanLinks", [](Prefs& p) { p.setCleanLinks(false); }, false, true},
         {"expandShortLinks", [](Prefs& p) { p.setExpandShortLinks(false); }, false, true},
@@ -352,25 +352,25 @@ TEST_F(PrefsTest, TurningListsOnRefreshesThemEachTime) {
 TEST_F(PrefsTest, TheLookFollowsTheColourModeAndTheSystemSettings) {
     DisplayOptions::setForTesting(DisplayOptions::Settings{true, false, false, false, std::nullopt});
     Prefs p(defaults());
-    EXPECT_EQ(p.look(), (Prefs::Look{ColorMode::fewer, false, false}));
-    EXPECT_EQ(Colours::mode(), ColorMode::fewer);
+    EXPECT_EQ(p.look(), (Prefs::Look{ColourMode::fewer, false, false}));
+    EXPECT_EQ(Colours::mode(), ColourMode::fewer);
 
     QList<Prefs::Look> looks;
     QObject::connect(&p, &Prefs::lookChanged, [&](const Prefs::Look& look) { looks << look; });
-    p.setColorMode(ColorMode::colorBlind);
-    EXPECT_EQ(Colours::mode(), ColorMode::colorBlind);
+    p.setColourMode(ColourMode::colourBlind);
+    EXPECT_EQ(Colours::mode(), ColourMode::colourBlind);
     // Setting the same mode again writes it but the look stays and is not announced.
-    p.setColorMode(ColorMode::colorBlind);
+    p.setColourMode(ColourMode::colourBlind);
     DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false, false, std::nullopt});
     DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, false, false, std::nullopt});
     DisplayOptions::setForTesting(DisplayOptions::Settings{false, true, true, false, std::nullopt});
-    p.setColorMode(ColorMode::automatic);
+    p.setColourMode(ColourMode::automatic);
     EXPECT_EQ(looks,
-              (QList<Prefs::Look>{{ColorMode::colorBlind, false, false},
-                                  {ColorMode::colorBlind, true, false},
-                                  {ColorMode::colorBlind, true, true},
-                                  {ColorMode::full, true, true}}));
-    EXPECT_EQ(Colours::mode(), ColorMode::full);
+              (QList<Prefs::Look>{{ColourMode::colourBlind, false, false},
+                                  {ColourMode::colourBlind, true, false},
+                                  {ColourMode::colourBlind, true, true},
+                                  {ColourMode::full, true, true}}));
+    EXPECT_EQ(Colours::mode(), ColourMode::full);
 }
 
 TEST_F(PrefsTest, SiteAppsAndPageReadingsReadOnlyWhatWasStoredWhole) {

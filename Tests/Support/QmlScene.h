@@ -6,7 +6,7 @@
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Controls/Theme.h"
 #include "Interface/QmlModule.h"
-#include "Store/ColorMode.h"
+#include "Store/ColourMode.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -82,7 +82,7 @@ inline ProfileValue profileNamed(const QString& name, std::optional<qint64> colo
 // A colour mode in force for one scope, announced to the views.
 class ScopedMode {
 public:
-    explicit ScopedMode(ColorMode mode) : before_(Colours::mode()) {
+    explicit ScopedMode(ColourMode mode) : before_(Colours::mode()) {
         Colours::setMode(mode);
         Theme::update();
     }
@@ -92,5 +92,5 @@ public:
     }
 
 private:
-    ColorMode before_;
+    ColourMode before_;
 };

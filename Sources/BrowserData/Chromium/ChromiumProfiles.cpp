@@ -59,8 +59,8 @@ std::vector<Browser::ProfileFields> chromiumProfiles(const Browser& browser) {
         fields.email = textMember(entry, "user_name");
         fields.googleEmail = googleAccountEmail(entry);
         fields.path = path;
-        for (const char* colorName : {"profile_color_seed", "profile_highlight_color", "default_avatar_fill_color"}) {
-            const QJsonValue color = entry.value(QLatin1String(colorName));
+        for (const char* colourName : {"profile_color_seed", "profile_highlight_color", "default_avatar_fill_color"}) {
+            const QJsonValue color = entry.value(QLatin1String(colourName));
             if (color.isDouble()) {
                 fields.color = toInt64(color.toDouble());
                 break;

@@ -21,7 +21,7 @@ struct GroupEntry {
 
 // A colour is "#" and exactly six hexadecimal digits: a number parser would also take a sign,
 // a "0x" or blanks.
-std::optional<qint64> themeColor(const QString& theme) {
+std::optional<qint64> themeColour(const QString& theme) {
     if (theme.size() != 7 || theme[0] != u'#')
         return std::nullopt;
     qint64 rgb = 0;
@@ -55,7 +55,7 @@ QHash<QString, GroupEntry> groupEntries(const QString& data) {
             GroupEntry entry;
             entry.name = row.text(1);
             const QString theme = row.text(2);
-            if (const auto rgb = themeColor(theme))
+            if (const auto rgb = themeColour(theme))
                 entry.color = *rgb | 0xFF000000LL;
             entries.insert(QDir::cleanPath(data + u'/' + row.text(0)), entry);
         }

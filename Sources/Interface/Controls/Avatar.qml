@@ -36,7 +36,7 @@ Item {
         text: Texts.initial(avatar.profile.name)
         size: avatar.font
         weight: Font.Bold
-        color: Theme.onProfileColor(avatar.profile, Theme.text)
+        color: Theme.onProfileColour(avatar.profile, Theme.text)
         Accessible.ignored: true
     }
 

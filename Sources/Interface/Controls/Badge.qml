@@ -8,7 +8,7 @@ Rectangle {
 
     property string status
     readonly property string tone: Theme.toneName(status)
-    readonly property color toneColor: tone === "ok" ? Theme.ok
+    readonly property color toneColour: tone === "ok" ? Theme.ok
                                      : tone === "bad" ? Theme.bad
                                      : tone === "warn" ? Theme.warn
                                      : tone === "info" ? Theme.info : Theme.text2
@@ -20,7 +20,7 @@ Rectangle {
     height: implicitHeight
     radius: height / 2
     antialiasing: true
-    color: tone === "" ? Theme.raised : Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.12)
+    color: tone === "" ? Theme.raised : Qt.rgba(toneColour.r, toneColour.g, toneColour.b, 0.12)
 
     Row {
         id: row
@@ -35,7 +35,7 @@ Rectangle {
             name: badge.icon
             size: 10
             stroke: 2.2
-            color: badge.toneColor
+            color: badge.toneColour
         }
         PlainLabel {
             objectName: "word"
@@ -45,7 +45,7 @@ Rectangle {
             weight: Font.DemiBold
             lineSpacing: Theme.captionLine
             maximumLineCount: 1
-            color: badge.toneColor
+            color: badge.toneColour
         }
     }
 }

@@ -23,20 +23,20 @@ QColor Dynamic::resolved(const Appearance& appearance) const {
     return colour;
 }
 
-const Palette& palette(ColorMode mode) {
+const Palette& palette(ColourMode mode) {
     static const Palette full{dyn(0x1D7A3E, 0x5FD38A, 1, 1), dyn(0xBF2F27, 0xFF8A80, 1, 1), accent,
                               dyn(0xA4560A, 0xF2B25C, 1, 1)};
-    static const Palette colorBlind{dyn(0x0068B0, 0x62B6F5, 1, 1), dyn(0xB34400, 0xFF9E5E, 1, 1), accent,
-                                    dyn(0x8A6A00, 0xE9C850, 1, 1)};
+    static const Palette colourBlind{dyn(0x0068B0, 0x62B6F5, 1, 1), dyn(0xB34400, 0xFF9E5E, 1, 1), accent,
+                                     dyn(0x8A6A00, 0xE9C850, 1, 1)};
     static const Palette fewer{dyn(0x1B1B1F, 0xECECF1, 1, 1), dyn(0x1B1B1F, 0xECECF1, 1, 1),
                                dyn(0x54545E, 0xB3B3BE, 1, 1), dyn(0x1B1B1F, 0xECECF1, 1, 1)};
     switch (mode) {
-    case ColorMode::colorBlind:
-        return colorBlind;
-    case ColorMode::fewer:
+    case ColourMode::colourBlind:
+        return colourBlind;
+    case ColourMode::fewer:
         return fewer;
-    case ColorMode::full:
-    case ColorMode::automatic:
+    case ColourMode::full:
+    case ColourMode::automatic:
         break;
     }
     return full;
@@ -54,7 +54,7 @@ std::optional<Tone> toneOf(QStringView status) {
     return Tone::info;
 }
 
-std::optional<Dynamic> tone(QStringView status, ColorMode mode) {
+std::optional<Dynamic> tone(QStringView status, ColourMode mode) {
     const std::optional<Tone> which = toneOf(status);
     if (!which)
         return std::nullopt;
@@ -125,8 +125,8 @@ double whiteContrast(const QColor& colour) {
 
 }
 
-QColor profileNSColor(std::optional<qint64> color, QStringView key, ColorMode mode, const Appearance& appearance) {
-    if (mode == ColorMode::fewer)
+QColor profileColour(std::optional<qint64> color, QStringView key, ColourMode mode, const Appearance& appearance) {
+    if (mode == ColourMode::fewer)
         return greyTint.resolved(appearance);
     if (color && (QRgb(*color) & 0xFFFFFF) != defaultBlue) {
         const QColor own(QRgb(0xFF000000u | (QRgb(*color) & 0xFFFFFF)));
@@ -140,8 +140,8 @@ QColor profileNSColor(std::optional<qint64> color, QStringView key, ColorMode mo
     return readable(QColor(QRgb(0xFF000000u | fallback)));
 }
 
-QColor profileNSColor(const Profile& profile, ColorMode mode, const Appearance& appearance) {
-    return profileNSColor(profile.color(), profile.relativeKey(), mode, appearance);
+QColor profileColour(const Profile& profile, ColourMode mode, const Appearance& appearance) {
+    return profileColour(profile.color(), profile.relativeKey(), mode, appearance);
 }
 
 QColor readable(const QColor& colour) {
@@ -156,14 +156,14 @@ QColor readable(const QColor& colour) {
     return current;
 }
 
-QColor onProfileColor(const QColor& profileColour) {
-    const QColor rgb = profileColour.toRgb();
+QColor onProfileColour(const QColor& fill) {
+    const QColor rgb = fill.toRgb();
     const double y = 0.2126 * rgb.redF() + 0.7152 * rgb.greenF() + 0.0722 * rgb.blueF();
     return y > 0.62 ? QColor(12, 42, 26) : QColor(Qt::white);
 }
 
-QColor onProfileColor(const Profile& profile, ColorMode mode, const Appearance& appearance) {
-    if (mode == ColorMode::fewer)
+QColor onProfileColour(const Profile& profile, ColourMode mode, const Appearance& appearance) {
+    if (mode == ColourMode::fewer)
         return Colours::text.resolved(appearance);
-    return onProfileColor(profileNSColor(profile, mode, appearance));
+    return onProfileColour(profileColour(profile, mode, appearance));
 }

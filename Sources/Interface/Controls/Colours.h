@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Store/ColorMode.h"
+#include "Store/ColourMode.h"
 
 #include <QColor>
 #include <QString>
@@ -75,14 +75,14 @@ struct Palette {
 };
 
 // The palette of a mode; automatic, which has none of its own, takes full's.
-const Palette& palette(ColorMode mode);
+const Palette& palette(ColourMode mode);
 
 // Which status colour a ranking's status word takes, compared exactly; none for the empty word.
 enum class Tone { ok, bad, info, warn };
 std::optional<Tone> toneOf(QStringView status);
 
 // The status colour of a status word in a mode; none for the empty word.
-std::optional<Dynamic> tone(QStringView status, ColorMode mode);
+std::optional<Dynamic> tone(QStringView status, ColourMode mode);
 // The stroke icon that goes with a status word: "check", "x", "warn", or none.
 std::optional<QString> toneIcon(QStringView status);
 
@@ -99,15 +99,15 @@ inline constexpr Colours::Dynamic greyAvatar = Colours::dyn(0xDCD9D2, 0x3C3C44, 
 // A profile's display colour: its browser's colour brought into a band of saturation and
 // brightness, else one of seven colours chosen by its relative key, so that a profile keeps its
 // colour wherever the home lies; greyTint in the fewer mode.
-QColor profileNSColor(const Profile& profile, ColorMode mode, const Appearance& appearance);
+QColor profileColour(const Profile& profile, ColourMode mode, const Appearance& appearance);
 // The same rule from a profile's stored colour and key.
-QColor profileNSColor(std::optional<qint64> color, QStringView key, ColorMode mode, const Appearance& appearance);
+QColor profileColour(std::optional<qint64> color, QStringView key, ColourMode mode, const Appearance& appearance);
 
 // colour darkened, a hundredth of brightness at a time, until white text on it reaches a
 // contrast of 3.4, or its brightness reaches 0.2.
 QColor readable(const QColor& colour);
 
 // Text on a profile's colour: dark green-black on a light colour, else white; Colours::text in fewer.
-QColor onProfileColor(const Profile& profile, ColorMode mode, const Appearance& appearance);
+QColor onProfileColour(const Profile& profile, ColourMode mode, const Appearance& appearance);
 // The choice for a profile colour already worked out: dark only above a luminance of 0.62.
-QColor onProfileColor(const QColor& profileColour);
+QColor onProfileColour(const QColor& fill);

@@ -9,7 +9,7 @@ Rectangle {
     property profileValue profile
     property real dot: 8
     property real vertical: 2
-    property color textColor: Theme.text
+    property color textColour: Theme.text
     readonly property color tint: Theme.profileTint(profile, Theme.greyTint)
 
     implicitWidth: row.implicitWidth + 4 + 10
@@ -43,7 +43,7 @@ Rectangle {
             weight: Font.Medium
             lineSpacing: Theme.footnoteLine
             maximumLineCount: 1
-            color: chip.textColor
+            color: chip.textColour
         }
     }
 }

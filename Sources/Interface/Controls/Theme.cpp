@@ -110,16 +110,16 @@ QColor Theme::mix(const QColor& tint, double amount, const QColor& base) const {
     return Colours::mix(tint, amount, base);
 }
 
-QColor Theme::profileNSColor(const ProfileValue& profile) const {
-    return ::profileNSColor(profile.color(), profile.relativeKey(), Colours::mode(), appearance());
+QColor Theme::profileColour(const ProfileValue& profile) const {
+    return ::profileColour(profile.color(), profile.relativeKey(), Colours::mode(), appearance());
 }
 
 QColor Theme::profileTint(const ProfileValue& profile, const QColor& fewer) const {
-    return fewerColours() ? fewer : profileNSColor(profile);
+    return fewerColours() ? fewer : profileColour(profile);
 }
 
-QColor Theme::onProfileColor(const ProfileValue& profile, const QColor& fewer) const {
-    return fewerColours() ? fewer : ::onProfileColor(profileNSColor(profile));
+QColor Theme::onProfileColour(const ProfileValue& profile, const QColor& fewer) const {
+    return fewerColours() ? fewer : ::onProfileColour(profileColour(profile));
 }
 
 double Theme::naturalLineHeight(double size) const {

@@ -117,7 +117,7 @@ public:
     QColor info() const { return Colours::palette(Colours::mode()).info.resolved(appearance()); }
     QColor warn() const { return Colours::palette(Colours::mode()).warn.resolved(appearance()); }
     QString mode() const { return rawValue(Colours::mode()); }
-    bool fewerColours() const { return Colours::mode() == ColorMode::fewer; }
+    bool fewerColours() const { return Colours::mode() == ColourMode::fewer; }
     bool dark() const { return appearance().dark; }
     bool highContrast() const { return appearance().highContrast; }
     bool reduceTransparency() const { return appearance().reduceTransparency; }
@@ -158,14 +158,14 @@ public:
     Q_INVOKABLE QString toneIcon(const QString& status) const;
     Q_INVOKABLE QColor mix(const QColor& tint, double amount, const QColor& base) const;
     // A profile's colour (greyTint in the fewer-colours mode).
-    Q_INVOKABLE QColor profileNSColor(const ProfileValue& profile) const;
+    Q_INVOKABLE QColor profileColour(const ProfileValue& profile) const;
     // What a view tints with a profile's colour: that colour, or `fewer` in the fewer-colours
     // mode, where the view names the Theme colour that stands in for it (the accent, a grey).
     // Reading that Theme colour also keeps the binding following the theme.
     Q_INVOKABLE QColor profileTint(const ProfileValue& profile, const QColor& fewer) const;
     // The colour of text and glyphs on a profile's colour, or `fewer` in the fewer-colours mode,
     // as profileTint.
-    Q_INVOKABLE QColor onProfileColor(const ProfileValue& profile, const QColor& fewer) const;
+    Q_INVOKABLE QColor onProfileColour(const ProfileValue& profile, const QColor& fewer) const;
     // The regular pinned font's natural line height at a pixel size: ascent, descent and leading.
     Q_INVOKABLE double naturalLineHeight(double size) const;
 

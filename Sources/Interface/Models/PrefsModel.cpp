@@ -17,7 +17,8 @@ PrefsModel::PrefsModel(std::shared_ptr<Prefs> prefs, QObject* parent) : QObject(
 
 QString PrefsModel::look() const {
     const Prefs::Look& look = prefs_->look();
-    return rawValue(look.colors) + u'/' + QString::number(int(look.contrast)) + u'/' + QString::number(int(look.solid));
+    return rawValue(look.colours) + u'/' + QString::number(int(look.contrast)) + u'/'
+        + QString::number(int(look.solid));
 }
 
 bool PrefsModel::routingOff() const {

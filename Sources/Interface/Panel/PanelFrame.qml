@@ -10,7 +10,7 @@ Item {
     // The panel's content; the frame takes it in and gives it the whole of its area.
     property Item content: null
     readonly property real radius: Theme.radiusXl
-    readonly property color borderColor: Theme.border
+    readonly property color borderColour: Theme.border
 
     anchors.fill: parent
     implicitWidth: content ? content.implicitWidth : 0
@@ -37,7 +37,7 @@ Item {
         radius: frame.radius
         color: "transparent"
         border.width: 1
-        border.color: frame.borderColor
+        border.color: frame.borderColour
         antialiasing: true
     }
 }

@@ -42,16 +42,16 @@ Option orderOption(ProfileOrder order) {
     return {"", ""};
 }
 
-Option colorOption(ColorMode mode) {
+Option colourOption(ColourMode mode) {
     switch (mode) {
-    case ColorMode::automatic:
+    case ColourMode::automatic:
         // No desktop here has a setting for telling things apart without colour to follow.
         return {"Automatic", "Full colour: this computer's desktop has no setting for fewer colours."};
-    case ColorMode::full:
+    case ColourMode::full:
         return {"Full Colour", "Each profile in its own colour; green, red and orange for how things stand."};
-    case ColorMode::colorBlind:
+    case ColourMode::colourBlind:
         return {"Colour-Blind Friendly", "No red against green: blue, orange and yellow, each with an icon."};
-    case ColorMode::fewer:
+    case ColourMode::fewer:
         return {"Fewer Colours", "Grey profiles; icons and labels tell states apart. Blue marks what's picked."};
     }
     return {"", ""};
@@ -95,7 +95,7 @@ void GeneralModel::setSettings(SettingsModel* settings) {
         following_ << connect(&prefs, &Prefs::hotKeyCodeChanged, this, shortcut)
                    << connect(&prefs, &Prefs::hotKeyModsChanged, this, shortcut)
                    << connect(&prefs, &Prefs::profileOrderChanged, this, &GeneralModel::orderChanged)
-                   << connect(&prefs, &Prefs::colorModeChanged, this, &GeneralModel::colorsChanged)
+                   << connect(&prefs, &Prefs::colourModeChanged, this, &GeneralModel::coloursChanged)
                    << connect(&prefs, &Prefs::pageSearchChanged, this, &GeneralModel::pageSearchChanged)
                    << connect(&prefs, &Prefs::hiddenProfilesChanged, this, hidden)
                    // A new index is announced as new tabs.
@@ -113,7 +113,7 @@ void GeneralModel::setSettings(SettingsModel* settings) {
     emit settingsChanged();
     emit shortcutChanged();
     emit orderChanged();
-    emit colorsChanged();
+    emit coloursChanged();
     emit pageSearchChanged();
     emit profilesChanged();
     emit hiddenProfilesChanged();
@@ -193,31 +193,31 @@ QString GeneralModel::orderText() const {
     return p ? QString::fromUtf8(orderOption(p->profileOrder()).text) : QString();
 }
 
-QVariantList GeneralModel::colorModes() {
+QVariantList GeneralModel::colourModes() {
     QVariantList result;
-    for (const ColorMode mode : allColorModes)
-        result.append(option(rawValue(mode), colorOption(mode)));
+    for (const ColourMode mode : allColourModes)
+        result.append(option(rawValue(mode), colourOption(mode)));
     return result;
 }
 
-QString GeneralModel::colors() const {
+QString GeneralModel::colours() const {
     const Prefs* p = prefs();
-    return p ? rawValue(p->colorMode()) : QString();
+    return p ? rawValue(p->colourMode()) : QString();
 }
 
-void GeneralModel::setColors(const QString& value) {
-    const auto mode = colorModeFromRaw(value);
+void GeneralModel::setColours(const QString& value) {
+    const auto mode = colourModeFromRaw(value);
     if (Prefs* p = prefs(); p && mode)
-        p->setColorMode(*mode);
+        p->setColourMode(*mode);
 }
 
-QString GeneralModel::colorsText() const {
+QString GeneralModel::coloursText() const {
     const Prefs* p = prefs();
-    return p ? colorModeText(p->colorMode()) : QString();
+    return p ? colourModeText(p->colourMode()) : QString();
 }
 
-QString GeneralModel::colorModeText(ColorMode mode) {
-    return QString::fromUtf8(colorOption(mode).text);
+QString GeneralModel::colourModeText(ColourMode mode) {
+    return QString::fromUtf8(colourOption(mode).text);
 }
 
 bool GeneralModel::pageSearch() const {

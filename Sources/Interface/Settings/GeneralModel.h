@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Interface/Settings/SettingsModel.h"
-#include "Store/ColorMode.h"
+#include "Store/ColourMode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,9 +27,9 @@ class GeneralModel : public QObject {
     Q_PROPERTY(QVariantList orders READ orders CONSTANT)
     Q_PROPERTY(QString order READ order WRITE setOrder NOTIFY orderChanged)
     Q_PROPERTY(QString orderText READ orderText NOTIFY orderChanged)
-    Q_PROPERTY(QVariantList colorModes READ colorModes CONSTANT)
-    Q_PROPERTY(QString colors READ colors WRITE setColors NOTIFY colorsChanged)
-    Q_PROPERTY(QString colorsText READ colorsText NOTIFY colorsChanged)
+    Q_PROPERTY(QVariantList colourModes READ colourModes CONSTANT)
+    Q_PROPERTY(QString colours READ colours WRITE setColours NOTIFY coloursChanged)
+    Q_PROPERTY(QString coloursText READ coloursText NOTIFY coloursChanged)
     Q_PROPERTY(bool pageSearch READ pageSearch WRITE setPageSearch NOTIFY pageSearchChanged)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
     Q_PROPERTY(QVariantList hiddenProfiles READ hiddenProfiles NOTIFY hiddenProfilesChanged)
@@ -63,12 +63,12 @@ public:
     QString order() const;
     void setOrder(const QString& value);
     QString orderText() const;
-    static QVariantList colorModes();
-    QString colors() const;
-    void setColors(const QString& value);
-    QString colorsText() const;
+    static QVariantList colourModes();
+    QString colours() const;
+    void setColours(const QString& value);
+    QString coloursText() const;
     // The Colours row's description for a mode.
-    static QString colorModeText(ColorMode mode);
+    static QString colourModeText(ColourMode mode);
 
     bool pageSearch() const;
     void setPageSearch(bool on);
@@ -113,7 +113,7 @@ signals:
     void measuringChanged();
     void shortcutChanged();
     void orderChanged();
-    void colorsChanged();
+    void coloursChanged();
     void pageSearchChanged();
     void profilesChanged();
     void hiddenProfilesChanged();

@@ -77,15 +77,15 @@ Column {
         SettingsRow {
             objectName: "colours"
             label: qsTr("Colours")
-            desc: general.colorsText
+            desc: general.coloursText
             divider: true
 
             OptionMenu {
                 objectName: "colourMenu"
                 name: qsTr("Colours")
-                options: general.colorModes
-                value: general.colors
-                onChosen: value => general.colors = value
+                options: general.colourModes
+                value: general.colours
+                onChosen: value => general.colours = value
             }
         }
     }

@@ -35,7 +35,7 @@ Item {
             colours = [Theme.raised, Theme.border];
         } else {
             for (let i = 0; i < profiles.length; ++i)
-                colours.push(Theme.profileNSColor(profiles[i]));
+                colours.push(Theme.profileColour(profiles[i]));
             if (colours.length < 2)
                 colours = [Qt.rgba(47 / 255, 125 / 255, 225 / 255, 1), Qt.rgba(224 / 255, 102 / 255, 47 / 255, 1),
                            Qt.rgba(47 / 255, 174 / 255, 107 / 255, 1), Qt.rgba(138 / 255, 87 / 255, 216 / 255, 1)];

@@ -19,7 +19,7 @@ void ChoicesModel::setSetup(SetupModel* setup) {
         following_ << connect(&p, &Prefs::hotKeyCodeChanged, this, changed)
                    << connect(&p, &Prefs::hotKeyModsChanged, this, changed)
                    << connect(&p, &Prefs::profileOrderChanged, this, changed)
-                   << connect(&p, &Prefs::colorModeChanged, this, changed)
+                   << connect(&p, &Prefs::colourModeChanged, this, changed)
                    << connect(&p, &Prefs::cleanLinksChanged, this, changed)
                    << connect(&p, &Prefs::expandShortLinksChanged, this, changed)
                    << connect(&p, &Prefs::reuseTabsChanged, this, changed)
@@ -58,24 +58,24 @@ void ChoicesModel::setOrder(const QString& value) {
         p->setProfileOrder(*order);
 }
 
-QVariantList ChoicesModel::colorModes() {
-    return GeneralModel::colorModes();
+QVariantList ChoicesModel::colourModes() {
+    return GeneralModel::colourModes();
 }
 
-QString ChoicesModel::colors() const {
+QString ChoicesModel::colours() const {
     const Prefs* p = prefs();
-    return p ? rawValue(p->colorMode()) : QString();
+    return p ? rawValue(p->colourMode()) : QString();
 }
 
-void ChoicesModel::setColors(const QString& value) {
-    const auto mode = colorModeFromRaw(value);
+void ChoicesModel::setColours(const QString& value) {
+    const auto mode = colourModeFromRaw(value);
     if (Prefs* p = prefs(); p && mode)
-        p->setColorMode(*mode);
+        p->setColourMode(*mode);
 }
 
-QString ChoicesModel::colorsText() const {
+QString ChoicesModel::coloursText() const {
     const Prefs* p = prefs();
-    return p ? GeneralModel::colorModeText(p->colorMode()) : QString();
+    return p ? GeneralModel::colourModeText(p->colourMode()) : QString();
 }
 
 QString ChoicesModel::expandText() {

@@ -19,9 +19,9 @@ class ChoicesModel : public QObject {
     Q_PROPERTY(QString panelText READ panelText NOTIFY prefsChanged)
     Q_PROPERTY(QVariantList orders READ orders CONSTANT)
     Q_PROPERTY(QString order READ order WRITE setOrder NOTIFY prefsChanged)
-    Q_PROPERTY(QVariantList colorModes READ colorModes CONSTANT)
-    Q_PROPERTY(QString colors READ colors WRITE setColors NOTIFY prefsChanged)
-    Q_PROPERTY(QString colorsText READ colorsText NOTIFY prefsChanged)
+    Q_PROPERTY(QVariantList colourModes READ colourModes CONSTANT)
+    Q_PROPERTY(QString colours READ colours WRITE setColours NOTIFY prefsChanged)
+    Q_PROPERTY(QString coloursText READ coloursText NOTIFY prefsChanged)
     Q_PROPERTY(QString expandText READ expandText CONSTANT)
     Q_PROPERTY(bool cleanLinks READ cleanLinks WRITE setCleanLinks NOTIFY prefsChanged)
     Q_PROPERTY(bool expandShortLinks READ expandShortLinks WRITE setExpandShortLinks NOTIFY prefsChanged)
@@ -39,10 +39,10 @@ public:
     static QVariantList orders();
     QString order() const;
     void setOrder(const QString& value);
-    static QVariantList colorModes();
-    QString colors() const;
-    void setColors(const QString& value);
-    QString colorsText() const;
+    static QVariantList colourModes();
+    QString colours() const;
+    void setColours(const QString& value);
+    QString coloursText() const;
     static QString expandText();
 
     bool cleanLinks() const;

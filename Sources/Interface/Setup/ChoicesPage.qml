@@ -50,15 +50,15 @@ Column {
         SettingsRow {
             objectName: "colours"
             label: qsTr("Colours")
-            desc: choices.colorsText
+            desc: choices.coloursText
             divider: true
 
             OptionMenu {
                 objectName: "colourMenu"
                 name: qsTr("Colours")
-                options: choices.colorModes
-                value: choices.colors
-                onChosen: value => choices.colors = value
+                options: choices.colourModes
+                value: choices.colours
+                onChosen: value => choices.colours = value
             }
         }
         SettingsRow {
