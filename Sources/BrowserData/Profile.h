@@ -31,7 +31,7 @@ public:
         QString email;
         QString googleEmail;
         QString path;
-        std::optional<qint64> color;
+        std::optional<qint64> colour;
         std::optional<qint64> container;
     };
 
@@ -73,7 +73,7 @@ public:
     const QString& email() const { return fields_.email; }
     const QString& googleEmail() const { return fields_.googleEmail; }
     const QString& path() const { return fields_.path; }
-    std::optional<qint64> color() const { return fields_.color; }   // low 24 bits are RGB
+    std::optional<qint64> colour() const { return fields_.colour; }   // low 24 bits are RGB
     std::optional<qint64> container() const { return fields_.container; }
 
     QString label() const;   // "Chrome · Work"

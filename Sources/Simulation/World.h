@@ -87,7 +87,7 @@ struct Persona {
     QString dir;   // the profile's folder in its browser
     QString name;
     QString email;                  // empty when not signed in to the browser
-    std::uint32_t color = 0;        // 0xRRGGBB
+    std::uint32_t colour = 0;       // 0xRRGGBB
     std::vector<HourRange> hours;   // never empty
     bool weekdaysOnly = false;
     std::vector<Use> uses;

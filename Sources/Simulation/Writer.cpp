@@ -53,7 +53,7 @@ QJsonObject profileEntry(const Persona& persona, const Life& life, qint64 accoun
         {"is_using_default_name", false},
         {"avatar_icon", QStringLiteral("chrome://theme/IDR_PROFILE_AVATAR_") + QString::number(avatar)},
         // An opaque ARGB colour read as a signed 32-bit number.
-        {"profile_color_seed", qint64(persona.color & 0xFFFFFF) - 16777216},
+        {"profile_color_seed", qint64(persona.colour & 0xFFFFFF) - 16777216},
         {"active_time", life.last},
         {"background_apps", false},
     };

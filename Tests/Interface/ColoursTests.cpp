@@ -92,7 +92,7 @@ TEST(Colours, TextOnAProfileColourIsDarkOnlyAboveTheLuminanceLine) {
     Browser::ProfileFields fields;
     fields.id = "Default";
     fields.name = "Work";
-    fields.color = 0xFFE0E0;
+    fields.colour = 0xFFE0E0;
     browser->setProfiles({fields});
     const Profile& work = *browser->profiles().front();
     EXPECT_EQ(onProfileColour(work, ColourMode::full, light), QColor(Qt::white));

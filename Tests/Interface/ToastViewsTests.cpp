@@ -12,14 +12,14 @@
 namespace {
 
 ProfileValue profileOf(const QString& browserName, Family family, const QString& name,
-                       std::optional<qint64> color = std::nullopt) {
+                       std::optional<qint64> colour = std::nullopt) {
     auto browser = Browser::make(browserName, QStringLiteral("com.example.") + browserName,
                                  QStringLiteral("/Applications/%1.app").arg(browserName), family,
                                  QStringLiteral("/tmp/") + browserName);
     Browser::ProfileFields fields;
     fields.id = QStringLiteral("Default");
     fields.name = name;
-    fields.color = color;
+    fields.colour = colour;
     browser->setProfiles({fields});
     return ProfileValue(browser->profiles().front());
 }

@@ -29,12 +29,12 @@ QJsonObject readObject(const QString& path) {
     return QJsonDocument::fromJson(readAll(path)).object();
 }
 
-Persona persona(const QString& dir, const QString& name, std::uint32_t color) {
+Persona persona(const QString& dir, const QString& name, std::uint32_t colour) {
     Persona p;
     p.dir = dir;
     p.name = name;
     p.email = name.toLower() + "@example.com";
-    p.color = color;
+    p.colour = colour;
     p.hours = {{9, 17}};
     return p;
 }

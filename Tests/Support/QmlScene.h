@@ -66,7 +66,7 @@ inline QQuickItem* shown(QQuickItem* from, const QString& name) {
 }
 
 // A profile of a Chromium browser, kept alive by what holds it.
-inline ProfileValue profileNamed(const QString& name, std::optional<qint64> color = std::nullopt,
+inline ProfileValue profileNamed(const QString& name, std::optional<qint64> colour = std::nullopt,
                                  const QString& id = QStringLiteral("Default")) {
     auto browser = Browser::make(QStringLiteral("Chrome"), QStringLiteral("com.google.Chrome"),
                                  QStringLiteral("/Applications/Google Chrome.app"), Family::chromium,
@@ -74,7 +74,7 @@ inline ProfileValue profileNamed(const QString& name, std::optional<qint64> colo
     Browser::ProfileFields fields;
     fields.id = id;
     fields.name = name;
-    fields.color = color;
+    fields.colour = colour;
     browser->setProfiles({fields});
     return ProfileValue(browser->profiles().front());
 }

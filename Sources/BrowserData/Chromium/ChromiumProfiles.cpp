@@ -60,9 +60,9 @@ std::vector<Browser::ProfileFields> chromiumProfiles(const Browser& browser) {
         fields.googleEmail = googleAccountEmail(entry);
         fields.path = path;
         for (const char* colourName : {"profile_color_seed", "profile_highlight_color", "default_avatar_fill_color"}) {
-            const QJsonValue color = entry.value(QLatin1String(colourName));
-            if (color.isDouble()) {
-                fields.color = toInt64(color.toDouble());
+            const QJsonValue colour = entry.value(QLatin1String(colourName));
+            if (colour.isDouble()) {
+                fields.colour = toInt64(colour.toDouble());
                 break;
             }
         }

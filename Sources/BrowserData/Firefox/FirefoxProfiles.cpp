@@ -16,7 +16,7 @@ namespace {
 
 struct GroupEntry {
     QString name;
-    std::optional<qint64> color;
+    std::optional<qint64> colour;
 };
 
 // A colour is "#" and exactly six hexadecimal digits: a number parser would also take a sign,
@@ -56,7 +56,7 @@ QHash<QString, GroupEntry> groupEntries(const QString& data) {
             entry.name = row.text(1);
             const QString theme = row.text(2);
             if (const auto rgb = themeColour(theme))
-                entry.color = *rgb | 0xFF000000LL;
+                entry.colour = *rgb | 0xFF000000LL;
             entries.insert(QDir::cleanPath(data + u'/' + row.text(0)), entry);
         }
     }
@@ -146,7 +146,7 @@ std::vector<Browser::ProfileFields> firefoxProfiles(const Browser& browser) {
         profile.path = folder;
         if (const auto entry = groups.constFind(folder); entry != groups.constEnd()) {
             profile.name = entry->name;
-            profile.color = entry->color;
+            profile.colour = entry->colour;
         } else if (section.values.contains(QStringLiteral("Name"))) {
             profile.name = section.values.value(QStringLiteral("Name"));
         } else {

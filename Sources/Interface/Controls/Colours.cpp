@@ -125,11 +125,11 @@ double whiteContrast(const QColor& colour) {
 
 }
 
-QColor profileColour(std::optional<qint64> color, QStringView key, ColourMode mode, const Appearance& appearance) {
+QColor profileColour(std::optional<qint64> colour, QStringView key, ColourMode mode, const Appearance& appearance) {
     if (mode == ColourMode::fewer)
         return greyTint.resolved(appearance);
-    if (color && (QRgb(*color) & 0xFFFFFF) != defaultBlue) {
-        const QColor own(QRgb(0xFF000000u | (QRgb(*color) & 0xFFFFFF)));
+    if (colour && (QRgb(*colour) & 0xFFFFFF) != defaultBlue) {
+        const QColor own(QRgb(0xFF000000u | (QRgb(*colour) & 0xFFFFFF)));
         float h = 0, s = 0, b = 0;
         own.getHsvF(&h, &s, &b);
         if (s < 0.08f)
@@ -141,7 +141,7 @@ QColor profileColour(std::optional<qint64> color, QStringView key, ColourMode mo
 }
 
 QColor profileColour(const Profile& profile, ColourMode mode, const Appearance& appearance) {
-    return profileColour(profile.color(), profile.relativeKey(), mode, appearance);
+    return profileColour(profile.colour(), profile.relativeKey(), mode, appearance);
 }
 
 QColor readable(const QColor& colour) {

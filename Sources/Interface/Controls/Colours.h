@@ -101,7 +101,7 @@ inline constexpr Colours::Dynamic greyAvatar = Colours::dyn(0xDCD9D2, 0x3C3C44, 
 // colour wherever the home lies; greyTint in the fewer mode.
 QColor profileColour(const Profile& profile, ColourMode mode, const Appearance& appearance);
 // The same rule from a profile's stored colour and key.
-QColor profileColour(std::optional<qint64> color, QStringView key, ColourMode mode, const Appearance& appearance);
+QColor profileColour(std::optional<qint64> colour, QStringView key, ColourMode mode, const Appearance& appearance);
 
 // colour darkened, a hundredth of brightness at a time, until white text on it reaches a
 // contrast of 3.4, or its brightness reaches 0.2.

@@ -23,7 +23,7 @@ public:
     QString key() const { return profile_ ? profile_->key() : QString(); }
     // What the fallback colour is made from: the same wherever the home lies.
     QString relativeKey() const { return profile_ ? profile_->relativeKey() : QString(); }
-    std::optional<qint64> color() const { return profile_ ? profile_->color() : std::nullopt; }
+    std::optional<qint64> colour() const { return profile_ ? profile_->colour() : std::nullopt; }
 
     bool operator==(const ProfileValue& other) const { return profile_ == other.profile_; }
 

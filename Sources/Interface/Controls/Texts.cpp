@@ -74,8 +74,8 @@ QString styled(const std::vector<StyledRun>& runs) {
         text.replace(u'\n', QStringLiteral("<br>"));
         if (run.bold)
             text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
-        if (run.color.isValid())
-            text = QStringLiteral("<font color=\"") + run.color.name(QColor::HexArgb) + QStringLiteral("\">") + text
+        if (run.colour.isValid())
+            text = QStringLiteral("<font color=\"") + run.colour.name(QColor::HexArgb) + QStringLiteral("\">") + text
                 + QStringLiteral("</font>");
         markup += text;
     }
@@ -111,9 +111,9 @@ QString TextsObject::styled(const QVariantList& runs) const {
     std::vector<Texts::StyledRun> list;
     for (const QVariant& each : runs) {
         const QVariantMap run = each.toMap();
-        const QVariant color = run.value(QStringLiteral("color"));
+        const QVariant colour = run.value(QStringLiteral("color"));
         list.push_back({run.value(QStringLiteral("text")).toString(), run.value(QStringLiteral("bold")).toBool(),
-                        color.canConvert<QColor>() ? color.value<QColor>() : QColor()});
+                        colour.canConvert<QColor>() ? colour.value<QColor>() : QColor()});
     }
     return Texts::styled(list);
 }

@@ -39,7 +39,7 @@ QString initial(QStringView name);
 struct StyledRun {
     QString text;
     bool bold = false;
-    QColor color;   // invalid: the label's own
+    QColor colour;   // invalid: the label's own
 };
 // The runs as the one markup a Text item reads (StyledText), every run's characters escaped, so
 // that what shows is exactly the runs' text; a line break stays a line break.

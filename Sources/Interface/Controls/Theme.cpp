@@ -111,7 +111,7 @@ QColor Theme::mix(const QColor& tint, double amount, const QColor& base) const {
 }
 
 QColor Theme::profileColour(const ProfileValue& profile) const {
-    return ::profileColour(profile.color(), profile.relativeKey(), Colours::mode(), appearance());
+    return ::profileColour(profile.colour(), profile.relativeKey(), Colours::mode(), appearance());
 }
 
 QColor Theme::profileTint(const ProfileValue& profile, const QColor& fewer) const {

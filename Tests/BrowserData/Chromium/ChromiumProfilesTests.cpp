@@ -106,9 +106,9 @@ TEST(ChromiumProfiles, EmailAndColourFromTheEntry) {
     ASSERT_EQ(profiles.size(), 3u);
     EXPECT_EQ(profiles[0].email, "a@x.com");
     EXPECT_EQ(profiles[0].googleEmail, "");
-    EXPECT_EQ(profiles[0].color, -16776961);
-    EXPECT_EQ(profiles[0].color.value() & 0xFFFFFF, 0x0000FF);
+    EXPECT_EQ(profiles[0].colour, -16776961);
+    EXPECT_EQ(profiles[0].colour.value() & 0xFFFFFF, 0x0000FF);
     // A huge number is clamped, never cast.
-    EXPECT_EQ(profiles[1].color, std::numeric_limits<qint64>::max());
-    EXPECT_FALSE(profiles[2].color);
+    EXPECT_EQ(profiles[1].colour, std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(profiles[2].colour);
 }

@@ -72,17 +72,17 @@ TEST(FirefoxProfiles, FoldersNamesAndGroupColours) {
     EXPECT_EQ(profiles[0].id, relative);
     EXPECT_EQ(profiles[0].path, relative);
     EXPECT_EQ(profiles[0].name, "Group name");   // the group wins, even without a colour
-    EXPECT_FALSE(profiles[0].color);
+    EXPECT_FALSE(profiles[0].colour);
     EXPECT_EQ(profiles[1].id, absolute);
     EXPECT_EQ(profiles[1].name, "Abs");
     EXPECT_EQ(profiles[2].name, "From group");
-    EXPECT_EQ(profiles[2].color, 0xFF1A2B3CLL);
+    EXPECT_EQ(profiles[2].colour, 0xFF1A2B3CLL);
 }
 
 TEST(FirefoxProfiles, OnlySixHexDigitsAfterTheHashAreAColour) {
     const struct {
         const char* theme;
-        std::optional<qint64> color;
+        std::optional<qint64> colour;
     } cases[] = {
         {"#1a2b3c", 0xFF1A2B3CLL},  {"#A0B0C0", 0xFFA0B0C0LL}, {"#0x1a2b3c", std::nullopt},
         {"# 1a2b3c", std::nullopt}, {"#1a2b3", std::nullopt},  {"#-1a2b3", std::nullopt},
@@ -95,7 +95,7 @@ TEST(FirefoxProfiles, OnlySixHexDigitsAfterTheHashAreAColour) {
         firefox.ini("[Profile0]\nPath=Profiles/p\n");
         const auto profiles = firefox.profiles();
         ASSERT_EQ(profiles.size(), 1u) << c.theme;
-        EXPECT_EQ(profiles[0].color, c.color) << c.theme;
+        EXPECT_EQ(profiles[0].colour, c.colour) << c.theme;
     }
 }
 
