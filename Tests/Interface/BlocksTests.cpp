@@ -183,6 +183,20 @@ TEST(Blocks, EachLineOfALabelTakesItsLineHeight) {
     EXPECT_EQ(Fonts::family(), "Inter");
 }
 
+TEST(Blocks, AProfileTintGivesWayToTheViewsOwnColourOnlyUnderFewerColours) {
+    const ProfileValue work = profileNamed("work", 0xE13F2F);
+    const QColor stands("#123456");
+    const Theme theme;
+    for (const ColourMode mode : {ColourMode::full, ColourMode::colourBlind, ColourMode::fewer}) {
+        ScopedMode scoped(mode);
+        const bool fewer = mode == ColourMode::fewer;
+        const QColor own = theme.profileColour(work);
+        EXPECT_EQ(theme.profileTint(work, stands), fewer ? stands : own) << rawValue(mode).toStdString();
+        EXPECT_EQ(theme.onProfileColour(work, stands), fewer ? stands : onProfileColour(own))
+            << rawValue(mode).toStdString();
+    }
+}
+
 TEST(Blocks, TheThemesColoursFollowTheAppearance) {
     Scene scene;
     scene.load(R"(Rectangle { width: 20; height: 20; color: Theme.page })");
