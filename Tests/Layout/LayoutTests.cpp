@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -127,43 +128,53 @@ QString maskedCode(const QString& text) {
     return masked;
 }
 
-// The calls in masked code whose text a translator would not get whole, as the start of each: a
-// text joined from pieces or chosen by a ternary inside the call. A text is one literal (adjacent
-// literals count as one) or a name, the entry of a table whose texts are marked where they are
-// written. The translate family takes a literal context first.
-QStringList unreadableTranslations(const QString& masked) {
+// The calls in a file's code whose text a translator would not get whole, as the line and start
+// of each: a text joined from pieces or chosen by a ternary inside the call, or a call joined to
+// another piece with "+". A text is one literal (adjacent literals count as one) or a name, the
+// entry of a table whose texts are marked where they are written. The translate family takes a
+// literal context first.
+QStringList unreadableTranslations(const QString& code) {
+    const QString masked = maskedCode(code);
     static const QRegularExpression call(QStringLiteral(
         R"(\b(?:(QCoreApplication::translate|qsTranslate|QT_TRANSLATE_NOOP3?|QT_TRANSLATE_N_NOOP3?)|(?:\w+::)?(?:tr|qsTr|QT_TR_NOOP|QT_TR_N_NOOP))\s*\()"));
     static const QRegularExpression literal(QStringLiteral(R"(^\s*(?:(?:"x*"|'x*')\s*)+$)"));
     static const QRegularExpression name(QStringLiteral(R"(^\s*[\w.:\[\]>-]+\s*$)"));
+    static const QRegularExpression joinedAfter(QStringLiteral(R"(^\s*\+(?![+=]))"));
+    static const QRegularExpression joinedBefore(QStringLiteral(R"((?<![+])\+\s*$)"));
     QStringList found;
     auto matches = call.globalMatch(masked);
     while (matches.hasNext()) {
         const auto match = matches.next();
-        // The first argument, and the second for the translate family, up to their comma.
         QStringList arguments;
         qsizetype from = match.capturedEnd();
+        qsizetype end = masked.size();
         int depth = 0;
-        for (qsizetype k = from; k < masked.size() && arguments.size() < 2; ++k) {
+        for (qsizetype k = from; k < masked.size(); ++k) {
             const QChar c = masked[k];
-            if (c == u'(' || c == u'[' || c == u'{')
+            if (c == u'(' || c == u'[' || c == u'{') {
                 ++depth;
-            else if ((c == u')' || c == u']' || c == u'}') && depth > 0)
+            } else if ((c == u')' || c == u']' || c == u'}') && depth > 0) {
                 --depth;
-            else if ((c == u',' || c == u')') && depth == 0) {
+            } else if ((c == u',' || c == u')') && depth == 0) {
                 arguments.append(masked.mid(from, k - from));
                 from = k + 1;
-                if (c == u')')
+                if (c == u')') {
+                    end = k + 1;
                     break;
+                }
             }
         }
-        const bool translate = match.capturedLength(1) > 0;
-        const bool whole = arguments.size() > (translate ? 1 : 0)
-            && (!translate || literal.match(arguments[0]).hasMatch())
-            && (literal.match(arguments.value(translate ? 1 : 0)).hasMatch()
-                || name.match(arguments.value(translate ? 1 : 0)).hasMatch());
-        if (!whole)
-            found.append(masked.mid(match.capturedStart(), 40).simplified());
+        const int text = match.capturedLength(1) > 0 ? 1 : 0;
+        const bool whole = arguments.size() > text && (text == 0 || literal.match(arguments[0]).hasMatch())
+            && (literal.match(arguments[text]).hasMatch() || name.match(arguments[text]).hasMatch());
+        const qsizetype start = match.capturedStart();
+        const bool joined = joinedAfter.match(masked.mid(end, 8)).hasMatch()
+            || joinedBefore.match(masked.mid(std::max<qsizetype>(0, start - 8), std::min<qsizetype>(8, start)))
+                   .hasMatch();
+        if (!whole || joined)
+            found.append(QStringLiteral("line %1: %2")
+                             .arg(masked.left(start).count(u'\n') + 1)
+                             .arg(code.mid(start, 60).simplified()));
     }
     return found;
 }
@@ -296,7 +307,8 @@ TEST(Layout, FindsACircle) {
 }
 
 // A text shown to the user reaches its tr() or translate() call whole, so that a translator is
-// given the sentence: never pieces joined together or a ternary between two texts.
+// given the sentence: never pieces joined together, inside the call or around it, or a ternary
+// between two texts.
 TEST(Layout, ShownTextsAreWholeInTheirTranslationCalls) {
     QStringList files = sourceFiles(QStringLiteral("Sources"));
     QDirIterator it(root + QStringLiteral("/Sources"), {QStringLiteral("*.qml")}, QDir::Files,
@@ -306,7 +318,7 @@ TEST(Layout, ShownTextsAreWholeInTheirTranslationCalls) {
     for (const QString& file : files) {
         QFile source(root + u'/' + file);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file.toStdString();
-        for (const QString& call : unreadableTranslations(maskedCode(QString::fromUtf8(source.readAll()))))
+        for (const QString& call : unreadableTranslations(QString::fromUtf8(source.readAll())))
             ADD_FAILURE() << file.toStdString() << ": " << call.toStdString();
     }
 }
@@ -322,19 +334,22 @@ TEST(Layout, TellsAWholeTextFromPieces) {
         {R"(QCoreApplication::translate("Footer", "just now"))", true},
         {R"(QT_TRANSLATE_NOOP("Banner", "Couldn't read %1."))", true},
         {R"(qsTr('Done'))", true},
-        {R"(attr(pattern) + "tr(pattern)" + u'"')", true},
+        {R"c(attr(pattern) + "tr(pattern)" + u'"')c", true},
         {"x = 1'000; // tr(pattern)\n/* qsTr(name) */", true},
-        {"R\"(tr(pattern) \")\" + tr(\"a\")", true},
+        {"f(R\"(tr(pattern) \")\", tr(\"a\"))", true},
         {R"(QCoreApplication::translate("Reasons", reasons[i].text))", true},
+        {R"(line += tr("Saved."))", true},
         {R"(tr(count == 1 ? "%1 rule" : "%1 rules"))", false},
         {R"(tr(n == 1 ? one : many))", false},
         {R"(tr("Forget " + site))", false},
         {R"(QCoreApplication::translate("Footer", "%1 " + unit))", false},
         {R"(QCoreApplication::translate(context, "just now"))", false},
         {R"(qsTr("Kept in " + name))", false},
+        {R"(tr("Forget ") + site)", false},
+        {R"(header + tr(" sites"))", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(unreadableTranslations(maskedCode(QString::fromUtf8(c.code))).isEmpty(), c.readable) << c.code;
+        EXPECT_EQ(unreadableTranslations(QString::fromUtf8(c.code)).isEmpty(), c.readable) << c.code;
 }
 
 // docs/ARCHITECTURE.md lists the libraries in a table whose rows read
