@@ -93,14 +93,12 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
                                  store->opened(copy, outcome);
                          });
                      });
-        if (copy.url) {
-            const QString reason = copy.privately ? QString() : why(copy);
-            if (copy.privately)
-                setLastRoute(tr("%1 → %2 · private window").arg(link, profile->label()));
-            else if (!reason.isEmpty())
-                setLastRoute(tr("%1 → %2 · %3").arg(link, profile->label(), reason));
-            else
-                setLastRoute(tr("%1 → %2").arg(link, profile->label()));
+        if (copy.url && copy.privately) {
+            setLastRoute(tr("%1 → %2 · private window").arg(link, profile->label()));
+        } else if (copy.url) {
+            const QString reason = why(copy);
+            setLastRoute(reason.isEmpty() ? tr("%1 → %2").arg(link, profile->label())
+                                          : tr("%1 → %2 · %3").arg(link, profile->label(), reason));
         }
         if (wantToast)
             emit showToast(copy);
