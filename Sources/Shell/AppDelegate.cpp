@@ -54,7 +54,7 @@ std::shared_ptr<Prefs> makePrefs(bool simulated) {
 
 // Qt's own file dialogs for saving and opening the rules file.
 RulesTransfer::Dialogs fileDialogs() {
-    const QString json = QStringLiteral("JSON files (*.json)");
+    const QString json = AppDelegate::tr("JSON files (*.json)");
     return {
         [json](const QString& proposedName) -> std::optional<QString> {
             const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), proposedName, json);
@@ -64,7 +64,7 @@ RulesTransfer::Dialogs fileDialogs() {
             QFileDialog dialog;
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilter(json);
-            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+            dialog.setLabelText(QFileDialog::Accept, AppDelegate::tr("Import"));
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return std::nullopt;
             return dialog.selectedFiles().constFirst();
@@ -78,8 +78,8 @@ std::optional<QString> chooseApp() {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Applications (*.desktop *.app)"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    dialog.setNameFilter(AppDelegate::tr("Applications (*.desktop *.app)"));
+    dialog.setLabelText(QFileDialog::Accept, AppDelegate::tr("Choose"));
     QList<QUrl> places;
     for (const QString& folder : AppRegistry::folders() + DesktopEntries::folders()) {
         if (QFileInfo(folder).isDir())
@@ -416,9 +416,9 @@ void AppDelegate::tellCrash() {
     if (log.startsWith(home + u'/'))
         log = u'~' + log.mid(home.size());
     Problem problem;
-    problem.bold = QStringLiteral("Brevanto quit unexpectedly last time.");
-    problem.text = QStringLiteral(" What went wrong is in ") + log
-        + QStringLiteral(". If it happens again, please send it to ") + BuildInfo::supportAddress + u'.';
+    problem.bold = tr("Brevanto quit unexpectedly last time.");
+    problem.text = tr(" What went wrong is in %1. If it happens again, please send it to %2.")
+                       .arg(log, QString(BuildInfo::supportAddress));
     store().setProblem(problem);
 }
 

@@ -172,7 +172,7 @@ void Toast::show(const Choice& choice, const QString& why, const std::optional<S
                              {QStringLiteral("hasLink"), choice.url.has_value()}});
     relay(card, "undo()", undo_);
     const QString name = choice.profile ? choice.profile->name() : QString();
-    present(card, openedSeconds, QStringLiteral("Opened in ") + name);
+    present(card, openedSeconds, tr("Opened in %1").arg(name));
     // Switching to a tab that was already open leaves nothing to take back.
     if (choice.url && choice.profile)
         listenForUndo(choice.profile->browser().bundleID(), undo_);
@@ -189,7 +189,7 @@ void Toast::showKept(const Store::KeptNotice& notice, std::function<void()> sile
     relay(card, "move()", wrapped(notice.move));
     relay(card, "silence()", silence_);
     const QString name = notice.here ? notice.here->name() : QString();
-    present(card, keptSeconds, QStringLiteral("Kept in ") + name + QStringLiteral(". ") + notice.why);
+    present(card, keptSeconds, tr("Kept in %1. %2").arg(name, notice.why));
 }
 
 void Toast::showAppOffer(const Store::AppOffer& offer) {
@@ -211,9 +211,9 @@ void Toast::showOpenedPlainly(const QString& browserName, const QString& applica
     QQuickItem* card = make(QStringLiteral("PlainToastView.qml"),
                             {{QStringLiteral("browserName"), browserName},
                              {QStringLiteral("browserIcon"), iconOf(application)},
-                             {QStringLiteral("line"), Store::noProfileYet}});
+                             {QStringLiteral("line"), Store::noProfileYet()}});
     // Long enough to read the line.
-    present(card, keptSeconds, QStringLiteral("Opened in ") + browserName + QStringLiteral(". ") + Store::noProfileYet);
+    present(card, keptSeconds, tr("Opened in %1. %2").arg(browserName, Store::noProfileYet()));
 }
 
 void Toast::present(QQuickItem* card, double seconds, const QString& announce) {

@@ -456,7 +456,7 @@ public:
     // this application) when installed, else the first installed one; none without any.
     static BrowserPtr fallbackBrowser(const std::vector<BrowserPtr>& installed, const std::optional<QString>& previous);
     // What the panel, setup and the toast say while no browser profile is known.
-    static const QString noProfileYet;
+    static QString noProfileYet();
     // A link in the one-line accounts: a file link's file name, else the host, else the text.
     static QString shortForm(const QString& url);
 

@@ -425,8 +425,8 @@ TEST_F(ToastTest, ALinkWithNoProfileYetSaysWhyInOneLine) {
     toast.showOpenedPlainly("Chromium", "/usr/share/applications/chromium.desktop");
     EXPECT_EQ(toast.plainBrowser(), "Chromium");
     EXPECT_EQ(text("title"), "Opened in Chromium");
-    EXPECT_EQ(text("line"), Store::noProfileYet);
-    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Chromium. " + Store::noProfileYet, 90}));
+    EXPECT_EQ(text("line"), Store::noProfileYet());
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Chromium. " + Store::noProfileYet(), 90}));
     EXPECT_EQ(toast.choice(), std::nullopt);
     showOpened();
     EXPECT_EQ(toast.plainBrowser(), std::nullopt);

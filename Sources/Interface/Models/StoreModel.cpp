@@ -96,7 +96,7 @@ bool StoreModel::hasIndex() const {
 
 QString StoreModel::noProfileLine() const {
     const IndexPtr& index = store_->index();
-    return index && index->profiles().empty() ? Store::noProfileYet : QString();
+    return index && index->profiles().empty() ? Store::noProfileYet() : QString();
 }
 
 StoreModel::Mode StoreModel::mode() const {

@@ -102,7 +102,7 @@ QString found(const std::vector<ProfilePtr>& profiles, bool hasIndex) {
             .arg(count == 1 ? QString() : QStringLiteral("s"), joined(browserNames(profiles)));
     }
     // The subtitle ends the sentence itself.
-    return hasIndex ? Store::noProfileYet.chopped(1) : QStringLiteral("Looking for your profiles…");
+    return hasIndex ? Store::noProfileYet().chopped(1) : QStringLiteral("Looking for your profiles…");
 }
 
 QStringList extensionBrowserNames(const std::vector<ProfilePtr>& extensionProfiles) {
