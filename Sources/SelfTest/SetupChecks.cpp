@@ -20,7 +20,7 @@ namespace {
 // One page of the setup view alone in a frameless window of 580 × 700, parked and audited, then
 // closed. The view starts as the setup window starts it, reading the system as it is made.
 void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupView::Page page) {
-    SetupModel model(store, prefs, [] {});
+    SetupModel model(store, prefs);
     model.startAt(page);
     QQuickWindow window;
     window.setFlag(Qt::FramelessWindowHint);

@@ -141,11 +141,11 @@ void Later::operator()(SetupWindow* window) const {
 }
 
 Opened open(Store& store, Prefs& prefs) {
-    Opened made{Window(new SetupWindow(store, prefs, [] {})), std::make_shared<Ended>()};
-    made.window->ended = [ended = made.ended](bool settingsNext) {
+    Opened made{Window(new SetupWindow(store, prefs)), std::make_shared<Ended>()};
+    QObject::connect(made.window.get(), &SetupWindow::ended, [ended = made.ended](bool settingsNext) {
         ended->value = settingsNext;
         ++ended->times;
-    };
+    });
     park(*made.window);
     shown(*made.window, QStringLiteral("the setup window"));
     return made;

@@ -105,7 +105,7 @@ void menuBarAndSetupScenes(Shots& shots) {
     for (const SetupView::Page page : SetupView::pages(shots.store().index())) {
         const QString raw = SetupView::rawValue(page);
         shots.shot(QStringLiteral("setup-") + raw, [&](QQmlEngine&) -> QQuickItem* {
-            auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
+            auto model = std::make_unique<SetupModel>(shots.store(), prefs);
             model->startAt(page);
             QQuickItem* item = made(component, {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             if (item)
@@ -122,7 +122,7 @@ void menuBarAndSetupScenes(Shots& shots) {
     shots.shot(
         QStringLiteral("setup-choices-focus"),
         [&](QQmlEngine&) -> QQuickItem* {
-            auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
+            auto model = std::make_unique<SetupModel>(shots.store(), prefs);
             model->startAt(SetupView::Page::choices);
             QQuickItem* item = made(component, {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             if (item)

@@ -395,6 +395,10 @@ public:
     bool isGuess(const ProfilePtr& profile) const;
     // Resets the panel to its home view.
     void showHome();
+    // Ask the application for the panel, or for the setup window, on a view's behalf: the store
+    // alone sends its requests.
+    void requestPanel();
+    void requestSetup();
     // The picker for the link, or a place in the queue while it shows another.
     void ask(const QString& url, const std::optional<QString>& source);
     // Fills the picker for the link, now or once an index exists; demote (when among the rows)

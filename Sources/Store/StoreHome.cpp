@@ -17,6 +17,14 @@ bool looksLikeLink(const QString& text) {
 
 }
 
+void Store::requestPanel() {
+    emit showPanel();
+}
+
+void Store::requestSetup() {
+    emit openSetup();
+}
+
 void Store::showHome() {
     reorder();
     pendingClose.reset();

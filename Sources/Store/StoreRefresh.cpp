@@ -185,10 +185,7 @@ void Store::install(Built built) {
 
     // Page search switched on while this build ran without it.
     if (prefs_->pageSearch() && !index->hasPages()) {
-        MainQueue::post([weak = weak_from_this()] {
-            if (const auto store = weak.lock())
-                store->refresh(0, Priority::userInitiated);
-        });
+        MainQueue::post(this, [this] { refresh(0, Priority::userInitiated); });
     }
 
     // Work added while these run waits for the next build.

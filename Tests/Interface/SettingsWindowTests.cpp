@@ -1,4 +1,5 @@
 #include "Interface/Controls/A11y.h"
+#include "Interface/Controls/WindowKeys.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Settings/SettingsWindow.h"
@@ -564,6 +565,6 @@ TEST(SettingsKeys, PagingTable) {
     };
     for (const auto& each : cases) {
         const QKeyEvent event(QEvent::KeyPress, each.key, each.modifiers);
-        EXPECT_EQ(SettingsWindow::paging(event), each.by) << QKeySequence(each.key).toString().toStdString();
+        EXPECT_EQ(WindowKeys::paging(event), each.by) << QKeySequence(each.key).toString().toStdString();
     }
 }

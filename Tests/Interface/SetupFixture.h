@@ -97,8 +97,7 @@ protected:
         settle();
     }
     std::unique_ptr<SetupModel> makeModel() {
-        return std::make_unique<SetupModel>(
-            *store, *prefs, [] {}, system.facilities());
+        return std::make_unique<SetupModel>(*store, *prefs, system.facilities());
     }
     // The background work and what it hands to the main queue.
     void answer() {

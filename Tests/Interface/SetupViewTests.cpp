@@ -270,8 +270,7 @@ TEST_F(SetupTest, SafariIsAskedOnlyWhileItsExtensionIsOff) {
     install({safariWith({"Personal", "Work"})});
     SetupModel::Facilities simulatedWorld = system.facilities();
     simulatedWorld.simulated = true;
-    SetupModel simulated(
-        *store, *prefs, [] {}, simulatedWorld);
+    SetupModel simulated(*store, *prefs, simulatedWorld);
     simulated.start();
     answer();
     EXPECT_EQ(system.safariAsked, 2);

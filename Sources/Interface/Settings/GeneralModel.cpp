@@ -104,10 +104,7 @@ void GeneralModel::setSettings(SettingsModel* settings) {
             updates().follow(this, [this] { emit updatesChanged(); });
         if (!begun_) {
             begun_ = true;
-            MainQueue::post([self = QPointer<GeneralModel>(this)] {
-                if (self)
-                    self->begin();
-            });
+            MainQueue::post(this, [this] { begin(); });
         }
     }
     emit settingsChanged();
@@ -140,10 +137,7 @@ void GeneralModel::begin() {
 }
 
 void GeneralModel::schedule() {
-    MainQueue::after(recheckSeconds, [self = QPointer<GeneralModel>(this)] {
-        if (self)
-            self->tick();
-    });
+    MainQueue::after(this, recheckSeconds, [this] { tick(); });
 }
 
 void GeneralModel::tick() {

@@ -14,7 +14,7 @@ SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> h
       source_([&store] { return store.index(); }),
       prefs_(prefs),
       hotKeyChanged_(std::move(hotKeyChanged)),
-      runSetup_([&store] { emit store.openSetup(); }) {
+      runSetup_([&store] { store.requestSetup(); }) {
     connect(&store, &Store::indexChanged, this, &SettingsModel::indexChanged);
     follow();
 }

@@ -144,7 +144,7 @@ void ChoicesModel::setPageSearch(bool on) {
 }
 
 void ChoicesModel::shortcutRecorded() {
-    if (setup_ && setup_->hotKeyChanged())
-        setup_->hotKeyChanged()();
+    if (setup_)
+        setup_->shortcutStored();
     emit prefsChanged();
 }

@@ -49,12 +49,10 @@ SetupModel::Facilities SetupModel::Facilities::system() {
     return made;
 }
 
-SetupModel::SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, Facilities facilities,
-                       QObject* parent)
+SetupModel::SetupModel(Store& store, Prefs& prefs, Facilities facilities, QObject* parent)
     : QObject(parent),
       store_(store),
       prefs_(prefs),
-      hotKeyChanged_(std::move(hotKeyChanged)),
       facilities_(std::move(facilities)),
       self_(std::make_shared<SetupModel*>(this)) {
     if (prefs_.setupPage())
@@ -269,6 +267,10 @@ void SetupModel::start() {
     started_ = true;
     refresh();
     tick();
+}
+
+void SetupModel::shortcutStored() {
+    emit hotKeyChanged();
 }
 
 void SetupModel::stop() {

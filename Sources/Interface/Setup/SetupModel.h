@@ -83,8 +83,7 @@ public:
 
     // Follows the store's index and profiles and the preferences; all three outlive the model.
     // The page to start on is the one "setupPage" names, when it names one.
-    SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
-               Facilities facilities = Facilities::system(), QObject* parent = nullptr);
+    SetupModel(Store& store, Prefs& prefs, Facilities facilities = Facilities::system(), QObject* parent = nullptr);
     ~SetupModel() override;
 
     std::vector<Page> pageList() const;
@@ -108,7 +107,8 @@ public:
     QStringList withExtension() const;
     bool safariExtension() const { return safariExtension_; }
 
-    const std::function<void()>& hotKeyChanged() const { return hotKeyChanged_; }
+    // The shortcut recorder stored a new shortcut: says hotKeyChanged.
+    void shortcutStored();
     Prefs& prefs() const { return prefs_; }
     QObject* prefsObject() const;
 
@@ -166,6 +166,8 @@ signals:
     void changed();
     void stateChanged();
     void finished(bool settingsNext);
+    // A new shortcut is stored: the shell registers the shortcuts again.
+    void hotKeyChanged();
     // The resolved look changed: the page content is made anew.
     void lookChanged();
     void loginChanged();
@@ -183,7 +185,6 @@ private:
 
     Store& store_;
     Prefs& prefs_;
-    std::function<void()> hotKeyChanged_;
     Facilities facilities_;
     std::optional<Page> start_;
     std::optional<Page> picked_;
