@@ -7,23 +7,19 @@
 
 namespace Footer {
 
-namespace {
-
-QString counted(const char* pattern, qint64 count) {
-    return Texts::fill(QCoreApplication::translate("Footer", pattern), {QString::number(count)});
-}
-
-}
-
 QString ago(double then, double now) {
     const qint64 seconds = toInt64(now - then);
     if (seconds < 5)
         return QCoreApplication::translate("Footer", "just now");
     if (seconds <= 59)
-        return counted("%1 s ago", seconds);
+        return QCoreApplication::translate("Footer", "%n s ago", nullptr, int(seconds));
     if (seconds <= 3599)
-        return counted("%1 min ago", seconds / 60);
-    return counted("%1 h ago", seconds / 3600);
+        return QCoreApplication::translate("Footer", "%n min ago", nullptr, int(seconds / 60));
+    // Hours have no bound (a time from a damaged file), and %n takes only an int: the count is
+    // filled in whole, and n only picks the plural form.
+    const qint64 hours = seconds / 3600;
+    return Texts::fill(QCoreApplication::translate("Footer", "%1 h ago", nullptr, Texts::numerus(hours)),
+                       {QString::number(hours)});
 }
 
 }

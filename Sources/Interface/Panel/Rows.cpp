@@ -58,8 +58,7 @@ QString detail(const Page& page, double now) {
                                  : QCoreApplication::translate("PageRow", "bookmark"));
     parts.append(host);
     if (page.addresses >= 2)
-        parts.append(
-            Texts::fill(QCoreApplication::translate("PageRow", "%1 pages"), {QString::number(page.addresses)}));
+        parts.append(QCoreApplication::translate("PageRow", "%n pages", nullptr, Texts::numerus(page.addresses)));
     if (page.visits > 0 && page.bookmarked)
         parts.append(QCoreApplication::translate("PageRow", "bookmarked"));
     return parts.join(separator);
