@@ -5,20 +5,20 @@
 
 #include <QCoreApplication>
 
-namespace Footer {
+namespace FooterAge {
 
 QString ago(double then, double now) {
     const qint64 seconds = toInt64(now - then);
     if (seconds < 5)
-        return QCoreApplication::translate("Footer", "just now");
+        return QCoreApplication::translate("FooterAge", "just now");
     if (seconds <= 59)
-        return QCoreApplication::translate("Footer", "%n s ago", nullptr, int(seconds));
+        return QCoreApplication::translate("FooterAge", "%n s ago", nullptr, int(seconds));
     if (seconds <= 3599)
-        return QCoreApplication::translate("Footer", "%n min ago", nullptr, int(seconds / 60));
+        return QCoreApplication::translate("FooterAge", "%n min ago", nullptr, int(seconds / 60));
     // Hours have no bound (a time from a damaged file), and %n takes only an int: the count is
     // filled in whole, and n only picks the plural form.
     const qint64 hours = seconds / 3600;
-    return Texts::fill(QCoreApplication::translate("Footer", "%1 h ago", nullptr, Texts::numerus(hours)),
+    return Texts::fill(QCoreApplication::translate("FooterAge", "%1 h ago", nullptr, Texts::numerus(hours)),
                        {QString::number(hours)});
 }
 

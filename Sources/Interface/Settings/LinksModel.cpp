@@ -162,7 +162,7 @@ QStringList LinksModel::chromium() const {
 }
 
 std::vector<ProfilePtr> LinksModel::extensionProfiles() const {
-    return SettingsView::extensionProfiles(index());
+    return SettingsTabs::extensionProfiles(index());
 }
 
 std::vector<ProfilePtr> LinksModel::missing() const {
@@ -221,7 +221,7 @@ void LinksModel::refresh() {
 
 void LinksModel::answered(const Answer& answer) {
     busy_ = false;
-    const LinksPane::Control control = LinksPane::control(answer.permissions);
+    const LinksRows::Control control = LinksRows::control(answer.permissions);
     if (answer.withExtension == withExtension_ && answer.runningChromium == runningChromium_
         && control.mayRaise == control_.mayRaise && control.denied == control_.denied)
         return;
@@ -255,9 +255,9 @@ void LinksModel::askSafari() {
 }
 
 void LinksModel::updateDesktop() {
-    std::vector<LinksPane::DesktopRow> rows;
+    std::vector<LinksRows::DesktopRow> rows;
     if (part_ == QStringLiteral("links")) {
-        LinksPane::DesktopInputs inputs;
+        LinksRows::DesktopInputs inputs;
         inputs.appLinks = settings_->prefs().appLinks();
         if (const auto current = index())
             inputs.appsAllowed = current->appsAllowed();
@@ -265,7 +265,7 @@ void LinksModel::updateDesktop() {
             inputs.claims = store->claims();
             inputs.verified = store->verified();
         }
-        rows = LinksPane::desktopRows(inputs);
+        rows = LinksRows::desktopRows(inputs);
     }
     if (rows == rows_)
         return;
@@ -276,12 +276,12 @@ void LinksModel::updateDesktop() {
 QVariantList LinksModel::desktop() const {
     const Store* store = settings_ ? settings_->store() : nullptr;
     QVariantList result;
-    for (const LinksPane::DesktopRow& row : rows_) {
+    for (const LinksRows::DesktopRow& row : rows_) {
         const bool switchable = !row.shapes.isEmpty() || !row.claimed.isEmpty() || !row.pages.isEmpty();
         result.append(QVariantMap{
             {QStringLiteral("id"), row.id},
             {QStringLiteral("name"), row.name},
-            {QStringLiteral("desc"), switchable ? LinksPane::desc(row) : LinksPane::allowedDesc(row)},
+            {QStringLiteral("desc"), switchable ? LinksRows::desc(row) : LinksRows::allowedDesc(row)},
             {QStringLiteral("switchable"), switchable},
             {QStringLiteral("on"), store && store->appOn(row.id)},
         });
@@ -361,7 +361,7 @@ void LinksModel::addExtension(const QString& profileKey) {
                                     [&](const ProfilePtr& profile) { return profile->key() == profileKey; });
     if (found == profiles.end())
         return;
-    if (const auto link = SettingsView::extensionLink(**found))
+    if (const auto link = SettingsTabs::extensionLink(**found))
         probes().open(*found, *link);
 }
 
@@ -388,11 +388,11 @@ void LinksModel::shortcutChanged() {
 }
 
 QString LinksModel::extensionBrowsers() const {
-    return LinksPane::extensionBrowsers(extensionProfiles(), safariProfiles());
+    return LinksRows::extensionBrowsers(extensionProfiles(), safariProfiles());
 }
 
 QString LinksModel::extensionNote() const {
-    return LinksPane::extensionNote(missing());
+    return LinksRows::extensionNote(missing());
 }
 
 QVariantList LinksModel::extensionGroups() const {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace LinksPane {
+namespace LinksRows {
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace SettingsView {
+namespace SettingsTabs {
 
 const QList<Tab>& allTabs() {
     static const QList<Tab> all{{QStringLiteral("General"), QStringLiteral("gear-settings")},

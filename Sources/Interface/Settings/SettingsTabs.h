@@ -13,7 +13,7 @@
 
 // The settings window's tabs and the rules around them, apart from any view: which tabs exist,
 // where a step from the keyboard goes, and how tall the pane area may grow.
-namespace SettingsView {
+namespace SettingsTabs {
 
 struct Tab {
     QString name;

@@ -223,7 +223,7 @@ bool SettingsWindow::event(QEvent* event) {
 void SettingsWindow::step(int by) {
     if (!root_)
         return;
-    const QString next = SettingsView::stepped(model_->tabNames(), current(), by);
+    const QString next = SettingsTabs::stepped(model_->tabNames(), current(), by);
     QMetaObject::invokeMethod(root_, "go", Q_ARG(QString, next));
 }
 

@@ -58,7 +58,7 @@ SetupModel::SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyC
       facilities_(std::move(facilities)),
       self_(std::make_shared<SetupModel*>(this)) {
     if (prefs_.setupPage())
-        start_ = SetupView::pageFromRaw(*prefs_.setupPage());
+        start_ = SetupPages::pageFromRaw(*prefs_.setupPage());
     diskAccess_ = facilities_.diskAccess();
     isDefault_ = facilities_.isDefault();
     mayClick_ = facilities_.mayClick();
@@ -77,42 +77,43 @@ SetupModel::~SetupModel() {
 }
 
 std::vector<SetupModel::Page> SetupModel::pageList() const {
-    return SetupView::pages(live() ? store_.index() : nullptr, facilities_.offers);
+    return SetupPages::pages(live() ? store_.index() : nullptr, facilities_.offers);
 }
 
 SetupModel::Page SetupModel::current() const {
-    return SetupView::current(pageList(), picked_, start_);
+    return SetupPages::current(pageList(), picked_, start_);
 }
 
 QStringList SetupModel::pages() const {
     QStringList result;
     for (Page each : pageList())
-        result.append(SetupView::rawValue(each));
+        result.append(SetupPages::rawValue(each));
     return result;
 }
 
 QString SetupModel::page() const {
-    return SetupView::rawValue(current());
+    return SetupPages::rawValue(current());
 }
 
 int SetupModel::position() const {
-    return SetupView::position(pageList(), current());
+    return SetupPages::position(pageList(), current());
 }
 
 QString SetupModel::title() const {
-    return SetupView::title(current(), extensionBrowsers());
+    return SetupPages::title(current(), extensionBrowsers());
 }
 
 QString SetupModel::subtitle() const {
     if (!live())
         return {};
-    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)), isDefault_);
+    return SetupPages::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)),
+                                isDefault_);
 }
 
 QString SetupModel::found() const {
     if (!live())
         return {};
-    return SetupView::found(store_.profiles(), store_.index() != nullptr);
+    return SetupPages::found(store_.profiles(), store_.index() != nullptr);
 }
 
 bool SetupModel::noProfiles() const {
@@ -120,11 +121,11 @@ bool SetupModel::noProfiles() const {
 }
 
 QString SetupModel::extensionBrowsers() const {
-    return SetupView::extensionBrowsers(extensionProfiles());
+    return SetupPages::extensionBrowsers(extensionProfiles());
 }
 
 std::vector<ProfilePtr> SetupModel::extensionProfiles() const {
-    return SettingsView::extensionProfiles(live() ? store_.index() : nullptr);
+    return SettingsTabs::extensionProfiles(live() ? store_.index() : nullptr);
 }
 
 QVariantList SetupModel::bandProfiles() const {
@@ -150,7 +151,7 @@ QVariantList SetupModel::summary() const {
     if (!live())
         return result;
     const auto index = store_.index();
-    SetupView::SummaryFacts facts;
+    SetupSummary::Facts facts;
     facts.diskAccess = diskAccess_;
     facts.safariBlocked = safariBlocked_;
     facts.isDefault = isDefault_;
@@ -163,7 +164,7 @@ QVariantList SetupModel::summary() const {
     facts.safariExtension = safariExtension_;
     facts.pageSearch = prefs_.pageSearch();
     facts.offers = facilities_.offers;
-    for (const SetupView::SummaryRow& row : SetupView::summary(facts))
+    for (const SetupSummary::Row& row : SetupSummary::rows(facts))
         result.append(QVariantMap{{QStringLiteral("label"), row.label},
                                   {QStringLiteral("text"), row.text},
                                   {QStringLiteral("ok"), row.ok},
@@ -174,7 +175,7 @@ QVariantList SetupModel::summary() const {
 QVariantList SetupModel::extensionRows() const {
     QVariantList result;
     const std::vector<ProfilePtr> profiles = extensionProfiles();
-    const bool named = SetupView::extensionBrowserNames(profiles).size() > 1;
+    const bool named = SetupPages::extensionBrowserNames(profiles).size() > 1;
     for (const ProfilePtr& profile : profiles)
         result.append(QVariantMap{{QStringLiteral("key"), profile->key()},
                                   {QStringLiteral("profile"), QVariant::fromValue(ProfileValue(profile))},
@@ -198,7 +199,7 @@ void SetupModel::addExtension(const QString& key) const {
     for (const ProfilePtr& profile : extensionProfiles()) {
         if (profile->key() != key)
             continue;
-        if (const auto link = SettingsView::extensionLink(*profile))
+        if (const auto link = SettingsTabs::extensionLink(*profile))
             facilities_.open(profile, *link);
         return;
     }
@@ -222,7 +223,7 @@ QObject* SetupModel::prefsObject() const {
 }
 
 QStringList SetupModel::chromium() const {
-    return live() ? SetupView::chromium(store_.index()) : QStringList();
+    return live() ? SetupPages::chromium(store_.index()) : QStringList();
 }
 
 void SetupModel::askToScript() const {
@@ -253,9 +254,9 @@ void SetupModel::startAt(Page page) {
 void SetupModel::go(int step) {
     if (!live())
         return;
-    const Page next = SetupView::stepped(pageList(), current(), step);
+    const Page next = SetupPages::stepped(pageList(), current(), step);
     picked_ = next;
-    prefs_.setSetupPage(SetupView::rawValue(next));
+    prefs_.setSetupPage(SetupPages::rawValue(next));
     emit changed();
 }
 
@@ -331,7 +332,7 @@ void SetupModel::askScript() {
         bool allowed = false;
     };
     ask<Answer>(
-        [chromium = SetupView::chromium(store_.index()), running = facilities_.runningApps,
+        [chromium = SetupPages::chromium(store_.index()), running = facilities_.runningApps,
          allowed = facilities_.mayScript] {
             Answer result;
             if (chromium.isEmpty())

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-namespace SetupView {
+namespace SetupPages {
 
 namespace {
 
@@ -48,7 +48,7 @@ std::vector<Page> pages(const std::shared_ptr<const Index>& index, const Offers&
     std::vector<Page> result{Page::permissions};
     if (offers.scripting || offers.windowControl)
         result.push_back(Page::browsers);
-    if (!SettingsView::extensionProfiles(index).empty())
+    if (!SettingsTabs::extensionProfiles(index).empty())
         result.push_back(Page::addExtension);
     if (offers.safariExtension && index && BrowserExtension::offeredInSafari(index->browsers()))
         result.push_back(Page::safari);

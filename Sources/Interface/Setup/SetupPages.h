@@ -13,7 +13,7 @@
 
 // The first-run setup's pages and the texts around them, apart from any view: which pages exist
 // for an index, where a step leads, and the titles and sentences the frame shows.
-namespace SetupView {
+namespace SetupPages {
 
 // The pages in their order; the raw value is what "setupPage" keeps.
 enum class Page { permissions, browsers, addExtension, safari, pageSearch, choices, done };

@@ -2,11 +2,11 @@
 
 #include "Interface/Setup/SetupPages.h"
 
-namespace SetupView {
+namespace SetupSummary {
 
 namespace {
 
-SummaryRow status(const QString& label, bool done, const QString& place) {
+Row status(const QString& label, bool done, const QString& place) {
     if (done)
         return {label, QStringLiteral("Done"), true};
     return {label, QStringLiteral("Not yet · %1").arg(place), false};
@@ -14,37 +14,37 @@ SummaryRow status(const QString& label, bool done, const QString& place) {
 
 }
 
-std::vector<SummaryRow> summary(const SummaryFacts& facts) {
-    std::vector<SummaryRow> rows;
+std::vector<Row> rows(const Facts& facts) {
+    std::vector<Row> result;
     const QString general = QStringLiteral("Settings › General");
     const QString links = QStringLiteral("Settings › Links");
-    rows.push_back(status(QStringLiteral("Read browser history"), facts.diskAccess, general));
+    result.push_back(status(QStringLiteral("Read browser history"), facts.diskAccess, general));
     if (facts.safariBlocked)
-        rows.push_back(status(QStringLiteral("Read Safari history"), false, general));
-    rows.push_back(status(QStringLiteral("Default browser"), facts.isDefault, links));
+        result.push_back(status(QStringLiteral("Read Safari history"), false, general));
+    result.push_back(status(QStringLiteral("Default browser"), facts.isDefault, links));
     if (facts.hasChromium && facts.offers.scripting)
-        rows.push_back(status(QStringLiteral("Control Chrome"), facts.mayScript, links));
+        result.push_back(status(QStringLiteral("Control Chrome"), facts.mayScript, links));
     if (facts.offers.windowControl)
-        rows.push_back(status(QStringLiteral("Accessibility"), facts.mayClick, links));
+        result.push_back(status(QStringLiteral("Accessibility"), facts.mayClick, links));
     if (!facts.extensionProfiles.empty()) {
         qsizetype added = 0;
         for (const ProfilePtr& profile : facts.extensionProfiles)
             added += facts.withExtension.contains(profile->key()) ? 1 : 0;
         const qsizetype all = qsizetype(facts.extensionProfiles.size());
-        const QString label = extensionBrowsers(facts.extensionProfiles) + QStringLiteral(" extension");
+        const QString label = SetupPages::extensionBrowsers(facts.extensionProfiles) + QStringLiteral(" extension");
         if (added == all)
-            rows.push_back({label, QStringLiteral("In every profile"), true});
+            result.push_back({label, QStringLiteral("In every profile"), true});
         else
-            rows.push_back({label, QStringLiteral("In %1 of %2 profiles").arg(added).arg(all), false});
+            result.push_back({label, QStringLiteral("In %1 of %2 profiles").arg(added).arg(all), false});
     }
     if (facts.offeredInSafari && facts.offers.safariExtension)
-        rows.push_back(
+        result.push_back(
             status(QStringLiteral("Safari extension"), facts.safariExtension, QStringLiteral("Settings › Extension")));
-    rows.push_back({QStringLiteral("Search pages you visited"),
-                    facts.pageSearch ? QStringLiteral("On") : QStringLiteral("Off · ") + general, false});
-    for (size_t i = 1; i < rows.size(); ++i)
-        rows[i].divider = true;
-    return rows;
+    result.push_back({QStringLiteral("Search pages you visited"),
+                      facts.pageSearch ? QStringLiteral("On") : QStringLiteral("Off · ") + general, false});
+    for (size_t i = 1; i < result.size(); ++i)
+        result[i].divider = true;
+    return result;
 }
 
 }
