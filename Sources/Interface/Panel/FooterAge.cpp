@@ -13,13 +13,15 @@ QString ago(double then, double now) {
         return QCoreApplication::translate("FooterAge", "just now");
     if (seconds <= 59)
         return QCoreApplication::translate("FooterAge", "%n s ago", nullptr, int(seconds));
-    if (seconds <= 3599)
-        return QCoreApplication::translate("FooterAge", "%n min ago", nullptr, int(seconds / 60));
+    if (seconds <= 3599) {
+        const int minutes = int(seconds / 60);
+        return QCoreApplication::translate("FooterAge", "%n min ago", nullptr, minutes);
+    }
     // Hours have no bound (a time from a damaged file), and %n takes only an int: the count is
     // filled in whole, and n only picks the plural form.
     const qint64 hours = seconds / 3600;
-    return Texts::fill(QCoreApplication::translate("FooterAge", "%1 h ago", nullptr, Texts::numerus(hours)),
-                       {QString::number(hours)});
+    const int form = Texts::numerus(hours);
+    return Texts::fill(QCoreApplication::translate("FooterAge", "%1 h ago", nullptr, form), {QString::number(hours)});
 }
 
 }

@@ -53,8 +53,10 @@ QString pageDetail(const Page& page, double now) {
     parts.append(page.visits > 0 ? LearnedList::ago(page.lastVisit, now)
                                  : QCoreApplication::translate("RowTexts", "bookmark"));
     parts.append(host);
-    if (page.addresses >= 2)
-        parts.append(QCoreApplication::translate("RowTexts", "%n pages", nullptr, Texts::numerus(page.addresses)));
+    if (page.addresses >= 2) {
+        const int addresses = Texts::numerus(page.addresses);
+        parts.append(QCoreApplication::translate("RowTexts", "%n pages", nullptr, addresses));
+    }
     if (page.visits > 0 && page.bookmarked)
         parts.append(QCoreApplication::translate("RowTexts", "bookmarked"));
     return parts.join(separator);

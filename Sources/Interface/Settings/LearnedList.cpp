@@ -22,12 +22,15 @@ QString ago(double then, double now) {
         return QCoreApplication::translate("LearnedList", "yesterday");
     if (whole < 14)
         return QCoreApplication::translate("LearnedList", "%n days ago", nullptr, int(whole));
-    if (whole < 60)
-        return QCoreApplication::translate("LearnedList", "%n weeks ago", nullptr, int(whole / 7));
+    if (whole < 60) {
+        const int weeks = int(whole / 7);
+        return QCoreApplication::translate("LearnedList", "%n weeks ago", nullptr, weeks);
+    }
     // Months have no bound (a time from a damaged file), and %n takes only an int: the count is
     // filled in whole, and n only picks the plural form.
     const qint64 months = whole / 30;
-    return Texts::fill(QCoreApplication::translate("LearnedList", "%1 months ago", nullptr, Texts::numerus(months)),
+    const int form = Texts::numerus(months);
+    return Texts::fill(QCoreApplication::translate("LearnedList", "%1 months ago", nullptr, form),
                        {QString::number(months)});
 }
 

@@ -3,6 +3,7 @@
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionSockets.h"
 #include "BrowserData/DesktopBrowsers.h"
+#include "Interface/Controls/Texts.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Links/Opener.h"
 #include "Platform/AppIcon.h"
@@ -370,15 +371,14 @@ QString LinksModel::clipDesc() const {
     const QString problem = p ? settings_->hotKeyProblem(p->clipKeyCode(), p->clipKeyMods()) : QString();
     return !problem.isEmpty()
         ? problem
-        : QStringLiteral("Opens a copied link in the right profile, like a clicked one. It asks only when unsure.");
+        : tr("Opens a copied link in the right profile, like a clicked one. It asks only when unsure.");
 }
 
 QString LinksModel::undoDesc() const {
     const Prefs* p = prefs();
     const QString problem = p ? settings_->hotKeyProblem(p->undoKeyCode(), p->undoKeyMods()) : QString();
-    return !problem.isEmpty()
-        ? problem
-        : QStringLiteral("Sends the front Chrome tab to the profile you pick. Esc keeps it where it is.");
+    return !problem.isEmpty() ? problem
+                              : tr("Sends the front Chrome tab to the profile you pick. Esc keeps it where it is.");
 }
 
 void LinksModel::shortcutChanged() {
@@ -425,7 +425,8 @@ QVariantList LinksModel::extensionGroups() const {
             {QStringLiteral("bundleID"), id},
             {QStringLiteral("name"), browser.name()},
             {QStringLiteral("icon"), icons_.value(id)},
-            {QStringLiteral("count"), QStringLiteral("%1 of %2").arg(added.size()).arg(profiles.size())},
+            {QStringLiteral("count"),
+             Texts::fill(tr("%1 of %2"), {QString::number(added.size()), QString::number(profiles.size())})},
             {QStringLiteral("rows"), added + lacking},
         });
     }

@@ -42,8 +42,14 @@ void SettingsModel::followScreen() {
 QVariantList SettingsModel::tabs() const {
     QVariantList result;
     for (const SettingsTabs::Tab& tab : SettingsTabs::tabs(index()))
-        result.append(QVariantMap{{QStringLiteral("name"), tab.name}, {QStringLiteral("icon"), tab.icon}});
+        result.append(QVariantMap{{QStringLiteral("name"), tab.name},
+                                  {QStringLiteral("label"), SettingsTabs::label(tab.name)},
+                                  {QStringLiteral("icon"), tab.icon}});
     return result;
+}
+
+QString SettingsModel::tabLabel(const QString& name) const {
+    return SettingsTabs::label(name);
 }
 
 QStringList SettingsModel::tabNames() const {

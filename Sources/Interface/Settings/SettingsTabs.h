@@ -23,6 +23,9 @@ struct Tab {
 
 // Every tab, in the order of the tab bar.
 const QList<Tab>& allTabs();
+// A tab's name as the window shows it, in the user's language; the name itself stays the tab's
+// key.
+QString label(const QString& name);
 
 // The profiles, in the index's order, that can take the browser extension: those of a browser it
 // is offered for, Firefox containers left out. None without an index.

@@ -106,7 +106,7 @@ SettingsWindow::~SettingsWindow() {
 }
 
 void SettingsWindow::build(const QString& start) {
-    setTitle(QStringLiteral("Brevanto Settings"));
+    setTitle(tr("Brevanto Settings"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setMinimumWidth(SettingsGeometry::width);
     setMaximumWidth(SettingsGeometry::width);

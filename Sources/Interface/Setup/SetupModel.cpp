@@ -4,6 +4,7 @@
 #include "Bridge/ExtensionSockets.h"
 #include "BrowserData/DesktopBrowsers.h"
 #include "Interface/Controls/ProfileValue.h"
+#include "Interface/Controls/Texts.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Setup/SetupSummary.h"
 #include "Links/BrowserTabs.h"
@@ -189,8 +190,9 @@ QString SetupModel::extensionStatus() const {
     const auto added = std::count_if(profiles.begin(), profiles.end(),
                                      [this](const ProfilePtr& each) { return withExtension_.contains(each->key()); });
     if (size_t(added) == profiles.size())
-        return QStringLiteral("Added in every profile.");
-    return QStringLiteral("Added in %1 of %2 profiles.").arg(added).arg(profiles.size());
+        return tr("Added in every profile.");
+    const int all = int(profiles.size());
+    return Texts::fill(tr("Added in %1 of %n profiles.", nullptr, all), {QString::number(added)});
 }
 
 void SetupModel::addExtension(const QString& key) const {
@@ -208,9 +210,10 @@ void SetupModel::addExtension(const QString& key) const {
 QString SetupModel::accessibilityText() const {
     const auto index = live() ? store_.index() : nullptr;
     const bool safariProfiles = index && BrowserExtension::offeredInSafari(index->browsers());
-    return QStringLiteral("Brings a profile's open window forward when you pick it, instead of opening another")
-        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window).")
-                          : QStringLiteral("."));
+    if (safariProfiles)
+        return tr("Brings a profile's open window forward when you pick it, instead of opening another, and opens "
+                  "links in the right Safari profile (File › New Window).");
+    return tr("Brings a profile's open window forward when you pick it, instead of opening another.");
 }
 
 void SetupModel::makeDefaultBrowser() const {
