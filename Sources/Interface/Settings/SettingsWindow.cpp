@@ -90,7 +90,7 @@ SettingsWindow::~SettingsWindow() {
 }
 
 void SettingsWindow::build(const QString& start) {
-    setTitle(QStringLiteral("Brevanto Settings"));
+    setTitle(tr("Brevanto Settings"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setMinimumWidth(SettingsGeometry::width);
     setMaximumWidth(SettingsGeometry::width);
@@ -192,7 +192,7 @@ bool SettingsWindow::event(QEvent* event) {
 void SettingsWindow::step(int by) {
     if (!root_)
         return;
-    const QString next = SettingsView::stepped(model_->tabNames(), current(), by);
+    const QString next = SettingsTabs::stepped(model_->tabNames(), current(), by);
     QMetaObject::invokeMethod(root_, "go", Q_ARG(QString, next));
 }
 

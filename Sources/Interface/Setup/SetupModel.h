@@ -55,7 +55,7 @@ class SetupModel : public QObject {
     // The preferences, as a shortcut recorder takes them.
     Q_PROPERTY(QObject* prefs READ prefsObject CONSTANT)
 public:
-    using Page = SetupView::Page;
+    using Page = SetupPages::Page;
 
     // How the state is read; tests put their own in place. Those run by background may be
     // called on any thread.
@@ -73,7 +73,7 @@ public:
         // Opens the link in the profile.
         std::function<void(const ProfilePtr& profile, const QString& link)> open;
         // The steps this system offers; here none of the pages' optional ones.
-        SetupView::Offers offers;
+        SetupPages::Offers offers;
         // The browsers are the simulated world's: Safari's extension manager is never asked.
         bool simulated = false;
         // The system's own: SystemState, the window system, running applications, Apple events,

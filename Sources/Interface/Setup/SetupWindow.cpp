@@ -31,7 +31,7 @@ SetupWindow::~SetupWindow() {
 }
 
 void SetupWindow::build() {
-    setTitle(QStringLiteral("Set Up Brevanto"));
+    setTitle(tr("Set Up Brevanto"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setMinimumWidth(contentWidth);
     setMaximumWidth(contentWidth);
