@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ lld pkg-config ccache \
 # What only the tests add (`make test`, and the format check).
 TEST_PACKAGES := clang-format libgtest-dev libgmock-dev dbus-daemon libglib2.0-bin \
 	chromium firefox-esr xvfb openbox trayer xdotool x11-utils dbus \
-	at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+	at-spi2-core python3-pyatspi gir1.2-atspi-2.0 qt6-l10n-tools
 # chromium, firefox-esr: the browsers the extension's real-browser tests run in, headless.
 # xvfb: the display the window-order tests play the window manager on.
 # dbus-daemon, libglib2.0-bin: the private session bus and the compiled GNOME schemas of the
@@ -26,6 +26,7 @@ TEST_PACKAGES := clang-format libgtest-dev libgmock-dev dbus-daemon libglib2.0-b
 # outside (a window manager, a tray host, keys and windows read and sent, a session bus).
 # at-spi2-core, python3-pyatspi, gir1.2-atspi-2.0: the accessibility bus and the walk of the
 # built program's tree from outside, as a screen reader sees it.
+# qt6-l10n-tools: lupdate, which must read every text the user is shown without a warning.
 # Only `make bench` needs this.
 BENCH_PACKAGES := libbenchmark-dev
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.

@@ -5,6 +5,7 @@
 #include "BrowserData/Firefox/FirefoxProfiles.h"
 #include "Platform/AppRegistry.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -81,9 +82,7 @@ BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<
         const QString version = browserVersion(*browser);
         check.versions.insert(browser->bundleID(), version);
         const auto before = seen.constFind(browser->bundleID());
-        const QString note = before != seen.constEnd() && *before != version
-            ? QStringLiteral(" after it updated to ") + version
-            : QString();
+        const bool updated = before != seen.constEnd() && *before != version;
         if (browser->family() != Family::chromium)
             continue;
         const QJsonObject cache = readJsonObject(browser->data() + QStringLiteral("/Local State"))
@@ -93,8 +92,14 @@ BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<
                                       .value(QLatin1String("info_cache"))
                                       .toObject();
         if (cache.isEmpty()) {
-            check.problems.append(browser->name() + QStringLiteral(" no longer lists its profiles where we read them")
-                                  + note + u'.');
+            check.problems.append(
+                updated ? QCoreApplication::translate("BrowserChecks",
+                                                      "%1 no longer lists its profiles where we read them after it "
+                                                      "updated to %2.")
+                              .arg(browser->name(), version)
+                        : QCoreApplication::translate("BrowserChecks",
+                                                      "%1 no longer lists its profiles where we read them.")
+                              .arg(browser->name()));
             continue;
         }
         const QStringList folders = cache.keys();
@@ -102,7 +107,11 @@ BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<
             return QFileInfo::exists(browser->data() + u'/' + folder);
         });
         if (!anyLeft)
-            check.problems.append(browser->name() + QStringLiteral("'s profile folders moved") + note + u'.');
+            check.problems.append(
+                updated
+                    ? QCoreApplication::translate("BrowserChecks", "%1's profile folders moved after it updated to %2.")
+                          .arg(browser->name(), version)
+                    : QCoreApplication::translate("BrowserChecks", "%1's profile folders moved.").arg(browser->name()));
     }
 
     for (auto it = seen.begin(); it != seen.end(); ++it) {
@@ -112,9 +121,12 @@ BrowserCheck checkBrowsers(const std::vector<BrowserPtr>& browsers, const QHash<
         if (!application || !QFileInfo::exists(*application) || isToolCopy(*application))
             continue;   // gone: forgotten at the next check
         const QString version = applicationVersion(*application);
-        check.problems.append(
-            QStringLiteral("Can't find ") + applicationName(*application) + QStringLiteral("'s profiles any more")
-            + (version == it.value() ? QString() : QStringLiteral(" after it updated to ") + version) + u'.');
+        check.problems.append(version == it.value()
+                                  ? QCoreApplication::translate("BrowserChecks", "Can't find %1's profiles any more.")
+                                        .arg(applicationName(*application))
+                                  : QCoreApplication::translate(
+                                        "BrowserChecks", "Can't find %1's profiles any more after it updated to %2.")
+                                        .arg(applicationName(*application), version));
         check.versions.insert(it.key(), version);
     }
     return check;

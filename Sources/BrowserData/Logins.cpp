@@ -5,6 +5,8 @@
 #include "Base/TextTable.h"
 #include "Base/Url.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -345,7 +347,7 @@ Logins::Evidence Logins::evidence(const ProfilePtr& profile, const QString& site
         words = found->second.value(site);
 
     if (words.contains(QStringLiteral("device-bound")))
-        return {LoginStatus::signedIn, {QStringLiteral("device-bound session")}};
+        return {LoginStatus::signedIn, {QCoreApplication::translate("Logins", "device-bound session")}};
 
     const QSet<QString> session = sessionNames_.value(site);
     if (!session.isEmpty()) {
@@ -356,7 +358,8 @@ Logins::Evidence Logins::evidence(const ProfilePtr& profile, const QString& site
         }
         if (!present.isEmpty())
             return {LoginStatus::signedIn,
-                    {QStringLiteral("login cookie ") + sortedNames(present).join(QStringLiteral(", "))}};
+                    {QCoreApplication::translate("Logins", "login cookie %1")
+                         .arg(sortedNames(present).join(QStringLiteral(", ")))}};
 
         if (!cookies.isEmpty()) {
             // Where the names were never learned, their absence says nothing: this browser may
@@ -370,18 +373,18 @@ Logins::Evidence Logins::evidence(const ProfilePtr& profile, const QString& site
             });
             if (!signedInHere || learnedHere)
                 return {LoginStatus::signedOut,
-                        {QStringLiteral("login cookie ") + sortedNames(session).join(QStringLiteral(", "))
-                         + QStringLiteral(" is gone")}};
+                        {QCoreApplication::translate("Logins", "login cookie %1 is gone")
+                             .arg(sortedNames(session).join(QStringLiteral(", ")))}};
         }
     }
 
     QStringList reasons;
     if (!session.isEmpty() && !cookies.isEmpty())
-        reasons.append(QStringLiteral("signed in here before"));
+        reasons.append(QCoreApplication::translate("Logins", "signed in here before"));
     if (words.contains(QStringLiteral("login-status")))
-        reasons.append(QStringLiteral("site said signed in"));
+        reasons.append(QCoreApplication::translate("Logins", "site said signed in"));
     if (words.contains(QStringLiteral("oauth")) && !cookies.isEmpty())
-        reasons.append(QStringLiteral("browser saw a sign-in"));
+        reasons.append(QCoreApplication::translate("Logins", "browser saw a sign-in"));
     if (reasons.isEmpty())
         return {std::nullopt, {}};
     return {LoginStatus::signedInBefore, reasons};

@@ -11,6 +11,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -73,7 +74,8 @@ void confirmRunning(const ProfilePtr& profile, std::shared_ptr<const Workspace::
         if (child->state() != Workspace::Child::State::failed || isRunning(browser.bundleID()))
             completion(Opened{});
         else
-            completion(Failed{browser.name() + QStringLiteral(" quit right after starting")});
+            completion(
+                Failed{QCoreApplication::translate("Opener", "%1 quit right after starting").arg(browser.name())});
     });
 }
 
@@ -104,7 +106,9 @@ void handOff(const ProfilePtr& profile, const std::optional<QString>& url, Compl
             } else if (std::holds_alternative<Singleton::TimedOut>(result)) {
                 // A browser that took the command line and hangs: another launch would hand it
                 // to the same browser, so only the fallback is left.
-                fallback(profile, url, profile->browser().name() + QStringLiteral(" didn't answer"), completion);
+                fallback(profile, url,
+                         QCoreApplication::translate("Opener", "%1 didn't answer").arg(profile->browser().name()),
+                         completion);
             } else {
                 launch(profile, url, false, completion);
             }
@@ -124,7 +128,7 @@ void open(const ProfilePtr& profile, const std::optional<QString>& url, bool pri
     const Browser& browser = profile->browser();
     const bool isPrivate = privately && browser.family() != Family::safari;
     if (url && !isWebLink(*url))
-        return deliver(completion, Failed{QStringLiteral("it isn't a web link")});
+        return deliver(completion, Failed{QCoreApplication::translate("Opener", "it isn't a web link")});
     if (Simulation::active()) {
         const auto hook = Simulation::openOutcome();
         return deliver(completion, hook ? hook(*profile, url) : Outcome(Opened{}));
@@ -192,11 +196,11 @@ bool canOpenPrivately(const Profile& profile) {
 std::optional<QString> problem(const Profile& profile) {
     const Browser& browser = profile.browser();
     if (!installed(browser))
-        return browser.name() + QStringLiteral(" isn't installed anymore");
+        return QCoreApplication::translate("Opener", "%1 isn't installed anymore").arg(browser.name());
     if (browser.family() == Family::safari)
         return std::nullopt;
     if (!QFileInfo::exists(profile.path()))
-        return QStringLiteral("the profile no longer exists");
+        return QCoreApplication::translate("Opener", "the profile no longer exists");
     return std::nullopt;
 }
 
@@ -206,7 +210,7 @@ bool mayClickMenus() {
 
 std::optional<QString> openPlain(const QString& url, const Browser& browser) {
     if (!isWebLink(url) || !Url::parse(url))
-        return QStringLiteral("it isn't a web link");
+        return QCoreApplication::translate("Opener", "it isn't a web link");
     if (Simulation::active())
         return std::nullopt;
     const auto result = Workspace::current()->openUrls({url}, browser.app());

@@ -8,6 +8,8 @@
 #include "Platform/WindowSystem.h"
 #include "Platform/Workspace.h"
 
+#include <QCoreApplication>
+
 namespace Opener {
 namespace {
 
@@ -37,7 +39,7 @@ void openDirectly(const ProfilePtr& profile, const std::optional<QString>& url, 
 void putLink(const QString& url, const Completion& completion, const Fallback& fallback) {
     const auto answer = runWithTimeout(Scripts::safariLink(url));
     if (std::holds_alternative<ScriptHost::Error>(answer))
-        return fallback(QStringLiteral("Safari didn't take the link in the new window"));
+        return fallback(QCoreApplication::translate("Opener", "Safari didn't take the link in the new window"));
     deliver(completion, Opened{});
 }
 
@@ -52,10 +54,10 @@ void safariWindow(const ProfilePtr& profile, const std::optional<QString>& url, 
         return;
     }
     if (error->number == refusedControl)
-        return fallback(QStringLiteral("macOS blocks Brevanto from controlling Safari"));
+        return fallback(QCoreApplication::translate("Opener", "macOS blocks Brevanto from controlling Safari"));
     if (tries < 2)
-        return fallback(QStringLiteral("Safari's File menu has no window for \u201c") + profile->name()
-                        + QStringLiteral("\u201d"));
+        return fallback(
+            QCoreApplication::translate("Opener", "Safari's File menu has no window for “%1”").arg(profile->name()));
     MainQueue::after(clickPause, [profile, url, tries, completion = std::move(completion), fallback] {
         safariWindow(profile, url, tries - 1, completion, fallback);
     });
@@ -102,8 +104,10 @@ void openSafari(const ProfilePtr& profile, const std::optional<QString>& url, Co
         });
         return;
     }
-    openDirectly(profile, url, OpenedInstead{QStringLiteral("Picking a Safari profile is not available on Linux")},
-                 std::move(completion));
+    openDirectly(
+        profile, url,
+        OpenedInstead{QCoreApplication::translate("Opener", "Picking a Safari profile is not available on Linux")},
+        std::move(completion));
 }
 
 }

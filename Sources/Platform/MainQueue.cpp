@@ -1,6 +1,7 @@
 #include "Platform/MainQueue.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,6 +61,28 @@ double validDelay(double seconds) {
     return std::isfinite(seconds) && seconds > 0 ? std::min(seconds, 1e7) : 0;
 }
 
+}
+
+void post(QObject* context, Work work) {
+    post([context = QPointer<QObject>(context), work = std::move(work)] {
+        if (context)
+            work();
+    });
+}
+
+void after(QObject* context, double seconds, Work work) {
+    const double delay = validDelay(seconds);
+    if (const auto queue = manualQueue()) {
+        queue->add(delay, [context = QPointer<QObject>(context), work = std::move(work)] {
+            if (context)
+                work();
+        });
+        return;
+    }
+    // The timer goes with its context, and must start on the thread that runs it.
+    post(context, [delay, context, work = std::move(work)]() mutable {
+        QTimer::singleShot(std::chrono::milliseconds(qint64(std::ceil(delay * 1000))), context, std::move(work));
+    });
 }
 
 void post(Work work) {

@@ -8,7 +8,7 @@
 // The keys that the index and the rankers compare addresses and texts by.
 
 // Lower-cased, keeping only letters, marks and digits of every script: "Café-Noir 2" →
-// "cafénoir2". Memoised for the life of the process.
+// "cafénoir2".
 QString norm(const QString& text);
 
 // Whether the address is a search-results page for the text: some query item's value, normalised,

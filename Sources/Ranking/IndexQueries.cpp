@@ -4,6 +4,8 @@
 #include "Base/Text.h"
 #include "Ranking/AddressKeys.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace {
@@ -96,7 +98,7 @@ QHash<QString, Index::Match> Index::matches(const QString& query) const {
             continue;
         const double strength =
             n == q ? 1.0 : 0.9 * double(std::min(entry.length, qLength)) / double(std::max(entry.length, qLength));
-        record({entry.host}, strength, QStringLiteral("you type \u201C") + entry.text + QStringLiteral("\u201D"));
+        record({entry.host}, strength, QCoreApplication::translate("Ranking", "you type “%1”").arg(entry.text));
     }
 
     QString address = Text::lower(Text::trimmedHorizontal(query));

@@ -5,6 +5,8 @@
 #include "Platform/Clock.h"
 #include "Ranking/AddressKeys.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace {
@@ -92,15 +94,15 @@ Index::UsageScore Index::usageScore(const ProfilePtr& profile, const QSet<QStrin
     UsageScore result;
     result.score = recent + activity / 10 + std::log(1 + typed) + std::log(1 + media) + 0.1 * std::log(1 + ever);
     if (recent >= 0.5)
-        result.reasons.append(number(recent) + QStringLiteral(" recent visits"));
+        result.reasons.append(QCoreApplication::translate("Ranking", "%1 recent visits").arg(number(recent)));
     else if (ever >= 1)
-        result.reasons.append(number(ever) + QStringLiteral(" visits, none recent"));
+        result.reasons.append(QCoreApplication::translate("Ranking", "%1 visits, none recent").arg(number(ever)));
     if (activity >= 1)
-        result.reasons.append(QStringLiteral("activity score ") + number(activity));
+        result.reasons.append(QCoreApplication::translate("Ranking", "activity score %1").arg(number(activity)));
     if (typed > 0)
-        result.reasons.append(QStringLiteral("you typed it ") + number(typed) + QStringLiteral("\u00D7"));
+        result.reasons.append(QCoreApplication::translate("Ranking", "you typed it %1×").arg(number(typed)));
     if (media > 0)
-        result.reasons.append(QStringLiteral("you played media ") + number(media) + QStringLiteral("\u00D7"));
+        result.reasons.append(QCoreApplication::translate("Ranking", "you played media %1×").arg(number(media)));
     return result;
 }
 
@@ -113,16 +115,17 @@ std::optional<QString> Index::savedLogin(const ProfilePtr& profile, const QStrin
     if (!latest)
         return std::nullopt;
     if (!(*latest > 0))
-        return QStringLiteral("password saved");
+        return QCoreApplication::translate("Ranking", "password saved");
     const double days = (Clock::now() - *latest) / 86400;
-    const QString prefix = QStringLiteral("password saved, last used ");
     if (!(days >= 1))
-        return prefix + QStringLiteral("today");
+        return QCoreApplication::translate("Ranking", "password saved, last used today");
     if (days < 2)
-        return prefix + QStringLiteral("yesterday");
+        return QCoreApplication::translate("Ranking", "password saved, last used yesterday");
     if (days < 60)
-        return prefix + QString::number(qint64(std::floor(days))) + QStringLiteral(" days ago");
-    return prefix + QString::number(qint64(std::floor(std::floor(days) / 30))) + QStringLiteral(" months ago");
+        return QCoreApplication::translate("Ranking", "password saved, last used %1 days ago")
+            .arg(QString::number(qint64(std::floor(days))));
+    return QCoreApplication::translate("Ranking", "password saved, last used %1 months ago")
+        .arg(QString::number(qint64(std::floor(std::floor(days) / 30))));
 }
 
 QList<Candidate> Index::candidates(const QString& site, const QSet<QString>& hosts, const QString& query,
@@ -168,9 +171,9 @@ QList<Candidate> Index::candidates(const QString& site, const QSet<QString>& hos
             const auto found =
                 std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.profile == lead->profile; });
             if (found != list.end()) {
-                const QString uses = QStringLiteral("uses ") + lead->prefix + QStringLiteral(" most (")
-                    + QString::number(lead->visits) + QStringLiteral(" of ") + QString::number(lead->total)
-                    + QStringLiteral(" visits)");
+                const QString uses =
+                    QCoreApplication::translate("Ranking", "uses %1 most (%2 of %3 visits)")
+                        .arg(lead->prefix, QString::number(lead->visits), QString::number(lead->total));
                 if (lead->clear) {
                     *found = found->lifted(list);
                     found->reasons.append(uses);
@@ -178,7 +181,9 @@ QList<Candidate> Index::candidates(const QString& site, const QSet<QString>& hos
                     found->score *= 2;
                     found->pathLead = false;
                     found->reasons.append(
-                        lead->visits == lead->total ? QStringLiteral("the only one that uses ") + lead->prefix : uses);
+                        lead->visits == lead->total
+                            ? QCoreApplication::translate("Ranking", "the only one that uses %1").arg(lead->prefix)
+                            : uses);
                 }
             }
         }
@@ -395,7 +400,7 @@ Service Index::forURL(const QString& link, const OpenMap& open) const {
                               0,
                               QStringLiteral("open now"),
                               link,
-                              {QStringLiteral("no history for this site anywhere")},
+                              {QCoreApplication::translate("Ranking", "no history for this site anywhere")},
                               false});
     }
     if (site.isEmpty())

@@ -1,3 +1,8 @@
+// Memory, as measured for 200,000 pages with one grouping thread per core: the build adds about
+// 145 MiB at its peak while the finished page index holds about 37 MiB; the rest is memory the
+// grouping threads freed and their allocator pools keep. Fewer threads, malloc_trim and a single
+// allocator pool were measured too, and cost too much time.
+
 #include "Ranking/PageIndex.h"
 
 #include "Base/Sites.h"

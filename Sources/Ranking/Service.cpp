@@ -1,5 +1,7 @@
 #include "Ranking/Service.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 bool Service::unsure() const {
@@ -50,25 +52,26 @@ Service Service::boosted(const LearnedFor& learned, const OpenMap& open,
 
 Service::Decision Service::decide(const ProfilePtr& from, bool followPath) const {
     if (candidates.isEmpty() || !(candidates.front().score > 0))
-        return Stay{QStringLiteral("no profile has used ") + site, std::nullopt};
+        return Stay{QCoreApplication::translate("Ranking", "no profile has used %1").arg(site), std::nullopt};
     const Candidate& top = candidates.front();
     if (top.profile == from)
-        return Stay{from->name() + QStringLiteral(" is where you use ") + site + QStringLiteral(" most"), std::nullopt};
+        return Stay{QCoreApplication::translate("Ranking", "%1 is where you use %2 most").arg(from->name(), site),
+                    std::nullopt};
     // Asking is the picker's job; a link already in some profile is better left there.
     if (unsure())
-        return Stay{QStringLiteral("not sure: ") + site + QStringLiteral(" fits more than one profile"), top};
+        return Stay{QCoreApplication::translate("Ranking", "not sure: %1 fits more than one profile").arg(site), top};
     const auto here = std::find_if(candidates.begin(), candidates.end(),
                                    [&](const Candidate& candidate) { return candidate.profile == from; });
     if (here == candidates.end())
         return Move{top};
     // The order matters: being signed in outweighs a path leader, which outweighs a close second.
     if (here->status == QStringLiteral("signed in"))
-        return Stay{from->name() + QStringLiteral(" is signed in to ") + site + QStringLiteral(" too"), top};
+        return Stay{QCoreApplication::translate("Ranking", "%1 is signed in to %2 too").arg(from->name(), site), top};
     if (followPath && top.pathLead)
         return Move{top};
     if (here->score > 0.5 * top.score)
-        return Stay{from->name() + QStringLiteral(" uses ") + site + QStringLiteral(" almost as much as ")
-                        + top.profile->name(),
+        return Stay{QCoreApplication::translate("Ranking", "%1 uses %2 almost as much as %3")
+                        .arg(from->name(), site, top.profile->name()),
                     top};
     return Move{top};
 }

@@ -121,7 +121,7 @@ std::unique_ptr<SettingsWindow> settingsWindowChecks(Run& run) {
     waitFor(QStringLiteral("the settings window to show"), [&] { return window->isExposed() && window->root(); });
 
     QStringList names;
-    for (const SettingsView::Tab& tab : SettingsView::tabs(run.store->index()))
+    for (const SettingsTabs::Tab& tab : SettingsTabs::tabs(run.store->index()))
         names.append(tab.name);
     QStringList visits = names;
     for (auto name = names.crbegin(); name != names.crend(); ++name)

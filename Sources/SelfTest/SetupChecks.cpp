@@ -21,8 +21,8 @@ namespace {
 // One page of the setup view alone in a frameless window of SetupGeometry::width × 700, parked and
 // audited, then closed. The view starts as the setup window starts it, reading the system as it
 // is made.
-void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupView::Page page) {
-    SetupModel model(store, prefs, [] {});
+void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupPages::Page page) {
+    SetupModel model(store, prefs);
     model.startAt(page);
     QQuickWindow window;
     window.setFlag(Qt::FramelessWindowHint);
@@ -37,7 +37,7 @@ void auditPage(Store& store, Prefs& prefs, QQmlComponent& component, SetupView::
     park(window);
     model.start();
     // The audit reads the page once the window has drawn it.
-    audit(window, QStringLiteral("setup › ") + SetupView::rawValue(page));
+    audit(window, QStringLiteral("setup › ") + SetupPages::rawValue(page));
     window.close();
     model.stop();
 }
@@ -61,7 +61,7 @@ void setupChecks(Run& run) {
         QmlModule::prepare(engine);
         QQmlComponent component(&engine, QmlModule::url(u"Setup/SetupView.qml"));
         // Every page of the flow but the first, which the window shows.
-        const std::vector<SetupView::Page> pages = SetupView::pages(store.index());
+        const std::vector<SetupPages::Page> pages = SetupPages::pages(store.index());
         for (auto page = std::next(pages.begin()); page != pages.end(); ++page)
             auditPage(store, prefs, component, *page);
     }

@@ -83,7 +83,7 @@ Expected expected(const std::shared_ptr<const Index>& index) {
                 result.extension = true;
         }
         // Safari's extension has no manager here that could tell it is on: no page for it.
-        result.safari = BrowserExtension::offeredInSafari(index->browsers()) && SetupView::Offers{}.safariExtension;
+        result.safari = BrowserExtension::offeredInSafari(index->browsers()) && SetupPages::Offers{}.safariExtension;
     }
     // Permissions, page search, choices and done; the browsers page asks for nothing offered here.
     result.count = 4 + (result.extension ? 1 : 0) + (result.safari ? 1 : 0);
@@ -141,11 +141,11 @@ void Later::operator()(SetupWindow* window) const {
 }
 
 Opened open(Store& store, Prefs& prefs) {
-    Opened made{Window(new SetupWindow(store, prefs, [] {})), std::make_shared<Ended>()};
-    made.window->ended = [ended = made.ended](bool settingsNext) {
+    Opened made{Window(new SetupWindow(store, prefs)), std::make_shared<Ended>()};
+    QObject::connect(made.window.get(), &SetupWindow::ended, [ended = made.ended](bool settingsNext) {
         ended->value = settingsNext;
         ++ended->times;
-    };
+    });
     park(*made.window);
     shown(*made.window, QStringLiteral("the setup window"));
     return made;

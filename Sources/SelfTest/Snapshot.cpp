@@ -202,7 +202,7 @@ void scenes(Shots& shots) {
     panelScenes(shots);
 
     QStringList tabs;
-    for (const SettingsView::Tab& tab : SettingsView::tabs(store.index()))
+    for (const SettingsTabs::Tab& tab : SettingsTabs::tabs(store.index()))
         tabs.append(tab.name);
     settingsScenes(shots, tabs);
 

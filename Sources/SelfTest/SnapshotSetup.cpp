@@ -102,10 +102,10 @@ void menuBarAndSetupScenes(Shots& shots) {
     std::vector<std::unique_ptr<SetupModel>> models;
     Prefs& prefs = shots.prefs();
     // The pages of the flow: a page this system offers nothing on is never shown.
-    for (const SetupView::Page page : SetupView::pages(shots.store().index())) {
-        const QString raw = SetupView::rawValue(page);
+    for (const SetupPages::Page page : SetupPages::pages(shots.store().index())) {
+        const QString raw = SetupPages::rawValue(page);
         shots.shot(QStringLiteral("setup-") + raw, [&](QQmlEngine&) -> QQuickItem* {
-            auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
+            auto model = std::make_unique<SetupModel>(shots.store(), prefs);
             model->startAt(page);
             QQuickItem* item = made(component, {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             if (item)
@@ -122,8 +122,8 @@ void menuBarAndSetupScenes(Shots& shots) {
     shots.shot(
         QStringLiteral("setup-choices-focus"),
         [&](QQmlEngine&) -> QQuickItem* {
-            auto model = std::make_unique<SetupModel>(shots.store(), prefs, [] {});
-            model->startAt(SetupView::Page::choices);
+            auto model = std::make_unique<SetupModel>(shots.store(), prefs);
+            model->startAt(SetupPages::Page::choices);
             QQuickItem* item = made(component, {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             if (item)
                 models.push_back(std::move(model));

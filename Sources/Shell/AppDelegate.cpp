@@ -54,7 +54,7 @@ std::shared_ptr<Prefs> makePrefs(bool simulated) {
 
 // Qt's own file dialogs for saving and opening the rules file.
 RulesTransfer::Dialogs fileDialogs() {
-    const QString json = QStringLiteral("JSON files (*.json)");
+    const QString json = AppDelegate::tr("JSON files (*.json)");
     return {
         [json](const QString& proposedName) -> std::optional<QString> {
             const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), proposedName, json);
@@ -64,7 +64,7 @@ RulesTransfer::Dialogs fileDialogs() {
             QFileDialog dialog;
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilter(json);
-            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+            dialog.setLabelText(QFileDialog::Accept, AppDelegate::tr("Import"));
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return std::nullopt;
             return dialog.selectedFiles().constFirst();
@@ -78,8 +78,8 @@ std::optional<QString> chooseApp() {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Applications (*.desktop *.app)"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    dialog.setNameFilter(AppDelegate::tr("Applications (*.desktop *.app)"));
+    dialog.setLabelText(QFileDialog::Accept, AppDelegate::tr("Choose"));
     QList<QUrl> places;
     for (const QString& folder : AppRegistry::folders() + DesktopEntries::folders()) {
         if (QFileInfo(folder).isDir())
@@ -109,6 +109,8 @@ std::optional<QString> chooseApp() {
 AppDelegate::AppDelegate(Options options)
     : options_(std::move(options)),
       prefs_(makePrefs(options_.simulated)),
+      // The toast keeps clear of the icon it would otherwise cover at the top of the screen.
+      toast_({.trayIcon = [this] { return statusItemRect(); }}),
       startedAt_(Clock::now()),
       linkAt_(distantPast),
       activeAt_(distantPast) {
@@ -141,8 +143,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         toggleFromMenuBar(reason, QGuiApplication::queryKeyboardModifiers());
     });
     statusItem_->show();
-    // The toast keeps clear of the icon it would otherwise cover at the top of the screen.
-    toast_.trayIcon = [this] { return statusItemRect(); };
 
     // A program installed the Linux way is known by its desktop entry's identity, whether it runs
     // or is in front.
@@ -230,34 +230,32 @@ void AppDelegate::subscribe() {
 
 void AppDelegate::makePanel() {
     engine_ = std::make_unique<QQmlEngine>();
-    const QPointer<AppDelegate> self(this);
-    // The view observes the store from its first frame, so the store is made here.
+    // The view observes the store from its first frame, so the store is made here. The view, its
+    // engine and the panel are ours: their callbacks end with us.
     store();
     QQuickItem* content = ContentView::make(
         *engine_, store_, prefs_,
-        [self] {
-            if (self && self->panel_)
-                self->panel_->orderOut();
+        [this] {
+            if (panel_)
+                panel_->orderOut();
         },
-        [self] {
-            if (self)
-                self->showSettings(std::nullopt);
-        },
+        [this] { showSettings(std::nullopt); },
         ContentView::Hooks{[] { HelperSave::ask(); }, [] { QCoreApplication::quit(); }});
-    panel_ = std::make_unique<Panel>(*engine_, content);
     const std::weak_ptr<Store> weakStore = store_;
-    panel_->asking = [weakStore] {
+    Panel::Questions questions;
+    questions.asking = [weakStore] {
         const auto alive = weakStore.lock();
         return alive && std::holds_alternative<Modes::Pick>(alive->mode());
     };
-    panel_->isHotKey = [self](const QKeyEvent& event) {
+    questions.isHotKey = [this](const QKeyEvent& event) {
         // Only where the global key is registered (never in the simulated world).
-        if (!self || !self->hotKey_)
+        if (!hotKey_)
             return false;
         const auto press = HotKeyRecorder::keyEvent(event.key(), event.modifiers(), event.nativeVirtualKey());
         const auto shortcut = press ? HotKeys::parse(*press) : std::nullopt;
-        return shortcut && shortcut->code == self->prefs_->hotKeyCode() && shortcut->mods == self->prefs_->hotKeyMods();
+        return shortcut && shortcut->code == prefs_->hotKeyCode() && shortcut->mods == prefs_->hotKeyMods();
     };
+    panel_ = std::make_unique<Panel>(*engine_, content, std::move(questions));
 }
 
 void AppDelegate::connectStore() {
@@ -267,10 +265,7 @@ void AppDelegate::connectStore() {
     routing->panelVisible = panel_->isVisible();
     connect(panel_.get(), &QWindow::visibleChanged, routing,
             [routing](bool visible) { routing->panelVisible = visible; });
-    panel_->onClose = [weakStore] {
-        if (const auto alive = weakStore.lock())
-            alive->panelClosed();
-    };
+    connect(panel_.get(), &Panel::closed, routing, &Store::panelClosed);
     connect(routing, &Store::hideToast, this, [this] { toast_.hide(); });
     connect(routing, &Store::openSetup, this, &AppDelegate::showSetup);
     connect(routing, &Store::showToast, this, [this, routing, weakStore](const Choice& choice) {
@@ -315,28 +310,22 @@ SettingsModel::Facilities AppDelegate::settingsFacilities() const {
 void AppDelegate::registerHotKey() {
     if (options_.simulated)
         return;
-    const QPointer<AppDelegate> self(this);
+    // The keys are ours: a press never reaches an action whose key has gone.
     hotKey_.reset();
-    hotKey_ = std::make_unique<HotKey>(prefs_->hotKeyCode(), prefs_->hotKeyMods(), [self] {
-        if (!self)
-            return;
+    hotKey_ = std::make_unique<HotKey>(prefs_->hotKeyCode(), prefs_->hotKeyMods(), [this] {
         const std::optional<double> start = Timing::on() ? std::optional(Clock::now()) : std::nullopt;
-        self->toggle(std::nullopt);
+        toggle(std::nullopt);
         MainQueue::post([start] { Timing::end(start, QStringLiteral("shortcut to panel on screen")); });
     });
     undoHotKey_.reset();
     // Moving the front tab reads it by scripting: where nothing offers that, its key stays free
     // for other applications.
     if (SystemOffers::scripting)
-        undoHotKey_ = std::make_unique<HotKey>(prefs_->undoKeyCode(), prefs_->undoKeyMods(), [self] {
-            if (self)
-                self->store().undoFrontTab();
-        });
+        undoHotKey_ =
+            std::make_unique<HotKey>(prefs_->undoKeyCode(), prefs_->undoKeyMods(), [this] { store().undoFrontTab(); });
     clipHotKey_.reset();
-    clipHotKey_ = std::make_unique<HotKey>(prefs_->clipKeyCode(), prefs_->clipKeyMods(), [self] {
-        if (self)
-            self->store().openClipboard();
-    });
+    clipHotKey_ =
+        std::make_unique<HotKey>(prefs_->clipKeyCode(), prefs_->clipKeyMods(), [this] { store().openClipboard(); });
 }
 
 void AppDelegate::serveExtensions() {
@@ -346,35 +335,32 @@ void AppDelegate::serveExtensions() {
     std::signal(SIGPIPE, SIG_IGN);
     bridge_->listen(BrowserExtension::socketPath(), false);
 
-    const QPointer<AppDelegate> self(this);
     if (!options_.simulated) {
         // Safari's extension reaches the application in the app group's folder: that folder and
         // its socket are made once an index holds Safari, and never on a computer without it.
-        const auto serveSafari = [self] {
-            if (!self || self->servingSafari_)
+        const auto serveSafari = [this] {
+            if (servingSafari_)
                 return;
-            const IndexPtr index = self->store().index();
+            const IndexPtr index = store().index();
             if (!index)
                 return;
             const std::vector<BrowserPtr> browsers = index->browsers();
             if (std::none_of(browsers.begin(), browsers.end(),
                              [](const BrowserPtr& browser) { return browser->family() == Family::safari; }))
                 return;
-            self->servingSafari_ = true;
-            self->bridge_->listen(BrowserExtension::safariSocketPath(), true);
+            servingSafari_ = true;
+            bridge_->listen(BrowserExtension::safariSocketPath(), true);
         };
         connect(store_.get(), &Store::indexChanged, this, serveSafari);
         serveSafari();
     }
-    connect(prefs_.get(), &Prefs::browserLinksChanged, this, [self](bool on) {
-        MainQueue::post([self, on] {
-            if (!self)
-                return;
+    connect(prefs_.get(), &Prefs::browserLinksChanged, this, [this](bool on) {
+        MainQueue::post(this, [this, on] {
             if (on) {
-                self->store().installExtensionHost();
+                store().installExtensionHost();
                 return;
             }
-            const IndexPtr index = self->store().index();
+            const IndexPtr index = store().index();
             BrowserExtension::uninstall(index ? index->browsers() : std::vector<BrowserPtr>());
         });
     });
@@ -382,13 +368,11 @@ void AppDelegate::serveExtensions() {
     if (options_.simulated || !SystemOffers::systemSearch)
         return;
     // The system's search follows the newest index and switch, a turn of the main queue later.
-    const auto followSearch = [self] {
-        MainQueue::post([self] {
-            if (!self)
-                return;
-            if (!self->prefs_->spotlight())
+    const auto followSearch = [this] {
+        MainQueue::post(this, [this] {
+            if (!prefs_->spotlight())
                 Spotlight::clear();
-            else if (const IndexPtr index = self->store().index())
+            else if (const IndexPtr index = store().index())
                 Spotlight::update(*index);
         });
     };
@@ -398,12 +382,9 @@ void AppDelegate::serveExtensions() {
 }
 
 void AppDelegate::scheduleRefresh() {
-    const QPointer<AppDelegate> self(this);
-    MainQueue::after(refreshEvery, [self] {
-        if (!self)
-            return;
-        self->store().refreshIfChanged();
-        self->scheduleRefresh();
+    MainQueue::after(this, refreshEvery, [this] {
+        store().refreshIfChanged();
+        scheduleRefresh();
     });
 }
 
@@ -416,9 +397,9 @@ void AppDelegate::tellCrash() {
     if (log.startsWith(home + u'/'))
         log = u'~' + log.mid(home.size());
     Problem problem;
-    problem.bold = QStringLiteral("Brevanto quit unexpectedly last time.");
-    problem.text = QStringLiteral(" What went wrong is in ") + log
-        + QStringLiteral(". If it happens again, please send it to ") + BuildInfo::supportAddress + u'.';
+    problem.bold = tr("Brevanto quit unexpectedly last time.");
+    problem.text = tr(" What went wrong is in %1. If it happens again, please send it to %2.")
+                       .arg(log, QString(BuildInfo::supportAddress));
     store().setProblem(problem);
 }
 
@@ -428,19 +409,16 @@ void AppDelegate::routeLeftovers() {
     const Crash::Leftovers leftovers = Crash::leftovers();
     if (leftovers.reopen.isEmpty())
         return;
-    const QPointer<AppDelegate> self(this);
-    MainQueue::after(leftoversAfter, [self, leftovers] {
-        if (!self)
-            return;
+    MainQueue::after(this, leftoversAfter, [this, leftovers] {
         // Handed over again by the system in this run: routed then already.
         for (const QString& link : leftovers.reopen) {
-            if (!self->arrived_.contains(link))
-                self->store().route({.url = link});
+            if (!arrived_.contains(link))
+                store().route({.url = link});
         }
         // The rest open only when the user picks a profile for each in the panel.
         for (const QString& link : leftovers.offer) {
-            if (!self->arrived_.contains(link))
-                self->store().ask(link, std::nullopt);
+            if (!arrived_.contains(link))
+                store().ask(link, std::nullopt);
         }
     });
 }

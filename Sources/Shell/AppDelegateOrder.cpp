@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -101,19 +100,18 @@ void AppDelegate::applicationDidResignActive() {
 }
 
 void AppDelegate::noteOrder() {
-    const QPointer<AppDelegate> self(this);
-    MainQueue::after(0.5, [self] {
-        if (!self || self->isActive())
+    MainQueue::after(this, 0.5, [this] {
+        if (isActive())
             return;
         std::vector<qint64> numbers;
-        for (Window* window : self->ourWindows())
+        for (Window* window : ourWindows())
             numbers.push_back(*window->number());
-        self->behind_.clear();
+        behind_.clear();
         QStringList noted;
         for (const WindowOrder::Behind& pair : WindowOrder::inFront(numbers)) {
-            for (Window* window : self->ourWindows()) {
+            for (Window* window : ourWindows()) {
                 if (window->number() == pair.window)
-                    self->behind_.push_back({window, pair.under});
+                    behind_.push_back({window, pair.under});
             }
             noted << QString::number(pair.window) + QStringLiteral(" under ") + QString::number(pair.under);
         }
@@ -144,15 +142,14 @@ void AppDelegate::applicationWillBecomeActive() {
         window->orderOut();
     }
     Timing::line(QStringLiteral("order: tucked ") + listed(numbers));
-    const QPointer<AppDelegate> self(this);
-    MainQueue::after(together, [self, numbers] {
-        if (!self || self->tucked_.empty())
+    MainQueue::after(this, together, [this, numbers] {
+        if (tucked_.empty())
             return;
         Timing::line(QStringLiteral("order: no link, showing ") + listed(numbers) + QStringLiteral(" again"));
-        const std::vector<Window*> hidden = std::exchange(self->tucked_, {});
+        const std::vector<Window*> hidden = std::exchange(tucked_, {});
         // The last first, so that the first ends in front.
         for (auto window = hidden.rbegin(); window != hidden.rend(); ++window) {
-            if (self->ours(*window))
+            if (ours(*window))
                 (*window)->orderFront();
         }
     });
@@ -208,12 +205,8 @@ void AppDelegate::putWindowsBack() {
         if (number && sibling)
             WindowOrder::orderBelow(*number, *sibling);
     }
-    const QPointer<AppDelegate> self(this);
-    MainQueue::after(0.5, [self] {
-        if (!self)
-            return;
+    MainQueue::after(this, 0.5, [this] {
         Timing::line(QStringLiteral("order: 0.5 s later, on screen ") + listed(firstEight(WindowOrder::onScreen()))
-                     + QStringLiteral(", active ")
-                     + (self->isActive() ? QStringLiteral("true") : QStringLiteral("false")));
+                     + QStringLiteral(", active ") + (isActive() ? QStringLiteral("true") : QStringLiteral("false")));
     });
 }

@@ -1,5 +1,7 @@
 #include "Shell/EditMenu.h"
 
+#include <QCoreApplication>
+
 namespace EditMenu {
 
 namespace {
@@ -7,16 +9,18 @@ QList<Menu> installed;
 }
 
 void install() {
-    const Menu edit{QStringLiteral("Edit"),
-                    {
-                        {QStringLiteral("Undo"), Action::undo, QKeySequence::Undo},
-                        {QStringLiteral("Redo"), Action::redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-                        {},
-                        {QStringLiteral("Cut"), Action::cut, QKeySequence::Cut},
-                        {QStringLiteral("Copy"), Action::copy, QKeySequence::Copy},
-                        {QStringLiteral("Paste"), Action::paste, QKeySequence::Paste},
-                        {QStringLiteral("Select All"), Action::selectAll, QKeySequence::SelectAll},
-                    }};
+    const Menu edit{
+        QCoreApplication::translate("EditMenu", "Edit"),
+        {
+            {QCoreApplication::translate("EditMenu", "Undo"), Action::undo, QKeySequence::Undo},
+            {QCoreApplication::translate("EditMenu", "Redo"), Action::redo,
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+            {},
+            {QCoreApplication::translate("EditMenu", "Cut"), Action::cut, QKeySequence::Cut},
+            {QCoreApplication::translate("EditMenu", "Copy"), Action::copy, QKeySequence::Copy},
+            {QCoreApplication::translate("EditMenu", "Paste"), Action::paste, QKeySequence::Paste},
+            {QCoreApplication::translate("EditMenu", "Select All"), Action::selectAll, QKeySequence::SelectAll},
+        }};
     installed = {edit};
 }
 

@@ -6,13 +6,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const QString does = QStringLiteral(
-    "Opens each link in the right Chrome or Firefox profile, switches to a tab that's already open, and moves tabs.");
-
-}
-
 HelperRow::HelperRow(bool divider, QObject* parent) : QObject(parent), divider_(divider) {
     connect(&AppNotices::center(), &AppNotices::Center::helperSaved, this, &HelperRow::refresh);
     connect(&AppNotices::center(), &AppNotices::Center::becameActive, this, &HelperRow::refresh);
@@ -22,19 +15,20 @@ HelperRow::HelperRow(bool divider, QObject* parent) : QObject(parent), divider_(
 QString HelperRow::description() const {
     if (problem_)
         return *problem_;
-    if (current_)
-        return does;
-    if (state_ != Helper::State::missing)
-        return does + QStringLiteral(" This version of the app has a newer copy of it.");
     // Where nothing confines the application there is no script to save, and the row says only
     // what the helper would do beside its note.
-    if (!SystemOffers::scripting)
-        return does;
-    return does + QStringLiteral(" An App Store app can do this only through a small script that you save once.");
+    if (current_ || (state_ == Helper::State::missing && !SystemOffers::scripting))
+        return tr("Opens each link in the right Chrome or Firefox profile, switches to a tab that's already open, "
+                  "and moves tabs.");
+    if (state_ != Helper::State::missing)
+        return tr("Opens each link in the right Chrome or Firefox profile, switches to a tab that's already open, "
+                  "and moves tabs. This version of the app has a newer copy of it.");
+    return tr("Opens each link in the right Chrome or Firefox profile, switches to a tab that's already open, and "
+              "moves tabs. An App Store app can do this only through a small script that you save once.");
 }
 
 QString HelperRow::buttonTitle() const {
-    return state_ == Helper::State::missing ? saveTitle : updateTitle;
+    return state_ == Helper::State::missing ? tr("Save Helper…") : tr("Update Helper…");
 }
 
 void HelperRow::refresh() {

@@ -21,15 +21,10 @@ class HelperRow : public QObject {
     Q_PROPERTY(QString checkLine READ checkLine CONSTANT)
     Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY changed)
 public:
-    static inline const QString labelText = QStringLiteral("Brevanto's helper");
-    static inline const QString saved = QStringLiteral("Saved");
-    static inline const QString saveTitle = QStringLiteral("Save Helper…");
-    static inline const QString updateTitle = QStringLiteral("Update Helper…");
-
     explicit HelperRow(bool divider = false, QObject* parent = nullptr);
 
     bool divider() const { return divider_; }
-    QString label() const { return labelText; }
+    QString label() const { return tr("Brevanto's helper"); }
     Helper::State state() const { return state_; }
     bool current() const { return current_; }
     const std::optional<QString>& problem() const { return problem_; }
@@ -37,7 +32,7 @@ public:
     // The failed save's message, else what the helper does and, unless it is current, why to save it.
     QString description() const;
     // The check line shown while the helper is current.
-    QString checkLine() const { return saved; }
+    QString checkLine() const { return tr("Saved"); }
     // The button shown otherwise.
     QString buttonTitle() const;
 

@@ -5,6 +5,7 @@
 #include "Platform/AppNotices.h"
 #include "Platform/Files.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -57,12 +58,15 @@ void ask(std::function<void(std::optional<QString>)> done) {
         done = [](std::optional<QString>) {};
     const std::optional<QString> folder = Helper::folder();
     if (!folder) {
-        done(noFolder);
+        done(QCoreApplication::translate("HelperSave", "macOS has no scripts folder for Brevanto."));
         return;
     }
     // The dialog comes to the front of the user's work by our own doing.
     Activation::noteOwnActivation();
-    const Request request{*folder, Helper::fileName, prompt, message};
+    const Request request{*folder, Helper::fileName, QCoreApplication::translate("HelperSave", "Save Helper"),
+                          QCoreApplication::translate("HelperSave",
+                                                      "Brevanto opens links in the right browser profile, and reads "
+                                                      "and moves tabs, through this small script. Click Save Helper.")};
     const std::optional<QString> chosen = testDialog ? testDialog(request) : fileDialog(request);
     if (!chosen || chosen->isEmpty()) {
         done(std::nullopt);
@@ -70,11 +74,12 @@ void ask(std::function<void(std::optional<QString>)> done) {
     }
     const QFileInfo place(*chosen);
     if (place.fileName() != Helper::fileName || !sameFolder(place.absolutePath(), *folder)) {
-        done(keepPlace);
+        done(
+            QCoreApplication::translate("HelperSave", "Save it in the folder the panel opened at, and keep its name."));
         return;
     }
     if (const auto error = write(*chosen)) {
-        done(failed + *error);
+        done(QCoreApplication::translate("HelperSave", "Brevanto couldn't save its helper: %1").arg(*error));
         return;
     }
     emit AppNotices::center().helperSaved();

@@ -12,14 +12,6 @@
 // Main thread only.
 namespace HelperSave {
 
-inline const QString prompt = QStringLiteral("Save Helper");
-inline const QString message = QStringLiteral(
-    "Brevanto opens links in the right browser profile, and reads and moves tabs, through this small script. "
-    "Click Save Helper.");
-inline const QString noFolder = QStringLiteral("macOS has no scripts folder for Brevanto.");
-inline const QString keepPlace = QStringLiteral("Save it in the folder the panel opened at, and keep its name.");
-inline const QString failed = QStringLiteral("Brevanto couldn't save its helper: ");
-
 // What the save dialog shows.
 struct Request {
     QString folder;     // where it opens

@@ -5,6 +5,7 @@
 #include "Platform/MainQueue.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QVariantList>
 
 #include <map>
@@ -75,14 +76,24 @@ bool isOn(const QVariant& enabled) {
     return isInteger(enabled) && enabled.toLongLong() == 1;
 }
 
-QString phraseFor(const QString& entry) {
+// Why a shortcut of the system's table does nothing here, by what the system uses it for.
+QString takenBySystem(const QString& entry) {
     if (entry == u"60" || entry == u"61")
-        return QStringLiteral("to switch input sources");
+        return QCoreApplication::translate("HotKey",
+                                           "macOS uses this to switch input sources, so it does nothing here. Pick "
+                                           "another, or turn that off in System Settings › Keyboard › Keyboard "
+                                           "Shortcuts.");
     if (entry == u"64")
-        return QStringLiteral("for Spotlight");
+        return QCoreApplication::translate("HotKey",
+                                           "macOS uses this for Spotlight, so it does nothing here. Pick another, or "
+                                           "turn that off in System Settings › Keyboard › Keyboard Shortcuts.");
     if (entry == u"65")
-        return QStringLiteral("for Finder search");
-    return QStringLiteral("for one of its shortcuts");
+        return QCoreApplication::translate("HotKey",
+                                           "macOS uses this for Finder search, so it does nothing here. Pick another, "
+                                           "or turn that off in System Settings › Keyboard › Keyboard Shortcuts.");
+    return QCoreApplication::translate("HotKey",
+                                       "macOS uses this for one of its shortcuts, so it does nothing here. Pick "
+                                       "another, or turn that off in System Settings › Keyboard › Keyboard Shortcuts.");
 }
 
 }
@@ -131,11 +142,9 @@ std::optional<QString> HotKey::problem(quint32 keyCode, quint32 modifiers, const
             continue;
         if (list[1].toLongLong() != qint64(keyCode) || list[2].toULongLong() != flags)
             continue;
-        return QStringLiteral("macOS uses this ") + phraseFor(entry.key())
-            + QStringLiteral(", so it does nothing here. Pick another, or turn that off in System Settings › "
-                             "Keyboard › Keyboard Shortcuts.");
+        return takenBySystem(entry.key());
     }
     if (taken().contains(pairText(keyCode, modifiers)))
-        return QStringLiteral("Another app or shortcut already uses this. Pick another.");
+        return QCoreApplication::translate("HotKey", "Another app or shortcut already uses this. Pick another.");
     return std::nullopt;
 }

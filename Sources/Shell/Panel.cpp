@@ -9,7 +9,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
@@ -27,8 +26,13 @@ Qt::WindowFlags panelFlags(bool x11) {
 
 }
 
-Panel::Panel(QQmlEngine& engine, QQuickItem* content)
-    : x11_(QGuiApplication::platformName() == QStringLiteral("xcb")), content_(content) {
+Panel::Panel(QQmlEngine& engine, QQuickItem* content) : Panel(engine, content, Questions()) {
+}
+
+Panel::Panel(QQmlEngine& engine, QQuickItem* content, Questions questions)
+    : questions_(std::move(questions)),
+      x11_(QGuiApplication::platformName() == QStringLiteral("xcb")),
+      content_(content) {
     setFlags(panelFlags(x11_));
     // Never drawn (the panel has no title bar), but its name to assistive applications.
     setTitle(QStringLiteral("Brevanto"));
@@ -119,8 +123,8 @@ void Panel::orderOut() {
     if (x11_)
         setKeyboardGrabEnabled(false);
     hide();
-    if (wasVisible && onClose)
-        onClose();
+    if (wasVisible)
+        emit closed();
 }
 
 void Panel::becomeKey() {
@@ -168,18 +172,17 @@ void Panel::focusOutEvent(QFocusEvent* event) {
     // once the focus change is over. Another application keeps what it took.
     const QWindow* taker = QGuiApplication::focusWindow();
     if (taker && taker != this && isAsking()) {
-        const QPointer<Panel> self(this);
-        MainQueue::post([self] {
-            if (self && self->isVisible() && self->isAsking() && !self->isActive()) {
-                self->raise();
-                self->takeKeyboard();
+        MainQueue::post(this, [this] {
+            if (isVisible() && isAsking() && !isActive()) {
+                raise();
+                takeKeyboard();
             }
         });
     }
 }
 
 void Panel::keyPressEvent(QKeyEvent* event) {
-    if (isHotKey && isHotKey(*event)) {
+    if (questions_.isHotKey && questions_.isHotKey(*event)) {
         event->accept();
         orderOut();
         return;

@@ -27,8 +27,19 @@ class X11Display;
 class Panel : public QQuickWindow {
     Q_OBJECT
 public:
+    // What the panel asks of the application; a question left empty answers no.
+    struct Questions {
+        // Whether the panel asks about a link now: it then stays in front when it loses the
+        // keyboard.
+        std::function<bool()> asking{};
+        // Whether a key press is the panel's own shortcut. While the panel shows it holds the
+        // keyboard, so the press reaches it rather than the global key: it hides the panel.
+        std::function<bool(const QKeyEvent&)> isHotKey{};
+    };
+
     // Wraps content (the root view, made by engine) in the panel's frame; the panel takes the
     // content over. 640 × 480 until the content asks for a size of its own.
+    Panel(QQmlEngine& engine, QQuickItem* content, Questions questions);
     Panel(QQmlEngine& engine, QQuickItem* content);
     ~Panel() override;
 
@@ -37,7 +48,7 @@ public:
     // under the pointer, and shows it with the keyboard. A visible panel is placed again, and
     // follows the content's implicit size while it shows.
     void show(std::optional<QRect> below = std::nullopt);
-    // Hides the panel; runs onClose when it was visible.
+    // Hides the panel; says closed when it was visible.
     void orderOut();
     // The panel took the keyboard: back to the floating level.
     void becomeKey();
@@ -47,20 +58,17 @@ public:
     // Escape, the standard cancel key: hides the panel.
     void cancelOperation();
 
-    // Runs each time a visible panel is hidden.
-    std::function<void()> onClose;
     // Keeps the panel on screen when it loses the keyboard (the self-test sets it).
     bool sticky = false;
-    // Whether the panel asks about a link now: it then stays in front when it loses the keyboard.
-    std::function<bool()> asking;
-    // Whether a key press is the panel's own shortcut. While the panel shows it holds the
-    // keyboard, so the press reaches it rather than the global key: it hides the panel.
-    std::function<bool(const QKeyEvent&)> isHotKey;
 
     const WindowTraits& traits() const { return traits_; }
     void setSharingType(WindowTraits::SharingType type) { traits_.sharingType = type; }
 
     QQuickItem* content() const { return content_; }
+
+signals:
+    // Each time a visible panel is hidden.
+    void closed();
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
@@ -70,7 +78,7 @@ protected:
 
 private:
     void setLevel(int level);
-    bool isAsking() const { return asking && asking(); }
+    bool isAsking() const { return questions_.asking && questions_.asking(); }
     // Takes the content's implicit size, unless its width is 0.
     void fit();
     // Asks for the keyboard; on X11 also through a connection of our own, stamped with the
@@ -78,6 +86,7 @@ private:
     // appearing at the first launch) does not win.
     void takeKeyboard();
 
+    const Questions questions_;
     const bool x11_;
     std::unique_ptr<X11Display> display_;
     // Shown, and not yet holding the keyboard.

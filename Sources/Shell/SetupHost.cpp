@@ -14,9 +14,9 @@ SetupModel::Facilities facilities(bool simulated) {
 
 SetupHost::SetupHost(bool simulated, Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
                      std::function<void(bool settingsNext)> ended)
-    : window_(
-        new SetupWindow(std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged), facilities(simulated)))) {
-    window_->ended = std::move(ended);
+    : window_(new SetupWindow(std::make_unique<SetupModel>(store, prefs, facilities(simulated)))) {
+    QObject::connect(window_, &SetupWindow::hotKeyChanged, window_, std::move(hotKeyChanged));
+    QObject::connect(window_, &SetupWindow::ended, window_, std::move(ended));
     // The choices page's shortcut row names what stands in its way.
     window_->model().setHotKeyProblem(
         [](quint32 keyCode, quint32 modifiers) { return HotKey::problem(keyCode, modifiers); });

@@ -6,6 +6,8 @@
 #include "Platform/BuildInfo.h"
 #include "Store/Store.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 std::function<std::vector<BrowserPtr>()>& discovery() {
@@ -59,9 +61,9 @@ QString ProfileEntity::subtitle() const {
 
 QString IntentFailure::text() const {
     if (const auto* notWeb = std::get_if<NotWeb>(&value))
-        return QStringLiteral("\u201C") + notWeb->text
-            + QStringLiteral("\u201D isn't a web link, so nothing was opened.");
-    return QStringLiteral("Brevanto isn't ready yet. Open it once, then try again.");
+        return QCoreApplication::translate("Shortcuts", "“%1” isn't a web link, so nothing was opened.")
+            .arg(notWeb->text);
+    return QCoreApplication::translate("Shortcuts", "Brevanto isn't ready yet. Open it once, then try again.");
 }
 
 std::vector<ProfilePtr> ProfileQuery::allProfiles() {
@@ -137,9 +139,10 @@ namespace BrevantoShortcuts {
 std::vector<AppShortcut> appShortcuts() {
     const QString name = BuildInfo::name;
     return {
-        {QStringLiteral("OpenURLInProfile"), QStringLiteral("Open a link with ") + name, OpenURLInProfile::title,
-         QStringLiteral("link")},
-        {QStringLiteral("FindProfileForSite"), QStringLiteral("Find the profile for a site with ") + name,
+        {QStringLiteral("OpenURLInProfile"), QCoreApplication::translate("Shortcuts", "Open a link with %1").arg(name),
+         OpenURLInProfile::title, QStringLiteral("link")},
+        {QStringLiteral("FindProfileForSite"),
+         QCoreApplication::translate("Shortcuts", "Find the profile for a site with %1").arg(name),
          FindProfileForSite::title, QStringLiteral("person.crop.circle.badge.questionmark")},
     };
 }

@@ -6,6 +6,7 @@
 #include "Platform/SearchIndex.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -78,7 +79,7 @@ std::vector<Item> items(const Index& index) {
         Item own;
         own.key = profile->key();
         own.title = profile->name();
-        own.about = QStringLiteral("Brevanto · a new ") + browser + QStringLiteral(" window in this profile");
+        own.about = QCoreApplication::translate("Spotlight", "Brevanto · a new %1 window in this profile").arg(browser);
         own.words = {profile->name(), browser};
         if (!email.isEmpty())
             own.words.append(email);
@@ -90,7 +91,7 @@ std::vector<Item> items(const Index& index) {
             site.key = profile->key();
             site.url = top.url;
             site.title = top.site;
-            site.about = QStringLiteral("Brevanto · opens in ") + profile->label();
+            site.about = QCoreApplication::translate("Spotlight", "Brevanto · opens in %1").arg(profile->label());
             site.words = {top.site, top.site.section(u'.', 0, 0), profile->name(), browser};
             if (!email.isEmpty())
                 site.words.append(email);

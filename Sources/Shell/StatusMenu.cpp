@@ -12,17 +12,23 @@ namespace StatusMenu {
 QList<Item> make(const Prefs& prefs) {
     const bool off = prefs.routingOff();
     return {
-        {off ? QStringLiteral("Routing is off: links open in your browser as they are")
-             : QStringLiteral("Routing is on: links go to the right profile"),
+        {off ? QCoreApplication::translate("StatusMenu", "Routing is off: links open in your browser as they are")
+             : QCoreApplication::translate("StatusMenu", "Routing is on: links go to the right profile"),
          false,
          Action::none,
          {}},
-        {off ? QStringLiteral("Turn Routing On") : QStringLiteral("Turn Routing Off"), true, Action::toggleRouting, {}},
+        {off ? QCoreApplication::translate("StatusMenu", "Turn Routing On")
+             : QCoreApplication::translate("StatusMenu", "Turn Routing Off"),
+         true,
+         Action::toggleRouting,
+         {}},
         {},
-        {QStringLiteral("Open Panel"), true, Action::openPanel, {}},
-        {QStringLiteral("Settings…"), true, Action::openSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {QCoreApplication::translate("StatusMenu", "Open Panel"), true, Action::openPanel, {}},
+        {QCoreApplication::translate("StatusMenu", "Settings…"), true, Action::openSettings,
+         QKeySequence(Qt::CTRL | Qt::Key_Comma)},
         {},
-        {QStringLiteral("Quit Brevanto"), true, Action::quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {QCoreApplication::translate("StatusMenu", "Quit Brevanto"), true, Action::quit,
+         QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
 }
 

@@ -70,7 +70,10 @@ std::optional<QPoint> Toast::topLeft(QPoint pointer, const QList<PanelPlacement:
     return place;
 }
 
-Toast::Toast() : pointer([] { return QCursor::pos(); }), screens(qtScreens) {
+Toast::Toast() : Toast(Desktop()) {
+}
+
+Toast::Toast(Desktop desktop) : desktop_(std::move(desktop)) {
 }
 
 Toast::~Toast() {
@@ -107,8 +110,8 @@ void Toast::ensureWindow() {
 }
 
 bool Toast::drawsMargin() {
-    if (compositing)
-        return compositing();
+    if (desktop_.compositing)
+        return desktop_.compositing();
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         return true;
     if (!display_)
@@ -172,7 +175,7 @@ void Toast::show(const Choice& choice, const QString& why, const std::optional<S
                              {QStringLiteral("hasLink"), choice.url.has_value()}});
     relay(card, "undo()", undo_);
     const QString name = choice.profile ? choice.profile->name() : QString();
-    present(card, openedSeconds, QStringLiteral("Opened in ") + name);
+    present(card, openedSeconds, tr("Opened in %1").arg(name));
     // Switching to a tab that was already open leaves nothing to take back.
     if (choice.url && choice.profile)
         listenForUndo(choice.profile->browser().bundleID(), undo_);
@@ -189,7 +192,7 @@ void Toast::showKept(const Store::KeptNotice& notice, std::function<void()> sile
     relay(card, "move()", wrapped(notice.move));
     relay(card, "silence()", silence_);
     const QString name = notice.here ? notice.here->name() : QString();
-    present(card, keptSeconds, QStringLiteral("Kept in ") + name + QStringLiteral(". ") + notice.why);
+    present(card, keptSeconds, tr("Kept in %1. %2").arg(name, notice.why));
 }
 
 void Toast::showAppOffer(const Store::AppOffer& offer) {
@@ -211,9 +214,9 @@ void Toast::showOpenedPlainly(const QString& browserName, const QString& applica
     QQuickItem* card = make(QStringLiteral("PlainToastView.qml"),
                             {{QStringLiteral("browserName"), browserName},
                              {QStringLiteral("browserIcon"), iconOf(application)},
-                             {QStringLiteral("line"), Store::noProfileYet}});
+                             {QStringLiteral("line"), Store::noProfileYet()}});
     // Long enough to read the line.
-    present(card, keptSeconds, QStringLiteral("Opened in ") + browserName + QStringLiteral(". ") + Store::noProfileYet);
+    present(card, keptSeconds, tr("Opened in %1. %2").arg(browserName, Store::noProfileYet()));
 }
 
 void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
@@ -246,7 +249,9 @@ void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
 
     const QSize size = QSize(qCeil(card->implicitWidth()), qCeil(card->implicitHeight()))
         + (withMargin ? QSize(0, 0) : QSize(2 * margin, 2 * margin));
-    if (const auto place = topLeft(pointer(), screens(), size, trayIcon ? trayIcon() : std::nullopt)) {
+    const QPoint pointer = desktop_.pointer ? desktop_.pointer() : QCursor::pos();
+    const QList<PanelPlacement::Screen> screens = desktop_.screens ? desktop_.screens() : qtScreens();
+    if (const auto place = topLeft(pointer, screens, size, desktop_.trayIcon ? desktop_.trayIcon() : std::nullopt)) {
         // Without the margin the window holds the card alone, where the card would be.
         window_->setPosition(withMargin ? *place : *place + QPoint(margin, margin));
     }
@@ -254,10 +259,7 @@ void Toast::present(QQuickItem* card, double seconds, const QString& announce) {
     window_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     window_->show();
     if (!focusKey_) {
-        focusKey_ = std::make_unique<HotKey>(focusKeyCode, focusKeyMods, [self] {
-            if (self)
-                self->takeKeyboard();
-        });
+        focusKey_ = std::make_unique<HotKey>(focusKeyCode, focusKeyMods, [this] { takeKeyboard(); });
     }
     // A visible override-redirect window may lie under a newer one.
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
@@ -280,10 +282,9 @@ void Toast::fit() {
 
 void Toast::hideLater(double seconds) {
     const quint64 generation = ++hideGeneration_;
-    const QPointer<Toast> self(this);
-    MainQueue::after(seconds, [self, generation] {
-        if (self && self->hideGeneration_ == generation)
-            self->hide();
+    MainQueue::after(this, seconds, [this, generation] {
+        if (hideGeneration_ == generation)
+            hide();
     });
 }
 
@@ -327,10 +328,9 @@ void Toast::hide() {
     // Between toasts the window and its engine cost nothing: they go a while after the card hid,
     // when no card shows again by then (a new one bumps the generation) and none of their own
     // signals can still be running.
-    const QPointer<Toast> self(this);
-    MainQueue::after(releaseSeconds, [self, generation] {
-        if (self && self->hideGeneration_ == generation && !self->visible())
-            self->release();
+    MainQueue::after(this, releaseSeconds, [this, generation] {
+        if (hideGeneration_ == generation && !visible())
+            release();
     });
 }
 

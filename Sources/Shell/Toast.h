@@ -81,7 +81,20 @@ public:
     static std::optional<QPoint> topLeft(QPoint pointer, const QList<PanelPlacement::Screen>& screens, QSize size,
                                          const std::optional<QRect>& trayIcon = std::nullopt);
 
+    // What the toast asks of the desktop: where the pointer is and which screens there are (Qt's
+    // when left empty), whether what the window leaves clear shows what lies behind it (a
+    // compositing manager runs; always offscreen, when left empty), and where the application's
+    // tray icon lies, in Qt's global coordinates (none when it is not shown, the tray host does not
+    // say, or it is left empty). Tests hand in their own.
+    struct Desktop {
+        std::function<QPoint()> pointer{};
+        std::function<QList<PanelPlacement::Screen>()> screens{};
+        std::function<bool()> compositing{};
+        std::function<std::optional<QRect>()> trayIcon{};
+    };
+
     Toast();
+    explicit Toast(Desktop desktop);
     ~Toast() override;
     Toast(const Toast&) = delete;
     Toast& operator=(const Toast&) = delete;
@@ -133,16 +146,6 @@ public:
     const std::optional<Store::AppOffer>& offer() const { return offer_; }
     const std::optional<QString>& plainBrowser() const { return plainBrowser_; }
 
-    // Where the pointer is and which screens there are (Qt's by default), and whether what the
-    // window leaves clear shows what lies behind it (a compositing manager runs; always offscreen).
-    // Tests replace them.
-    std::function<QPoint()> pointer;
-    std::function<QList<PanelPlacement::Screen>()> screens;
-    std::function<bool()> compositing;
-    // Where the application's tray icon lies, in Qt's global coordinates; none when it is not
-    // shown or the tray host does not say (the default).
-    std::function<std::optional<QRect>()> trayIcon;
-
 private:
     // Makes a card from a view of the toast folder with these properties.
     QQuickItem* make(const QString& file, const QVariantMap& properties);
@@ -164,6 +167,7 @@ private:
     void forget();
     bool drawsMargin();
 
+    const Desktop desktop_;
     WindowTraits traits_{WindowTraits::floatingLevel,
                          WindowTraits::canJoinAllSpaces | WindowTraits::transient | WindowTraits::fullScreenAuxiliary,
                          WindowTraits::SharingType::readOnly, true};

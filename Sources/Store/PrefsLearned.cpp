@@ -156,12 +156,11 @@ Service::Learned Prefs::learnedBoost(const Profile& profile, const QString& site
         place += u'/' + path().split(u'/', Qt::SkipEmptyParts).mid(0, *depth).join(u'/');
 
     if (score >= 0.5) {
-        QString reason = QStringLiteral("you picked it for ") + place;
-        if (depth.value_or(0) == 0 && positives >= 2)
-            reason += u' ' + QString::number(positives) + u'×';
-        result.reason = reason;
+        result.reason = depth.value_or(0) == 0 && positives >= 2
+            ? tr("you picked it for %1 %2×").arg(place, QString::number(positives))
+            : tr("you picked it for %1").arg(place);
     } else if (score <= -0.5) {
-        result.reason = QStringLiteral("you undid it for ") + place;
+        result.reason = tr("you undid it for %1").arg(place);
     }
 
     if (source) {
@@ -179,7 +178,7 @@ Service::Learned Prefs::learnedBoost(const Profile& profile, const QString& site
             const double share = here / total;
             result.factor *= 1 + 0.5 * share;
             if (share >= 0.6 && !result.reason)
-                result.reason = QStringLiteral("you open ") + *source + QStringLiteral(" links here");
+                result.reason = tr("you open %1 links here").arg(*source);
         }
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,10 +104,6 @@ RulesFile::Who decodeWho(const QJsonValue& value) {
             optionalText(object, QLatin1String("email")).value_or(QString())};
 }
 
-QString plural(int count, const char* noun) {
-    return QString::number(count) + u' ' + QLatin1String(noun) + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 }
 
 const char* RulesFile::Failure::what() const noexcept {
@@ -175,20 +172,29 @@ QString RulesFile::Who::label() const {
 }
 
 QString RulesFile::Result::summary() const {
-    QString text = QStringLiteral("Imported ") + plural(rules, "site rule") + QStringLiteral(", ")
-        + plural(appRules, "app rule") + QStringLiteral(" and ") + plural(picks, "learned pick") + u'.';
+    const QString siteRules = rules == 1 ? QCoreApplication::translate("RulesFile", "1 site rule")
+                                         : QCoreApplication::translate("RulesFile", "%n site rules", nullptr, rules);
+    const QString appRuleCount = appRules == 1
+        ? QCoreApplication::translate("RulesFile", "1 app rule")
+        : QCoreApplication::translate("RulesFile", "%n app rules", nullptr, appRules);
+    const QString pickCount = picks == 1 ? QCoreApplication::translate("RulesFile", "1 learned pick")
+                                         : QCoreApplication::translate("RulesFile", "%n learned picks", nullptr, picks);
+    QString text =
+        QCoreApplication::translate("RulesFile", "Imported %1, %2 and %3.").arg(siteRules, appRuleCount, pickCount);
     if (!missing.isEmpty()) {
-        text += QStringLiteral(" Skipped what belongs to ")
-            + (missing.size() == 1 ? QStringLiteral("a profile") : QStringLiteral("profiles"))
-            + QStringLiteral(" this computer doesn't have: ");
         // A file can name thousands: the message stays a line or two.
-        if (missing.size() <= missingNamed) {
-            text += missing.join(QStringLiteral(", "));
-        } else {
-            text += missing.first(missingNamed).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-                + QString::number(missing.size() - missingNamed) + QStringLiteral(" more");
-        }
-        text += u'.';
+        const QString names = missing.size() <= missingNamed
+            ? missing.join(QStringLiteral(", "))
+            : QCoreApplication::translate("RulesFile", "%1 and %2 more")
+                  .arg(missing.first(missingNamed).join(QStringLiteral(", ")),
+                       QString::number(missing.size() - missingNamed));
+        text += missing.size() == 1
+            ? QCoreApplication::translate("RulesFile",
+                                          " Skipped what belongs to a profile this computer doesn't have: %1.")
+                  .arg(names)
+            : QCoreApplication::translate("RulesFile",
+                                          " Skipped what belongs to profiles this computer doesn't have: %1.")
+                  .arg(names);
     }
     return text;
 }

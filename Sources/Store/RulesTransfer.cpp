@@ -4,20 +4,22 @@
 #include "Store/Prefs.h"
 #include "Store/RulesFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
 
-// Why a file could not be read, in words that follow "Couldn't read the file: ".
+// Why a file could not be read, as the sentence the user is shown.
 QString unreadable(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("there is no such file");
+        return QCoreApplication::translate("RulesTransfer", "Couldn't read the file: there is no such file");
     if (!info.isFile())
-        return QStringLiteral("it isn't a file");
+        return QCoreApplication::translate("RulesTransfer", "Couldn't read the file: it isn't a file");
     if (info.size() > RulesFile::maxBytes)
-        return QStringLiteral("it is too large to be a rules file");
-    return QStringLiteral("it can't be read");
+        return QCoreApplication::translate("RulesTransfer",
+                                           "Couldn't read the file: it is too large to be a rules file");
+    return QCoreApplication::translate("RulesTransfer", "Couldn't read the file: it can't be read");
 }
 
 }
@@ -42,9 +44,10 @@ std::optional<QString> importRules(const Dialogs& dialogs, Prefs& prefs, const s
 QString exportTo(const Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path) {
     // A failed save leaves the old file whole.
     if (const auto problem = Files::writeWhole(path, prefs.rulesFile(profiles)))
-        return QStringLiteral("Couldn't save the file: ") + *problem;
-    return QStringLiteral("Saved ") + QFileInfo(path).fileName()
-        + QStringLiteral(". Import it in Brevanto on your other computer: Settings › Sites.");
+        return QCoreApplication::translate("RulesTransfer", "Couldn't save the file: %1").arg(*problem);
+    return QCoreApplication::translate("RulesTransfer",
+                                       "Saved %1. Import it in Brevanto on your other computer: Settings › Sites.")
+        .arg(QFileInfo(path).fileName());
 }
 
 QString importFrom(Prefs& prefs, const std::vector<ProfilePtr>& profiles, const QString& path) {
@@ -56,15 +59,15 @@ Prepared prepareImport(const std::vector<ProfilePtr>& profiles, const QString& p
     // Never waits on a pipe or a device, and never reads more than a rules file can hold.
     const auto bytes = Files::readRegular(path, RulesFile::maxBytes, true);
     if (!bytes) {
-        prepared.refusal = QStringLiteral("Couldn't read the file: ") + unreadable(path);
+        prepared.refusal = unreadable(path);
         return prepared;
     }
     try {
         prepared.file = RulesFile::decode(*bytes);
     } catch (const RulesFile::Failure& failure) {
         prepared.refusal = failure.kind() == RulesFile::Failure::Kind::newer
-            ? QStringLiteral("That file is from a newer Brevanto. Update this one first.")
-            : QStringLiteral("That isn't a rules file from Brevanto.");
+            ? QCoreApplication::translate("RulesTransfer", "That file is from a newer Brevanto. Update this one first.")
+            : QCoreApplication::translate("RulesTransfer", "That isn't a rules file from Brevanto.");
         return prepared;
     }
     prepared.matches = RulesFile::Matches(*prepared.file, profiles);

@@ -43,14 +43,8 @@ Store::~Store() {
 // Each reaction runs on a later turn of the main queue, once the preference holds its new value,
 // and only while the store lives.
 void Store::watch() {
-    const std::weak_ptr<Store> weak = weak_from_this();
-    const auto later = [weak](void (Store::*work)()) {
-        return [weak, work] {
-            MainQueue::post([weak, work] {
-                if (const auto store = weak.lock())
-                    (store.get()->*work)();
-            });
-        };
+    const auto later = [this](void (Store::*work)()) {
+        return [this, work] { MainQueue::post(this, [this, work] { (this->*work)(); }); };
     };
     // Published at once, for the verdicts made off the main thread.
     const auto publishSwitches = [this] { published_->setSwitches(prefs_->browserLinks(), prefs_->routingOff()); };
@@ -59,19 +53,11 @@ void Store::watch() {
     routingWatch_ = connect(prefs_.get(), &Prefs::routingOffChanged, this, publishSwitches);
     orderWatch_ = connect(prefs_.get(), &Prefs::profileOrderChanged, this, later(&Store::reorder));
     hiddenWatch_ = connect(prefs_.get(), &Prefs::hiddenProfilesChanged, this, later(&Store::reorder));
-    pagesWatch_ = connect(prefs_.get(), &Prefs::pageSearchChanged, this, [weak](bool on) {
-        MainQueue::post([weak, on] {
-            if (const auto store = weak.lock())
-                store->pageSearchSwitched(on);
-        });
-    });
-    watcher_ = connect(&Activation::notifier(), &Activation::Notifier::activated, this,
-                       [weak](const std::optional<Activation::App>& app) {
-                           MainQueue::post([weak, app] {
-                               if (const auto store = weak.lock())
-                                   store->activated(app);
-                           });
-                       });
+    pagesWatch_ = connect(prefs_.get(), &Prefs::pageSearchChanged, this,
+                          [this](bool on) { MainQueue::post(this, [this, on] { pageSearchSwitched(on); }); });
+    watcher_ = connect(
+        &Activation::notifier(), &Activation::Notifier::activated, this,
+        [this](const std::optional<Activation::App>& app) { MainQueue::post(this, [this, app] { activated(app); }); });
 }
 
 void Store::activated(const std::optional<Activation::App>& app) {

@@ -395,6 +395,10 @@ public:
     bool isGuess(const ProfilePtr& profile) const;
     // Resets the panel to its home view.
     void showHome();
+    // Ask the application for the panel, or for the setup window, on a view's behalf: the store
+    // alone sends its requests.
+    void requestPanel();
+    void requestSetup();
     // The picker for the link, or a place in the queue while it shows another.
     void ask(const QString& url, const std::optional<QString>& source);
     // Fills the picker for the link, now or once an index exists; demote (when among the rows)
@@ -456,7 +460,7 @@ public:
     // this application) when installed, else the first installed one; none without any.
     static BrowserPtr fallbackBrowser(const std::vector<BrowserPtr>& installed, const std::optional<QString>& previous);
     // What the panel, setup and the toast say while no browser profile is known.
-    static const QString noProfileYet;
+    static QString noProfileYet();
     // A link in the one-line accounts: a file link's file name, else the host, else the text.
     static QString shortForm(const QString& url);
 

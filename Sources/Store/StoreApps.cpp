@@ -143,10 +143,7 @@ void Store::verify(const NamedApps& named, HostsOf hosts) {
         return;
     }
     run->now = Clock::now();
-    MainQueue::post([weak = weak_from_this(), run] {
-        if (const auto store = weak.lock())
-            store->checkHosts(run);
-    });
+    MainQueue::post(this, [this, run] { checkHosts(run); });
 }
 
 // One host after another; a host whose cached entry will not do is fetched off the main thread

@@ -55,14 +55,13 @@ void Store::panelClosed() {
     nextPick_ = rest.takeFirst();
     setQueued(rest);
     // The panel finishes closing before it shows the next link.
-    MainQueue::post([weak = weak_from_this()] {
-        const auto store = weak.lock();
-        if (!store || !store->nextPick_)
+    MainQueue::post(this, [this] {
+        if (!nextPick_)
             return;
-        const Queued next = *store->nextPick_;
-        store->nextPick_.reset();
-        store->pick(next.url, nullptr, next.source);
-        emit store->showPanel();
+        const Queued next = *nextPick_;
+        nextPick_.reset();
+        pick(next.url, nullptr, next.source);
+        emit showPanel();
     });
 }
 

@@ -32,8 +32,8 @@ Problem Store::unreadableProblem(const Index& index) {
         labels.append(profile->label());
     std::sort(labels.begin(), labels.end(), plainLess);
     Problem problem;
-    problem.bold = QStringLiteral("Couldn't read ") + labels.join(QStringLiteral(", ")) + QStringLiteral(".");
-    problem.text = QStringLiteral(" Picks there are guesses.");
+    problem.bold = tr("Couldn't read %1.").arg(labels.join(QStringLiteral(", ")));
+    problem.text = tr(" Picks there are guesses.");
     problem.privacy = true;
     return problem;
 }
@@ -60,11 +60,10 @@ std::optional<Problem> Store::staleProblem(const Index& index) {
     const QString browserNames = browsers.join(QStringLiteral(" and "));
 
     Problem problem;
-    problem.bold = browserNames + QStringLiteral(" stopped saving history for ") + names.join(QStringLiteral(", "))
-        + QStringLiteral(".");
+    problem.bold = tr("%1 stopped saving history for %2.").arg(browserNames, names.join(QStringLiteral(", ")));
     // Browsers here quit with keys of their own (Ctrl+Q, Ctrl+Shift+Q), so none is named.
-    problem.text = QStringLiteral(" Quit ") + browserNames
-        + QStringLiteral(" and open it again. Meanwhile, picks there go by its open and recently closed tabs.");
+    problem.text = tr(" Quit %1 and open it again. Meanwhile, picks there go by its open and recently closed tabs.")
+                       .arg(browserNames);
     problem.stale = true;
     return problem;
 }
@@ -80,7 +79,7 @@ std::optional<Problem> Store::banner(const std::optional<Problem>& current, cons
     if (broken) {
         Problem problem;
         problem.bold = *broken;
-        problem.text = QStringLiteral(" Links there may open in the wrong profile until this is fixed.");
+        problem.text = tr(" Links there may open in the wrong profile until this is fixed.");
         problem.broken = true;
         return problem;
     }

@@ -19,14 +19,14 @@ constexpr double replyMargin = 0.3;     // seconds kept back from the deadline f
 constexpr double redirectFloor = 0.2;   // with no more than this left after the margin, no redirect check
 constexpr double redirectLimit = 1.0;   // the longest a redirect check may take
 
-const QString turnedOff = QStringLiteral("it's turned off in Brevanto › Settings › Extension");
-const QString routingOff = QStringLiteral("routing is turned off in Brevanto");
-const QString notFound = QStringLiteral("Brevanto hasn't found this profile yet");
-const QString notWeb = QStringLiteral("it isn't a web link");
-const QString sameSite = QStringLiteral("it's on the same site as the page");
-const QString signIn = QStringLiteral("it's a sign-in link");
-const QString tooLong = QStringLiteral("Brevanto took too long to decide");
-const QString yourRule = QStringLiteral("your rule");
+// Why a clicked link stays in its profile, as the browser shows it; translated where used.
+const char* const turnedOff = QT_TRANSLATE_NOOP("Store", "it's turned off in Brevanto › Settings › Extension");
+const char* const routingOff = QT_TRANSLATE_NOOP("Store", "routing is turned off in Brevanto");
+const char* const notFound = QT_TRANSLATE_NOOP("Store", "Brevanto hasn't found this profile yet");
+const char* const notWeb = QT_TRANSLATE_NOOP("Store", "it isn't a web link");
+const char* const sameSite = QT_TRANSLATE_NOOP("Store", "it's on the same site as the page");
+const char* const signIn = QT_TRANSLATE_NOOP("Store", "it's a sign-in link");
+const char* const tooLong = QT_TRANSLATE_NOOP("Store", "Brevanto took too long to decide");
 
 // The site of a link's host: its registrable site when public, else the host itself; none
 // without a host.
@@ -40,9 +40,9 @@ std::optional<QString> siteOfLink(const QString& link) {
 // Why links clicked in browsers are not moved, by the two preferences that say so.
 std::optional<QString> linksOff(bool moving, bool routingStopped) {
     if (!moving)
-        return QStringLiteral("Moving links is turned off in Brevanto › Settings › Extension.");
+        return Store::tr("Moving links is turned off in Brevanto › Settings › Extension.");
     if (routingStopped)
-        return QStringLiteral("Routing is turned off in Brevanto's tray menu.");
+        return Store::tr("Routing is turned off in Brevanto's tray menu.");
     return std::nullopt;
 }
 
@@ -50,11 +50,11 @@ std::optional<QString> linksOff(bool moving, bool routingStopped) {
 // known; nothing when it goes on.
 std::optional<QString> stayedAtOnce(bool moving, bool routingStopped, bool inProfile) {
     if (!moving)
-        return turnedOff;
+        return Store::tr(turnedOff);
     if (routingStopped)
-        return routingOff;
+        return Store::tr(routingOff);
     if (!inProfile)
-        return notFound;
+        return Store::tr(notFound);
     return std::nullopt;
 }
 
@@ -95,19 +95,19 @@ struct Store::BrowserVerdict {
         if (prefs.cleanLinks())
             forms.toOpen = forms.cleaned;
         if (!clicked.receivedMovable || !(prefs.cleanLinks() ? clicked.cleanedMovable : clicked.receivedMovable))
-            return stay(*click, notWeb);
+            return stay(*click, Store::tr(notWeb));
 
         if (clicked.samePageSite) {
             // A loaded link is the browser's committed address, its redirects followed already:
             // it lands there, and fetching it again would repeat what the click did (a one-time
             // link spent, an action taken twice).
             if (click->loaded)
-                return stay(*click, sameSite);
+                return stay(*click, Store::tr(sameSite));
             return checkRedirect(store, forms.cleaned, click);
         }
 
         if (clicked.signIn)
-            return stay(*click, signIn);
+            return stay(*click, Store::tr(signIn));
 
         // The deadline is not moved: a verdict decided after it no longer moves the link.
         store.withIndex([forms, click](Store& live, const Index& index) { decide(live, index, forms, *click); });
@@ -118,7 +118,7 @@ struct Store::BrowserVerdict {
     static void checkRedirect(Store& store, const QString& cleaned, const ClickPtr& click) {
         const double remaining = click->deadline - Clock::now() - replyMargin;
         if (!(remaining > redirectFloor))
-            return stay(*click, sameSite);
+            return stay(*click, Store::tr(sameSite));
         const double timeout = std::min(remaining, redirectLimit);
         store.world_->background(
             Priority::userInitiated,
@@ -135,7 +135,7 @@ struct Store::BrowserVerdict {
                 MainQueue::post([weak, target, click = std::move(click)] {
                     const auto live = weak.lock();
                     if (!live || !target)
-                        return stay(*click, sameSite);
+                        return stay(*click, Store::tr(sameSite));
                     Log::info(routeLog, QStringLiteral("browser link: the page's own redirect leads to another site"));
                     start(*live, *target, click);
                 });
@@ -147,7 +147,7 @@ struct Store::BrowserVerdict {
         const auto found = std::find_if(profiles.begin(), profiles.end(),
                                         [&](const ProfilePtr& profile) { return profile->key() == *click.inProfile; });
         if (found == profiles.end())
-            return stay(click, notFound);
+            return stay(click, Store::tr(notFound));
         const ProfilePtr here = BrowserExtension::container(click.container, *found, profiles);
 
         // The ranking made on the link's way in stands while its index and open profiles are the
@@ -162,8 +162,9 @@ struct Store::BrowserVerdict {
 
         if (const auto rule = prefs.ruleProfile(site, profiles)) {
             if (*rule == here)
-                return stay(click, QStringLiteral("your rule opens ") + site + QStringLiteral(" in ") + here->name());
-            return move(store, here, Choice::of(*rule, forms.toOpen, yourRule, {QStringLiteral("always ") + site}),
+                return stay(click, Store::tr("your rule opens %1 in %2").arg(site, here->name()));
+            return move(store, here,
+                        Choice::of(*rule, forms.toOpen, Store::tr("your rule"), {Store::tr("always %1").arg(site)}),
                         forms, click);
         }
 
@@ -200,7 +201,7 @@ struct Store::BrowserVerdict {
     static void move(Store& store, const ProfilePtr& here, const Choice& choice, const Forms& forms,
                      const Click& click) {
         if (!(Clock::now() < click.deadline))
-            return stay(click, tooLong);
+            return stay(click, Store::tr(tooLong));
         Log::info(routeLog,
                   QStringLiteral("browser link moved from %1 to %2").arg(here->label(), choice.profile->label()));
         fromBrowser(store, here);
@@ -275,7 +276,7 @@ void Store::browserLink(const QString& link, const std::optional<QString>& page,
 }
 
 QString Store::tookTooLong() {
-    return tooLong;
+    return Store::tr(tooLong);
 }
 
 std::optional<QString> Store::browserLinksOff() const {

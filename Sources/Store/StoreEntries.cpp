@@ -9,9 +9,6 @@
 
 namespace {
 
-const QString askedByName = QStringLiteral("asked for by name");
-const QString fromSpotlight = QStringLiteral("from Spotlight");
-
 // The bundle identifiers of the apps in a sender's process chain, this program left out; a
 // process the system names as an app without an identifier counts as unknown.
 struct Chain {
@@ -94,7 +91,7 @@ void Store::handle(const BrevantoLink& link, const LinkFrom& from) {
         }
         if (trusted) {
             store.showHome();
-            store.openChoice(Choice::of(named, open.url, askedByName), true, open.privately);
+            store.openChoice(Choice::of(named, open.url, Store::tr("asked for by name")), true, open.privately);
             return;
         }
 
@@ -138,7 +135,7 @@ void Store::openFromSpotlight(const QString& identifier) {
             emit store.showPanel();
             return;
         }
-        store.openChoice(Choice::of(*found, item.url, fromSpotlight), false, false);
+        store.openChoice(Choice::of(*found, item.url, Store::tr("from Spotlight")), false, false);
     });
 }
 

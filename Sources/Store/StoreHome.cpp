@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString linkHeadline = QStringLiteral("open link in\u2026");
 constexpr int pageLimit = 5;
 constexpr qsizetype otherMatchCount = 4;
 
@@ -16,6 +15,14 @@ bool looksLikeLink(const QString& text) {
     return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
 }
 
+}
+
+void Store::requestPanel() {
+    emit showPanel();
+}
+
+void Store::requestSetup() {
+    emit openSetup();
 }
 
 void Store::showHome() {
@@ -62,7 +69,7 @@ void Store::updateResults() {
     setMorePages(0);
 
     if (looksLikeLink(text)) {
-        show(index->forURL(text, open_), hostOf(text).value_or(QString()), linkHeadline, text);
+        show(index->forURL(text, open_), hostOf(text).value_or(QString()), tr("open link in…"), text);
         setOtherMatches({});
         return;
     }
@@ -77,7 +84,7 @@ void Store::updateResults() {
     if (!found.isEmpty()) {
         const Service& first = found.front();
         const QString headline =
-            first.how.startsWith(QLatin1String("you ")) ? first.how : QStringLiteral("matched by ") + first.how;
+            first.how.startsWith(QLatin1String("you ")) ? first.how : tr("matched by %1").arg(first.how);
         show(first, first.site, headline, std::nullopt);
         shownSite = first.site;
     } else {

@@ -9,9 +9,7 @@
 
 namespace {
 
-const QString guessLine = QStringLiteral("A guess: this profile's history couldn't be read");
 const QString separator = QStringLiteral(" · ");
-const QString tryAgain = QStringLiteral(". Try again or pick another profile.");
 
 }
 
@@ -74,13 +72,13 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
 
     lastOpened = LastOpened{copy, Clock::now()};
 
-    const QString head = copy.url ? shortForm(*copy.url) + QStringLiteral(" → ") + profile->label() : QString();
+    const QString link = copy.url ? shortForm(*copy.url) : QString();
     if (prefs_->reuseTabs() && !copy.privately && copy.url && world_->switchToTab(*profile, *copy.url)) {
-        setLastRoute(head + QStringLiteral(" · already open"));
+        setLastRoute(tr("%1 → %2 · already open").arg(link, profile->label()));
         if (wantToast) {
             Choice switched;
             switched.profile = profile;
-            switched.status = QStringLiteral("switched to the open tab");
+            switched.status = tr("switched to the open tab");
             emit showToast(switched);
         }
     } else {
@@ -95,14 +93,12 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
                                  store->opened(copy, outcome);
                          });
                      });
-        if (copy.url) {
-            QString line = head;
-            if (copy.privately) {
-                line += QStringLiteral(" · private window");
-            } else if (const QString reason = why(copy); !reason.isEmpty()) {
-                line += separator + reason;
-            }
-            setLastRoute(line);
+        if (copy.url && copy.privately) {
+            setLastRoute(tr("%1 → %2 · private window").arg(link, profile->label()));
+        } else if (copy.url) {
+            const QString reason = why(copy);
+            setLastRoute(reason.isEmpty() ? tr("%1 → %2").arg(link, profile->label())
+                                          : tr("%1 → %2 · %3").arg(link, profile->label(), reason));
         }
         if (wantToast)
             emit showToast(copy);
@@ -113,8 +109,8 @@ void Store::openChoice(const Choice& choice, bool toast, bool privately, std::fu
 }
 
 QString Store::why(const Choice& choice) const {
-    if (isGuess(choice.profile) && choice.status != QStringLiteral("your rule"))
-        return guessLine;
+    if (isGuess(choice.profile) && choice.status != tr("your rule"))
+        return tr("A guess: this profile's history couldn't be read");
     QStringList parts;
     if (!choice.status.isEmpty())
         parts.append(choice.status);
@@ -131,21 +127,20 @@ void Store::opened(const Choice& choice, const Opener::Outcome& outcome) {
         return;
     Problem problem;
     if (const auto* failure = std::get_if<Opener::Failed>(&outcome)) {
-        problem.bold = QStringLiteral("Couldn't open ") + profile->label();
-        problem.text = QStringLiteral(": ") + failure->reason + tryAgain;
+        problem.bold = tr("Couldn't open %1").arg(profile->label());
+        problem.text = tr(": %1. Try again or pick another profile.").arg(failure->reason);
     } else {
         const auto& instead = std::get<Opener::OpenedInstead>(outcome);
-        problem.bold =
-            QStringLiteral("Opened in ") + profile->browser().name() + QStringLiteral("'s last-used profile");
+        problem.bold = tr("Opened in %1's last-used profile").arg(profile->browser().name());
         problem.text =
-            QStringLiteral(" instead of ") + profile->name() + QStringLiteral(": ") + instead.reason + tryAgain;
+            tr(" instead of %1: %2. Try again or pick another profile.").arg(profile->name(), instead.reason);
         problem.helper = instead.reason == Opener::helperMissing;
     }
     problem.retry = choice;
     problem.accessibility = profile->browser().family() == Family::safari && !Opener::mayClickMenus();
     setProblem(problem);
     setFailed(profile);
-    setLastRoute(QStringLiteral("didn't open in ") + profile->label());
+    setLastRoute(tr("didn't open in %1").arg(profile->label()));
     emit hideToast();
     // A browser or profile that is gone leaves the index with the next build.
     if (Opener::problem(*profile))
@@ -180,10 +175,9 @@ std::optional<QString> Store::pickTie() const {
     const Choice& second = choices_[1];
     if (second.status.isEmpty() || first.status != second.status || !first.profile || !second.profile)
         return std::nullopt;
-    const QString both = first.profile->name() + QStringLiteral(" and ") + second.profile->name();
+    const QString one = first.profile->name();
+    const QString other = second.profile->name();
     if (first.status == QStringLiteral("signed in"))
-        return QStringLiteral("A tie: you're signed in to ") + *site + QStringLiteral(" in ") + both
-            + QStringLiteral(", and use both about as often.");
-    return QStringLiteral("A tie: ") + *site + QStringLiteral(" is ") + first.status + QStringLiteral(" in ") + both
-        + QStringLiteral(", and you use both about as often.");
+        return tr("A tie: you're signed in to %1 in %2 and %3, and use both about as often.").arg(*site, one, other);
+    return tr("A tie: %1 is %2 in %3 and %4, and you use both about as often.").arg(*site, first.status, one, other);
 }

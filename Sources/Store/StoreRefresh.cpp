@@ -185,10 +185,7 @@ void Store::install(Built built) {
 
     // Page search switched on while this build ran without it.
     if (prefs_->pageSearch() && !index->hasPages()) {
-        MainQueue::post([weak = weak_from_this()] {
-            if (const auto store = weak.lock())
-                store->refresh(0, Priority::userInitiated);
-        });
+        MainQueue::post(this, [this] { refresh(0, Priority::userInitiated); });
     }
 
     // Work added while these run waits for the next build.
@@ -291,23 +288,23 @@ void Store::installExtensionHost() {
 void Store::extensionVersion(const ProfilePtr& profile, const std::optional<QString>& version, const QString& minimum) {
     if (saidOlderExtension || problem_ || !profile || !version || !BrowserExtension::olderVersion(*version, minimum))
         return;
-    QString instruction;
+    const QString& browser = profile->browser().name();
+    Problem problem;
     switch (profile->browser().family()) {
     case Family::chromium:
-        instruction = QStringLiteral("open its Extensions page, turn on Developer mode and click Update.");
+        problem.text = tr(" %1 does it by itself within a day. To do it now, open its Extensions page, turn on "
+                          "Developer mode and click Update.")
+                           .arg(browser);
         break;
     case Family::firefox:
-        instruction = QStringLiteral("open Add-ons and Themes, click the gear and choose Check for Updates.");
+        problem.text = tr(" %1 does it by itself within a day. To do it now, open Add-ons and Themes, click the "
+                          "gear and choose Check for Updates.")
+                           .arg(browser);
         break;
     case Family::safari:
         return;
     }
     saidOlderExtension = true;
-    const QString& browser = profile->browser().name();
-    Problem problem;
-    problem.bold = browser + QStringLiteral(" hasn't updated the Brevanto extension in ") + profile->name()
-        + QStringLiteral(" yet.");
-    problem.text =
-        QStringLiteral(" ") + browser + QStringLiteral(" does it by itself within a day. To do it now, ") + instruction;
+    problem.bold = tr("%1 hasn't updated the Brevanto extension in %2 yet.").arg(browser, profile->name());
     setProblem(problem);
 }

@@ -28,10 +28,7 @@ constexpr double cleanLimit = 0.1;     // seconds a link may spend being cleaned
 constexpr double expandLimit = 1.0;    // seconds a short link may spend being expanded
 constexpr double recentWindow = 900;   // a visit this recent makes a sign-in link belong there
 
-const QString yourRule = QStringLiteral("your rule");
 const QString signedIn = QStringLiteral("signed in");
-const QString recentStatus = QStringLiteral("just visited");
-const QString recentWords = QStringLiteral("you were on ");
 
 // Two programs without a bundle identifier cannot be told apart, so they count as the same.
 bool sameApp(const std::optional<QString>& a, const std::optional<QString>& b) {
@@ -64,8 +61,9 @@ Policy policyOf(const QString& location) {
 
 }
 
-const QString Store::noProfileYet =
-    QStringLiteral("No browser profile was found yet; open a browser once and Brevanto will find it.");
+QString Store::noProfileYet() {
+    return tr("No browser profile was found yet; open a browser once and Brevanto will find it.");
+}
 
 const QStringList Store::systemSources = {QStringLiteral("com.apple.Spotlight"),
                                           QStringLiteral("com.apple.notificationcenterui")};
@@ -153,9 +151,8 @@ void Store::routeExpanded(Routed routed) {
     if (!isWebLink(routed.url)) {
         Log::info(routeLog, QStringLiteral("not a web link, not opened"));
         Problem problem;
-        problem.bold = QStringLiteral("Brevanto only opens web links.");
-        problem.text =
-            QStringLiteral(" An app sent it something else (not an http or https link), so nothing was opened.");
+        problem.bold = tr("Brevanto only opens web links.");
+        problem.text = tr(" An app sent it something else (not an http or https link), so nothing was opened.");
         setProblem(problem);
         emit showPanel();
         return;
@@ -266,23 +263,23 @@ void Store::openedWithoutProfile(const QString& url, const BrowserPtr& browser) 
     if (!browser) {
         Log::info(routeLog, QStringLiteral("no browser found, not opened"));
         Problem problem;
-        problem.bold = QStringLiteral("No web browser was found, so the link wasn't opened.");
-        problem.text = QStringLiteral(" Install one and open it once; Brevanto will find it.");
+        problem.bold = tr("No web browser was found, so the link wasn't opened.");
+        problem.text = tr(" Install one and open it once; Brevanto will find it.");
         setProblem(problem);
-        setLastRoute(QStringLiteral("didn't open ") + shortForm(url));
+        setLastRoute(tr("didn't open %1").arg(shortForm(url)));
         emit showPanel();
         return;
     }
     if (const auto error = Opener::openPlain(url, *browser)) {
         Problem problem;
-        problem.bold = QStringLiteral("Couldn't open ") + browser->name();
-        problem.text = QStringLiteral(": ") + *error + QStringLiteral(". ") + noProfileYet;
+        problem.bold = tr("Couldn't open %1").arg(browser->name());
+        problem.text = tr(": %1. %2").arg(*error, noProfileYet());
         setProblem(problem);
-        setLastRoute(QStringLiteral("didn't open in ") + browser->name());
+        setLastRoute(tr("didn't open in %1").arg(browser->name()));
         emit showPanel();
         return;
     }
-    setLastRoute(shortForm(url) + QStringLiteral(" → ") + browser->name());
+    setLastRoute(tr("%1 → %2").arg(shortForm(url), browser->name()));
     emit showOpenedPlainly(browser->name(), browser->app());
 }
 
@@ -322,8 +319,7 @@ void Store::decide(const Index& index, const Routed& routed) {
     if (prefs_->routingOff()) {
         if (const BrowserPtr browser = plainBrowser(index, previousBrowser())) {
             lastPlain = LastPlain{link, browser};
-            setLastRoute(shortForm(link) + QStringLiteral(" → ") + browser->name()
-                         + QStringLiteral(" · routing is off"));
+            setLastRoute(tr("%1 → %2 · routing is off").arg(shortForm(link), browser->name()));
             Opener::openPlain(link, *browser);
             refreshOpen();
             return;
@@ -354,8 +350,7 @@ bool Store::decideApps(const Routed& routed) {
                         return;
                     }
                     store->lastDesktop = LastDesktop{app.bundleID, routed.url};
-                    store->setLastRoute(shortForm(routed.url) + QStringLiteral(" → the ") + app.name
-                                        + QStringLiteral(" app"));
+                    store->setLastRoute(tr("%1 → the %2 app").arg(shortForm(routed.url), app.name));
                     store->toldOpened(app, routed);
                 });
             });
@@ -375,7 +370,7 @@ bool Store::decideApps(const Routed& routed) {
     if (!bundle)
         return false;   // the app is gone: the link goes to a browser profile
     lastDesktop = LastDesktop{found->rule.app, found->link};
-    setLastRoute(shortForm(link) + QStringLiteral(" → the ") + found->rule.appName + QStringLiteral(" app"));
+    setLastRoute(tr("%1 → the %2 app").arg(shortForm(link), found->rule.appName));
     const DesktopApp app{found->rule.app, found->rule.appName, *bundle};
     DesktopApps::open(found->link, *bundle, [weak = weak_from_this(), app, routed](bool started) {
         MainQueue::post([weak, app, routed, started] {
@@ -398,11 +393,11 @@ void Store::decideRanked(const Index& index, const Routed& routed) {
     const QString& site = service.site;
 
     if (const auto profile = prefs_->ruleProfile(site, index.profiles())) {
-        openIn(*profile, link, yourRule, {QStringLiteral("always ") + site});
+        openIn(*profile, link, tr("your rule"), {tr("always %1").arg(site)});
         return;
     }
     if (const auto match = prefs_->appRule(routed.bundleID, routed.name, index.profiles())) {
-        openIn(match->profile, link, yourRule, {QStringLiteral("always from ") + match->rule.name});
+        openIn(match->profile, link, tr("your rule"), {tr("always from %1").arg(match->rule.name)});
         return;
     }
 
@@ -458,8 +453,7 @@ void Store::decideRanked(const Index& index, const Routed& routed) {
                         break;
                     }
                 }
-                openIn(profile, link, status,
-                       {QStringLiteral("you picked it for ") + site + QStringLiteral(" sign-ins")});
+                openIn(profile, link, status, {tr("you picked it for %1 sign-ins").arg(site)});
                 return;
             }
             if (visitors().empty()) {
@@ -472,9 +466,10 @@ void Store::decideRanked(const Index& index, const Routed& routed) {
     if ((signIn || appSignIn) && !visitors().empty()) {
         const RecentVisitor& latest = visitors().front();
         const double ago = std::isfinite(latest.ago) ? latest.ago : 0;
-        const QString when = ago >= 60 ? QString::number(qint64(std::floor(ago / 60))) + QStringLiteral(" min ago")
-                                       : QStringLiteral("just now");
-        openIn(latest.profile, link, recentStatus, {recentWords + site + QStringLiteral(" here ") + when});
+        const QString reason = ago >= 60
+            ? tr("you were on %1 here %2 min ago").arg(site, QString::number(qint64(std::floor(ago / 60))))
+            : tr("you were on %1 here just now").arg(site);
+        openIn(latest.profile, link, tr("just visited"), {reason});
         return;
     }
 

@@ -20,8 +20,8 @@ std::optional<QString> siteOfLink(const QString& link) {
 
 Problem scriptingBlocked(const Browser& browser) {
     Problem problem;
-    problem.bold = QStringLiteral("macOS blocks Brevanto from reading ") + browser.name() + QStringLiteral("'s tab.");
-    problem.text = QStringLiteral(" Moving a tab needs it once, to see which link is open.");
+    problem.bold = Store::tr("macOS blocks Brevanto from reading %1's tab.").arg(browser.name());
+    problem.text = Store::tr(" Moving a tab needs it once, to see which link is open.");
     problem.automation = browser.bundleID();
     return problem;
 }

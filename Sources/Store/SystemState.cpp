@@ -12,6 +12,7 @@
 #include "Platform/XdgApps.h"
 #include "Store/PrefsKeys.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,7 +42,8 @@ std::shared_ptr<SystemState::Desktop> desktopOfThisProgram() {
 }
 
 QString notInBundle() {
-    return QStringLiteral("this copy of %1 runs outside its application bundle").arg(BuildInfo::name);
+    return QCoreApplication::translate("SystemState", "this copy of %1 runs outside its application bundle")
+        .arg(BuildInfo::name);
 }
 
 }
@@ -74,17 +76,20 @@ void makeDefaultBrowser() {
 
 std::optional<QString> setLaunchAtLogin(bool on) {
     const auto system = current();
-    const QString refused = QStringLiteral("It couldn't change: ");
+    const auto refused = [](const QString& error) {
+        return QCoreApplication::translate("SystemState", "It couldn't change: %1").arg(error);
+    };
     if (!on) {
         const auto error = system->unregisterAtLogin();
-        return error ? std::optional(refused + *error) : std::nullopt;
+        return error ? std::optional(refused(*error)) : std::nullopt;
     }
     const auto error = system->registerAtLogin();
     if (system->loginAwaitsApproval()) {
         system->openLoginSettings();
-        return QStringLiteral("macOS wants your OK: turn on Brevanto in System Settings › General › Login Items.");
+        return QCoreApplication::translate(
+            "SystemState", "macOS wants your OK: turn on Brevanto in System Settings › General › Login Items.");
     }
-    return error ? std::optional(refused + *error) : std::nullopt;
+    return error ? std::optional(refused(*error)) : std::nullopt;
 }
 
 bool launchesAtLogin() {
@@ -145,7 +150,7 @@ std::optional<QString> Desktop::registerAtLogin() {
         return notInBundle();
     const auto exec = XdgApps::execLine({program_});
     if (!exec)
-        return QStringLiteral("its location can't be written in a startup entry");
+        return QCoreApplication::translate("SystemState", "its location can't be written in a startup entry");
     return XdgApps::writeUserFile(XdgApps::autostart() + u'/' + entryName(),
                                   XdgApps::entryText(BuildInfo::name, *exec));
 }

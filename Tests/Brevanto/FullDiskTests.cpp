@@ -146,7 +146,7 @@ TEST(FullDisk, EveryWriterKeepsTheOldFileAndSaysItFailed) {
              HelperSave::setDialogForTesting([&](const HelperSave::Request&) { return std::optional(helper); });
              std::optional<QString> said;
              HelperSave::ask([&](std::optional<QString> message) { said = message; });
-             return said == HelperSave::failed + "no space left" ? 0 : 1;
+             return said == "Brevanto couldn't save its helper: no space left" ? 0 : 1;
          }},
         {"the simulated world's writer", home.path() + "/world/profiles.ini",
          [&] {

@@ -49,7 +49,7 @@ TEST(FooterAge, WordsTheAgeOfTheBrowserData) {
     };
     const double now = 1'700'000'000;
     for (const auto& c : cases)
-        EXPECT_EQ(Footer::ago(now - c.seconds, now), c.text) << c.seconds;
+        EXPECT_EQ(FooterAge::ago(now - c.seconds, now), c.text) << c.seconds;
 }
 
 TEST_F(FooterTest, TheLastRouteShowsOnceAnIndexExists) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using LinksPane::DesktopRow;
+using LinksRows::DesktopRow;
 
 namespace {
 
@@ -43,28 +43,28 @@ TEST(LinksRows, ListedNamesTwoThenCountsTheRest) {
         {{"a", "b", "c", "d"}, "a and b (and 2 more)"},
     };
     for (const auto& [items, text] : cases)
-        EXPECT_EQ(LinksPane::listed(items), text) << items.join(",").toStdString();
+        EXPECT_EQ(LinksRows::listed(items), text) << items.join(",").toStdString();
 }
 
 TEST(LinksRows, DescriptionsOfShapesPagesClaimsAndAllowedHosts) {
     DesktopRow zoom{"us.zoom.xos", "Zoom", {"zoom.us/j/…"}, {}, {"*.zoom.us"}, {"/j/…"}, true};
     // Shapes win over pages; the claim adds its sentence.
-    EXPECT_EQ(LinksPane::desc(zoom),
+    EXPECT_EQ(LinksRows::desc(zoom),
               "Links like zoom.us/j/… open in Zoom. Links on zoom.us open in Zoom when the site "
               "says the app takes them.");
     zoom.shapes.clear();
     zoom.claimed.clear();
-    EXPECT_EQ(LinksPane::desc(zoom),
+    EXPECT_EQ(LinksRows::desc(zoom),
               "Its site says its app opens pages like /j/…. Once one of them opens Zoom from "
               "your browser, links like it go straight to the app.");
     zoom.exact = false;
-    EXPECT_TRUE(LinksPane::desc(zoom).startsWith("Its site says its apps open pages like /j/…."));
+    EXPECT_TRUE(LinksRows::desc(zoom).startsWith("Its site says its apps open pages like /j/…."));
 
     const DesktopRow twice{"a", "Meet", {"m.io/…", "m.io/…", "m.io/x", "m.io/y"}, {}, {}, {}, false};
-    EXPECT_EQ(LinksPane::desc(twice), "Links like m.io/… and m.io/… (and 2 more) open in Meet.");
+    EXPECT_EQ(LinksRows::desc(twice), "Links like m.io/… and m.io/… (and 2 more) open in Meet.");
 
     const DesktopRow allowed{"b", "Slack", {}, {"a.com", "b.com"}, {}, {}, false};
-    EXPECT_EQ(LinksPane::allowedDesc(allowed),
+    EXPECT_EQ(LinksRows::allowedDesc(allowed),
               "Your browser opens it from a.com, b.com without asking. Once a page "
               "there opens Slack again, its links can go straight to the app.");
 }
@@ -80,7 +80,7 @@ TEST_F(DesktopRowsTest, FourPassesMergeByAppAndSortByNameIgnoringCase) {
             return DesktopApp{"us.zoom", "Zoom", ""};
         return std::nullopt;
     });
-    LinksPane::DesktopInputs inputs;
+    LinksRows::DesktopInputs inputs;
     inputs.appLinks = {learned("us.zoom", "Zoom", "zoom.us", "j"), learned("gone.app", "Gone", "g.com", "x"),
                        learned("us.zoom", "Zoom", "zoom.us", "a")};
     SiteApp site;
@@ -97,7 +97,7 @@ TEST_F(DesktopRowsTest, FourPassesMergeByAppAndSortByNameIgnoringCase) {
     inputs.appsAllowed = {
         {"slack", {"*", "b.com", "a.com"}}, {"zoommtg", {"x.com"}}, {"other", {"c.com"}}, {"bare", {"*"}}};
 
-    const std::vector<DesktopRow> rows = LinksPane::desktopRows(inputs);
+    const std::vector<DesktopRow> rows = LinksRows::desktopRows(inputs);
     const std::vector<DesktopRow> expected = {
         {"com.figma", "Figma", {}, {}, {}, {"figma.com/file/…"}, true},
         {"md.obsidian", "obsidian", {}, {}, {"obsidian.md"}, {}, false},
@@ -105,7 +105,7 @@ TEST_F(DesktopRowsTest, FourPassesMergeByAppAndSortByNameIgnoringCase) {
         {"us.zoom", "Zoom", {"zoom.us/a", "zoom.us/j"}, {}, {"app.zoom.us", "zoom.us"}, {"figma.com/file/…"}, false},
     };
     EXPECT_EQ(rows, expected);
-    EXPECT_TRUE(LinksPane::desktopRows({}).empty());
+    EXPECT_TRUE(LinksRows::desktopRows({}).empty());
 }
 
 TEST(LinksRows, ControlChromeFromThePermissionsOfRunningBrowsers) {
@@ -118,7 +118,7 @@ TEST(LinksRows, ControlChromeFromThePermissionsOfRunningBrowsers) {
         {{P::notRunning}, false, false},
     };
     for (const auto& [permissions, mayRaise, denied] : cases) {
-        const LinksPane::Control control = LinksPane::control(permissions);
+        const LinksRows::Control control = LinksRows::control(permissions);
         EXPECT_EQ(control.mayRaise, mayRaise);
         EXPECT_EQ(control.denied, denied);
     }
@@ -127,16 +127,16 @@ TEST(LinksRows, ControlChromeFromThePermissionsOfRunningBrowsers) {
 TEST(LinksRows, ExtensionBrowsersAndNote) {
     const ProfilePtr chrome = profileOf("Chrome", "com.google.Chrome", Family::chromium);
     const ProfilePtr firefox = profileOf("Firefox", "org.mozilla.firefox", Family::firefox);
-    EXPECT_EQ(LinksPane::extensionBrowsers({chrome, firefox}, true),
+    EXPECT_EQ(LinksRows::extensionBrowsers({chrome, firefox}, true),
               "Chrome (or another Chromium browser), Firefox or Safari");
-    EXPECT_EQ(LinksPane::extensionBrowsers({chrome}, true), "Chrome (or another Chromium browser) or Safari");
-    EXPECT_EQ(LinksPane::extensionBrowsers({firefox}, false), "Firefox");
-    EXPECT_EQ(LinksPane::extensionBrowsers({}, true), "Safari");
-    EXPECT_EQ(LinksPane::extensionBrowsers({}, false), "your browser");
+    EXPECT_EQ(LinksRows::extensionBrowsers({chrome}, true), "Chrome (or another Chromium browser) or Safari");
+    EXPECT_EQ(LinksRows::extensionBrowsers({firefox}, false), "Firefox");
+    EXPECT_EQ(LinksRows::extensionBrowsers({}, true), "Safari");
+    EXPECT_EQ(LinksRows::extensionBrowsers({}, false), "your browser");
 
-    EXPECT_EQ(LinksPane::extensionNote({}), "Added in every profile.");
-    EXPECT_EQ(LinksPane::extensionNote({firefox}), "Links move only from a profile that has it.");
-    EXPECT_EQ(LinksPane::extensionNote({firefox, chrome}),
+    EXPECT_EQ(LinksRows::extensionNote({}), "Added in every profile.");
+    EXPECT_EQ(LinksRows::extensionNote({firefox}), "Links move only from a profile that has it.");
+    EXPECT_EQ(LinksRows::extensionNote({firefox, chrome}),
               "Links move only from a profile that has it. Chrome, Edge and Brave also offer it in their menu: click "
               "“New extension added”, then Enable.");
 }

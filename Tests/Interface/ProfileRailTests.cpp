@@ -99,7 +99,7 @@ TEST_F(ProfileRailTest, WithNoProfileKnownTheRailSaysHowOneIsFound) {
     store->load(world->build({}, false, {}));
     frame();
     ASSERT_TRUE(shows("noProfile"));
-    EXPECT_EQ(item("noProfile")->property("text").toString(), Store::noProfileYet);
+    EXPECT_EQ(item("noProfile")->property("text").toString(), Store::noProfileYet());
     EXPECT_FALSE(shows("ghosts"));
 
     // Profiles the user hid are known: the line is not for them.

@@ -1,6 +1,6 @@
 #include "Interface/Controls/Texts.h"
 #include "Interface/Models/StoreModel.h"
-#include "Interface/Panel/Rows.h"
+#include "Interface/Panel/RowTexts.h"
 #include "Interface/Panel/SpinnerClock.h"
 #include "Interface/Settings/LearnedList.h"
 
@@ -56,16 +56,16 @@ TEST(LearnedListAgo, ATimeThatIsNoDayCountIsLongAgo) {
 
 TEST(ReasonLine, DropsCookiesKeepsShortReasonsWholeAndCapitalises) {
     const Choice choice = withReasons({"signed in", "has cookie", "used today", "password saved abc"});
-    EXPECT_EQ(reasonLine(choice, 2), "Signed\u00A0in · used\u00A0today");
-    EXPECT_EQ(reasonLine(choice), "Signed\u00A0in · used\u00A0today · password\u00A0saved\u00A0abc");
+    EXPECT_EQ(RowTexts::reasonLine(choice, 2), "Signed\u00A0in · used\u00A0today");
+    EXPECT_EQ(RowTexts::reasonLine(choice), "Signed\u00A0in · used\u00A0today · password\u00A0saved\u00A0abc");
 
     // Nineteen characters may break; "Cookie" in another case is no cookie reason.
-    EXPECT_EQ(reasonLine(withReasons({"visited this morning", "Cookie jar"})),
+    EXPECT_EQ(RowTexts::reasonLine(withReasons({"visited this morning", "Cookie jar"})),
               "Visited this morning · Cookie\u00A0jar");
-    EXPECT_EQ(reasonLine(withReasons({})), "");
-    EXPECT_EQ(reasonLine(withReasons({"cookie from 2021"})), "");
-    EXPECT_EQ(reasonLine(withReasons({"élan"}), 0), "");
-    EXPECT_EQ(reasonLine(withReasons({"élan"})), "Élan");
+    EXPECT_EQ(RowTexts::reasonLine(withReasons({})), "");
+    EXPECT_EQ(RowTexts::reasonLine(withReasons({"cookie from 2021"})), "");
+    EXPECT_EQ(RowTexts::reasonLine(withReasons({"élan"}), 0), "");
+    EXPECT_EQ(RowTexts::reasonLine(withReasons({"élan"})), "Élan");
 }
 
 TEST(ResultRowAddress, DropsOnlyALeadingScheme) {
@@ -81,7 +81,7 @@ TEST(ResultRowAddress, DropsOnlyALeadingScheme) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ResultRow::address(QString::fromUtf8(c.url)), c.shown) << c.url;
+        EXPECT_EQ(RowTexts::address(QString::fromUtf8(c.url)), c.shown) << c.url;
 }
 
 TEST(PageRowDetail, NamesWhereAndWhenAPageWasSeen) {
@@ -93,18 +93,18 @@ TEST(PageRowDetail, NamesWhereAndWhenAPageWasSeen) {
     page.visits = 4;
     page.addresses = 3;
     page.bookmarked = true;
-    EXPECT_EQ(PageRow::detail(page, now), "Work · Chrome · 2 days ago · github.com · 3 pages · bookmarked");
+    EXPECT_EQ(RowTexts::pageDetail(page, now), "Work · Chrome · 2 days ago · github.com · 3 pages · bookmarked");
 
     // Known only from a bookmark: its age is the word bookmark, said once.
     page.visits = 0;
     page.addresses = 1;
-    EXPECT_EQ(PageRow::detail(page, now), "Work · Chrome · bookmark · github.com");
+    EXPECT_EQ(RowTexts::pageDetail(page, now), "Work · Chrome · bookmark · github.com");
 
     // An empty host keeps its place between the separators.
     page.host.clear();
     page.visits = 1;
     page.bookmarked = false;
-    EXPECT_EQ(PageRow::detail(page, now), "Work · Chrome · 2 days ago · ");
+    EXPECT_EQ(RowTexts::pageDetail(page, now), "Work · Chrome · 2 days ago · ");
 }
 
 TEST(SpinnerClock, TurnsOnceASecond) {

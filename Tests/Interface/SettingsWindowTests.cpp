@@ -1,4 +1,5 @@
 #include "Interface/Controls/A11y.h"
+#include "Interface/Controls/WindowKeys.h"
 #include "Interface/Settings/SettingsModel.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Settings/SettingsWindow.h"
@@ -39,9 +40,9 @@ std::shared_ptr<const Index> indexOf(const std::vector<BrowserPtr>& browsers) {
     return std::make_shared<const Index>(browsers, facts, 1.8e9, false, false, QList<TakenBack>{});
 }
 
-QStringList names(const QList<SettingsView::Tab>& tabs) {
+QStringList names(const QList<SettingsTabs::Tab>& tabs) {
     QStringList result;
-    for (const SettingsView::Tab& tab : tabs)
+    for (const SettingsTabs::Tab& tab : tabs)
         result << tab.name;
     return result;
 }
@@ -113,30 +114,30 @@ TEST(SettingsPlacement, OverThePanelOrUnderThePointer) {
 }
 
 TEST(SettingsTabs, CapStepsAndVisibleTabs) {
-    EXPECT_EQ(SettingsView::cap(400), 360);
-    EXPECT_EQ(SettingsView::cap(900), 796);
-    EXPECT_EQ(SettingsView::cap(std::nullopt), 696);
-    EXPECT_EQ(SettingsView::cap(std::nan("")), 360);
+    EXPECT_EQ(SettingsTabs::cap(400), 360);
+    EXPECT_EQ(SettingsTabs::cap(900), 796);
+    EXPECT_EQ(SettingsTabs::cap(std::nullopt), 696);
+    EXPECT_EQ(SettingsTabs::cap(std::nan("")), 360);
 
-    EXPECT_EQ(SettingsView::stepped(allFive, "Privacy", 1), "General");
-    EXPECT_EQ(SettingsView::stepped(allFive, "General", -1), "Privacy");
-    EXPECT_EQ(SettingsView::stepped(allFive, "Links", 1), "Extension");
+    EXPECT_EQ(SettingsTabs::stepped(allFive, "Privacy", 1), "General");
+    EXPECT_EQ(SettingsTabs::stepped(allFive, "General", -1), "Privacy");
+    EXPECT_EQ(SettingsTabs::stepped(allFive, "Links", 1), "Extension");
     // The Extension tab vanished while shown: counting starts at the first tab.
-    EXPECT_EQ(SettingsView::stepped(withoutExtension, "Extension", 1), "Links");
+    EXPECT_EQ(SettingsTabs::stepped(withoutExtension, "Extension", 1), "Links");
 
-    EXPECT_EQ(names(SettingsView::tabs(nullptr)), withoutExtension);
+    EXPECT_EQ(names(SettingsTabs::tabs(nullptr)), withoutExtension);
     const BrowserPtr containers =
         browser("Firefox", "org.mozilla.firefox", Family::firefox, {profile("work", 1), profile("home", 2)});
-    EXPECT_EQ(names(SettingsView::tabs(indexOf({containers}))), withoutExtension);
-    EXPECT_TRUE(SettingsView::extensionProfiles(indexOf({containers})).empty());
+    EXPECT_EQ(names(SettingsTabs::tabs(indexOf({containers}))), withoutExtension);
+    EXPECT_TRUE(SettingsTabs::extensionProfiles(indexOf({containers})).empty());
     const BrowserPtr chrome = browser("Chrome", "com.google.Chrome", Family::chromium, {profile("Default")});
-    EXPECT_EQ(names(SettingsView::tabs(indexOf({containers, chrome}))), allFive);
-    EXPECT_EQ(SettingsView::extensionProfiles(indexOf({containers, chrome})).size(), 1u);
+    EXPECT_EQ(names(SettingsTabs::tabs(indexOf({containers, chrome}))), allFive);
+    EXPECT_EQ(SettingsTabs::extensionProfiles(indexOf({containers, chrome})).size(), 1u);
     const BrowserPtr safari =
         browser("Safari", "com.apple.Safari", Family::safari, {profile("Personal"), profile("Work")});
-    EXPECT_EQ(names(SettingsView::tabs(indexOf({safari}))), allFive);
+    EXPECT_EQ(names(SettingsTabs::tabs(indexOf({safari}))), allFive);
     const BrowserPtr lone = browser("Safari", "com.apple.Safari", Family::safari, {profile("Personal")});
-    EXPECT_EQ(names(SettingsView::tabs(indexOf({lone}))), withoutExtension);
+    EXPECT_EQ(names(SettingsTabs::tabs(indexOf({lone}))), withoutExtension);
 }
 
 class SettingsWindowTest : public PrefsTest {
@@ -564,6 +565,6 @@ TEST(SettingsKeys, PagingTable) {
     };
     for (const auto& each : cases) {
         const QKeyEvent event(QEvent::KeyPress, each.key, each.modifiers);
-        EXPECT_EQ(SettingsWindow::paging(event), each.by) << QKeySequence(each.key).toString().toStdString();
+        EXPECT_EQ(WindowKeys::paging(event), each.by) << QKeySequence(each.key).toString().toStdString();
     }
 }

@@ -122,7 +122,7 @@ TEST_F(SetupExtensionTest, WalkingEveryPageWithNextChangesNothing) {
     };
     const QVariantList start = before();
     const struct {
-        SetupView::Offers offers;
+        SetupPages::Offers offers;
         QStringList pages;
     } cases[] = {
         {{}, {"permissions", "addExtension", "pageSearch", "choices", "done"}},

@@ -49,7 +49,7 @@ struct FakeSetupSystem {
     QSet<QString> extension;   // profile keys that have the extension
     std::optional<bool> safari;
     int safariAsked = 0;
-    SetupView::Offers offers;   // this system's: none
+    SetupPages::Offers offers;   // this system's: none
     std::vector<QStringList> askedToScript;
     std::vector<std::pair<QString, QString>> opened;   // profile key, link
     std::deque<std::function<void()>> jobs;
@@ -97,8 +97,7 @@ protected:
         settle();
     }
     std::unique_ptr<SetupModel> makeModel() {
-        return std::make_unique<SetupModel>(
-            *store, *prefs, [] {}, system.facilities());
+        return std::make_unique<SetupModel>(*store, *prefs, system.facilities());
     }
     // The background work and what it hands to the main queue.
     void answer() {

@@ -96,7 +96,7 @@ TEST_F(SetupSummaryTest, ALinuxHomeWithChromiumAndFirefoxOffersOnlyWhatCanBeDone
 }
 
 TEST(SetupSummary, RowsForEachState) {
-    SetupView::SummaryFacts facts;
+    SetupSummary::Facts facts;
     facts.diskAccess = true;
     facts.isDefault = true;
     facts.mayClick = true;
@@ -107,7 +107,7 @@ TEST(SetupSummary, RowsForEachState) {
     facts.safariBlocked = true;
     const auto texts = [&] {
         QStringList result;
-        for (const SetupView::SummaryRow& row : SetupView::summary(facts))
+        for (const SetupSummary::Row& row : SetupSummary::rows(facts))
             result << row.label + ": " + row.text;
         return result;
     };

@@ -9,12 +9,12 @@
 
 namespace {
 
-using SetupPage = SetupView::Page;
+using SetupPage = SetupPages::Page;
 
 QStringList raw(const std::vector<SetupPage>& pages) {
     QStringList result;
     for (SetupPage page : pages)
-        result << SetupView::rawValue(page);
+        result << SetupPages::rawValue(page);
     return result;
 }
 
@@ -26,12 +26,12 @@ TEST(SetupPages, WhichPagesShow) {
     // Containers never bring the extension page by themselves; Firefox has no add-on file here.
     const BrowserPtr containers = setupBrowser("Firefox", "org.mozilla.firefox", Family::firefox, {"work", "home"}, 1);
     const auto chromeAndSafari = setupIndex({chromeWith({"Default"}), safariWith({"Personal", "Work"})});
-    const SetupView::Offers here;
-    const SetupView::Offers everything{true, true, true};
+    const SetupPages::Offers here;
+    const SetupPages::Offers everything{true, true, true};
     const struct {
         const char* what;
         std::shared_ptr<const Index> index;
-        SetupView::Offers offers;
+        SetupPages::Offers offers;
         QStringList pages;
     } cases[] = {
         {"no index", nullptr, here, four},
@@ -67,28 +67,28 @@ TEST(SetupPages, WhichPagesShow) {
          {"permissions", "addExtension", "safari", "pageSearch", "choices", "done"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(raw(SetupView::pages(c.index, c.offers)), c.pages) << c.what;
+        EXPECT_EQ(raw(SetupPages::pages(c.index, c.offers)), c.pages) << c.what;
 
-    for (SetupPage page : SetupView::pages(setupIndex({chromeWith({"D"}), safariWith({"P", "W"})})))
-        EXPECT_EQ(SetupView::pageFromRaw(SetupView::rawValue(page)), page);
-    EXPECT_EQ(SetupView::pageFromRaw("Browsers"), std::nullopt);
-    EXPECT_EQ(SetupView::pageFromRaw(""), std::nullopt);
+    for (SetupPage page : SetupPages::pages(setupIndex({chromeWith({"D"}), safariWith({"P", "W"})})))
+        EXPECT_EQ(SetupPages::pageFromRaw(SetupPages::rawValue(page)), page);
+    EXPECT_EQ(SetupPages::pageFromRaw("Browsers"), std::nullopt);
+    EXPECT_EQ(SetupPages::pageFromRaw(""), std::nullopt);
 }
 
 TEST(SetupPages, CurrentPageAndSteps) {
-    const std::vector<SetupPage> pages = SetupView::pages(nullptr);
-    EXPECT_EQ(SetupView::current(pages, std::nullopt, std::nullopt), SetupPage::permissions);
-    EXPECT_EQ(SetupView::current(pages, std::nullopt, SetupPage::choices), SetupPage::choices);
-    EXPECT_EQ(SetupView::current(pages, SetupPage::done, SetupPage::choices), SetupPage::done);
+    const std::vector<SetupPage> pages = SetupPages::pages(nullptr);
+    EXPECT_EQ(SetupPages::current(pages, std::nullopt, std::nullopt), SetupPage::permissions);
+    EXPECT_EQ(SetupPages::current(pages, std::nullopt, SetupPage::choices), SetupPage::choices);
+    EXPECT_EQ(SetupPages::current(pages, SetupPage::done, SetupPage::choices), SetupPage::done);
     // A page not shown this time (the extension's browser went away) starts at the first.
-    EXPECT_EQ(SetupView::current(pages, SetupPage::addExtension, std::nullopt), SetupPage::permissions);
+    EXPECT_EQ(SetupPages::current(pages, SetupPage::addExtension, std::nullopt), SetupPage::permissions);
 
-    EXPECT_EQ(SetupView::stepped(pages, SetupPage::done, 1), SetupPage::done);
-    EXPECT_EQ(SetupView::stepped(pages, SetupPage::permissions, -1), SetupPage::permissions);
-    EXPECT_EQ(SetupView::stepped(pages, SetupPage::choices, 1), SetupPage::done);
-    EXPECT_EQ(SetupView::stepped(pages, SetupPage::done, -1), SetupPage::choices);
+    EXPECT_EQ(SetupPages::stepped(pages, SetupPage::done, 1), SetupPage::done);
+    EXPECT_EQ(SetupPages::stepped(pages, SetupPage::permissions, -1), SetupPage::permissions);
+    EXPECT_EQ(SetupPages::stepped(pages, SetupPage::choices, 1), SetupPage::done);
+    EXPECT_EQ(SetupPages::stepped(pages, SetupPage::done, -1), SetupPage::choices);
     // From a page not among them, counting starts at the first.
-    EXPECT_EQ(SetupView::stepped(pages, SetupPage::safari, 1), SetupPage::pageSearch);
+    EXPECT_EQ(SetupPages::stepped(pages, SetupPage::safari, 1), SetupPage::pageSearch);
 }
 
 TEST(SetupPages, FoundAndBrowserNames) {
@@ -98,27 +98,27 @@ TEST(SetupPages, FoundAndBrowserNames) {
     std::vector<ProfilePtr> chromeAndFirefox = chrome->profiles();
     for (const ProfilePtr& each : firefox->profiles())
         chromeAndFirefox.push_back(each);
-    EXPECT_EQ(SetupView::found(chromeAndFirefox, true), "Found 5 profiles in Chrome and Firefox");
-    EXPECT_EQ(SetupView::found(safari->profiles(), true), "Found 1 profile in Safari");
-    EXPECT_EQ(SetupView::found({chrome->profiles()[0], chrome->profiles()[1]}, true), "Found 2 profiles in Chrome");
-    EXPECT_EQ(SetupView::found({chrome->profiles()[0], firefox->profiles()[0], safari->profiles()[0]}, true),
+    EXPECT_EQ(SetupPages::found(chromeAndFirefox, true), "Found 5 profiles in Chrome and Firefox");
+    EXPECT_EQ(SetupPages::found(safari->profiles(), true), "Found 1 profile in Safari");
+    EXPECT_EQ(SetupPages::found({chrome->profiles()[0], chrome->profiles()[1]}, true), "Found 2 profiles in Chrome");
+    EXPECT_EQ(SetupPages::found({chrome->profiles()[0], firefox->profiles()[0], safari->profiles()[0]}, true),
               "Found 3 profiles in Chrome, Firefox and Safari");
-    EXPECT_EQ(SetupView::found({}, false), "Looking for your profiles…");
-    EXPECT_EQ(SetupView::found({}, true),
+    EXPECT_EQ(SetupPages::found({}, false), "Looking for your profiles…");
+    EXPECT_EQ(SetupPages::found({}, true),
               "No browser profile was found yet; open a browser once and Brevanto will find it");
 
     const BrowserPtr edge = setupBrowser("Edge", "com.microsoft.edgemac", Family::chromium, {"Default"});
     const BrowserPtr brave = setupBrowser("Brave", "com.brave.Browser", Family::chromium, {"Default"});
-    EXPECT_EQ(SetupView::extensionBrowsers(
+    EXPECT_EQ(SetupPages::extensionBrowsers(
                   {chrome->profiles()[0], edge->profiles()[0], chrome->profiles()[1], brave->profiles()[0]}),
               "Chrome, Edge and Brave");
-    EXPECT_EQ(SetupView::extensionBrowsers({}), "Chrome");
+    EXPECT_EQ(SetupPages::extensionBrowsers({}), "Chrome");
     // A name is shown as it is, markup and all.
     const BrowserPtr odd = setupBrowser("<b>Odd</b>", "com.odd", Family::chromium, {"Default"});
-    EXPECT_EQ(SetupView::extensionBrowsers({odd->profiles()[0]}), "<b>Odd</b>");
-    EXPECT_EQ(SetupView::chromium(setupIndex({chrome, safari, edge})),
+    EXPECT_EQ(SetupPages::extensionBrowsers({odd->profiles()[0]}), "<b>Odd</b>");
+    EXPECT_EQ(SetupPages::chromium(setupIndex({chrome, safari, edge})),
               QStringList({"com.google.Chrome", "com.microsoft.edgemac"}));
-    EXPECT_TRUE(SetupView::chromium(nullptr).isEmpty());
+    EXPECT_TRUE(SetupPages::chromium(nullptr).isEmpty());
 }
 
 TEST_F(SetupTest, AFirstLaunchWithoutAnIndex) {
@@ -172,7 +172,7 @@ TEST_F(SetupTest, MovesAreSavedAndReopened) {
 
     // A view started at a page shows it and saves nothing until the user moves.
     auto started = makeModel();
-    started->startAt(SetupView::Page::choices);
+    started->startAt(SetupPages::Page::choices);
     EXPECT_EQ(started->page(), "choices");
     EXPECT_EQ(defaults()->value(PrefsKeys::setupPage), QVariant("welcome"));
     started->go(-1);
@@ -270,8 +270,7 @@ TEST_F(SetupTest, SafariIsAskedOnlyWhileItsExtensionIsOff) {
     install({safariWith({"Personal", "Work"})});
     SetupModel::Facilities simulatedWorld = system.facilities();
     simulatedWorld.simulated = true;
-    SetupModel simulated(
-        *store, *prefs, [] {}, simulatedWorld);
+    SetupModel simulated(*store, *prefs, simulatedWorld);
     simulated.start();
     answer();
     EXPECT_EQ(system.safariAsked, 2);

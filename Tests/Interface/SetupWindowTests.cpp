@@ -1,5 +1,6 @@
 #include "Interface/Controls/A11y.h"
 #include "Interface/Controls/Theme.h"
+#include "Interface/Setup/ChoicesModel.h"
 #include "Interface/Setup/SetupGeometry.h"
 #include "Interface/Setup/SetupWindow.h"
 #include "Interface/SetupFixture.h"
@@ -37,7 +38,8 @@ protected:
             prefs = std::make_shared<Prefs>(defaults());
         }
         window = std::make_unique<SetupWindow>(makeModel());
-        window->ended = [this](bool settingsNext) { endings.push_back(settingsNext); };
+        QObject::connect(window.get(), &SetupWindow::ended,
+                         [this](bool settingsNext) { endings.push_back(settingsNext); });
         window->setFrameSetterForTesting([this](QRect frame, bool animated) {
             frames.push_back({frame, animated});
             window->applyFrame(frame);
@@ -129,6 +131,17 @@ TEST_F(SetupWindowTest, TheCloseButtonEndsSetupATurnLaterAndOnce) {
     EXPECT_EQ(endings.size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(root);
+}
+
+TEST_F(SetupWindowTest, AShortcutRecordedOnAPageReachesTheShellThroughTheWindow) {
+    open();
+    int changes = 0;
+    QObject::connect(window.get(), &SetupWindow::hotKeyChanged, [&] { ++changes; });
+    ChoicesModel choices;
+    choices.shortcutRecorded();   // before it knows the setup: nothing to tell
+    choices.setSetup(&window->model());
+    choices.shortcutRecorded();
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SetupWindowTest, ReturnActsAsNextThenAsStart) {

@@ -107,9 +107,9 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatThisComputerDoes) {
     for (const bool granted : {false, true}) {
         system.diskAccess = granted;
         system.isDefault = granted;
-        const std::vector<SetupView::Page> pages = SetupView::pages(store->index());
-        for (const SetupView::Page page : pages) {
-            const std::string what = SetupView::rawValue(page).toStdString() + (granted ? ", granted" : "");
+        const std::vector<SetupPages::Page> pages = SetupPages::pages(store->index());
+        for (const SetupPages::Page page : pages) {
+            const std::string what = SetupPages::rawValue(page).toStdString() + (granted ? ", granted" : "");
             auto model = makeModel();
             model->startAt(page);
             answer();
@@ -117,7 +117,7 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatThisComputerDoes) {
             const QStringList texts = everything(view.window);
             EXPECT_GT(texts.size(), 5) << what;
             EXPECT_EQ(foreignTexts(texts), QStringList()) << what;
-            if (page == SetupView::Page::done) {
+            if (page == SetupPages::Page::done) {
                 EXPECT_TRUE(texts.filter("Press Ctrl+Alt+Space from any app").size() > 0) << what;
             }
             model->stop();
@@ -152,13 +152,13 @@ TEST_F(ThisComputerTexts, SetupPagesSayWhatIsTrueInEachState) {
         system.isDefault = c.isDefault;
         if (!c.profiles)
             install({});
-        for (const SetupView::Page page : {SetupView::Page::permissions, SetupView::Page::done}) {
+        for (const SetupPages::Page page : {SetupPages::Page::permissions, SetupPages::Page::done}) {
             auto model = makeModel();
             model->startAt(page);
             answer();
             View view(engine, u"Setup/SetupView.qml", {{QStringLiteral("setup"), QVariant::fromValue(model.get())}});
             const QStringList texts = everything(view.window);
-            if (page == SetupView::Page::permissions) {
+            if (page == SetupPages::Page::permissions) {
                 EXPECT_TRUE(texts.contains(c.permissions)) << what;
                 EXPECT_FALSE(texts.contains(c.permissions == readable ? nothingYet : readable)) << what;
             } else {

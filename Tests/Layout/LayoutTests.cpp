@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -80,6 +81,102 @@ QString windowModuleOf(const QString& header) {
             return module;
     }
     return {};
+}
+
+// The code of a C++ or QML file with every comment blanked and every quoted text's inside turned to
+// 'x', the quotes kept: what a call reads is then plain to see, and no text or comment looks like a
+// call. Raw strings and digit separators are read as C++ reads them.
+QString maskedCode(const QString& text) {
+    QString masked = text;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    auto at = [&](qsizetype k) { return k < size ? text[k] : QChar(); };
+    auto blank = [&](qsizetype from, qsizetype to, QChar with) {
+        for (qsizetype k = from; k < to && k < size; ++k)
+            if (text[k] != u'\n')
+                masked[k] = with;
+    };
+    while (i < size) {
+        const QChar c = text[i];
+        if (c == u'/' && at(i + 1) == u'/') {
+            const qsizetype end = text.indexOf(u'\n', i);
+            blank(i, end < 0 ? size : end, u' ');
+            i = end < 0 ? size : end;
+        } else if (c == u'/' && at(i + 1) == u'*') {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            blank(i, end < 0 ? size : end + 2, u' ');
+            i = end < 0 ? size : end + 2;
+        } else if (c == u'"' && i > 0 && text[i - 1] == u'R' && !(i > 1 && text[i - 2].isLetterOrNumber())) {
+            const qsizetype open = text.indexOf(u'(', i);
+            const QString close = u')' + text.mid(i + 1, open - i - 1) + u'"';
+            const qsizetype end = open < 0 ? -1 : text.indexOf(close, open);
+            const qsizetype last = end < 0 ? size : end + close.size() - 1;
+            blank(i + 1, last, u'x');
+            i = last + 1;
+        } else if (c == u'\'' && i > 0 && text[i - 1].isDigit() && at(i + 1).isLetterOrNumber()) {
+            ++i;
+        } else if (c == u'"' || c == u'\'') {
+            qsizetype k = i + 1;
+            while (k < size && text[k] != c && text[k] != u'\n')
+                k += text[k] == u'\\' ? 2 : 1;
+            blank(i + 1, k, u'x');
+            i = k + 1;
+        } else {
+            ++i;
+        }
+    }
+    return masked;
+}
+
+// The calls in a file's code whose text a translator would not get whole, as the line and start
+// of each: a text joined from pieces or chosen by a ternary inside the call, or a call joined to
+// another piece with "+". A text is one literal (adjacent literals count as one) or a name, the
+// entry of a table whose texts are marked where they are written. The translate family takes a
+// literal context first.
+QStringList unreadableTranslations(const QString& code) {
+    const QString masked = maskedCode(code);
+    static const QRegularExpression call(QStringLiteral(
+        R"(\b(?:(QCoreApplication::translate|qsTranslate|QT_TRANSLATE_NOOP3?|QT_TRANSLATE_N_NOOP3?)|(?:\w+::)?(?:tr|qsTr|QT_TR_NOOP|QT_TR_N_NOOP))\s*\()"));
+    static const QRegularExpression literal(QStringLiteral(R"(^\s*(?:(?:"x*"|'x*')\s*)+$)"));
+    static const QRegularExpression name(QStringLiteral(R"(^\s*[\w.:\[\]>-]+\s*$)"));
+    static const QRegularExpression joinedAfter(QStringLiteral(R"(^\s*\+(?![+=]))"));
+    static const QRegularExpression joinedBefore(QStringLiteral(R"((?<![+])\+\s*$)"));
+    QStringList found;
+    auto matches = call.globalMatch(masked);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        QStringList arguments;
+        qsizetype from = match.capturedEnd();
+        qsizetype end = masked.size();
+        int depth = 0;
+        for (qsizetype k = from; k < masked.size(); ++k) {
+            const QChar c = masked[k];
+            if (c == u'(' || c == u'[' || c == u'{') {
+                ++depth;
+            } else if ((c == u')' || c == u']' || c == u'}') && depth > 0) {
+                --depth;
+            } else if ((c == u',' || c == u')') && depth == 0) {
+                arguments.append(masked.mid(from, k - from));
+                from = k + 1;
+                if (c == u')') {
+                    end = k + 1;
+                    break;
+                }
+            }
+        }
+        const int text = match.capturedLength(1) > 0 ? 1 : 0;
+        const bool whole = arguments.size() > text && (text == 0 || literal.match(arguments[0]).hasMatch())
+            && (literal.match(arguments[text]).hasMatch() || name.match(arguments[text]).hasMatch());
+        const qsizetype start = match.capturedStart();
+        const bool joined = joinedAfter.match(masked.mid(end, 8)).hasMatch()
+            || joinedBefore.match(masked.mid(std::max<qsizetype>(0, start - 8), std::min<qsizetype>(8, start)))
+                   .hasMatch();
+        if (!whole || joined)
+            found.append(QStringLiteral("line %1: %2")
+                             .arg(masked.left(start).count(u'\n') + 1)
+                             .arg(code.mid(start, 60).simplified()));
+    }
+    return found;
 }
 
 // A file's unit is its path without the extension: a header and its source are one node.
@@ -207,6 +304,52 @@ TEST(Layout, FindsACircle) {
         {"Base/A", {"Base/B"}}, {"Base/B", {"Base/C"}}, {"Base/C", {"Base/A"}}, {"Base/D", {}}};
     EXPECT_EQ(findCircle(edges), QStringList({"Base/A", "Base/B", "Base/C", "Base/A"}));
     EXPECT_EQ(findCircle({{"Base/A", {"Base/B"}}, {"Base/B", {}}}), QStringList());
+}
+
+// A text shown to the user reaches its tr() or translate() call whole, so that a translator is
+// given the sentence: never pieces joined together, inside the call or around it, or a ternary
+// between two texts.
+TEST(Layout, ShownTextsAreWholeInTheirTranslationCalls) {
+    QStringList files = sourceFiles(QStringLiteral("Sources"));
+    QDirIterator it(root + QStringLiteral("/Sources"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    for (const QString& file : files) {
+        QFile source(root + u'/' + file);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file.toStdString();
+        for (const QString& call : unreadableTranslations(QString::fromUtf8(source.readAll())))
+            ADD_FAILURE() << file.toStdString() << ": " << call.toStdString();
+    }
+}
+
+TEST(Layout, TellsAWholeTextFromPieces) {
+    const struct {
+        const char* code;
+        bool readable;
+    } cases[] = {
+        {R"(tr("Opened in %1").arg(name))", true},
+        {R"(tr("%n profiles", nullptr, count))", true},
+        {"tr(\"Kept on this \"\n   \"computer.\")", true},
+        {R"(QCoreApplication::translate("Footer", "just now"))", true},
+        {R"(QT_TRANSLATE_NOOP("Banner", "Couldn't read %1."))", true},
+        {R"(qsTr('Done'))", true},
+        {R"c(attr(pattern) + "tr(pattern)" + u'"')c", true},
+        {"x = 1'000; // tr(pattern)\n/* qsTr(name) */", true},
+        {"f(R\"(tr(pattern) \")\", tr(\"a\"))", true},
+        {R"(QCoreApplication::translate("Reasons", reasons[i].text))", true},
+        {R"(line += tr("Saved."))", true},
+        {R"(tr(count == 1 ? "%1 rule" : "%1 rules"))", false},
+        {R"(tr(n == 1 ? one : many))", false},
+        {R"(tr("Forget " + site))", false},
+        {R"(QCoreApplication::translate("Footer", "%1 " + unit))", false},
+        {R"(QCoreApplication::translate(context, "just now"))", false},
+        {R"(qsTr("Kept in " + name))", false},
+        {R"(tr("Forget ") + site)", false},
+        {R"(header + tr(" sites"))", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unreadableTranslations(QString::fromUtf8(c.code)).isEmpty(), c.readable) << c.code;
 }
 
 // docs/ARCHITECTURE.md lists the libraries in a table whose rows read

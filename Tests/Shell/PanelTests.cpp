@@ -62,9 +62,9 @@ protected:
 
 }
 
-TEST_F(PanelTest, RunsOnCloseOnlyWhenAVisiblePanelIsHidden) {
+TEST_F(PanelTest, SaysClosedOnlyWhenAVisiblePanelIsHidden) {
     Panel panel(engine, content(0, 0));
-    panel.onClose = [this] { ++closed; };
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     panel.orderOut();
     EXPECT_EQ(closed, 0);
 
@@ -79,7 +79,7 @@ TEST_F(PanelTest, RunsOnCloseOnlyWhenAVisiblePanelIsHidden) {
 
 TEST_F(PanelTest, EscapeHidesThePanel) {
     Panel panel(engine, content(0, 0));
-    panel.onClose = [this] { ++closed; };
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     showKey(panel);
     QTest::keyClick(&panel, Qt::Key_Escape);
     settle();
@@ -89,7 +89,7 @@ TEST_F(PanelTest, EscapeHidesThePanel) {
 
 TEST_F(PanelTest, LosingTheKeyboardHidesAPlainPanel) {
     Panel panel(engine, content(0, 0));
-    panel.onClose = [this] { ++closed; };
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     showKey(panel);
     focusElsewhere();
     EXPECT_FALSE(panel.isVisible());
@@ -98,7 +98,7 @@ TEST_F(PanelTest, LosingTheKeyboardHidesAPlainPanel) {
 
 TEST_F(PanelTest, AStickyPanelDropsToTheNormalLevelAndComesBack) {
     Panel panel(engine, content(0, 0));
-    panel.onClose = [this] { ++closed; };
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     panel.sticky = true;
     showKey(panel);
     EXPECT_EQ(panel.traits().level, WindowTraits::floatingLevel);
@@ -116,10 +116,9 @@ TEST_F(PanelTest, AStickyPanelDropsToTheNormalLevelAndComesBack) {
 }
 
 TEST_F(PanelTest, APanelAskingAboutALinkKeepsItUntilTheUserAnswers) {
-    Panel panel(engine, content(0, 0));
-    panel.onClose = [this] { ++closed; };
     bool asking = true;
-    panel.asking = [&] { return asking; };
+    Panel panel(engine, content(0, 0), {.asking = [&] { return asking; }});
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     showKey(panel);
 
     // A window of ours takes the keyboard (setup appearing at the first launch): the picker takes
@@ -150,11 +149,11 @@ TEST_F(PanelTest, APanelAskingAboutALinkKeepsItUntilTheUserAnswers) {
 }
 
 TEST_F(PanelTest, ItsOwnShortcutPressedInsideHidesIt) {
-    Panel panel(engine, content(0, 0));
-    panel.onClose = [this] { ++closed; };
-    panel.isHotKey = [](const QKeyEvent& event) {
+    const auto isHotKey = [](const QKeyEvent& event) {
         return event.key() == Qt::Key_Space && event.modifiers() == (Qt::ControlModifier | Qt::AltModifier);
     };
+    Panel panel(engine, content(0, 0), {.isHotKey = isHotKey});
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     showKey(panel);
     QTest::keyClick(&panel, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(panel.isVisible());
@@ -197,7 +196,7 @@ TEST_F(PanelTest, FollowsTheContentsSizeWhileItShows) {
 
 TEST_F(PanelTest, ShowingAVisiblePanelPlacesItAgain) {
     Panel panel(engine, content(200, 100));
-    panel.onClose = [this] { ++closed; };
+    QObject::connect(&panel, &Panel::closed, [this] { ++closed; });
     showKey(panel, QRect(300, 0, 24, 22));
     EXPECT_EQ(panel.position(), QPoint(212, 28));
 

@@ -80,8 +80,6 @@ protected:
     void SetUp() override {
         GlobalKeys::setForTesting(keys);
         Activation::setFrontmostForTesting(appOf(chromeID));
-        toast.screens = [this] { return screens; };
-        toast.pointer = [this] { return pointer; };
     }
     void TearDown() override {
         Activation::setFrontmostForTesting();
@@ -123,7 +121,12 @@ protected:
     int acts = 0;
     bool undoneWhileVisible = true;
     bool movedWhileVisible = true;
-    Toast toast;
+    std::optional<QRect> trayIcon;
+    Toast::Desktop desktop{.pointer = [this] { return pointer; },
+                           .screens = [this] { return screens; },
+                           .compositing = {},
+                           .trayIcon = [this] { return trayIcon; }};
+    Toast toast{desktop};
 };
 
 }
@@ -362,25 +365,27 @@ TEST_F(ToastTest, KeepsClearOfTheTrayIcon) {
         {QRect(1576, 976, 24, 24), 8},
     };
     for (const auto& c : cases) {
-        toast.trayIcon = [&c] { return std::optional(c.icon); };
+        trayIcon = c.icon;
         showOpened();
         QQuickItem* face = toast.card()->findChild<QQuickItem*>("face");
         const QRectF card(face->mapToScene(QPointF()) + toast.window()->position(), face->size());
         EXPECT_EQ(card.top(), c.cardTop) << c.icon.x() << "," << c.icon.y();
         EXPECT_FALSE(card.intersects(c.icon)) << c.icon.x() << "," << c.icon.y();
     }
-    toast.trayIcon = [] { return std::optional<QRect>(); };
+    trayIcon.reset();
     showOpened();
     EXPECT_EQ(toast.window()->position().y(), 8 - 28) << "no icon known";
 }
 
 TEST_F(ToastTest, WithoutCompositingTheWindowHoldsTheCardAlone) {
-    toast.compositing = [] { return false; };
-    showOpened();
-    QQuickWindow* window = toast.window();
+    Toast::Desktop plain = desktop;
+    plain.compositing = [] { return false; };
+    Toast alone(plain);
+    alone.show(Choice::of(work, QStringLiteral("https://example.com/x"), "your rule"), "your rule", std::nullopt, {});
+    QQuickWindow* window = alone.window();
     EXPECT_EQ(window->position(), QPoint(1508, 35));
     EXPECT_EQ(window->width(), 400);
-    EXPECT_FALSE(toast.card()->findChild<QQuickItem*>("shadow")->isVisible());
+    EXPECT_FALSE(alone.card()->findChild<QQuickItem*>("shadow")->isVisible());
 }
 
 TEST_F(ToastTest, NeverTakesTheKeyboardAndSaysWhatItIs) {
@@ -425,8 +430,8 @@ TEST_F(ToastTest, ALinkWithNoProfileYetSaysWhyInOneLine) {
     toast.showOpenedPlainly("Chromium", "/usr/share/applications/chromium.desktop");
     EXPECT_EQ(toast.plainBrowser(), "Chromium");
     EXPECT_EQ(text("title"), "Opened in Chromium");
-    EXPECT_EQ(text("line"), Store::noProfileYet);
-    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Chromium. " + Store::noProfileYet, 90}));
+    EXPECT_EQ(text("line"), Store::noProfileYet());
+    EXPECT_EQ(toast.announced(), (Toast::Announcement{"Opened in Chromium. " + Store::noProfileYet(), 90}));
     EXPECT_EQ(toast.choice(), std::nullopt);
     showOpened();
     EXPECT_EQ(toast.plainBrowser(), std::nullopt);

@@ -4,6 +4,9 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+#include <limits>
+
 namespace Texts {
 
 std::vector<Run> runs(QStringView pattern, const QStringList& arguments) {
@@ -47,6 +50,10 @@ QString fill(QStringView pattern, const QStringList& arguments) {
     for (const Run& run : runs(pattern, arguments))
         text += run.text;
     return text;
+}
+
+int numerus(qint64 count) {
+    return int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
 }
 
 QStringList keyParts(QStringView label) {

@@ -28,6 +28,10 @@ std::vector<Run> runs(QStringView pattern, const QStringList& arguments);
 // The runs joined.
 QString fill(QStringView pattern, const QStringList& arguments);
 
+// A count as the n that picks a translation's plural form: the count itself, or the largest int
+// for a count beyond it (that many is plural in every language), never below 0.
+int numerus(qint64 count);
+
 // The key caps of a shortcut as running text names it: "Ctrl+Alt+Space" gives Ctrl, Alt, Space;
 // a "+" where a key's name should be is the plus key itself ("Ctrl++").
 QStringList keyParts(QStringView label);

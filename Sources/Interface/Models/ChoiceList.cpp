@@ -2,7 +2,7 @@
 
 #include "Interface/Controls/ProfileValue.h"
 #include "Interface/Models/ChoiceValue.h"
-#include "Interface/Panel/Rows.h"
+#include "Interface/Panel/RowTexts.h"
 #include "Store/Store.h"
 
 bool ChoiceList::Row::operator==(const Row& other) const {
@@ -91,13 +91,13 @@ void ChoiceList::sync(const Store& store, double now) {
             row.open = store.open().count(choice.profile) > 0;
         }
         row.status = choice.status;
-        row.reasons = reasonLine(choice);
-        row.briefReasons = reasonLine(choice, 2);
-        row.address = choice.url ? ResultRow::address(*choice.url) : QString();
+        row.reasons = RowTexts::reasonLine(choice);
+        row.briefReasons = RowTexts::reasonLine(choice, 2);
+        row.address = choice.url ? RowTexts::address(*choice.url) : QString();
         if (choice.page) {
             row.isPage = true;
             row.title = choice.page->title;
-            row.detail = PageRow::detail(*choice.page, now);
+            row.detail = RowTexts::pageDetail(*choice.page, now);
         }
         // The same profile object, not one of the same name or key.
         row.failed = store.failed() && store.failed() == choice.profile;

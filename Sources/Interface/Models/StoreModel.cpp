@@ -96,7 +96,7 @@ bool StoreModel::hasIndex() const {
 
 QString StoreModel::noProfileLine() const {
     const IndexPtr& index = store_->index();
-    return index && index->profiles().empty() ? Store::noProfileYet : QString();
+    return index && index->profiles().empty() ? Store::noProfileYet() : QString();
 }
 
 StoreModel::Mode StoreModel::mode() const {
@@ -318,8 +318,6 @@ QVariantList StoreModel::topSites(const ProfileValue& profile, int limit) const 
 
 void StoreModel::chooseCopied(const QString& url) {
     store_->pick(url, nullptr, QStringLiteral("clipboard"));
-    MainQueue::post([weak = std::weak_ptr<Store>(store_)] {
-        if (const std::shared_ptr<Store> store = weak.lock())
-            emit store->showPanel();
-    });
+    // The store's to answer, even once this model has gone.
+    MainQueue::post(store_.get(), [store = store_.get()] { store->requestPanel(); });
 }

@@ -53,7 +53,7 @@ class StoreModel : public QObject {
     // pasteboard changes and whenever the panel goes home, so that a binding follows it.
     Q_PROPERTY(QString clipboardLink READ clipboardURL NOTIFY clipboardChanged)
     Q_PROPERTY(ProfileList* profiles READ profiles CONSTANT)
-    // What the rail says while the index knows no profile at all (Store::noProfileYet); "" before
+    // What the rail says while the index knows no profile at all (Store::noProfileYet()); "" before
     // the first index and once a profile is known.
     Q_PROPERTY(QString noProfileLine READ noProfileLine NOTIFY indexChanged)
     // The problem the banner shows; not valid without one.

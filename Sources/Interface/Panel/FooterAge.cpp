@@ -5,25 +5,23 @@
 
 #include <QCoreApplication>
 
-namespace Footer {
-
-namespace {
-
-QString counted(const char* pattern, qint64 count) {
-    return Texts::fill(QCoreApplication::translate("Footer", pattern), {QString::number(count)});
-}
-
-}
+namespace FooterAge {
 
 QString ago(double then, double now) {
     const qint64 seconds = toInt64(now - then);
     if (seconds < 5)
-        return QCoreApplication::translate("Footer", "just now");
+        return QCoreApplication::translate("FooterAge", "just now");
     if (seconds <= 59)
-        return counted("%1 s ago", seconds);
-    if (seconds <= 3599)
-        return counted("%1 min ago", seconds / 60);
-    return counted("%1 h ago", seconds / 3600);
+        return QCoreApplication::translate("FooterAge", "%n s ago", nullptr, int(seconds));
+    if (seconds <= 3599) {
+        const int minutes = int(seconds / 60);
+        return QCoreApplication::translate("FooterAge", "%n min ago", nullptr, minutes);
+    }
+    // Hours have no bound (a time from a damaged file), and %n takes only an int: the count is
+    // filled in whole, and n only picks the plural form.
+    const qint64 hours = seconds / 3600;
+    const int form = Texts::numerus(hours);
+    return Texts::fill(QCoreApplication::translate("FooterAge", "%1 h ago", nullptr, form), {QString::number(hours)});
 }
 
 }

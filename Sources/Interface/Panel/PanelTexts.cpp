@@ -15,7 +15,7 @@ QVariantMap PanelTextsObject::linkParts(const QString& url) const {
 }
 
 QString PanelTextsObject::ago(double then, double now) const {
-    return Footer::ago(then, now);
+    return FooterAge::ago(then, now);
 }
 
 double PanelTextsObject::now() const {

@@ -1,6 +1,7 @@
 #include "Interface/Settings/GeneralModel.h"
 
 #include "Interface/Controls/ProfileValue.h"
+#include "Interface/Controls/Texts.h"
 #include "Platform/BuildInfo.h"
 #include "Platform/DesktopEntries.h"
 #include "Platform/Log.h"
@@ -21,23 +22,33 @@ namespace {
 
 const QString category = QStringLiteral("settings");
 
+// The texts of a choice, marked for translation in the context "GeneralModel" and translated
+// where they are shown.
 struct Option {
     const char* label;
     const char* text;
 };
 
+QString shown(const char* text) {
+    return QCoreApplication::translate("GeneralModel", text);
+}
+
 Option orderOption(ProfileOrder order) {
     switch (order) {
     case ProfileOrder::smart:
-        return {"Smart: By Time of Day", "Work profiles by day, personal ones in the evening."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Smart: By Time of Day"),
+                QT_TRANSLATE_NOOP("GeneralModel", "Work profiles by day, personal ones in the evening.")};
     case ProfileOrder::mostUsed:
-        return {"Most Used", "The profiles you use most, over the last few weeks."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Most Used"),
+                QT_TRANSLATE_NOOP("GeneralModel", "The profiles you use most, over the last few weeks.")};
     case ProfileOrder::lastUsed:
-        return {"Last Used", "The profile you used last comes first."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Last Used"),
+                QT_TRANSLATE_NOOP("GeneralModel", "The profile you used last comes first.")};
     case ProfileOrder::openFirst:
-        return {"Open Profiles First", "Profiles with a window open, then the ones you use most."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Open Profiles First"),
+                QT_TRANSLATE_NOOP("GeneralModel", "Profiles with a window open, then the ones you use most.")};
     case ProfileOrder::alphabetical:
-        return {"Alphabetical", "By name."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Alphabetical"), QT_TRANSLATE_NOOP("GeneralModel", "By name.")};
     }
     return {"", ""};
 }
@@ -46,13 +57,20 @@ Option colourOption(ColourMode mode) {
     switch (mode) {
     case ColourMode::automatic:
         // No desktop here has a setting for telling things apart without colour to follow.
-        return {"Automatic", "Full colour: this computer's desktop has no setting for fewer colours."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Automatic"),
+                QT_TRANSLATE_NOOP("GeneralModel",
+                                  "Full colour: this computer's desktop has no setting for fewer colours.")};
     case ColourMode::full:
-        return {"Full Colour", "Each profile in its own colour; green, red and orange for how things stand."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Full Colour"),
+                QT_TRANSLATE_NOOP("GeneralModel",
+                                  "Each profile in its own colour; green, red and orange for how things stand.")};
     case ColourMode::colourBlind:
-        return {"Colour-Blind Friendly", "No red against green: blue, orange and yellow, each with an icon."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Colour-Blind Friendly"),
+                QT_TRANSLATE_NOOP("GeneralModel", "No red against green: blue, orange and yellow, each with an icon.")};
     case ColourMode::fewer:
-        return {"Fewer Colours", "Grey profiles; icons and labels tell states apart. Blue marks what's picked."};
+        return {QT_TRANSLATE_NOOP("GeneralModel", "Fewer Colours"),
+                QT_TRANSLATE_NOOP("GeneralModel",
+                                  "Grey profiles; icons and labels tell states apart. Blue marks what's picked.")};
     }
     return {"", ""};
 }
@@ -60,8 +78,8 @@ Option colourOption(ColourMode mode) {
 constexpr std::array<ProfileOrder, 5> allOrders = {ProfileOrder::smart, ProfileOrder::mostUsed, ProfileOrder::lastUsed,
                                                    ProfileOrder::openFirst, ProfileOrder::alphabetical};
 
-QVariantMap option(const QString& value, const Option& shown) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), QString::fromUtf8(shown.label)}};
+QVariantMap option(const QString& value, const Option& texts) {
+    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), shown(texts.label)}};
 }
 
 // The application that takes mailto links: the user's choice, else the first that declares it.
@@ -104,10 +122,7 @@ void GeneralModel::setSettings(SettingsModel* settings) {
             updates().follow(this, [this] { emit updatesChanged(); });
         if (!begun_) {
             begun_ = true;
-            MainQueue::post([self = QPointer<GeneralModel>(this)] {
-                if (self)
-                    self->begin();
-            });
+            MainQueue::post(this, [this] { begin(); });
         }
     }
     emit settingsChanged();
@@ -140,10 +155,7 @@ void GeneralModel::begin() {
 }
 
 void GeneralModel::schedule() {
-    MainQueue::after(recheckSeconds, [self = QPointer<GeneralModel>(this)] {
-        if (self)
-            self->tick();
-    });
+    MainQueue::after(this, recheckSeconds, [this] { tick(); });
 }
 
 void GeneralModel::tick() {
@@ -167,7 +179,7 @@ QString GeneralModel::panelText() const {
         if (!problem.isEmpty())
             return problem;
     }
-    return QStringLiteral("From any app, even when the tray is hidden.");
+    return tr("From any app, even when the tray is hidden.");
 }
 
 QVariantList GeneralModel::orders() {
@@ -190,7 +202,7 @@ void GeneralModel::setOrder(const QString& value) {
 
 QString GeneralModel::orderText() const {
     const Prefs* p = prefs();
-    return p ? QString::fromUtf8(orderOption(p->profileOrder()).text) : QString();
+    return p ? shown(orderOption(p->profileOrder()).text) : QString();
 }
 
 QVariantList GeneralModel::colourModes() {
@@ -217,7 +229,7 @@ QString GeneralModel::coloursText() const {
 }
 
 QString GeneralModel::colourModeText(ColourMode mode) {
-    return QString::fromUtf8(colourOption(mode).text);
+    return shown(colourOption(mode).text);
 }
 
 bool GeneralModel::pageSearch() const {
@@ -296,12 +308,13 @@ QString GeneralModel::version() const {
 }
 
 QString GeneralModel::versionLine() const {
-    return QStringLiteral("Version ") + version() + QStringLiteral(". Updates are downloaded from ")
-        + BuildInfo::makerDomain + QStringLiteral(" and signed.");
+    return Texts::fill(tr("Version %1. Updates are downloaded from %2 and signed."),
+                       {version(), QString(BuildInfo::makerDomain)});
 }
 
 QString GeneralModel::supportLine() const {
-    return QStringLiteral("Questions, or a link that went to the wrong profile: ") + BuildInfo::supportAddress + u'.';
+    return Texts::fill(tr("Questions, or a link that went to the wrong profile: %1."),
+                       {QString(BuildInfo::supportAddress)});
 }
 
 QUrl GeneralModel::supportLink(const QString& version) {
@@ -320,16 +333,16 @@ void GeneralModel::emailSupport() {
     QString problem;
     if (!mail) {
         Log::error(category, QStringLiteral("no application here takes mail links"));
-        problem = QStringLiteral("No program here opens mail links. Write to %1; Copy Address puts it on the "
-                                 "clipboard.")
-                      .arg(BuildInfo::supportAddress);
+        problem =
+            Texts::fill(tr("No program here opens mail links. Write to %1; Copy Address puts it on the clipboard."),
+                        {QString(BuildInfo::supportAddress)});
     } else {
         const Workspace::Result result = Workspace::current()->openUrls({link}, mail->file);
         if (const auto* error = std::get_if<Workspace::Error>(&result)) {
             Log::error(category, QStringLiteral("the mail application did not start: ") + error->description);
-            problem = QStringLiteral("%1 didn't start. Write to %2; Copy Address puts it on the clipboard.")
-                          .arg(mail->name.isEmpty() ? QStringLiteral("Your mail program") : mail->name,
-                               BuildInfo::supportAddress);
+            problem = Texts::fill(
+                tr("%1 didn't start. Write to %2; Copy Address puts it on the clipboard."),
+                {mail->name.isEmpty() ? tr("Your mail program") : mail->name, QString(BuildInfo::supportAddress)});
         }
     }
     if (problem != mailProblem_) {

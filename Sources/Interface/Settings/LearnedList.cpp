@@ -9,14 +9,6 @@
 
 namespace LearnedList {
 
-namespace {
-
-QString counted(const char* pattern, qint64 count) {
-    return Texts::fill(QCoreApplication::translate("LearnedList", pattern), {QString::number(count)});
-}
-
-}
-
 QString ago(double then, double now) {
     const double days = (now - then) / 86400;
     // 2^63: a count at or beyond it would only clamp, so it reads as the malformed time it is.
@@ -29,10 +21,17 @@ QString ago(double then, double now) {
     if (whole == 1)
         return QCoreApplication::translate("LearnedList", "yesterday");
     if (whole < 14)
-        return counted("%1 days ago", whole);
-    if (whole < 60)
-        return counted("%1 weeks ago", whole / 7);
-    return counted("%1 months ago", whole / 30);
+        return QCoreApplication::translate("LearnedList", "%n days ago", nullptr, int(whole));
+    if (whole < 60) {
+        const int weeks = int(whole / 7);
+        return QCoreApplication::translate("LearnedList", "%n weeks ago", nullptr, weeks);
+    }
+    // Months have no bound (a time from a damaged file), and %n takes only an int: the count is
+    // filled in whole, and n only picks the plural form.
+    const qint64 months = whole / 30;
+    const int form = Texts::numerus(months);
+    return Texts::fill(QCoreApplication::translate("LearnedList", "%1 months ago", nullptr, form),
+                       {QString::number(months)});
 }
 
 }

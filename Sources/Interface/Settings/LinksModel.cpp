@@ -3,6 +3,7 @@
 #include "Bridge/BrowserExtension.h"
 #include "Bridge/ExtensionSockets.h"
 #include "BrowserData/DesktopBrowsers.h"
+#include "Interface/Controls/Texts.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Links/Opener.h"
 #include "Platform/AppIcon.h"
@@ -162,7 +163,7 @@ QStringList LinksModel::chromium() const {
 }
 
 std::vector<ProfilePtr> LinksModel::extensionProfiles() const {
-    return SettingsView::extensionProfiles(index());
+    return SettingsTabs::extensionProfiles(index());
 }
 
 std::vector<ProfilePtr> LinksModel::missing() const {
@@ -221,7 +222,7 @@ void LinksModel::refresh() {
 
 void LinksModel::answered(const Answer& answer) {
     busy_ = false;
-    const LinksPane::Control control = LinksPane::control(answer.permissions);
+    const LinksRows::Control control = LinksRows::control(answer.permissions);
     if (answer.withExtension == withExtension_ && answer.runningChromium == runningChromium_
         && control.mayRaise == control_.mayRaise && control.denied == control_.denied)
         return;
@@ -255,9 +256,9 @@ void LinksModel::askSafari() {
 }
 
 void LinksModel::updateDesktop() {
-    std::vector<LinksPane::DesktopRow> rows;
+    std::vector<LinksRows::DesktopRow> rows;
     if (part_ == QStringLiteral("links")) {
-        LinksPane::DesktopInputs inputs;
+        LinksRows::DesktopInputs inputs;
         inputs.appLinks = settings_->prefs().appLinks();
         if (const auto current = index())
             inputs.appsAllowed = current->appsAllowed();
@@ -265,7 +266,7 @@ void LinksModel::updateDesktop() {
             inputs.claims = store->claims();
             inputs.verified = store->verified();
         }
-        rows = LinksPane::desktopRows(inputs);
+        rows = LinksRows::desktopRows(inputs);
     }
     if (rows == rows_)
         return;
@@ -276,12 +277,12 @@ void LinksModel::updateDesktop() {
 QVariantList LinksModel::desktop() const {
     const Store* store = settings_ ? settings_->store() : nullptr;
     QVariantList result;
-    for (const LinksPane::DesktopRow& row : rows_) {
+    for (const LinksRows::DesktopRow& row : rows_) {
         const bool switchable = !row.shapes.isEmpty() || !row.claimed.isEmpty() || !row.pages.isEmpty();
         result.append(QVariantMap{
             {QStringLiteral("id"), row.id},
             {QStringLiteral("name"), row.name},
-            {QStringLiteral("desc"), switchable ? LinksPane::desc(row) : LinksPane::allowedDesc(row)},
+            {QStringLiteral("desc"), switchable ? LinksRows::desc(row) : LinksRows::allowedDesc(row)},
             {QStringLiteral("switchable"), switchable},
             {QStringLiteral("on"), store && store->appOn(row.id)},
         });
@@ -361,7 +362,7 @@ void LinksModel::addExtension(const QString& profileKey) {
                                     [&](const ProfilePtr& profile) { return profile->key() == profileKey; });
     if (found == profiles.end())
         return;
-    if (const auto link = SettingsView::extensionLink(**found))
+    if (const auto link = SettingsTabs::extensionLink(**found))
         probes().open(*found, *link);
 }
 
@@ -370,15 +371,14 @@ QString LinksModel::clipDesc() const {
     const QString problem = p ? settings_->hotKeyProblem(p->clipKeyCode(), p->clipKeyMods()) : QString();
     return !problem.isEmpty()
         ? problem
-        : QStringLiteral("Opens a copied link in the right profile, like a clicked one. It asks only when unsure.");
+        : tr("Opens a copied link in the right profile, like a clicked one. It asks only when unsure.");
 }
 
 QString LinksModel::undoDesc() const {
     const Prefs* p = prefs();
     const QString problem = p ? settings_->hotKeyProblem(p->undoKeyCode(), p->undoKeyMods()) : QString();
-    return !problem.isEmpty()
-        ? problem
-        : QStringLiteral("Sends the front Chrome tab to the profile you pick. Esc keeps it where it is.");
+    return !problem.isEmpty() ? problem
+                              : tr("Sends the front Chrome tab to the profile you pick. Esc keeps it where it is.");
 }
 
 void LinksModel::shortcutChanged() {
@@ -388,11 +388,11 @@ void LinksModel::shortcutChanged() {
 }
 
 QString LinksModel::extensionBrowsers() const {
-    return LinksPane::extensionBrowsers(extensionProfiles(), safariProfiles());
+    return LinksRows::extensionBrowsers(extensionProfiles(), safariProfiles());
 }
 
 QString LinksModel::extensionNote() const {
-    return LinksPane::extensionNote(missing());
+    return LinksRows::extensionNote(missing());
 }
 
 QVariantList LinksModel::extensionGroups() const {
@@ -425,7 +425,8 @@ QVariantList LinksModel::extensionGroups() const {
             {QStringLiteral("bundleID"), id},
             {QStringLiteral("name"), browser.name()},
             {QStringLiteral("icon"), icons_.value(id)},
-            {QStringLiteral("count"), QStringLiteral("%1 of %2").arg(added.size()).arg(profiles.size())},
+            {QStringLiteral("count"),
+             Texts::fill(tr("%1 of %2"), {QString::number(added.size()), QString::number(profiles.size())})},
             {QStringLiteral("rows"), added + lacking},
         });
     }

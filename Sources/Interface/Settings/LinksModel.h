@@ -95,7 +95,7 @@ public:
     // One map per desktop row: id, name, desc, on (the app may take links) and switchable
     // (false for a row known only through allowed hosts).
     QVariantList desktop() const;
-    const std::vector<LinksPane::DesktopRow>& desktopRows() const { return rows_; }
+    const std::vector<LinksRows::DesktopRow>& desktopRows() const { return rows_; }
     // The switches bound to preferences, by the preference's name ("routing" is on while routing
     // is not turned off).
     QVariantMap switches() const;
@@ -160,9 +160,9 @@ private:
     bool isDefault_ = false;
     bool mayClickMenus_ = false;
     bool safariExtension_ = false;
-    LinksPane::Control control_;
+    LinksRows::Control control_;
     QStringList runningChromium_;
     QStringList withExtension_;
-    std::vector<LinksPane::DesktopRow> rows_;
+    std::vector<LinksRows::DesktopRow> rows_;
     mutable QHash<QString, QString> icons_;
 };

@@ -2,10 +2,13 @@
 
 #include "Base/Text.h"
 #include "DesktopApps/DesktopApps.h"
+#include "Interface/Controls/Texts.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
-namespace LinksPane {
+namespace LinksRows {
 
 namespace {
 
@@ -96,36 +99,43 @@ std::vector<DesktopRow> desktopRows(const DesktopInputs& inputs) {
 }
 
 QString listed(const QStringList& items) {
-    QString result = items.mid(0, 2).join(QStringLiteral(" and "));
-    if (items.size() > 2)
-        result += QStringLiteral(" (and %1 more)").arg(items.size() - 2);
-    return result;
+    if (items.size() <= 1)
+        return items.value(0);
+    if (items.size() == 2)
+        return Texts::fill(QCoreApplication::translate("LinksRows", "%1 and %2"), {items[0], items[1]});
+    const int more = Texts::numerus(items.size() - 2);
+    return Texts::fill(QCoreApplication::translate("LinksRows", "%1 and %2 (and %n more)", nullptr, more),
+                       {items[0], items[1]});
 }
 
 QString desc(const DesktopRow& row) {
     QStringList sentences;
     if (!row.shapes.isEmpty()) {
-        sentences.append(QStringLiteral("Links like ") + listed(row.shapes) + QStringLiteral(" open in ") + row.name
-                         + QStringLiteral("."));
+        sentences.append(Texts::fill(QCoreApplication::translate("LinksRows", "Links like %1 open in %2."),
+                                     {listed(row.shapes), row.name}));
     } else if (!row.pages.isEmpty()) {
-        sentences.append(QStringLiteral("Its site says ")
-                         + (row.exact ? QStringLiteral("its app opens") : QStringLiteral("its apps open"))
-                         + QStringLiteral(" pages like ") + listed(row.pages)
-                         + QStringLiteral(". Once one of them opens ") + row.name
-                         + QStringLiteral(" from your browser, links like it go straight to the app."));
+        const QString pages = row.exact
+            ? QCoreApplication::translate("LinksRows",
+                                          "Its site says its app opens pages like %1. Once one of them opens %2 from "
+                                          "your browser, links like it go straight to the app.")
+            : QCoreApplication::translate("LinksRows",
+                                          "Its site says its apps open pages like %1. Once one of them opens %2 from "
+                                          "your browser, links like it go straight to the app.");
+        sentences.append(Texts::fill(pages, {listed(row.pages), row.name}));
     }
     if (!row.claimed.isEmpty()) {
-        sentences.append(QStringLiteral("Links on ") + listed(withoutWildcard(row.claimed))
-                         + QStringLiteral(" open in ") + row.name
-                         + QStringLiteral(" when the site says the app takes them."));
+        sentences.append(Texts::fill(
+            QCoreApplication::translate("LinksRows", "Links on %1 open in %2 when the site says the app takes them."),
+            {listed(withoutWildcard(row.claimed)), row.name}));
     }
     return sentences.join(QLatin1Char(' '));
 }
 
 QString allowedDesc(const DesktopRow& row) {
-    return QStringLiteral("Your browser opens it from ") + row.allowedFrom.join(QStringLiteral(", "))
-        + QStringLiteral(" without asking. Once a page there opens ") + row.name
-        + QStringLiteral(" again, its links can go straight to the app.");
+    return Texts::fill(QCoreApplication::translate("LinksRows",
+                                                   "Your browser opens it from %1 without asking. Once a page there "
+                                                   "opens %2 again, its links can go straight to the app."),
+                       {row.allowedFrom.join(QStringLiteral(", ")), row.name});
 }
 
 Control control(const QList<Opener::ScriptPermission>& permissions) {
@@ -145,27 +155,30 @@ QString extensionBrowsers(const std::vector<ProfilePtr>& extensionProfiles, bool
     };
     QStringList names;
     if (some(Family::chromium))
-        names.append(QStringLiteral("Chrome (or another Chromium browser)"));
+        names.append(QCoreApplication::translate("LinksRows", "Chrome (or another Chromium browser)"));
     if (some(Family::firefox))
         names.append(QStringLiteral("Firefox"));
     if (safariProfiles)
         names.append(QStringLiteral("Safari"));
     if (names.isEmpty())
-        return QStringLiteral("your browser");
+        return QCoreApplication::translate("LinksRows", "your browser");
     const QString last = names.takeLast();
-    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    if (names.isEmpty())
+        return last;
+    return Texts::fill(QCoreApplication::translate("LinksRows", "%1 or %2"), {names.join(QStringLiteral(", ")), last});
 }
 
 QString extensionNote(const std::vector<ProfilePtr>& missing) {
     if (missing.empty())
-        return QStringLiteral("Added in every profile.");
+        return QCoreApplication::translate("LinksRows", "Added in every profile.");
     const bool chromium = std::any_of(missing.begin(), missing.end(), [](const ProfilePtr& profile) {
         return profile->browser().family() == Family::chromium;
     });
-    return QStringLiteral("Links move only from a profile that has it.")
-        + (chromium ? QStringLiteral(
-               " Chrome, Edge and Brave also offer it in their menu: click “New extension added”, then Enable.")
-                    : QString());
+    if (!chromium)
+        return QCoreApplication::translate("LinksRows", "Links move only from a profile that has it.");
+    return QCoreApplication::translate("LinksRows",
+                                       "Links move only from a profile that has it. Chrome, Edge and Brave also offer "
+                                       "it in their menu: click “New extension added”, then Enable.");
 }
 
 }

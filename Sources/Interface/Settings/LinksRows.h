@@ -16,7 +16,7 @@
 
 // The texts and rows of the Links and Extension tabs, worked out from plain values; nothing here
 // keeps state.
-namespace LinksPane {
+namespace LinksRows {
 
 // One desktop app of the "Desktop apps" group.
 struct DesktopRow {

@@ -14,7 +14,7 @@ SettingsModel::SettingsModel(Store& store, Prefs& prefs, std::function<void()> h
       source_([&store] { return store.index(); }),
       prefs_(prefs),
       hotKeyChanged_(std::move(hotKeyChanged)),
-      runSetup_([&store] { emit store.openSetup(); }) {
+      runSetup_([&store] { store.requestSetup(); }) {
     connect(&store, &Store::indexChanged, this, &SettingsModel::indexChanged);
     follow();
 }
@@ -41,21 +41,27 @@ void SettingsModel::followScreen() {
 
 QVariantList SettingsModel::tabs() const {
     QVariantList result;
-    for (const SettingsView::Tab& tab : SettingsView::tabs(index()))
-        result.append(QVariantMap{{QStringLiteral("name"), tab.name}, {QStringLiteral("icon"), tab.icon}});
+    for (const SettingsTabs::Tab& tab : SettingsTabs::tabs(index()))
+        result.append(QVariantMap{{QStringLiteral("name"), tab.name},
+                                  {QStringLiteral("label"), SettingsTabs::label(tab.name)},
+                                  {QStringLiteral("icon"), tab.icon}});
     return result;
+}
+
+QString SettingsModel::tabLabel(const QString& name) const {
+    return SettingsTabs::label(name);
 }
 
 QStringList SettingsModel::tabNames() const {
     QStringList result;
-    for (const SettingsView::Tab& tab : SettingsView::tabs(index()))
+    for (const SettingsTabs::Tab& tab : SettingsTabs::tabs(index()))
         result.append(tab.name);
     return result;
 }
 
 double SettingsModel::cap() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return SettingsView::cap(screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt);
+    return SettingsTabs::cap(screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt);
 }
 
 bool SettingsModel::forced(const QString& key) const {

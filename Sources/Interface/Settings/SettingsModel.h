@@ -69,8 +69,10 @@ public:
     SettingsModel(IndexSource source, Prefs& prefs, QObject* parent = nullptr,
                   std::function<void()> hotKeyChanged = {});
 
-    // The visible tabs as {name, icon} maps, in the tab bar's order.
+    // The visible tabs as {name, label, icon} maps, in the tab bar's order: the name is the tab's
+    // key, the label what it shows.
     QVariantList tabs() const;
+    Q_INVOKABLE QString tabLabel(const QString& name) const;
     QStringList tabNames() const;
     // The pane area's largest height on the primary screen, following it.
     double cap() const;

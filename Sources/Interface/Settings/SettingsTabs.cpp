@@ -2,19 +2,25 @@
 
 #include "Bridge/BrowserExtension.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <cmath>
 
-namespace SettingsView {
+namespace SettingsTabs {
 
 const QList<Tab>& allTabs() {
-    static const QList<Tab> all{{QStringLiteral("General"), QStringLiteral("gear-settings")},
-                                {QStringLiteral("Links"), QStringLiteral("link")},
-                                {QStringLiteral("Extension"), QStringLiteral("puzzle")},
-                                {QStringLiteral("Sites"), QStringLiteral("globe")},
-                                {QStringLiteral("Privacy"), QStringLiteral("hand")}};
+    static const QList<Tab> all{
+        {QStringLiteral(QT_TRANSLATE_NOOP("SettingsTabs", "General")), QStringLiteral("gear-settings")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("SettingsTabs", "Links")), QStringLiteral("link")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("SettingsTabs", "Extension")), QStringLiteral("puzzle")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("SettingsTabs", "Sites")), QStringLiteral("globe")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("SettingsTabs", "Privacy")), QStringLiteral("hand")}};
     return all;
+}
+
+QString label(const QString& name) {
+    return QCoreApplication::translate("SettingsTabs", name.toUtf8().constData());
 }
 
 std::vector<ProfilePtr> extensionProfiles(const std::shared_ptr<const Index>& index) {

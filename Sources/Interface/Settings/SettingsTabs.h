@@ -13,7 +13,7 @@
 
 // The settings window's tabs and the rules around them, apart from any view: which tabs exist,
 // where a step from the keyboard goes, and how tall the pane area may grow.
-namespace SettingsView {
+namespace SettingsTabs {
 
 struct Tab {
     QString name;
@@ -23,6 +23,9 @@ struct Tab {
 
 // Every tab, in the order of the tab bar.
 const QList<Tab>& allTabs();
+// A tab's name as the window shows it, in the user's language; the name itself stays the tab's
+// key.
+QString label(const QString& name);
 
 // The profiles, in the index's order, that can take the browser extension: those of a browser it
 // is offered for, Firefox containers left out. None without an index.

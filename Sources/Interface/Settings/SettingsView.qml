@@ -105,7 +105,7 @@ Rectangle {
         PlainLabel {
             width: root.width
             height: 32
-            text: root.current
+            text: root.settings.tabLabel(root.current)
             size: 13
             weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
@@ -148,7 +148,7 @@ Rectangle {
                             y: 24
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: tab.name
+                            text: tab.modelData.label
                             size: 11
                             weight: tab.selected ? Font.DemiBold : Font.Normal
                             color: tab.selected ? Theme.accent : Theme.text2

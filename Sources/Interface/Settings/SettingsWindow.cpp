@@ -1,6 +1,7 @@
 #include "Interface/Settings/SettingsWindow.h"
 
 #include "Interface/Controls/WindowFit.h"
+#include "Interface/Controls/WindowKeys.h"
 #include "Interface/QmlModule.h"
 #include "Interface/Settings/SettingsGeometry.h"
 #include "Interface/Settings/SettingsModel.h"
@@ -71,23 +72,6 @@ std::optional<int> SettingsWindow::tabStep(int key, Qt::KeyboardModifiers modifi
     return std::nullopt;
 }
 
-std::optional<int> SettingsWindow::paging(const QKeyEvent& event) {
-    if (event.modifiers() & ~Qt::KeypadModifier)
-        return std::nullopt;
-    switch (event.key()) {
-    case Qt::Key_PageUp:
-        return -1;
-    case Qt::Key_PageDown:
-        return 1;
-    case Qt::Key_Home:
-        return -2;
-    case Qt::Key_End:
-        return 2;
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<int> SettingsWindow::tabStep(const QKeyEvent& event) {
     return tabStep(event.key(), event.modifiers(), event.nativeScanCode());
 }
@@ -106,7 +90,7 @@ SettingsWindow::~SettingsWindow() {
 }
 
 void SettingsWindow::build(const QString& start) {
-    setTitle(QStringLiteral("Brevanto Settings"));
+    setTitle(tr("Brevanto Settings"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setMinimumWidth(SettingsGeometry::width);
     setMaximumWidth(SettingsGeometry::width);
@@ -181,39 +165,24 @@ bool SettingsWindow::event(QEvent* event) {
             step(*by);
             return true;
         }
-        // Ctrl+W and Ctrl+Q by their keys too: a platform whose key scheme binds no Quit (Qt's
-        // offscreen one, say) would otherwise let Ctrl+Q do nothing.
+        // Ctrl+Q by its key too: a platform whose key scheme binds no Quit (Qt's offscreen one,
+        // say) would otherwise let it do nothing.
         const bool ctrlOnly = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-        if (key->matches(QKeySequence::Close) || (ctrlOnly && key->key() == Qt::Key_W)) {
-            event->accept();
-            close();
-            return true;
-        }
         if (key->matches(QKeySequence::Quit) || (ctrlOnly && key->key() == Qt::Key_Q)) {
             event->accept();
             QCoreApplication::quit();
             return true;
         }
-        // The paging keys are the focused control's first (a text field's Home and End), then the
-        // pane's, which scrolls.
-        if (const std::optional<int> by = paging(*key)) {
-            event->ignore();
-            QQuickWindow::event(event);
-            if (!event->isAccepted() && root_)
-                QMetaObject::invokeMethod(root_, "scrollPane", Q_ARG(int, *by));
-            event->accept();
+        // A recording shortcut never lets Esc come this far.
+        if (WindowKeys::handle(*key,
+                               {.deliver = [this](QEvent* press) { return QQuickWindow::event(press); },
+                                .close = [this] { close(); },
+                                .page =
+                                    [this](int by) {
+                                        if (root_)
+                                            QMetaObject::invokeMethod(root_, "scrollPane", Q_ARG(int, by));
+                                    }}))
             return true;
-        }
-        // Esc is the open menu's first (it closes), then the window's. A recording shortcut never
-        // lets it come this far.
-        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            event->ignore();
-            QQuickWindow::event(event);
-            if (!event->isAccepted())
-                close();
-            event->accept();
-            return true;
-        }
     }
     if (event->type() == QEvent::Close)
         close();
@@ -223,7 +192,7 @@ bool SettingsWindow::event(QEvent* event) {
 void SettingsWindow::step(int by) {
     if (!root_)
         return;
-    const QString next = SettingsView::stepped(model_->tabNames(), current(), by);
+    const QString next = SettingsTabs::stepped(model_->tabNames(), current(), by);
     QMetaObject::invokeMethod(root_, "go", Q_ARG(QString, next));
 }
 
@@ -257,14 +226,13 @@ void SettingsWindow::resizeFor(const QString& tab) {
 
 void SettingsWindow::fit(QSizeF size) {
     latest_ = size;
-    const QPointer<SettingsWindow> self(this);
-    MainQueue::post([self, size] {
-        if (!self || self->switching_ || size.height() <= 0)
+    MainQueue::post(this, [this, size] {
+        if (switching_ || size.height() <= 0)
             return;
-        self->contentHeight_ = size.height();
-        self->pin();
-        if (std::abs(size.height() - self->height()) > 0.5)
-            self->setFrame(QRect(self->x(), self->y(), self->width(), int(std::ceil(size.height()))), false, {});
+        contentHeight_ = size.height();
+        pin();
+        if (std::abs(size.height() - height()) > 0.5)
+            setFrame(QRect(x(), y(), width(), int(std::ceil(size.height()))), false, {});
     });
 }
 

@@ -52,9 +52,6 @@ public:
     // one, else by the key.
     static std::optional<int> tabStep(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode);
     static std::optional<int> tabStep(const QKeyEvent& event);
-    // How PageUp, PageDown, Home and End without modifiers scroll the pane: -1 and 1 a page up or
-    // down, -2 and 2 to its top or bottom; nothing for any other key.
-    static std::optional<int> paging(const QKeyEvent& event);
 
     // At the tab named start, sized to fit it, not yet shown. hotKeyChanged runs after a shortcut
     // recorder stored a new shortcut.

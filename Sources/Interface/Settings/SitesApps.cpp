@@ -86,7 +86,7 @@ QVariantList SitesModel::appRows() const {
         row.insert(QStringLiteral("icon"), icon ? QUrl::fromLocalFile(*icon).toString() : QString());
         row.insert(QStringLiteral("warn"), profile ? QString() : gone());
         row.insert(QStringLiteral("added"), day(rule.time));
-        row.insert(QStringLiteral("help"), tr("Remove the rule for ") + rule.name);
+        row.insert(QStringLiteral("help"), Texts::fill(tr("Remove the rule for %1"), {rule.name}));
         rows.append(row);
     }
     return rows;

@@ -6,14 +6,6 @@
 #include "Platform/Clock.h"
 #include "Store/Prefs.h"
 
-namespace {
-
-QString counted(const char* pattern, qint64 count) {
-    return Texts::fill(SitesModel::tr(pattern), {QString::number(count)});
-}
-
-}
-
 ProfilePtr SitesModel::steadyProfile(const LearnedSite& site) const {
     const Prefs* preferences = prefs();
     const std::optional<QString> key = site.steady();
@@ -38,23 +30,24 @@ QVariantList SitesModel::learnedRows() const {
             QVariantMap line = profileFields(profile);
             line.insert(QStringLiteral("key"), pick.profile);
             line.insert(QStringLiteral("warn"), profile ? QString() : gone());
-            line.insert(QStringLiteral("picked"), pick.picks >= 1 ? counted("picked %1×", pick.picks) : QString());
-            line.insert(QStringLiteral("undone"), pick.undos >= 1 ? counted("undone %1×", pick.undos) : QString());
+            line.insert(QStringLiteral("picked"), pick.picks >= 1 ? tr("picked %n×", nullptr, pick.picks) : QString());
+            line.insert(QStringLiteral("undone"), pick.undos >= 1 ? tr("undone %n×", nullptr, pick.undos) : QString());
             picks.append(line);
         }
         QString age = LearnedList::ago(site.last, now);
         if (!site.apps.isEmpty())
-            age += QStringLiteral(" · from ") + site.apps.join(QStringLiteral(", "));
+            age = Texts::fill(tr("%1 · from %2"), {age, site.apps.join(QStringLiteral(", "))});
         const ProfilePtr steady = steadyProfile(site);
         rows.append(QVariantMap{
             {QStringLiteral("site"), site.site},
             {QStringLiteral("tile"), Texts::initial(site.site)},
             {QStringLiteral("age"), age},
             {QStringLiteral("picks"), picks},
-            {QStringLiteral("more"), site.picks.size() >= 3 ? counted("+%1 more", site.picks.size() - 2) : QString()},
+            {QStringLiteral("more"),
+             site.picks.size() >= 3 ? tr("+%n more", nullptr, int(site.picks.size() - 2)) : QString()},
             {QStringLiteral("rule"),
              steady ? Texts::fill(tr("Always open %1 in %2"), {site.site, steady->name()}) : QString()},
-            {QStringLiteral("forget"), tr("Forget ") + site.site},
+            {QStringLiteral("forget"), Texts::fill(tr("Forget %1"), {site.site})},
         });
     }
     return rows;
@@ -63,10 +56,9 @@ QVariantList SitesModel::learnedRows() const {
 QString SitesModel::learnedHeader() const {
     const Prefs* preferences = prefs();
     const qsizetype count = preferences ? preferences->learnedSites().size() : 0;
-    QString header = tr("Learned from your choices");
     if (count >= 2)
-        header += QStringLiteral(" · ") + QString::number(count) + tr(" sites");
-    return header;
+        return tr("Learned from your choices · %n sites", nullptr, int(count));
+    return tr("Learned from your choices");
 }
 
 QString SitesModel::learnedNote() const {

@@ -85,7 +85,7 @@ QVariantList SitesModel::profileEntries() const {
     for (const ProfilePtr& profile : profiles()) {
         result.append(QVariantMap{
             {QStringLiteral("key"), profile->key()},
-            {QStringLiteral("label"), profile->name() + QStringLiteral(" · ") + profile->browser().name()},
+            {QStringLiteral("label"), Texts::fill(tr("%1 · %2"), {profile->name(), profile->browser().name()})},
         });
     }
     return result;
@@ -144,8 +144,9 @@ QString SitesModel::countNote() const {
     const qsizetype count = ruleSites().size();
     if (count == 0)
         return {};
-    return Texts::fill(tr(count == 1 ? "%1 rule" : "%1 rules"), {QString::number(count)})
-        + tr(" · a rule beats the ranking for every link to that site.");
+    if (count == 1)
+        return tr("1 rule · a rule beats the ranking for every link to that site.");
+    return tr("%n rules · a rule beats the ranking for every link to that site.", nullptr, int(count));
 }
 
 bool SitesModel::canAddSite(const QString& text, const QString& profileKey) const {

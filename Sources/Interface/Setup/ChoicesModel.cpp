@@ -40,7 +40,7 @@ QString ChoicesModel::panelText() const {
         if (!problem.isEmpty())
             return problem;
     }
-    return QStringLiteral("Works from any app, even when the tray is hidden.");
+    return tr("Works from any app, even when the tray is hidden.");
 }
 
 QVariantList ChoicesModel::orders() {
@@ -79,7 +79,7 @@ QString ChoicesModel::coloursText() const {
 }
 
 QString ChoicesModel::expandText() {
-    return QStringLiteral("Finds where bit.ly and t.co links go, to pick the profile for that site.");
+    return tr("Finds where bit.ly and t.co links go, to pick the profile for that site.");
 }
 
 bool ChoicesModel::cleanLinks() const {
@@ -144,7 +144,7 @@ void ChoicesModel::setPageSearch(bool on) {
 }
 
 void ChoicesModel::shortcutRecorded() {
-    if (setup_ && setup_->hotKeyChanged())
-        setup_->hotKeyChanged()();
+    if (setup_)
+        setup_->shortcutStored();
     emit prefsChanged();
 }

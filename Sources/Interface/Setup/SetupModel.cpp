@@ -4,6 +4,7 @@
 #include "Bridge/ExtensionSockets.h"
 #include "BrowserData/DesktopBrowsers.h"
 #include "Interface/Controls/ProfileValue.h"
+#include "Interface/Controls/Texts.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Interface/Setup/SetupSummary.h"
 #include "Links/BrowserTabs.h"
@@ -49,16 +50,14 @@ SetupModel::Facilities SetupModel::Facilities::system() {
     return made;
 }
 
-SetupModel::SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged, Facilities facilities,
-                       QObject* parent)
+SetupModel::SetupModel(Store& store, Prefs& prefs, Facilities facilities, QObject* parent)
     : QObject(parent),
       store_(store),
       prefs_(prefs),
-      hotKeyChanged_(std::move(hotKeyChanged)),
       facilities_(std::move(facilities)),
       self_(std::make_shared<SetupModel*>(this)) {
     if (prefs_.setupPage())
-        start_ = SetupView::pageFromRaw(*prefs_.setupPage());
+        start_ = SetupPages::pageFromRaw(*prefs_.setupPage());
     diskAccess_ = facilities_.diskAccess();
     isDefault_ = facilities_.isDefault();
     mayClick_ = facilities_.mayClick();
@@ -77,42 +76,43 @@ SetupModel::~SetupModel() {
 }
 
 std::vector<SetupModel::Page> SetupModel::pageList() const {
-    return SetupView::pages(live() ? store_.index() : nullptr, facilities_.offers);
+    return SetupPages::pages(live() ? store_.index() : nullptr, facilities_.offers);
 }
 
 SetupModel::Page SetupModel::current() const {
-    return SetupView::current(pageList(), picked_, start_);
+    return SetupPages::current(pageList(), picked_, start_);
 }
 
 QStringList SetupModel::pages() const {
     QStringList result;
     for (Page each : pageList())
-        result.append(SetupView::rawValue(each));
+        result.append(SetupPages::rawValue(each));
     return result;
 }
 
 QString SetupModel::page() const {
-    return SetupView::rawValue(current());
+    return SetupPages::rawValue(current());
 }
 
 int SetupModel::position() const {
-    return SetupView::position(pageList(), current());
+    return SetupPages::position(pageList(), current());
 }
 
 QString SetupModel::title() const {
-    return SetupView::title(current(), extensionBrowsers());
+    return SetupPages::title(current(), extensionBrowsers());
 }
 
 QString SetupModel::subtitle() const {
     if (!live())
         return {};
-    return SetupView::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)), isDefault_);
+    return SetupPages::subtitle(current(), found(), HotKeys::keyText(prefs_.shortcut(HotKeys::Kind::panel)),
+                                isDefault_);
 }
 
 QString SetupModel::found() const {
     if (!live())
         return {};
-    return SetupView::found(store_.profiles(), store_.index() != nullptr);
+    return SetupPages::found(store_.profiles(), store_.index() != nullptr);
 }
 
 bool SetupModel::noProfiles() const {
@@ -120,11 +120,11 @@ bool SetupModel::noProfiles() const {
 }
 
 QString SetupModel::extensionBrowsers() const {
-    return SetupView::extensionBrowsers(extensionProfiles());
+    return SetupPages::extensionBrowsers(extensionProfiles());
 }
 
 std::vector<ProfilePtr> SetupModel::extensionProfiles() const {
-    return SettingsView::extensionProfiles(live() ? store_.index() : nullptr);
+    return SettingsTabs::extensionProfiles(live() ? store_.index() : nullptr);
 }
 
 QVariantList SetupModel::bandProfiles() const {
@@ -150,7 +150,7 @@ QVariantList SetupModel::summary() const {
     if (!live())
         return result;
     const auto index = store_.index();
-    SetupView::SummaryFacts facts;
+    SetupSummary::Facts facts;
     facts.diskAccess = diskAccess_;
     facts.safariBlocked = safariBlocked_;
     facts.isDefault = isDefault_;
@@ -163,7 +163,7 @@ QVariantList SetupModel::summary() const {
     facts.safariExtension = safariExtension_;
     facts.pageSearch = prefs_.pageSearch();
     facts.offers = facilities_.offers;
-    for (const SetupView::SummaryRow& row : SetupView::summary(facts))
+    for (const SetupSummary::Row& row : SetupSummary::rows(facts))
         result.append(QVariantMap{{QStringLiteral("label"), row.label},
                                   {QStringLiteral("text"), row.text},
                                   {QStringLiteral("ok"), row.ok},
@@ -174,7 +174,7 @@ QVariantList SetupModel::summary() const {
 QVariantList SetupModel::extensionRows() const {
     QVariantList result;
     const std::vector<ProfilePtr> profiles = extensionProfiles();
-    const bool named = SetupView::extensionBrowserNames(profiles).size() > 1;
+    const bool named = SetupPages::extensionBrowserNames(profiles).size() > 1;
     for (const ProfilePtr& profile : profiles)
         result.append(QVariantMap{{QStringLiteral("key"), profile->key()},
                                   {QStringLiteral("profile"), QVariant::fromValue(ProfileValue(profile))},
@@ -188,8 +188,9 @@ QString SetupModel::extensionStatus() const {
     const auto added = std::count_if(profiles.begin(), profiles.end(),
                                      [this](const ProfilePtr& each) { return withExtension_.contains(each->key()); });
     if (size_t(added) == profiles.size())
-        return QStringLiteral("Added in every profile.");
-    return QStringLiteral("Added in %1 of %2 profiles.").arg(added).arg(profiles.size());
+        return tr("Added in every profile.");
+    const int all = int(profiles.size());
+    return Texts::fill(tr("Added in %1 of %n profiles.", nullptr, all), {QString::number(added)});
 }
 
 void SetupModel::addExtension(const QString& key) const {
@@ -198,7 +199,7 @@ void SetupModel::addExtension(const QString& key) const {
     for (const ProfilePtr& profile : extensionProfiles()) {
         if (profile->key() != key)
             continue;
-        if (const auto link = SettingsView::extensionLink(*profile))
+        if (const auto link = SettingsTabs::extensionLink(*profile))
             facilities_.open(profile, *link);
         return;
     }
@@ -207,9 +208,10 @@ void SetupModel::addExtension(const QString& key) const {
 QString SetupModel::accessibilityText() const {
     const auto index = live() ? store_.index() : nullptr;
     const bool safariProfiles = index && BrowserExtension::offeredInSafari(index->browsers());
-    return QStringLiteral("Brings a profile's open window forward when you pick it, instead of opening another")
-        + (safariProfiles ? QStringLiteral(", and opens links in the right Safari profile (File › New Window).")
-                          : QStringLiteral("."));
+    if (safariProfiles)
+        return tr("Brings a profile's open window forward when you pick it, instead of opening another, and opens "
+                  "links in the right Safari profile (File › New Window).");
+    return tr("Brings a profile's open window forward when you pick it, instead of opening another.");
 }
 
 void SetupModel::makeDefaultBrowser() const {
@@ -222,7 +224,7 @@ QObject* SetupModel::prefsObject() const {
 }
 
 QStringList SetupModel::chromium() const {
-    return live() ? SetupView::chromium(store_.index()) : QStringList();
+    return live() ? SetupPages::chromium(store_.index()) : QStringList();
 }
 
 void SetupModel::askToScript() const {
@@ -253,9 +255,9 @@ void SetupModel::startAt(Page page) {
 void SetupModel::go(int step) {
     if (!live())
         return;
-    const Page next = SetupView::stepped(pageList(), current(), step);
+    const Page next = SetupPages::stepped(pageList(), current(), step);
     picked_ = next;
-    prefs_.setSetupPage(SetupView::rawValue(next));
+    prefs_.setSetupPage(SetupPages::rawValue(next));
     emit changed();
 }
 
@@ -269,6 +271,10 @@ void SetupModel::start() {
     started_ = true;
     refresh();
     tick();
+}
+
+void SetupModel::shortcutStored() {
+    emit hotKeyChanged();
 }
 
 void SetupModel::stop() {
@@ -331,7 +337,7 @@ void SetupModel::askScript() {
         bool allowed = false;
     };
     ask<Answer>(
-        [chromium = SetupView::chromium(store_.index()), running = facilities_.runningApps,
+        [chromium = SetupPages::chromium(store_.index()), running = facilities_.runningApps,
          allowed = facilities_.mayScript] {
             Answer result;
             if (chromium.isEmpty())

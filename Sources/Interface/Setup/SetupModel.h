@@ -55,7 +55,7 @@ class SetupModel : public QObject {
     // The preferences, as a shortcut recorder takes them.
     Q_PROPERTY(QObject* prefs READ prefsObject CONSTANT)
 public:
-    using Page = SetupView::Page;
+    using Page = SetupPages::Page;
 
     // How the state is read; tests put their own in place. Those run by background may be
     // called on any thread.
@@ -73,7 +73,7 @@ public:
         // Opens the link in the profile.
         std::function<void(const ProfilePtr& profile, const QString& link)> open;
         // The steps this system offers; here none of the pages' optional ones.
-        SetupView::Offers offers;
+        SetupPages::Offers offers;
         // The browsers are the simulated world's: Safari's extension manager is never asked.
         bool simulated = false;
         // The system's own: SystemState, the window system, running applications, Apple events,
@@ -83,8 +83,7 @@ public:
 
     // Follows the store's index and profiles and the preferences; all three outlive the model.
     // The page to start on is the one "setupPage" names, when it names one.
-    SetupModel(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged,
-               Facilities facilities = Facilities::system(), QObject* parent = nullptr);
+    SetupModel(Store& store, Prefs& prefs, Facilities facilities = Facilities::system(), QObject* parent = nullptr);
     ~SetupModel() override;
 
     std::vector<Page> pageList() const;
@@ -108,7 +107,8 @@ public:
     QStringList withExtension() const;
     bool safariExtension() const { return safariExtension_; }
 
-    const std::function<void()>& hotKeyChanged() const { return hotKeyChanged_; }
+    // The shortcut recorder stored a new shortcut: says hotKeyChanged.
+    void shortcutStored();
     Prefs& prefs() const { return prefs_; }
     QObject* prefsObject() const;
 
@@ -166,6 +166,8 @@ signals:
     void changed();
     void stateChanged();
     void finished(bool settingsNext);
+    // A new shortcut is stored: the shell registers the shortcuts again.
+    void hotKeyChanged();
     // The resolved look changed: the page content is made anew.
     void lookChanged();
     void loginChanged();
@@ -183,7 +185,6 @@ private:
 
     Store& store_;
     Prefs& prefs_;
-    std::function<void()> hotKeyChanged_;
     Facilities facilities_;
     std::optional<Page> start_;
     std::optional<Page> picked_;

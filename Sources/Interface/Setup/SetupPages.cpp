@@ -1,13 +1,16 @@
 #include "Interface/Setup/SetupPages.h"
 
 #include "Bridge/BrowserExtension.h"
+#include "Interface/Controls/Texts.h"
 #include "Interface/Settings/SettingsTabs.h"
 #include "Store/Store.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
 
-namespace SetupView {
+namespace SetupPages {
 
 namespace {
 
@@ -48,7 +51,7 @@ std::vector<Page> pages(const std::shared_ptr<const Index>& index, const Offers&
     std::vector<Page> result{Page::permissions};
     if (offers.scripting || offers.windowControl)
         result.push_back(Page::browsers);
-    if (!SettingsView::extensionProfiles(index).empty())
+    if (!SettingsTabs::extensionProfiles(index).empty())
         result.push_back(Page::addExtension);
     if (offers.safariExtension && index && BrowserExtension::offeredInSafari(index->browsers()))
         result.push_back(Page::safari);
@@ -78,7 +81,8 @@ Page stepped(const std::vector<Page>& pages, Page page, int step) {
 QString joined(const QStringList& names) {
     if (names.size() < 2)
         return names.value(0);
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+    return Texts::fill(QCoreApplication::translate("SetupPages", "%1 and %2"),
+                       {names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.back()});
 }
 
 namespace {
@@ -96,13 +100,16 @@ QStringList browserNames(const std::vector<ProfilePtr>& profiles) {
 
 QString found(const std::vector<ProfilePtr>& profiles, bool hasIndex) {
     if (!profiles.empty()) {
-        const qsizetype count = qsizetype(profiles.size());
-        return QStringLiteral("Found %1 profile%2 in %3")
-            .arg(count)
-            .arg(count == 1 ? QString() : QStringLiteral("s"), joined(browserNames(profiles)));
+        const QString browsers = joined(browserNames(profiles));
+        if (profiles.size() == 1)
+            return Texts::fill(QCoreApplication::translate("SetupPages", "Found 1 profile in %1"), {browsers});
+        const int count = int(profiles.size());
+        return Texts::fill(QCoreApplication::translate("SetupPages", "Found %n profiles in %1", nullptr, count),
+                           {browsers});
     }
     // The subtitle ends the sentence itself.
-    return hasIndex ? Store::noProfileYet.chopped(1) : QStringLiteral("Looking for your profiles…");
+    return hasIndex ? Store::noProfileYet().chopped(1)
+                    : QCoreApplication::translate("SetupPages", "Looking for your profiles…");
 }
 
 QStringList extensionBrowserNames(const std::vector<ProfilePtr>& extensionProfiles) {
@@ -128,19 +135,19 @@ QStringList chromium(const std::shared_ptr<const Index>& index) {
 QString title(Page page, const QString& extensionBrowsers) {
     switch (page) {
     case Page::permissions:
-        return QStringLiteral("Two things before your first link");
+        return QCoreApplication::translate("SetupPages", "Two things before your first link");
     case Page::browsers:
-        return QStringLiteral("Your browsers");
+        return QCoreApplication::translate("SetupPages", "Your browsers");
     case Page::addExtension:
-        return QStringLiteral("The extension for ") + extensionBrowsers;
+        return Texts::fill(QCoreApplication::translate("SetupPages", "The extension for %1"), {extensionBrowsers});
     case Page::safari:
-        return QStringLiteral("The extension for Safari");
+        return QCoreApplication::translate("SetupPages", "The extension for Safari");
     case Page::pageSearch:
-        return QStringLiteral("Search the pages you visited?");
+        return QCoreApplication::translate("SetupPages", "Search the pages you visited?");
     case Page::choices:
-        return QStringLiteral("A few choices");
+        return QCoreApplication::translate("SetupPages", "A few choices");
     case Page::done:
-        return QStringLiteral("All set");
+        return QCoreApplication::translate("SetupPages", "All set");
     }
     return {};
 }
@@ -148,32 +155,42 @@ QString title(Page page, const QString& extensionBrowsers) {
 QString subtitle(Page page, const QString& found, const QString& hotKeyLabel, bool isDefault) {
     switch (page) {
     case Page::permissions:
-        return found
-            + QStringLiteral(". Each permission is asked only because the app needs it; you can change both later in "
-                             "Settings.");
+        return Texts::fill(QCoreApplication::translate("SetupPages",
+                                                       "%1. Each permission is asked only because the app "
+                                                       "needs it; you can change both later in Settings."),
+                           {found});
     case Page::browsers:
-        return QStringLiteral("Two more permissions that make opening a link smoother. Both are optional.");
+        return QCoreApplication::translate(
+            "SetupPages", "Two more permissions that make opening a link smoother. Both are optional.");
     case Page::addExtension:
-        return QStringLiteral("With it, a link you click in one profile moves to the profile where you use that site. "
-                              "Add it to each profile you click links in.");
+        return QCoreApplication::translate(
+            "SetupPages",
+            "With it, a link you click in one profile moves to the profile where you use that site. "
+            "Add it to each profile you click links in.");
     case Page::safari:
-        return QStringLiteral("Links clicked in Safari move to the right profile too, once the extension is on.");
+        return QCoreApplication::translate(
+            "SetupPages", "Links clicked in Safari move to the right profile too, once the extension is on.");
     case Page::pageSearch:
-        return QStringLiteral("Forgot where you were watching a show, or which profile had that doc? The panel can "
-                              "find a page by a word from its title or address, in whichever profile you visited it.");
+        return QCoreApplication::translate(
+            "SetupPages",
+            "Forgot where you were watching a show, or which profile had that doc? The panel can "
+            "find a page by a word from its title or address, in whichever profile you visited it.");
     case Page::choices:
-        return QStringLiteral("Already set to what suits most people. Each one is in Settings too.");
-    case Page::done: {
-        const QString panel =
-            QStringLiteral("Press ") + hotKeyLabel + QStringLiteral(" from any app to open the panel.");
+        return QCoreApplication::translate("SetupPages",
+                                           "Already set to what suits most people. Each one is in Settings too.");
+    case Page::done:
         // Other apps' links reach Brevanto only once it is the default browser: until then the
         // page says what is left rather than what is not so.
         if (isDefault)
-            return panel + QStringLiteral(" Links you click in other apps now go to the right profile.");
-        return panel
-            + QStringLiteral(" Links you click in other apps go to the right profile once Brevanto is your default "
-                             "browser, in Settings › Links.");
-    }
+            return Texts::fill(QCoreApplication::translate("SetupPages",
+                                                           "Press %1 from any app to open the panel. Links you click "
+                                                           "in other apps now go to the right profile."),
+                               {hotKeyLabel});
+        return Texts::fill(QCoreApplication::translate("SetupPages",
+                                                       "Press %1 from any app to open the panel. Links you click in "
+                                                       "other apps go to the right profile once Brevanto is your "
+                                                       "default browser, in Settings › Links."),
+                           {hotKeyLabel});
     }
     return {};
 }

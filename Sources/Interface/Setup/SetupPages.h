@@ -13,7 +13,7 @@
 
 // The first-run setup's pages and the texts around them, apart from any view: which pages exist
 // for an index, where a step leads, and the titles and sentences the frame shows.
-namespace SetupView {
+namespace SetupPages {
 
 // The pages in their order; the raw value is what "setupPage" keeps.
 enum class Page { permissions, browsers, addExtension, safari, pageSearch, choices, done };
@@ -47,7 +47,7 @@ Page stepped(const std::vector<Page>& pages, Page page, int step);
 QString joined(const QStringList& names);
 
 // "Found N profile(s) in …" over the store's profiles; "Looking for your profiles…" before the
-// first index; with an index and no profile, Store::noProfileYet without its full stop.
+// first index; with an index and no profile, Store::noProfileYet() without its full stop.
 QString found(const std::vector<ProfilePtr>& profiles, bool hasIndex);
 
 // The distinct browser names of the profiles, in the order they first appear.

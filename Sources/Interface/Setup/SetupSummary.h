@@ -10,9 +10,9 @@
 
 // The rows of the setup's last page: what setup covered and, for each, whether it is done or
 // where in the settings it can be done later. A step this system does not offer has no row.
-namespace SetupView {
+namespace SetupSummary {
 
-struct SummaryFacts {
+struct Facts {
     bool diskAccess = false;
     bool safariBlocked = false;
     bool isDefault = false;
@@ -24,16 +24,16 @@ struct SummaryFacts {
     bool offeredInSafari = false;
     bool safariExtension = false;
     bool pageSearch = false;
-    Offers offers;
+    SetupPages::Offers offers;
 };
 
-struct SummaryRow {
+struct Row {
     QString label;
     QString text;   // beside a check mark when ok, else in the secondary colour
     bool ok = false;
     bool divider = false;
 };
 
-std::vector<SummaryRow> summary(const SummaryFacts& facts);
+std::vector<Row> rows(const Facts& facts);
 
 }

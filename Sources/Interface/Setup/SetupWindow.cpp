@@ -1,6 +1,7 @@
 #include "Interface/Setup/SetupWindow.h"
 
 #include "Interface/Controls/WindowFit.h"
+#include "Interface/Controls/WindowKeys.h"
 #include "Interface/QmlModule.h"
 #include "Interface/Setup/SetupGeometry.h"
 #include "Platform/MainQueue.h"
@@ -11,15 +12,13 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QQmlEngine>
 #include <QScreen>
 #include <QVariantAnimation>
 
 #include <cmath>
 
-SetupWindow::SetupWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged)
-    : model_(std::make_unique<SetupModel>(store, prefs, std::move(hotKeyChanged))) {
+SetupWindow::SetupWindow(Store& store, Prefs& prefs) : model_(std::make_unique<SetupModel>(store, prefs)) {
     build();
 }
 
@@ -33,7 +32,7 @@ SetupWindow::~SetupWindow() {
 }
 
 void SetupWindow::build() {
-    setTitle(QStringLiteral("Set Up Brevanto"));
+    setTitle(tr("Set Up Brevanto"));
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setMinimumWidth(SetupGeometry::width);
     setMaximumWidth(SetupGeometry::width);
@@ -42,6 +41,7 @@ void SetupWindow::build() {
                               {{QStringLiteral("setup"), QVariant::fromValue(model_.get())}});
 
     connect(model_.get(), &SetupModel::finished, this, &SetupWindow::finish);
+    connect(model_.get(), &SetupModel::hotKeyChanged, this, &SetupWindow::hotKeyChanged);
     if (root_) {
         root_->setParentItem(contentItem());
         root_->setParent(contentItem());
@@ -68,10 +68,9 @@ void SetupWindow::exposeEvent(QExposeEvent* event) {
         model_->start();
     if (isExposed() && !cover_ && QGuiApplication::platformName() == QStringLiteral("xcb")) {
         cover_ = std::make_unique<WindowCover>(quint32(winId()));
-        const QPointer<SetupWindow> self(this);
-        cover_->changed = [self](bool covered) {
-            QQuickItem* band =
-                self && self->root_ ? self->root_->findChild<QQuickItem*>(QStringLiteral("band")) : nullptr;
+        // The cover is ours and goes first: its reports end with us.
+        cover_->changed = [this](bool covered) {
+            QQuickItem* band = root_ ? root_->findChild<QQuickItem*>(QStringLiteral("band")) : nullptr;
             if (band)
                 band->setProperty("covered", covered);
         };
@@ -79,24 +78,24 @@ void SetupWindow::exposeEvent(QExposeEvent* event) {
 }
 
 void SetupWindow::fit(QSizeF size) {
-    const QPointer<SetupWindow> self(this);
-    MainQueue::post([self, size] {
-        if (!self || self->closed_ || size.height() <= 0)
+    MainQueue::post(this, [this, size] {
+        if (closed_ || size.height() <= 0)
             return;
-        self->contentHeight_ = size.height();
-        self->pin();
-        if (std::abs(size.height() - self->height()) <= 0.5)
+        contentHeight_ = size.height();
+        pin();
+        if (std::abs(size.height() - height()) <= 0.5)
             return;
-        const QRect target(self->x(), self->y(), SetupGeometry::width, int(std::ceil(size.height())));
-        self->setFrame(target, self->isVisible());
+        const QRect target(x(), y(), SetupGeometry::width, int(std::ceil(size.height())));
+        setFrame(target, isVisible());
     });
 }
 
 void SetupWindow::finish(bool settingsNext) {
-    auto taken = std::exchange(ended, nullptr);
+    const bool tell = !endTold_;
+    endTold_ = true;
     close();
-    if (taken)
-        taken(settingsNext);
+    if (tell)
+        emit ended(settingsNext);
 }
 
 void SetupWindow::close() {
@@ -109,8 +108,8 @@ void SetupWindow::close() {
         prefs.setSetupPage(std::nullopt);
         prefs.d().remove(PrefsKeys::setupPage);
     }
-    if (auto taken = std::exchange(ended, nullptr))
-        MainQueue::post([taken = std::move(taken)] { taken(false); });
+    if (!std::exchange(endTold_, true))
+        MainQueue::post(this, [this] { emit ended(false); });
     dropView();
 }
 
@@ -118,7 +117,7 @@ void SetupWindow::quitting() {
     if (closed_)
         return;
     closed_ = true;
-    ended = nullptr;
+    endTold_ = true;
     hide();
     dropView();
 }
@@ -134,23 +133,13 @@ void SetupWindow::dropView() {
 
 bool SetupWindow::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress && !closed_) {
-        auto* key = static_cast<QKeyEvent*>(event);
         // Ctrl+W and Esc close setup as they close settings; the page stays for the next setup.
-        const bool ctrlOnly = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-        if (key->matches(QKeySequence::Close) || (ctrlOnly && key->key() == Qt::Key_W)) {
-            event->accept();
-            closeKeepingPage();
+        // The pages do not scroll: the paging keys stay the controls'.
+        if (WindowKeys::handle(*static_cast<QKeyEvent*>(event),
+                               {.deliver = [this](QEvent* press) { return QQuickWindow::event(press); },
+                                .close = [this] { closeKeepingPage(); },
+                                .page = {}}))
             return true;
-        }
-        // Esc is the open menu's first (it closes) and a recording shortcut's, then the window's.
-        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            event->ignore();
-            QQuickWindow::event(event);
-            if (!event->isAccepted())
-                closeKeepingPage();
-            event->accept();
-            return true;
-        }
     }
     if (event->type() == QEvent::Close)
         close();

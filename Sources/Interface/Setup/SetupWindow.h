@@ -21,36 +21,32 @@ class WindowCover;
 // the size the view reports (a turn of the main queue later; nothing within half a point; the
 // top edge staying put; animated over 0.18 s with an ease-out curve while shown). The content
 // stays pinned to the top and is never laid out shorter than it needs. Made centred on the
-// screen, not shown. However the user closes it, it forgets the saved page and, once, tells
+// screen, not shown. However the user closes it, it forgets the saved page and, once, says
 // `ended`: a footer button's flag when one ended setup, else false a turn of the main queue
-// later. A quit of the application is no close: the page stays; Esc and Ctrl+W close and keep it
-// too. The
-// desktop keeps its decorations; every height here is the content's. Main thread only.
+// later (while the window lives). A quit of the application is no close: the page stays; Esc and
+// Ctrl+W close and keep it too. The desktop keeps its decorations; every height here is the
+// content's. Main thread only.
 class SetupWindow : public QQuickWindow {
     Q_OBJECT
 public:
     static constexpr double animationSeconds = 0.18;
 
-    // hotKeyChanged runs after the shortcut recorder stored a new shortcut.
-    SetupWindow(Store& store, Prefs& prefs, std::function<void()> hotKeyChanged);
+    SetupWindow(Store& store, Prefs& prefs);
     // Over a model of the caller's (tests and the self-test); the window takes it.
     explicit SetupWindow(std::unique_ptr<SetupModel> model);
     ~SetupWindow() override;
 
-    // Set by the maker; taken out before it is called, so it runs at most once.
-    std::function<void(bool settingsNext)> ended;
-
     // The view's size: applied on the next turn of the main queue.
     void fit(QSizeF size);
-    // Closes the window: hides it, forgets the saved page, reports through ended (a turn later)
-    // when it still holds it, and drops the view with its timer. Once; later calls do nothing.
+    // Closes the window: hides it, forgets the saved page, says ended (a turn later) unless it
+    // has, and drops the view with its timer. Once; later calls do nothing.
     void close();
     // The same, from the keyboard (Esc, Ctrl+W): the saved page stays, so setup run again from
     // settings goes on where the user left it.
     void closeKeepingPage();
     bool isClosed() const { return closed_; }
     // The application quits with the window open: it is hidden and its view dropped without the
-    // steps of closing, so the saved page stays for the next launch and ended is never told.
+    // steps of closing, so the saved page stays for the next launch and ended is never said.
     // Later closes do nothing.
     void quitting();
 
@@ -64,13 +60,19 @@ public:
     QQuickItem* root() const { return root_; }
     SetupModel& model() const { return *model_; }
 
+signals:
+    // Setup ended, by a footer button (settingsNext: "Open Settings") or by closing; said once.
+    void ended(bool settingsNext);
+    // The shortcut recorder stored a new shortcut.
+    void hotKeyChanged();
+
 protected:
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
 
 private:
     void build();
-    // The footer's end: ended is taken, the window closed, then the taken callback runs.
+    // The footer's end: the window closed, then ended said (unless it was).
     void finish(bool settingsNext);
     void pin();
     // Stops the model's timer and lets go of the view.
@@ -83,6 +85,7 @@ private:
     double contentHeight_ = 0;
     bool closed_ = false;
     bool keepPage_ = false;
+    bool endTold_ = false;
     FrameSetter frameSetter_;
     QPointer<QVariantAnimation> animation_;
     // Tells the band when the window is wholly covered, so that it stops drawing.

@@ -1,5 +1,6 @@
 #include "Interface/Toast/ToastTexts.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QTextBoundaryFinder>
 
@@ -13,17 +14,20 @@ std::vector<Texts::StyledRun> detail(const QString& why, const QString& browserN
     case SourceKind::none:
         return {{reason, false, {}}};
     case SourceKind::copied:
-        return {{QStringLiteral("copied link"), true, {}}, {separator + reason, false, {}}};
+        return {{QCoreApplication::translate("ToastTexts", "copied link"), true, {}}, {separator + reason, false, {}}};
     case SourceKind::app:
         if (reason.contains(appName))
             return {{reason, false, {}}};
-        return {{QStringLiteral("from ") + appName, true, {}}, {separator + reason, false, {}}};
+        return {{Texts::fill(QCoreApplication::translate("ToastTexts", "from %1"), {appName}), true, {}},
+                {separator + reason, false, {}}};
     }
     return {{reason, false, {}}};
 }
 
 QString undoLabel(Family family) {
-    return family == Family::chromium ? QStringLiteral("Undo") : QStringLiteral("Other Profile");
+    if (family == Family::chromium)
+        return QCoreApplication::translate("ToastTexts", "Undo");
+    return QCoreApplication::translate("ToastTexts", "Other Profile");
 }
 
 QString undoKey() {
@@ -31,11 +35,11 @@ QString undoKey() {
 }
 
 QString undoHint() {
-    return QStringLiteral("Or press %1 in the browser.").arg(undoKey());
+    return Texts::fill(QCoreApplication::translate("ToastTexts", "Or press %1 in the browser."), {undoKey()});
 }
 
 QString keyboardHint() {
-    return QStringLiteral("Press Super+N to reach its buttons.");
+    return QCoreApplication::translate("ToastTexts", "Press Super+N to reach its buttons.");
 }
 
 QString sentence(const QString& why) {
@@ -49,13 +53,15 @@ QString sentence(const QString& why) {
 
 Offer offer(bool opened, const QString& site, const QString& appName) {
     if (opened)
-        return {QStringLiteral("Opened in ") + appName,
-                site + QStringLiteral(" says its app opens links like this one, so it went straight to ") + appName
-                    + u'.',
-                QStringLiteral("Use the browser instead")};
-    return {site + QStringLiteral(" opened ") + appName,
-            QStringLiteral("Its links can go straight to the app, without a browser tab first."),
-            QStringLiteral("Open its links in ") + appName};
+        return {Texts::fill(QCoreApplication::translate("ToastTexts", "Opened in %1"), {appName}),
+                Texts::fill(QCoreApplication::translate(
+                                "ToastTexts", "%1 says its app opens links like this one, so it went straight to %2."),
+                            {site, appName}),
+                QCoreApplication::translate("ToastTexts", "Use the browser instead")};
+    return {
+        Texts::fill(QCoreApplication::translate("ToastTexts", "%1 opened %2"), {site, appName}),
+        QCoreApplication::translate("ToastTexts", "Its links can go straight to the app, without a browser tab first."),
+        Texts::fill(QCoreApplication::translate("ToastTexts", "Open its links in %1"), {appName})};
 }
 
 }

@@ -1,4 +1,4 @@
-#include "Interface/Panel/Rows.h"
+#include "Interface/Panel/RowTexts.h"
 
 #include "Base/Text.h"
 #include "Interface/Controls/Texts.h"
@@ -12,6 +12,8 @@ const QString separator = QStringLiteral(" \u00B7 ");
 constexpr qsizetype shortReason = 18;
 
 }
+
+namespace RowTexts {
 
 QString reasonLine(const Choice& choice, qsizetype max) {
     QStringList kept;
@@ -28,8 +30,6 @@ QString reasonLine(const Choice& choice, qsizetype max) {
     return Text::upper(first) + line.mid(first.size());
 }
 
-namespace ResultRow {
-
 QString address(const QString& url) {
     for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("http://")}) {
         if (url.startsWith(scheme))
@@ -38,11 +38,7 @@ QString address(const QString& url) {
     return url;
 }
 
-}
-
-namespace PageRow {
-
-QString detail(const Page& page, double now) {
+QString pageDetail(const Page& page, double now) {
     QString host = page.host;
     if (host.startsWith(QLatin1String("www.")))
         host.remove(0, 4);
@@ -55,13 +51,14 @@ QString detail(const Page& page, double now) {
         parts.append(QString());
     }
     parts.append(page.visits > 0 ? LearnedList::ago(page.lastVisit, now)
-                                 : QCoreApplication::translate("PageRow", "bookmark"));
+                                 : QCoreApplication::translate("RowTexts", "bookmark"));
     parts.append(host);
-    if (page.addresses >= 2)
-        parts.append(
-            Texts::fill(QCoreApplication::translate("PageRow", "%1 pages"), {QString::number(page.addresses)}));
+    if (page.addresses >= 2) {
+        const int addresses = Texts::numerus(page.addresses);
+        parts.append(QCoreApplication::translate("RowTexts", "%n pages", nullptr, addresses));
+    }
     if (page.visits > 0 && page.bookmarked)
-        parts.append(QCoreApplication::translate("PageRow", "bookmarked"));
+        parts.append(QCoreApplication::translate("RowTexts", "bookmarked"));
     return parts.join(separator);
 }
 
