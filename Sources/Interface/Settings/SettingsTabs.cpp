@@ -20,7 +20,10 @@ const QList<Tab>& allTabs() {
 }
 
 QString label(const QString& name) {
-    return QCoreApplication::translate("SettingsTabs", name.toUtf8().constData());
+    // The name is its own entry of the table above, marked where it is written.
+    const QByteArray utf8 = name.toUtf8();
+    const char* const entry = utf8.constData();
+    return QCoreApplication::translate("SettingsTabs", entry);
 }
 
 std::vector<ProfilePtr> extensionProfiles(const std::shared_ptr<const Index>& index) {
