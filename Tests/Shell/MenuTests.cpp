@@ -106,8 +106,9 @@ TEST(StatusMenuPalette, FollowsTheAppearanceTheWindowsFollow) {
     }
 }
 
+// Whatever stood before (the delegate's tests install the menu earlier when the whole program runs
+// in one process), install leaves the Edit menu alone, and a second install changes nothing.
 TEST(EditMenu, InstallsAMainMenuOfTheEditMenuAlone) {
-    EXPECT_TRUE(EditMenu::mainMenu().isEmpty());
     EditMenu::install();
     const QList<EditMenu::Menu> menus = EditMenu::mainMenu();
     ASSERT_EQ(menus.size(), 1);
