@@ -61,22 +61,24 @@ double validDelay(double seconds) {
     return std::isfinite(seconds) && seconds > 0 ? std::min(seconds, 1e7) : 0;
 }
 
+// The work, run only while its context is still there.
+Work guarded(QObject* context, Work work) {
+    return [context = QPointer<QObject>(context), work = std::move(work)] {
+        if (context)
+            work();
+    };
+}
+
 }
 
 void post(QObject* context, Work work) {
-    post([context = QPointer<QObject>(context), work = std::move(work)] {
-        if (context)
-            work();
-    });
+    post(guarded(context, std::move(work)));
 }
 
 void after(QObject* context, double seconds, Work work) {
     const double delay = validDelay(seconds);
     if (const auto queue = manualQueue()) {
-        queue->add(delay, [context = QPointer<QObject>(context), work = std::move(work)] {
-            if (context)
-                work();
-        });
+        queue->add(delay, guarded(context, std::move(work)));
         return;
     }
     // The timer goes with its context, and must start on the thread that runs it.
